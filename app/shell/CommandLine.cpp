@@ -1,0 +1,98 @@
+#include "shell/CommandLine.h"
+
+#include "shell/PasswordPrompt.h"
+#include "util/AccessUtils.h"
+#include "util/AppInfo.h"
+#include "util/IniSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+CommandLine::CommandLine(const QStringList &arguments)
+    : m_helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                   QCoreApplication::translate("CommandLine", "Shows this help and exits."))
+    , m_versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                      QCoreApplication::translate("CommandLine", "Prints the version and exits."))
+    , m_setPasswordOption(QStringLiteral("set-password"),
+                          QCoreApplication::translate(
+                              "CommandLine",
+                              "Reads a new password for the access level (master or servicer) from standard "
+                              "input, stores its digest in the settings file and exits."),
+                          QStringLiteral("level"))
+{
+    m_parser.setApplicationDescription(
+        QCoreApplication::translate("CommandLine", "Watches and configures UPS units on a Modbus RTU serial bus."));
+    m_parser.addOption(m_helpOption);
+    m_parser.addOption(m_versionOption);
+    m_parser.addOption(m_setPasswordOption);
+    // Qt's own options (-platform, -style, ...) are unknown here; they do not stop the window from starting.
+    m_parsed = m_parser.parse(arguments);
+}
+
+bool CommandLine::isConsoleCommand() const
+{
+    return m_parser.isSet(m_helpOption) || m_parser.isSet(m_versionOption) || m_parser.isSet(m_setPasswordOption);
+}
+
+int CommandLine::runConsoleCommand()
+{
+    QTextStream out(stdout);
+    if (m_parser.isSet(m_helpOption)) {
+        out << m_parser.helpText();
+        return 0;
+    }
+    if (m_parser.isSet(m_versionOption)) {
+        out << AppInfo::Version() << '\n';
+        return 0;
+    }
+    if (!m_parsed) {
+        QTextStream(stderr) << m_parser.errorText() << '\n';
+        return 2;
+    }
+    return setPassword(m_parser.value(m_setPasswordOption));
+}
+
+int CommandLine::setPassword(const QString &levelName)
+{
+    QTextStream err(stderr);
+    AccessLevel level;
+    if (levelName == QLatin1String("master")) {
+        level = AccessLevel::Master;
+    } else if (levelName == QLatin1String("servicer")) {
+        level = AccessLevel::Servicer;
+    } else {
+        err << QCoreApplication::translate("CommandLine", "Unknown access level \"%1\": use master or servicer.")
+                   .arg(levelName)
+            << '\n';
+        return 2;
+    }
+
+    const QString levelText = AccessUtils::ToString(level);
+    const QString password =
+        PasswordPrompt::Read(QCoreApplication::translate("CommandLine", "New %1 password: ").arg(levelText));
+    if (password.isEmpty()) {
+        err << QCoreApplication::translate("CommandLine", "No password given; nothing was stored.") << '\n';
+        return 1;
+    }
+    if (PasswordPrompt::IsInteractive()) {
+        const QString again = PasswordPrompt::Read(QCoreApplication::translate("CommandLine", "Repeat it: "));
+        if (again != password) {
+            err << QCoreApplication::translate("CommandLine", "The passwords differ; nothing was stored.") << '\n';
+            return 1;
+        }
+    }
+
+    QDir().mkpath(AppInfo::AppDataLocation());
+    IniSettings settings(AppInfo::AppDataLocation(), QStringLiteral("config.ini"));
+    if (!AccessUtils::StorePassword(settings, level, password)) {
+        err << QCoreApplication::translate("CommandLine", "The password could not be stored in %1.")
+                   .arg(settings.fileName())
+            << '\n';
+        return 1;
+    }
+    err << QCoreApplication::translate("CommandLine", "The %1 password was stored.").arg(levelText) << '\n';
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "hub/ConnectionHub.h"
+#include "shell/CommandLine.h"
+#include "shell/MwDesktop.h"
+#include "util/AccessUtils.h"
+#include "util/AppInfo.h"
+#include "util/IniSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QTranslator>
+
+namespace {
+
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Catalogues come from the working directory and, failing that, from beside the executable.
+void installTranslators(QApplication &app)
+{
+    const QString locale = QLocale::system().name();
+    for (const char *base : {"MirroxCore", "MirroxApp"}) {
+        auto *translator = new QTranslator(&app);
+        const QString name = QStringLiteral("%1_%2").arg(QLatin1String(base), locale);
+        if (!translator->load(name))
+            translator->load(name, QCoreApplication::applicationDirPath());
+        app.installTranslator(translator);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.modbus* = true"));
+
+    CommandLine commandLine(argumentList(argc, argv));
+    if (commandLine.isConsoleCommand()) {
+        QCoreApplication app(argc, argv);
+        return commandLine.runConsoleCommand();
+    }
+
+    QApplication app(argc, argv);
+    installTranslators(app);
+
+    // Without the data folder neither the settings nor the logs could ever be written.
+    QDir().mkpath(AppInfo::AppDataLocation());
+    auto *settings = new IniSettings(AppInfo::AppDataLocation(), QStringLiteral("config.ini"));
+    AccessUtils::LoadPasswords(*settings);
+    auto *hub = new ConnectionHub(nullptr);
+    auto *mainWindow = new MwDesktop(nullptr);
+
+    mainWindow->show();
+    const int exitCode = app.exec();
+
+    delete mainWindow;
+    delete hub;
+    delete settings;
+    return exitCode;
+}

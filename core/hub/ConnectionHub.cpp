@@ -1,0 +1,90 @@
+#include "hub/ConnectionHub.h"
+
+#include "async/Token.h"
+#include "async/TokenPool.h"
+#include "hub/ConnectionModuleBase.h"
+
+namespace {
+const char *const WrongConnectionType = "Wrong connection type";
+}
+
+ConnectionHub::ConnectionHub(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ConnectionHub::registerConnectionModule(int type, ConnectionModuleBase *module)
+{
+    m_modules.insert(type, module);
+}
+
+void ConnectionHub::openConnection(int type, Token *token)
+{
+    ConnectionModuleBase *module = m_modules.value(type, nullptr);
+    if (!module) {
+        token->setErrorOccurred(-1, QString::fromLatin1(WrongConnectionType));
+        return;
+    }
+    m_current = module;
+    // A retry after a failed open must not forward every module signal twice.
+    disconnectModule();
+    connectModule(module);
+    module->openConnection(token);
+}
+
+void ConnectionHub::closeConnection(Token *token)
+{
+    if (!m_current) {
+        token->setErrorOccurred(-1, QString::fromLatin1(WrongConnectionType));
+        return;
+    }
+    // The module's connectionClosed() comes while it finishes the child, before this queued callback,
+    // so it still reaches our listeners.
+    Token *child = token->child([this, token](Token *) {
+        disconnectModule();
+        m_current = nullptr;
+        token->setCompleted();
+    });
+    m_current->closeConnection(child);
+}
+
+void ConnectionHub::executeToken(Token *token)
+{
+    if (!m_current) {
+        // Left unfinished, the token would never report nor be deleted.
+        token->setErrorOccurred(-1, QString::fromLatin1(WrongConnectionType));
+        return;
+    }
+    m_current->executeToken(token);
+}
+
+void ConnectionHub::executeTokenPool(TokenPool *pool)
+{
+    const QVector<Token *> tokens = pool->tokens();
+    if (!m_current) {
+        for (Token *token : tokens)
+            token->setErrorOccurred(-1, QString::fromLatin1(WrongConnectionType));
+        return;
+    }
+    emit executeStarted();
+    for (Token *token : tokens)
+        m_current->executeToken(token);
+    emit executeFinished();
+}
+
+void ConnectionHub::connectModule(ConnectionModuleBase *module)
+{
+    m_moduleConnections = {
+        connect(module, &ConnectionModuleBase::connectionOpened, this, &ConnectionHub::connectionOpened),
+        connect(module, &ConnectionModuleBase::connectionClosed, this, &ConnectionHub::connectionClosed),
+        connect(module, &ConnectionModuleBase::disconnected, this, &ConnectionHub::disconnected),
+        connect(module, &ConnectionModuleBase::reconnected, this, &ConnectionHub::reconnected),
+    };
+}
+
+void ConnectionHub::disconnectModule()
+{
+    for (const QMetaObject::Connection &connection : qAsConst(m_moduleConnections))
+        disconnect(connection);
+    m_moduleConnections.clear();
+}

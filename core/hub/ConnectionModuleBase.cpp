@@ -1,0 +1,6 @@
+#include "hub/ConnectionModuleBase.h"
+
+ConnectionModuleBase::ConnectionModuleBase(QObject *parent)
+    : QThread(parent)
+{
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "MirroxCoreGlobal.h"
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+// The program's INI file, read and written group by group.
+class MIRROXCORE_EXPORT IniSettings : public QSettings
+{
+    Q_OBJECT
+
+public:
+    IniSettings(const QString &location, const QString &file);
+    explicit IniSettings(const QString &path);
+
+    using QSettings::setValue;
+
+    QVariant getValue(const QString &group, const QString &key, const QVariant &defaultValue = {}) const;
+    void setValue(const QString &group, const QString &key, const QVariant &value) const;
+    QString location() const { return m_location; }
+
+private:
+    QString m_location;
+};

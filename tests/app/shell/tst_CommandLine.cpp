@@ -1,0 +1,149 @@
+#include "util/AccessUtils.h"
+#include "util/IniSettings.h"
+#include "util/PasswordDigest.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Runs the real program with its data folder in a temporary directory.
+class TstCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void versionAndHelp();
+    void setPasswordStoresDigest();
+    void setPasswordRefusals_data();
+    void setPasswordRefusals();
+    void startUpCreatesFolderAndHashesClearText();
+
+private:
+    QString dataFolder() const { return m_home->path() + QStringLiteral("/Quorvel/Vantrel"); }
+    QString configPath() const { return dataFolder() + QStringLiteral("/config.ini"); }
+    void prepare(QProcess &process) const;
+    int run(const QStringList &arguments, const QByteArray &input = {}, QByteArray *out = nullptr,
+            QByteArray *err = nullptr);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TstCommandLine::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+}
+
+void TstCommandLine::prepare(QProcess &process) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProgram(QStringLiteral(VANTREL_EXECUTABLE));
+}
+
+int TstCommandLine::run(const QStringList &arguments, const QByteArray &input, QByteArray *out, QByteArray *err)
+{
+    QProcess process;
+    prepare(process);
+    process.setArguments(arguments);
+    process.start();
+    if (!process.waitForStarted(10000))
+        return -100;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        return -101;
+    if (out)
+        *out = process.readAllStandardOutput();
+    if (err)
+        *err = process.readAllStandardError();
+    return process.exitCode();
+}
+
+void TstCommandLine::versionAndHelp()
+{
+    QByteArray out;
+    QCOMPARE(run({QStringLiteral("--version")}, {}, &out), 0);
+    QCOMPARE(out, QByteArray("1.0.4\n"));
+    QCOMPARE(run({QStringLiteral("--help")}, {}, &out), 0);
+    QVERIFY(out.contains("--set-password"));
+    QVERIFY(out.contains("--version"));
+}
+
+void TstCommandLine::setPasswordStoresDigest()
+{
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(run({QStringLiteral("--set-password"), QStringLiteral("master")}, "Quorvel2026ab\n", &out, &err), 0);
+
+    QFile file(configPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(!text.contains("Quorvel2026ab"));
+    QVERIFY(text.contains("pbkdf2-sha256"));
+    QVERIFY(!out.contains("Quorvel2026ab") && !err.contains("Quorvel2026ab"));
+
+    IniSettings settings(dataFolder(), QStringLiteral("config.ini"));
+    AccessUtils::LoadPasswords(settings);
+    QVERIFY(AccessUtils::PasswordAccept(AccessLevel::Master, QStringLiteral("Quorvel2026ab")));
+    QVERIFY(AccessUtils::ServicerPassword.isEmpty());
+}
+
+void TstCommandLine::setPasswordRefusals_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("unknown level") << QStringLiteral("root") << QByteArray("secret\n") << 2;
+    QTest::newRow("user level") << QStringLiteral("user") << QByteArray("secret\n") << 2;
+    QTest::newRow("empty password") << QStringLiteral("servicer") << QByteArray("\n") << 1;
+    QTest::newRow("no input") << QStringLiteral("servicer") << QByteArray() << 1;
+}
+
+void TstCommandLine::setPasswordRefusals()
+{
+    QFETCH(QString, level);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QCOMPARE(run({QStringLiteral("--set-password"), level}, input), exitCode);
+    const IniSettings settings(dataFolder(), QStringLiteral("config.ini"));
+    QVERIFY(settings.allKeys().isEmpty());
+}
+
+void TstCommandLine::startUpCreatesFolderAndHashesClearText()
+{
+    QVERIFY(!QFile::exists(dataFolder()));
+    QProcess process;
+    prepare(process);
+    process.start();
+    QVERIFY(process.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dataFolder()), 20000);
+    process.kill();
+    process.waitForFinished();
+
+    {
+        QFile file(configPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Access]\nServicerPassword=byhand1234abcd\n");
+    }
+    process.start();
+    QVERIFY(process.waitForStarted(10000));
+    const auto fileText = [this] {
+        QFile file(configPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fileText().contains("pbkdf2-sha256"), 20000);
+    process.kill();
+    process.waitForFinished();
+    QVERIFY(!fileText().contains("byhand1234abcd"));
+    IniSettings settings(dataFolder(), QStringLiteral("config.ini"));
+    AccessUtils::LoadPasswords(settings);
+    QVERIFY(AccessUtils::PasswordAccept(AccessLevel::Servicer, QStringLiteral("byhand1234abcd")));
+}
+
+QTEST_GUILESS_MAIN(TstCommandLine)
+#include "tst_CommandLine.moc"

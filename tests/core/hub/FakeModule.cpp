@@ -1,0 +1,36 @@
+#include "hub/FakeModule.h"
+
+#include "async/Token.h"
+
+FakeModule::FakeModule(QObject *parent)
+    : ConnectionModuleBase(parent)
+{
+}
+
+void FakeModule::executeToken(Token *token)
+{
+    executed.append(token);
+}
+
+void FakeModule::openConnection(Token *token)
+{
+    ++opens;
+    if (failOpen) {
+        token->setErrorOccurred(-1, QStringLiteral("Port could not be opened"));
+        return;
+    }
+    m_connected = true;
+    emit connectionOpened(token->attributes());
+    token->setCompleted();
+}
+
+void FakeModule::closeConnection(Token *token)
+{
+    if (failClose) {
+        token->setErrorOccurred(-1, QStringLiteral("close failed"));
+        return;
+    }
+    m_connected = false;
+    emit connectionClosed();
+    token->setCompleted();
+}

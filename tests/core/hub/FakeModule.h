@@ -1,0 +1,25 @@
+#pragma once
+
+#include "hub/ConnectionModuleBase.h"
+
+#include <QVector>
+
+class Token;
+
+// A connection module that answers opens and closes at once and keeps the tokens it is given.
+class FakeModule : public ConnectionModuleBase
+{
+    Q_OBJECT
+
+public:
+    explicit FakeModule(QObject *parent = nullptr);
+
+    void executeToken(Token *token) override;
+    void openConnection(Token *token) override;
+    void closeConnection(Token *token) override;
+
+    bool failOpen = false;
+    bool failClose = false;
+    int opens = 0;
+    QVector<Token *> executed;
+};
