@@ -1,0 +1,122 @@
+#include "modbus/ModbusDataBufferBase.h"
+
+#include "async/Token.h"
+#include "hub/CoreContent.h"
+#include "modbus/KeyUtils.h"
+#include "modbus/ModbusContent.h"
+#include "modbus/ModbusUtils.h"
+#include "modbus/ModbusWorker.h"
+
+#include <QTimer>
+
+ModbusDataBufferBase::ModbusDataBufferBase(int address, ModbusWorker *worker, QObject *parent)
+    : QObject(parent)
+    , m_address(address)
+    , m_worker(worker)
+    , m_fetchTimer(new QTimer)
+    , m_freshTimer(new QTimer)
+{
+    m_fetchTimer->setSingleShot(true);
+    m_fetchTimer->setInterval(FetchTime);
+    m_freshTimer->setSingleShot(true);
+    m_freshTimer->setInterval(FreshTime);
+}
+
+ModbusDataBufferBase::~ModbusDataBufferBase()
+{
+    delete m_fetchTimer;
+    delete m_freshTimer;
+}
+
+void ModbusDataBufferBase::setConnectionState(bool connected, int connectionType)
+{
+    Q_UNUSED(connected)
+    m_connectionType = connectionType;
+    m_fetchTimer->stop();
+    m_freshTimer->stop();
+}
+
+void ModbusDataBufferBase::handle(Token *token)
+{
+    const unsigned long key = CoreContent(token).key();
+    if (m_freshTimer->isActive()) {
+        token->setCompleted(value(key));
+        return;
+    }
+
+    Token *child;
+    QByteArray unit;
+    if (!m_fetchTimer->isActive()) {
+        child = token->child([this, token, key](Token *block) {
+            if (!parse(block->rawResult())) {
+                token->setErrorOccurred(-1, failure(QT_TR_NOOP("device #%1, %2: data did not update"), key));
+                return;
+            }
+            m_fetchTimer->stop();
+            m_freshTimer->start();
+            token->setCompleted(value(key));
+        });
+        unit = ModbusUtils::dataUnit(m_address, functionCode(), firstRegister(), registerCount());
+        m_fetchTimer->start();
+    } else {
+        child = token->child([this, token, key](Token *) {
+            if (!m_freshTimer->isActive())
+                token->setErrorOccurred(-1, failure(QT_TR_NOOP("device #%1, %2: data expired"), key));
+            else
+                token->setCompleted(value(key));
+        });
+    }
+    ModbusContent::SetupToken(child, m_connectionType, unit);
+    m_worker->enqueueRequest(child);
+}
+
+bool ModbusDataBufferBase::parse(const QByteArray &reply)
+{
+    const int count = registerCount();
+    if (reply.size() < 2 * count + 3)
+        return false;
+    if (quint8(reply.at(0)) != quint8(m_address) || quint8(reply.at(1)) != functionCode()
+        || quint8(reply.at(2)) != 2 * count)
+        return false;
+    QHash<unsigned long, QVariant> values;
+    for (const Field &field : fields())
+        values.insert(field.key, decode(reply, field));
+    m_values = values;
+    return true;
+}
+
+QVariant ModbusDataBufferBase::value(unsigned long key) const
+{
+    return m_values.value(key);
+}
+
+void ModbusDataBufferBase::resetValues()
+{
+    const QByteArray zeros(2 * registerCount() + 3, '\0');
+    for (const Field &field : fields())
+        m_values.insert(field.key, decode(zeros, field));
+}
+
+QVariant ModbusDataBufferBase::decode(const QByteArray &reply, const Field &field)
+{
+    switch (field.conversion) {
+    case Conversion::U16:
+        return int(ModbusUtils::u16(reply, field.offset));
+    case Conversion::U16Tenth:
+        return ModbusUtils::u16(reply, field.offset) * 0.1;
+    case Conversion::U16Hundredth:
+        return ModbusUtils::u16(reply, field.offset) * 0.01;
+    case Conversion::S16:
+        return int(ModbusUtils::s16(reply, field.offset));
+    case Conversion::LowByte:
+        return int(quint8(reply.at(field.offset + 1)));
+    case Conversion::U64:
+        return QVariant::fromValue<qulonglong>(ModbusUtils::u64(reply, field.offset));
+    }
+    return {};
+}
+
+QString ModbusDataBufferBase::failure(const char *text, unsigned long key) const
+{
+    return tr(text).arg(m_address).arg(KeyUtils::keyName(key));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <QVector>
+
+class ModbusWorker;
+class QTimer;
+class Token;
+
+// One register block of one device, read whole and served from the copy for a short time. While a block
+// read is in flight, further requests queue behind it as empty markers and are answered from the new copy.
+class ModbusDataBufferBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    ModbusDataBufferBase(int address, ModbusWorker *worker, QObject *parent = nullptr);
+    ~ModbusDataBufferBase() override;
+
+    void setConnectionState(bool connected, int connectionType);
+    void handle(Token *token);
+
+    virtual int firstRegister() const = 0;
+    virtual int registerCount() const = 0;
+    virtual int functionCode() const = 0;
+    // Checks a block reply (without check bytes) and, if it is right, replaces every stored value.
+    virtual bool parse(const QByteArray &reply);
+    // The stored value of a key; invalid for a key this block does not hold.
+    virtual QVariant value(unsigned long key) const;
+
+    static constexpr int FetchTime = 2900;
+    static constexpr int FreshTime = 900;
+
+protected:
+    enum class Conversion { U16, U16Tenth, U16Hundredth, S16, LowByte, U64 };
+    struct Field
+    {
+        unsigned long key;
+        int offset;
+        Conversion conversion;
+    };
+    // Where each key of the block sits in a reply, and how its bytes become a value.
+    virtual QVector<Field> fields() const = 0;
+    // Called by subclass constructors, once fields() can be called.
+    void resetValues();
+
+private:
+    static QVariant decode(const QByteArray &reply, const Field &field);
+    QString failure(const char *text, unsigned long key) const;
+
+    int m_address;
+    ModbusWorker *m_worker;
+    int m_connectionType = -1;
+    QTimer *m_fetchTimer;
+    QTimer *m_freshTimer;
+    QHash<unsigned long, QVariant> m_values;
+};

@@ -1,0 +1,3 @@
+#include "modbus/ModbusLogging.h"
+
+Q_LOGGING_CATEGORY(lcModbus, "qt.modbus")

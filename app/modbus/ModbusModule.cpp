@@ -1,0 +1,192 @@
+#include "modbus/ModbusModule.h"
+
+#include "async/Token.h"
+#include "hub/CoreContent.h"
+#include "modbus/CoreValuesDataBuffer.h"
+#include "modbus/InformationDataBuffer.h"
+#include "modbus/KeyUtils.h"
+#include "modbus/ModbusConnectContent.h"
+#include "modbus/ModbusContent.h"
+#include "modbus/ModbusLogging.h"
+#include "modbus/ModbusUtils.h"
+#include "modbus/ModbusWorker.h"
+#include "modbus/SettingsDataBuffer.h"
+
+namespace {
+
+bool within(unsigned long key, unsigned long first, unsigned long last)
+{
+    return key >= first && key <= last;
+}
+
+bool isWritable(unsigned long key)
+{
+    return within(key, Keys::SystemVoltage, Keys::MaxChargeCurrent)
+           || within(key, Keys::WorkingMode, Keys::UserSettings)
+           || within(key, Keys::RemoteControl, Keys::RectifierTimeLimit)
+           || within(key, Keys::InvertorTurnOn, Keys::StartAccTest);
+}
+
+} // namespace
+
+ModbusModule::ModbusModule(QObject *parent)
+    : ConnectionModuleBase(parent)
+{
+    start();
+    // Requests may come as soon as the constructor returns; the worker must exist by then.
+    m_workerReady.acquire();
+}
+
+ModbusModule::~ModbusModule()
+{
+    if (m_worker)
+        m_worker->stop();
+    wait();
+    qDeleteAll(m_buffers);
+}
+
+void ModbusModule::run()
+{
+    m_worker = new ModbusWorker;
+    m_workerReady.release();
+    m_worker->work();
+    delete m_worker;
+    m_worker = nullptr;
+}
+
+void ModbusModule::openConnection(Token *token)
+{
+    if (m_connected) {
+        token->setErrorOccurred(-1, QStringLiteral("already connected"));
+        return;
+    }
+    Token *child = token->child([this, token](Token *opened) {
+        m_connectionType = ModbusConnectContent(token).connectionType();
+        m_connected = true;
+        updateBuffers();
+        emit connectionOpened(opened->attributes());
+        token->setCompleted();
+    });
+    m_worker->enqueueCommand(child);
+}
+
+void ModbusModule::closeConnection(Token *token)
+{
+    if (!m_worker)
+        return;
+    ModbusConnectContent::SetupCloseToken(token);
+    Token *child = token->child([this, token](Token *) {
+        m_connected = false;
+        m_connectionType = -1;
+        updateBuffers();
+        token->setCompleted();
+        emit connectionClosed();
+    });
+    m_worker->enqueueCommand(child);
+}
+
+void ModbusModule::executeToken(Token *token)
+{
+    if (m_connectionType == -1 || !m_worker->isPortOpen()) {
+        token->setErrorOccurred(-1, QStringLiteral("error on connection"));
+        return;
+    }
+    const CoreContent content(token);
+    if (!content.isValid()) {
+        token->setErrorOccurred(-1, QStringLiteral("error on verifing request format"));
+        return;
+    }
+    if (content.direction() == Receive)
+        read(token);
+    else
+        write(token);
+}
+
+void ModbusModule::read(Token *token)
+{
+    const unsigned long key = CoreContent(token).key();
+    if (key == Keys::Ping)
+        readDirect(token, ModbusUtils::ReadInputRegisters, 30080);
+    else if (within(key, Keys::InVoltageA, Keys::BackupTime))
+        readBuffered(token, CoreValues);
+    else if (within(key, Keys::ControllerState, Keys::MonitorAlarm))
+        readBuffered(token, Information);
+    else if (within(key, Keys::SystemVoltage, Keys::MaxChargeCurrent) || within(key, Keys::WorkingMode, Keys::UserSettings))
+        readBuffered(token, Settings);
+    else if (within(key, Keys::RemoteControl, Keys::PowerRatingType))
+        readSingle(token, true);
+    else if (within(key, Keys::RectifierElapsedTime, Keys::RectifierTimeLimit))
+        readSingle(token, false);
+    else
+        token->setErrorOccurred(-1, tr("Wrong controllerParameter"));
+}
+
+void ModbusModule::readSingle(Token *token, bool lowByteSigned)
+{
+    const CoreContent content(token);
+    const unsigned long key = content.key();
+    const int address = content.address();
+    Token *child = token->child([token, lowByteSigned, key, address](Token *reply) {
+        const QByteArray bytes = reply->rawResult();
+        // A well-formed reply to a one-register read carries a byte count of 2.
+        if (bytes.size() < 5 || quint8(bytes.at(2)) != 2) {
+            token->setErrorOccurred(-1, ModbusDataBufferBase::tr("device #%1, %2: data did not update")
+                                            .arg(address)
+                                            .arg(KeyUtils::keyName(key)));
+            return;
+        }
+        if (lowByteSigned)
+            token->setCompleted(int(qint8(bytes.at(4))));
+        else
+            token->setCompleted(int(ModbusUtils::u16(bytes, 3)));
+    });
+    readDirect(child, ModbusUtils::ReadHoldingRegisters, ModbusUtils::registerOf(key));
+}
+
+void ModbusModule::readDirect(Token *token, int functionCode, int registerNumber)
+{
+    const int address = CoreContent(token).address();
+    ModbusContent::SetupToken(token, m_connectionType, ModbusUtils::dataUnit(address, functionCode, registerNumber, 1));
+    m_worker->enqueueRequest(token);
+}
+
+void ModbusModule::readBuffered(Token *token, BufferKind kind)
+{
+    const CoreContent content(token);
+    const int address = content.address();
+    if (!m_buffers.contains({address, CoreValues})) {
+        const QVector<QPair<BufferKind, ModbusDataBufferBase *>> created = {
+            {CoreValues, new CoreValuesDataBuffer(address, m_worker)},
+            {Information, new InformationDataBuffer(address, m_worker)},
+            {Settings, new SettingsDataBuffer(address, m_worker)},
+        };
+        for (const auto &entry : created) {
+            entry.second->setConnectionState(m_connected, m_connectionType);
+            m_buffers.insert({address, entry.first}, entry.second);
+        }
+    }
+    qCDebug(lcModbus, "# ModbusModule^ key: %s address: %d", qPrintable(KeyUtils::keyName(content.key())),
+            address);
+    m_buffers.value({address, kind})->handle(token);
+}
+
+void ModbusModule::write(Token *token)
+{
+    const CoreContent content(token);
+    const unsigned long key = content.key();
+    if (!isWritable(key)) {
+        token->setErrorOccurred(-1, tr("Wrong controllerParameter"));
+        return;
+    }
+    const int raw = ModbusUtils::encodeValue(key, content.value());
+    const QByteArray unit = ModbusUtils::dataUnit(content.address(), ModbusUtils::WriteSingleRegister,
+                                                  ModbusUtils::registerOf(key), raw);
+    ModbusContent::SetupToken(token, m_connectionType, unit);
+    m_worker->enqueueRequest(token);
+}
+
+void ModbusModule::updateBuffers()
+{
+    for (ModbusDataBufferBase *buffer : qAsConst(m_buffers))
+        buffer->setConnectionState(m_connected, m_connectionType);
+}

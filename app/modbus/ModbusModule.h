@@ -1,0 +1,46 @@
+#pragma once
+
+#include "hub/ConnectionModuleBase.h"
+
+#include <QMap>
+#include <QPair>
+#include <QSemaphore>
+
+class ModbusDataBufferBase;
+class ModbusWorker;
+class Token;
+
+// The Modbus RTU connection module: opens and closes the serial port through its worker thread and turns
+// parameter requests into reads of register blocks, single-register reads and single-register writes.
+class ModbusModule : public ConnectionModuleBase
+{
+    Q_OBJECT
+
+public:
+    enum BufferKind : unsigned char { CoreValues = 1, Information = 2, Settings = 3 };
+
+    explicit ModbusModule(QObject *parent = nullptr);
+    ~ModbusModule() override;
+
+    void executeToken(Token *token) override;
+
+public slots:
+    void openConnection(Token *token) override;
+    void closeConnection(Token *token) override;
+
+protected:
+    void run() override;
+
+private:
+    void read(Token *token);
+    void write(Token *token);
+    void readDirect(Token *token, int functionCode, int registerNumber);
+    void readSingle(Token *token, bool lowByteSigned);
+    void readBuffered(Token *token, BufferKind kind);
+    void updateBuffers();
+
+    ModbusWorker *m_worker = nullptr;
+    QSemaphore m_workerReady;
+    int m_connectionType = -1;
+    QMap<QPair<int, unsigned char>, ModbusDataBufferBase *> m_buffers;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The judgement of one collected reply against its request.
+class ModbusReply
+{
+public:
+    enum Status { Success, AddressMismatch, ChecksumError, DeviceException };
+
+    static ModbusReply Evaluate(const QByteArray &request, const QByteArray &reply);
+
+    Status status() const { return m_status; }
+    bool isSuccess() const { return m_status == Success; }
+    // The failure message (translatable, in the worker's context); empty on success.
+    QString errorMessage() const { return m_message; }
+    // On success: address, function code and data, without the check bytes.
+    QByteArray data() const { return m_data; }
+
+private:
+    Status m_status = Success;
+    QString m_message;
+    QByteArray m_data;
+};
