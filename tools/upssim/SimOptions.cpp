@@ -1,0 +1,132 @@
+#include "SimOptions.h"
+
+#include <cstring>
+#include <sstream>
+
+const char *SimOptions::usage()
+{
+    return "Usage: vantrel-upssim [options]\n"
+           "A Modbus RTU bus of simulated UPS units on a pseudo-terminal. The first line printed is the\n"
+           "port to open.\n\n"
+           "  --units LIST              unit addresses, e.g. 1,2,5 (default 1)\n"
+           "  --link PATH               also make a symbolic link to the port (removed at exit)\n"
+           "  --wire-speed BAUD         pace replies at the wire time of this baud rate (10 bits a byte)\n"
+           "  --log                     print every request (rx) and reply (tx) in hex\n"
+           "  --seed N                  seed for faults given as rates\n"
+           "  --scenario mains-failure[=SECONDS]\n"
+           "                            mains present for SECONDS (default 30), then failed as long, in turn\n"
+           "  --scenario alarms[=SECONDS]\n"
+           "                            a fan fault comes and goes every SECONDS (default 20)\n"
+           "  --fault KIND[,unit=N][,register=R][,count=N|,rate=P][,skip=N][,ms=N][,bytes=N][,code=N]\n"
+           "                            KIND: silent, noise, bad-crc, exception, wrong-address, short (a read\n"
+           "                            answered one register short), delay, truncate; without count or\n"
+           "                            rate it happens once\n";
+}
+
+namespace {
+
+bool parseScenario(const std::string &text, UpsUnit::Scenario *scenario, std::string *message)
+{
+    const auto equals = text.find('=');
+    const std::string name = text.substr(0, equals);
+    int seconds = 0;
+    if (equals != std::string::npos) {
+        try {
+            seconds = std::stoi(text.substr(equals + 1));
+        } catch (const std::exception &) {
+            *message = "bad scenario period: " + text;
+            return false;
+        }
+        if (seconds <= 0) {
+            *message = "scenario period must be positive: " + text;
+            return false;
+        }
+    }
+    if (name == "mains-failure") {
+        scenario->mainsFailurePeriod = seconds ? seconds : 30;
+    } else if (name == "alarms") {
+        scenario->alarmPeriod = seconds ? seconds : 20;
+    } else {
+        *message = "unknown scenario: " + name;
+        return false;
+    }
+    return true;
+}
+
+bool parseUnits(const std::string &text, std::vector<int> *units, std::string *message)
+{
+    units->clear();
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, ',')) {
+        int unit = 0;
+        try {
+            unit = std::stoi(part);
+        } catch (const std::exception &) {
+            unit = 0;
+        }
+        if (unit < 1 || unit > 247) {
+            *message = "unit addresses are 1 to 247: " + part;
+            return false;
+        }
+        units->push_back(unit);
+    }
+    if (units->empty()) {
+        *message = "no units given";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SimOptions::parse(int argc, char **argv, std::string *message)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const auto needValue = [&](std::string *value) {
+            if (i + 1 >= argc) {
+                *message = option + " needs a value";
+                return false;
+            }
+            *value = argv[++i];
+            return true;
+        };
+        std::string value;
+        if (option == "--help" || option == "-h") {
+            *message = usage();
+            return false;
+        } else if (option == "--log") {
+            log = true;
+        } else if (option == "--units") {
+            if (!needValue(&value) || !parseUnits(value, &units, message))
+                return false;
+        } else if (option == "--link") {
+            if (!needValue(&link))
+                return false;
+        } else if (option == "--wire-speed") {
+            if (!needValue(&value))
+                return false;
+            wireSpeed = std::atoi(value.c_str());
+            if (wireSpeed < 0) {
+                *message = "bad wire speed";
+                return false;
+            }
+        } else if (option == "--seed") {
+            if (!needValue(&value))
+                return false;
+            seed = unsigned(std::strtoul(value.c_str(), nullptr, 10));
+            faults.setSeed(seed);
+        } else if (option == "--scenario") {
+            if (!needValue(&value) || !parseScenario(value, &scenario, message))
+                return false;
+        } else if (option == "--fault") {
+            if (!needValue(&value) || !faults.add(value, message))
+                return false;
+        } else {
+            *message = "unknown option: " + option + "\n" + usage();
+            return false;
+        }
+    }
+    return true;
+}

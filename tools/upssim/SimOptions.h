@@ -1,0 +1,25 @@
+#pragma once
+
+#include "FaultPlan.h"
+#include "UpsUnit.h"
+
+#include <string>
+#include <vector>
+
+// The simulator's command line.
+class SimOptions
+{
+public:
+    // Returns false with a message (or the help text) when the program should not run.
+    bool parse(int argc, char **argv, std::string *message);
+
+    std::vector<int> units{1};
+    std::string link;
+    int wireSpeed = 0;
+    bool log = false;
+    unsigned seed = 12345;
+    UpsUnit::Scenario scenario;
+    FaultPlan faults;
+
+    static const char *usage();
+};

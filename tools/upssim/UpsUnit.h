@@ -1,0 +1,56 @@
+#pragma once
+
+#include <modbus.h>
+
+#include <chrono>
+#include <cstdint>
+
+// One simulated UPS with its register map: measurements that vary slowly, state and alarm words,
+// settings, and command registers whose writes act on the state.
+class UpsUnit
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Scenario
+    {
+        int mainsFailurePeriod = 0; // seconds of mains present, then as long failed, in turn; 0: never
+        int alarmPeriod = 0;        // seconds an alarm stays, then as long gone; 0: never
+    };
+
+    UpsUnit(int address, const Scenario &scenario, Clock::time_point start);
+    ~UpsUnit();
+    UpsUnit(const UpsUnit &) = delete;
+    UpsUnit &operator=(const UpsUnit &) = delete;
+
+    int address() const { return m_address; }
+    modbus_mapping_t *mapping() const { return m_mapping; }
+
+    // Brings the input registers up to the given time.
+    void update(Clock::time_point now);
+    // Whether a request for these registers addresses only registers the unit has.
+    bool covers(int functionCode, int firstRegister, int count) const;
+    // Called after a register was written through the mapping.
+    void written(int registerNumber, uint16_t value, Clock::time_point now);
+
+    static constexpr int HoldingStart = 20000;
+    static constexpr int HoldingCount = 51208 - HoldingStart;
+    static constexpr int InputStart = 30000;
+    static constexpr int InputCount = 91;
+
+private:
+    uint16_t &holding(int registerNumber);
+    uint16_t &input(int registerNumber);
+    void setWord64(int firstRegister, uint64_t value);
+    bool mainsFailed(double seconds) const;
+
+    int m_address;
+    Scenario m_scenario;
+    Clock::time_point m_start;
+    modbus_mapping_t *m_mapping;
+    bool m_inverterOn = true;
+    Clock::time_point m_testUntil{};
+    double m_charge = 100.0;
+    double m_lastSeconds = 0;
+    double m_failureStarted = -1;
+};
