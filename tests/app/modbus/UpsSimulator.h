@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QProcess>
+#include <QStringList>
+
+// The project's UPS bus simulator run for one test: started with --log, stopped when destroyed.
+class UpsSimulator
+{
+public:
+    explicit UpsSimulator(const QStringList &arguments = {});
+    ~UpsSimulator();
+
+    // Starts the process and waits for the port it prints; false if it did not come up.
+    bool start();
+    QString port() const { return m_port; }
+    // Log lines so far ("rx ..." for requests, "tx ..." for replies).
+    QByteArrayList lines();
+    int count(const QByteArray &prefix);
+
+private:
+    QProcess m_process;
+    QStringList m_arguments;
+    QString m_port;
+    QByteArrayList m_lines;
+    QByteArray m_partial;
+};

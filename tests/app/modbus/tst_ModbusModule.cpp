@@ -1,0 +1,539 @@
+#include "UpsSimulator.h"
+
+#include "async/Token.h"
+#include "async/TokenPool.h"
+#include "hub/ConnectionHub.h"
+#include "hub/CoreContent.h"
+#include "modbus/KeyUtils.h"
+#include "modbus/ModbusConnectContent.h"
+#include "modbus/ModbusModule.h"
+
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Outcome
+{
+    bool done = false;
+    bool completed = false;
+    int code = 0;
+    QString message;
+    QVariant result;
+    QStringList debug;
+};
+using OutcomePtr = std::shared_ptr<Outcome>;
+
+Token *observed(const OutcomePtr &outcome)
+{
+    return Token::Simple(
+        [outcome](Token *token) {
+            outcome->done = true;
+            outcome->completed = true;
+            outcome->result = token->result();
+        },
+        [outcome](Token *, int code, const QString &message) {
+            outcome->done = true;
+            outcome->code = code;
+            outcome->message = message;
+        },
+        [outcome](Token *, const QString &message) { outcome->debug << message; });
+}
+
+bool waitFor(const OutcomePtr &outcome, int timeout = 5000)
+{
+    return QTest::qWaitFor([&] { return outcome->done; }, timeout);
+}
+
+const QByteArray CoreBlockRequest("rx 01 04 75 30 00 26");
+
+} // namespace
+
+// The real module, worker and buffers, through the hub, against the simulator on a pseudo-terminal.
+class TstModbusModule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void openAndClose();
+    void openMissingPort();
+    void openWhileConnectedFails();
+    void requestWhileDisconnected();
+    void ping();
+    void blockReadsDecode();
+    void singleRegisterReads();
+    void settingWritesReadBack();
+    void commandsAct();
+    void rejectedKeys();
+    void blockReadIsShared();
+    void reconnectMakesBuffersStale();
+    void faults_data();
+    void faults();
+    void failedBlockExpiresMarkers();
+    void blockOfWrongSizeDidNotUpdate();
+    void closeClearsQueue();
+    void destroyingModuleFinishesExchange();
+
+private:
+    bool connectBus(const QStringList &arguments = {QStringLiteral("--units"), QStringLiteral("1,2,200")});
+    OutcomePtr request(int address, unsigned long key, Direction direction = Receive, const QVariant &value = 0);
+    OutcomePtr open(const QString &port);
+    OutcomePtr close();
+
+    std::unique_ptr<UpsSimulator> m_simulator;
+    std::unique_ptr<ModbusModule> m_module;
+    std::unique_ptr<ConnectionHub> m_hub;
+};
+
+void TstModbusModule::cleanup()
+{
+    m_module.reset();
+    m_hub.reset();
+    m_simulator.reset();
+}
+
+bool TstModbusModule::connectBus(const QStringList &arguments)
+{
+    m_simulator = std::make_unique<UpsSimulator>(arguments);
+    if (!m_simulator->start())
+        return false;
+    m_hub = std::make_unique<ConnectionHub>();
+    m_module = std::make_unique<ModbusModule>();
+    m_hub->registerConnectionModule(0, m_module.get());
+    const OutcomePtr opened = open(m_simulator->port());
+    return waitFor(opened) && opened->completed;
+}
+
+OutcomePtr TstModbusModule::open(const QString &port)
+{
+    auto outcome = std::make_shared<Outcome>();
+    m_hub->openConnection(0, ModbusConnectContent::SetupOpenToken(observed(outcome), 0, port, 9600));
+    return outcome;
+}
+
+OutcomePtr TstModbusModule::close()
+{
+    auto outcome = std::make_shared<Outcome>();
+    m_hub->closeConnection(observed(outcome));
+    return outcome;
+}
+
+OutcomePtr TstModbusModule::request(int address, unsigned long key, Direction direction, const QVariant &value)
+{
+    auto outcome = std::make_shared<Outcome>();
+    m_hub->executeToken(CoreContent::SetupToken(observed(outcome), address, key, direction, value));
+    return outcome;
+}
+
+void TstModbusModule::openAndClose()
+{
+    m_simulator = std::make_unique<UpsSimulator>();
+    QVERIFY(m_simulator->start());
+    m_hub = std::make_unique<ConnectionHub>();
+    m_module = std::make_unique<ModbusModule>();
+    m_hub->registerConnectionModule(0, m_module.get());
+    QString openedPort;
+    int openedBaud = 0;
+    connect(m_hub.get(), &ConnectionHub::connectionOpened, this, [&](QVariantMap *attributes) {
+        openedPort = attributes->value(QStringLiteral("ConnectionString")).toString();
+        openedBaud = attributes->value(QStringLiteral("BaudRate")).toInt();
+    });
+    QSignalSpy closed(m_hub.get(), &ConnectionHub::connectionClosed);
+
+    const OutcomePtr opened = open(m_simulator->port());
+    QVERIFY(waitFor(opened));
+    QVERIFY2(opened->completed, qPrintable(opened->message));
+    QCOMPARE(openedPort, m_simulator->port());
+    QCOMPARE(openedBaud, 9600);
+    QVERIFY(m_module->isConnected());
+
+    const OutcomePtr closing = close();
+    QVERIFY(waitFor(closing));
+    QVERIFY(closing->completed);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!m_module->isConnected());
+    QVERIFY(m_hub->currentModule() == nullptr);
+}
+
+void TstModbusModule::openMissingPort()
+{
+    m_hub = std::make_unique<ConnectionHub>();
+    m_module = std::make_unique<ModbusModule>();
+    m_hub->registerConnectionModule(0, m_module.get());
+    const QString missing = QStringLiteral("/dev/vantrel-no-such-port");
+    QSerialPort probe(missing);
+    QVERIFY(!probe.open(QIODevice::ReadWrite));
+
+    const OutcomePtr opened = open(missing);
+    QVERIFY(waitFor(opened));
+    QVERIFY(!opened->completed);
+    QCOMPARE(opened->code, -1);
+    QCOMPARE(opened->message, QStringLiteral("Can't open %1 (9600), error %2 : %3")
+                                  .arg(missing)
+                                  .arg(int(probe.error()))
+                                  .arg(probe.errorString()));
+    QVERIFY(!m_module->isConnected());
+}
+
+void TstModbusModule::openWhileConnectedFails()
+{
+    QVERIFY(connectBus());
+    const OutcomePtr again = open(m_simulator->port());
+    QVERIFY(waitFor(again));
+    QCOMPARE(again->message, QStringLiteral("already connected"));
+    QVERIFY(m_module->isConnected());
+    QCOMPARE(m_simulator->count("rx"), 0);
+}
+
+void TstModbusModule::requestWhileDisconnected()
+{
+    m_hub = std::make_unique<ConnectionHub>();
+    m_module = std::make_unique<ModbusModule>();
+    m_hub->registerConnectionModule(0, m_module.get());
+    m_hub->openConnection(5, Token::Empty());
+    auto outcome = std::make_shared<Outcome>();
+    m_module->executeToken(CoreContent::SetupToken(observed(outcome), 1, Keys::InVoltageA, Receive, 0));
+    QVERIFY(waitFor(outcome));
+    QCOMPARE(outcome->message, QStringLiteral("error on connection"));
+}
+
+void TstModbusModule::ping()
+{
+    QVERIFY(connectBus());
+    for (int address : {1, 200}) {
+        const OutcomePtr ping = request(address, Keys::Ping);
+        QVERIFY(waitFor(ping));
+        QVERIFY2(ping->completed, qPrintable(ping->message));
+        const QByteArray expected = QByteArray::fromHex("040200") + char(4);
+        QCOMPARE(ping->result.toByteArray(), char(address) + expected);
+    }
+    QCOMPARE(m_simulator->count("rx 01 04 75 80 00 01"), 1);
+    QCOMPARE(m_simulator->count("rx c8 04 75 80 00 01"), 1);
+}
+
+void TstModbusModule::blockReadsDecode()
+{
+    QVERIFY(connectBus());
+    QMap<int, OutcomePtr> outcomes;
+    for (unsigned long group : {Keys::CoreGroup, Keys::InformationGroup, Keys::SystemSettingsGroup,
+                                Keys::ModeSettingsGroup}) {
+        for (int key : KeyUtils::groupKeys(group))
+            outcomes.insert(key, request(2, key));
+    }
+    for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it) {
+        QVERIFY(waitFor(it.value()));
+        QVERIFY2(it.value()->completed, qPrintable(QStringLiteral("%1: %2").arg(it.key()).arg(it.value()->message)));
+    }
+    const auto value = [&](int key) { return outcomes.value(key)->result; };
+
+    for (int key : {513, 514, 515, 516, 517, 518}) {
+        QCOMPARE(value(key).userType(), int(QMetaType::Double));
+        QVERIFY2(value(key).toDouble() > 220 && value(key).toDouble() < 240, qPrintable(QString::number(key)));
+    }
+    QVERIFY(qAbs(value(Keys::OutFrequency).toDouble() - 50.0) < 0.2);
+    QVERIFY(value(Keys::OutLoadA).toInt() > 20 && value(Keys::OutLoadA).toInt() < 60);
+    QVERIFY(value(Keys::PositiveVoltage).toDouble() > 150);
+    QVERIFY(value(Keys::NegativeVoltage).toDouble() > 150);
+    QVERIFY(value(Keys::ChargeLevel).toInt() > 0 && value(Keys::ChargeLevel).toInt() <= 100);
+
+    QCOMPARE(value(Keys::ControllerState), QVariant(4));
+    const auto state = value(Keys::UpsState).value<qulonglong>();
+    QCOMPARE(value(Keys::UpsState).userType(), int(QMetaType::ULongLong));
+    QVERIFY(state & (1ULL << 24));
+    QVERIFY(state & (1ULL << 58));
+    QCOMPARE(value(Keys::UpsAlarm).value<qulonglong>(), 0ULL);
+    QCOMPARE(value(Keys::MonitorState), QVariant(0x200));
+
+    QCOMPARE(value(Keys::SystemVoltage), QVariant(380));
+    QCOMPARE(value(Keys::BatteryCount), QVariant(32));
+    QCOMPARE(value(Keys::ParallelId), QVariant(1));
+    QCOMPARE(value(Keys::BypassVoltageLowLimit), QVariant(-20));
+    QVERIFY(qAbs(value(Keys::OutputVoltageDrift).toDouble() - 1.0) < 1e-9);
+    QVERIFY(qAbs(value(Keys::BoostChargeVoltage).toDouble() - 2.35) < 1e-9);
+    QVERIFY(qAbs(value(Keys::DeepDischargeVoltage).toDouble() - 1.75) < 1e-9);
+
+    // One block read per block, whatever the number of keys asked.
+    QCOMPARE(m_simulator->count("rx 02 04 75 30 00 26"), 1);
+    QCOMPARE(m_simulator->count("rx 02 04 75 80 00 0b"), 1);
+    QCOMPARE(m_simulator->count("rx 02 03 9c 40 00 1c"), 1);
+}
+
+void TstModbusModule::singleRegisterReads()
+{
+    QVERIFY(connectBus());
+    const QList<QPair<unsigned long, int>> expected = {
+        {Keys::RemoteControl, 1}, {Keys::DataOfBatteryBy, 24}, {Keys::PowerRatingType, 3},
+        {Keys::RectifierElapsedTime, 1200}, {Keys::RectifierTimeLimit, 8760},
+    };
+    for (const auto &entry : expected) {
+        const OutcomePtr read = request(1, entry.first);
+        QVERIFY(waitFor(read));
+        QVERIFY2(read->completed, qPrintable(read->message));
+        QCOMPARE(read->result, QVariant(entry.second));
+    }
+    QCOMPARE(m_simulator->count("rx 01 03 75 5a 00 01"), 1);
+
+    // The low byte is read as a signed number, the whole register as an unsigned one.
+    QVERIFY(waitFor(request(1, Keys::DataOfBatteryBy, Send, 0xC8)));
+    QVERIFY(waitFor(request(1, Keys::RectifierTimeLimit, Send, 0xFFF0)));
+    const OutcomePtr signedByte = request(1, Keys::DataOfBatteryBy);
+    const OutcomePtr unsignedWord = request(1, Keys::RectifierTimeLimit);
+    QVERIFY(waitFor(signedByte) && waitFor(unsignedWord));
+    QCOMPARE(signedByte->result, QVariant(-56));
+    QCOMPARE(unsignedWord->result, QVariant(65520));
+}
+
+void TstModbusModule::settingWritesReadBack()
+{
+    QVERIFY(connectBus());
+    const QList<QPair<unsigned long, QVariant>> writes = {
+        {Keys::OutputVoltageDrift, 2.5}, {Keys::DeepDischargeVoltage, 1.8}, {Keys::BypassVoltageLowLimit, -10},
+        {Keys::WorkingMode, 2}, {Keys::MaxChargeCurrent, 15},
+    };
+    for (const auto &write : writes) {
+        const OutcomePtr written = request(1, write.first, Send, write.second);
+        QVERIFY(waitFor(written));
+        QVERIFY2(written->completed, qPrintable(written->message));
+        QCOMPARE(written->result.toByteArray().left(2), QByteArray::fromHex("0106"));
+    }
+    QCOMPARE(m_simulator->count("rx 01 06 9c 4c ff f6"), 1);
+    QCOMPARE(m_simulator->count("rx 01 06 9c 53 00 b4"), 1);
+
+    QMap<unsigned long, OutcomePtr> reads;
+    for (const auto &write : writes)
+        reads.insert(write.first, request(1, write.first));
+    for (const auto &write : writes) {
+        const OutcomePtr read = reads.value(write.first);
+        QVERIFY(waitFor(read));
+        QVERIFY(read->completed);
+        QVERIFY2(qAbs(read->result.toDouble() - write.second.toDouble()) < 1e-9,
+                 qPrintable(KeyUtils::keyName(write.first)));
+    }
+}
+
+void TstModbusModule::commandsAct()
+{
+    QVERIFY(connectBus());
+    const auto upsState = [this] {
+        QTest::qWait(1000); // past the block's fresh copy
+        const OutcomePtr read = request(1, Keys::UpsState);
+        return waitFor(read) ? read->result.value<qulonglong>() : 0ULL;
+    };
+    const OutcomePtr off = request(1, Keys::InvertorTurnOff, Send, 0);
+    QVERIFY(waitFor(off) && off->completed);
+    QCOMPARE(m_simulator->count("rx 01 06 4e 21 00 01"), 1);
+    QVERIFY(!(upsState() & (1ULL << 24)));
+
+    const OutcomePtr on = request(1, Keys::InvertorTurnOn, Send, 0);
+    QVERIFY(waitFor(on) && on->completed);
+    QCOMPARE(m_simulator->count("rx 01 06 4e 20 00 01"), 1);
+    QVERIFY(upsState() & (1ULL << 24));
+
+    const OutcomePtr test = request(1, Keys::StartAccTest, Send, 30);
+    QVERIFY(waitFor(test) && test->completed);
+    QCOMPARE(m_simulator->count("rx 01 06 4e 22 00 1e"), 1);
+    QTest::qWait(1000);
+    const OutcomePtr state = request(1, Keys::ControllerState);
+    QVERIFY(waitFor(state));
+    QCOMPARE(state->result, QVariant(6));
+}
+
+void TstModbusModule::rejectedKeys()
+{
+    QVERIFY(connectBus());
+    const QList<QPair<unsigned long, Direction>> rejected = {
+        {Keys::ControllerState, Send}, {Keys::InvertorTurnOn, Receive}, {Keys::ClearLogs, Send},
+        {Keys::EventLog, Send}, {Keys::Ping, Send}, {0x300, Receive},
+    };
+    for (const auto &entry : rejected) {
+        const OutcomePtr outcome = request(1, entry.first, entry.second, 1);
+        QVERIFY(waitFor(outcome));
+        QCOMPARE(outcome->message, QStringLiteral("Wrong controllerParameter"));
+    }
+    auto incomplete = std::make_shared<Outcome>();
+    Token *token = observed(incomplete);
+    token->attributes()->insert(QStringLiteral("Address"), 1);
+    m_hub->executeToken(token);
+    QVERIFY(waitFor(incomplete));
+    QCOMPARE(incomplete->message, QStringLiteral("error on verifing request format"));
+    QCOMPARE(m_simulator->count("rx"), 0);
+}
+
+void TstModbusModule::blockReadIsShared()
+{
+    QVERIFY(connectBus());
+    QVector<OutcomePtr> outcomes;
+    TokenPool *pool = TokenPool::Create({});
+    for (int key : KeyUtils::groupKeys(Keys::CoreGroup)) {
+        auto outcome = std::make_shared<Outcome>();
+        outcomes << outcome;
+        Token *token = pool->createToken([outcome](Token *t) {
+            outcome->done = outcome->completed = true;
+            outcome->result = t->result();
+        }, {}, [outcome](Token *, int, const QString &message) {
+            outcome->done = true;
+            outcome->message = message;
+        });
+        CoreContent::SetupToken(token, 1, key, Receive, 0);
+    }
+    pool->setConstructed();
+    QSignalSpy finished(pool, &TokenPool::finished);
+    m_hub->executeTokenPool(pool);
+    QTRY_COMPARE(finished.count(), 1);
+    for (const OutcomePtr &outcome : outcomes)
+        QVERIFY2(outcome->completed, qPrintable(outcome->message));
+    QCOMPARE(m_simulator->count(CoreBlockRequest), 1);
+
+    QTest::qWait(400);
+    const OutcomePtr cached = request(1, Keys::InVoltageB);
+    QVERIFY(waitFor(cached) && cached->completed);
+    QCOMPARE(m_simulator->count(CoreBlockRequest), 1);
+
+    QTest::qWait(700);
+    const OutcomePtr fresh = request(1, Keys::InVoltageB);
+    QVERIFY(waitFor(fresh) && fresh->completed);
+    QCOMPARE(m_simulator->count(CoreBlockRequest), 2);
+}
+
+void TstModbusModule::reconnectMakesBuffersStale()
+{
+    QVERIFY(connectBus());
+    QVERIFY(waitFor(request(1, Keys::InVoltageA)));
+    QVERIFY(waitFor(close()));
+    const OutcomePtr reopened = open(m_simulator->port());
+    QVERIFY(waitFor(reopened) && reopened->completed);
+    const OutcomePtr read = request(1, Keys::InVoltageA);
+    QVERIFY(waitFor(read) && read->completed);
+    QCOMPARE(m_simulator->count(CoreBlockRequest), 2);
+}
+
+void TstModbusModule::faults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<qulonglong>("key");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("debugged");
+
+    QTest::newRow("no answer") << "silent,unit=1" << 1 << qulonglong(Keys::Ping)
+                               << "Expired on waiting answer from device" << false;
+    QTest::newRow("late answer") << "delay,unit=1,ms=700" << 1 << qulonglong(Keys::Ping)
+                                 << "Expired on waiting answer from device" << false;
+    QTest::newRow("damaged check bytes") << "bad-crc,unit=1" << 1 << qulonglong(Keys::Ping) << "Control sum error"
+                                         << true;
+    QTest::newRow("exception") << "exception,unit=1,code=2" << 1 << qulonglong(Keys::Ping)
+                               << "Controller returns error 01 84 02 c2 c1" << false;
+    QTest::newRow("foreign address") << "wrong-address,unit=200" << 200 << qulonglong(Keys::Ping)
+                                     << "Server id mismatch error: request id 200, reply id 201" << false;
+    QTest::newRow("truncated write") << "truncate,unit=1,bytes=3" << 1 << qulonglong(Keys::WorkingMode)
+                                     << "Control sum error" << true;
+    QTest::newRow("noise before the reply") << "noise,unit=1,bytes=3" << 1 << qulonglong(Keys::Ping) << QString()
+                                            << false;
+    QTest::newRow("answer within the wait") << "delay,unit=1,ms=300" << 1 << qulonglong(Keys::Ping) << QString()
+                                            << false;
+}
+
+void TstModbusModule::faults()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, address);
+    QFETCH(qulonglong, key);
+    QFETCH(QString, message);
+    QFETCH(bool, debugged);
+
+    QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("1,200"), QStringLiteral("--fault"), fault}));
+    const Direction direction = key == Keys::WorkingMode ? Send : Receive;
+    const OutcomePtr faulty = request(address, key, direction, 1);
+    QVERIFY(waitFor(faulty));
+    if (message.isEmpty()) {
+        QVERIFY2(faulty->completed, qPrintable(faulty->message));
+        QCOMPARE(faulty->result.toByteArray().left(3), QByteArray::fromHex("010402"));
+    } else {
+        QVERIFY(!faulty->completed);
+        QCOMPARE(faulty->code, -1);
+        QCOMPARE(faulty->message, message);
+    }
+    QCOMPARE(faulty->debug.contains(QStringLiteral("Control sum error")), debugged);
+
+    // The port stays open and the next exchange is sound.
+    QTest::qWait(message.contains(QStringLiteral("Expired")) ? 400 : 0);
+    const OutcomePtr next = request(address, Keys::Ping);
+    QVERIFY(waitFor(next));
+    QVERIFY2(next->completed, qPrintable(next->message));
+    QCOMPARE(next->result.toByteArray().at(0), char(address));
+}
+
+void TstModbusModule::failedBlockExpiresMarkers()
+{
+    QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--fault"),
+                        QStringLiteral("silent,register=30000")}));
+    const OutcomePtr first = request(1, Keys::InVoltageA);
+    const OutcomePtr second = request(1, Keys::InVoltageB);
+    QVERIFY(waitFor(first) && waitFor(second));
+    QCOMPARE(first->message, QStringLiteral("Expired on waiting answer from device"));
+    QCOMPARE(second->message, QStringLiteral("device #1, InVoltageB: data expired"));
+
+    // Within the fetch time no new block read is made; afterwards there is one.
+    const OutcomePtr soon = request(1, Keys::ChargeLevel);
+    QVERIFY(waitFor(soon));
+    QCOMPARE(soon->message, QStringLiteral("device #1, ChargeLevel: data expired"));
+    QCOMPARE(m_simulator->count(CoreBlockRequest), 1);
+    QTest::qWait(3000);
+    const OutcomePtr later = request(1, Keys::ChargeLevel);
+    QVERIFY(waitFor(later));
+    QVERIFY2(later->completed, qPrintable(later->message));
+    QCOMPARE(m_simulator->count(CoreBlockRequest), 2);
+}
+
+void TstModbusModule::blockOfWrongSizeDidNotUpdate()
+{
+    QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("7"), QStringLiteral("--fault"),
+                        QStringLiteral("short,register=30000")}));
+    const OutcomePtr first = request(7, Keys::InVoltageA);
+    const OutcomePtr marker = request(7, Keys::OutLoadA);
+    QVERIFY(waitFor(first) && waitFor(marker));
+    QCOMPARE(first->message, QStringLiteral("device #7, InVoltageA: data did not update"));
+    QCOMPARE(marker->message, QStringLiteral("device #7, OutLoadA: data expired"));
+}
+
+void TstModbusModule::closeClearsQueue()
+{
+    QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--fault"),
+                        QStringLiteral("silent,unit=1,count=100")}));
+    QVector<OutcomePtr> pings;
+    for (int i = 0; i < 10; ++i)
+        pings << request(1, Keys::Ping);
+    // The close waits for the exchange in progress, then drops the rest.
+    QTRY_COMPARE(m_simulator->count("rx"), 1);
+    const OutcomePtr closing = close();
+    QVERIFY(waitFor(closing, 3000));
+    QVERIFY(closing->completed);
+    for (const OutcomePtr &ping : pings)
+        QVERIFY(waitFor(ping));
+    QCOMPARE(pings.first()->message, QStringLiteral("Expired on waiting answer from device"));
+    for (int i = 1; i < pings.size(); ++i)
+        QCOMPARE(pings.at(i)->message, QStringLiteral("clear queue"));
+    QCOMPARE(m_simulator->count("rx"), 1);
+}
+
+void TstModbusModule::destroyingModuleFinishesExchange()
+{
+    QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--fault"),
+                        QStringLiteral("delay,unit=1,ms=300")}));
+    const OutcomePtr ping = request(1, Keys::Ping);
+    const OutcomePtr queued = request(1, Keys::Ping);
+    QTRY_COMPARE(m_simulator->count("rx"), 1);
+    m_module.reset();
+    QVERIFY(waitFor(ping));
+    QVERIFY2(ping->completed, qPrintable(ping->message));
+    QVERIFY(waitFor(queued));
+    QCOMPARE(queued->message, QStringLiteral("clear queue"));
+}
+
+QTEST_GUILESS_MAIN(TstModbusModule)
+#include "tst_ModbusModule.moc"
