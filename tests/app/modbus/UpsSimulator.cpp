@@ -40,6 +40,9 @@ bool UpsSimulator::start()
 
 QByteArrayList UpsSimulator::lines()
 {
+    // Takes what the simulator wrote even when no event loop ran since.
+    while (m_process.waitForReadyRead(0)) {
+    }
     m_partial += m_process.readAllStandardOutput();
     const int end = m_partial.lastIndexOf('\n');
     if (end >= 0) {

@@ -1,0 +1,163 @@
+#include "UpsSimulator.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+// The simulator as any Modbus master sees it: checked with mbpoll, a client independent of ours.
+class TstUpsSimulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsAndWritesWithMbpoll();
+    void unknownRegistersAreRefused();
+    void unlistedUnitsStaySilent();
+    void commandsChangeState();
+    void mainsFailureScenario();
+    void linkLivesAsLongAsTheBus();
+
+private:
+    // Registers read with mbpoll: function 4 for input registers, 3 for holding ones.
+    static QMap<int, int> poll(const QString &port, int unit, int function, int first, int count,
+                               QByteArray *output = nullptr);
+    static bool write(const QString &port, int unit, int registerNumber, int value);
+};
+
+QMap<int, int> TstUpsSimulator::poll(const QString &port, int unit, int function, int first, int count,
+                                     QByteArray *output)
+{
+    QProcess mbpoll;
+    mbpoll.start(QStringLiteral("mbpoll"),
+                 {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-a"), QString::number(unit),
+                  QStringLiteral("-b"), QStringLiteral("9600"), QStringLiteral("-P"), QStringLiteral("none"),
+                  QStringLiteral("-t"), QString::number(function == 4 ? 3 : 4), QStringLiteral("-0"),
+                  QStringLiteral("-r"), QString::number(first), QStringLiteral("-c"), QString::number(count),
+                  QStringLiteral("-o"), QStringLiteral("0.5"), QStringLiteral("-1"), port});
+    mbpoll.waitForFinished(10000);
+    const QByteArray text = mbpoll.readAllStandardOutput() + mbpoll.readAllStandardError();
+    if (output)
+        *output = text;
+    QMap<int, int> values;
+    const QRegularExpression line(QStringLiteral("\\[(\\d+)\\]:\\s+(-?\\d+)"));
+    auto it = line.globalMatch(QString::fromLocal8Bit(text));
+    while (it.hasNext()) {
+        const auto match = it.next();
+        values.insert(match.captured(1).toInt(), match.captured(2).toInt());
+    }
+    return values;
+}
+
+bool TstUpsSimulator::write(const QString &port, int unit, int registerNumber, int value)
+{
+    QProcess mbpoll;
+    mbpoll.start(QStringLiteral("mbpoll"),
+                 {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-a"), QString::number(unit),
+                  QStringLiteral("-b"), QStringLiteral("9600"), QStringLiteral("-P"), QStringLiteral("none"),
+                  QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-0"), QStringLiteral("-r"),
+                  QString::number(registerNumber), QStringLiteral("-o"), QStringLiteral("0.5"), port,
+                  QString::number(value)});
+    mbpoll.waitForFinished(10000);
+    return mbpoll.readAllStandardOutput().contains("Written 1 references");
+}
+
+void TstUpsSimulator::readsAndWritesWithMbpoll()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1,2,5")});
+    QVERIFY(simulator.start());
+    for (int unit : {1, 2, 5}) {
+        const QMap<int, int> inputs = poll(simulator.port(), unit, 4, 30000, 3);
+        QCOMPARE(inputs.size(), 3);
+        for (int value : inputs)
+            QVERIFY(value > 2200 && value < 2400);
+    }
+    const QMap<int, int> settings = poll(simulator.port(), 2, 3, 40014, 2);
+    QCOMPARE(settings.value(40014), 32);
+    QCOMPARE(settings.value(40015), 12);
+
+    QVERIFY(write(simulator.port(), 2, 40011, 77));
+    QCOMPARE(poll(simulator.port(), 2, 3, 40011, 1).value(40011), 77);
+    QCOMPARE(poll(simulator.port(), 1, 3, 40011, 1).value(40011), 15);
+    QCOMPARE(poll(simulator.port(), 1, 3, 51050, 1).value(51050), 8760);
+    QCOMPARE(poll(simulator.port(), 1, 3, 30042, 1).value(30042), 1200);
+    QCOMPARE(simulator.count("rx 02 06 9c 4b 00 4d"), 1);
+}
+
+void TstUpsSimulator::unknownRegistersAreRefused()
+{
+    UpsSimulator simulator;
+    QVERIFY(simulator.start());
+    QByteArray output;
+    QVERIFY(poll(simulator.port(), 1, 3, 40030, 1, &output).isEmpty());
+    QVERIFY2(output.contains("Illegal data address"), output.constData());
+    QVERIFY(poll(simulator.port(), 1, 4, 30085, 7, &output).isEmpty());
+}
+
+void TstUpsSimulator::unlistedUnitsStaySilent()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("3")});
+    QVERIFY(simulator.start());
+    QVERIFY(poll(simulator.port(), 4, 4, 30080, 1).isEmpty());
+    QCOMPARE(simulator.count("rx 04"), 1);
+    QCOMPARE(simulator.count("tx"), 0);
+    QCOMPARE(poll(simulator.port(), 3, 4, 30080, 1).value(30080), 4);
+}
+
+void TstUpsSimulator::commandsChangeState()
+{
+    UpsSimulator simulator;
+    QVERIFY(simulator.start());
+    const auto inverterBit = [&] { return poll(simulator.port(), 1, 4, 30083, 1).value(30083) & 0x0100; };
+    QVERIFY(inverterBit());
+    QVERIFY(write(simulator.port(), 1, 20001, 1));
+    QVERIFY(!inverterBit());
+    QCOMPARE(poll(simulator.port(), 1, 4, 30080, 1).value(30080), 2);
+    QVERIFY(write(simulator.port(), 1, 20000, 1));
+    QVERIFY(inverterBit());
+
+    QVERIFY(write(simulator.port(), 1, 20002, 2));
+    QCOMPARE(poll(simulator.port(), 1, 4, 30080, 1).value(30080), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(poll(simulator.port(), 1, 4, 30080, 1).value(30080), 4, 5000);
+    QVERIFY(write(simulator.port(), 1, 20002, 60));
+    QVERIFY(write(simulator.port(), 1, 20002, 0));
+    QCOMPARE(poll(simulator.port(), 1, 4, 30080, 1).value(30080), 4);
+}
+
+void TstUpsSimulator::mainsFailureScenario()
+{
+    UpsSimulator simulator({QStringLiteral("--scenario"), QStringLiteral("mains-failure=2")});
+    QVERIFY(simulator.start());
+    QCOMPARE(poll(simulator.port(), 1, 4, 30080, 1).value(30080), 4);
+    const auto snapshot = [&] { return poll(simulator.port(), 1, 4, 30080, 11); };
+    // Mains fails after two seconds: input supply bit 58 clears, battery mode, then the low-battery warning.
+    QTRY_VERIFY_WITH_TIMEOUT(snapshot().value(30080) == 5, 5000);
+    QVERIFY(!(snapshot().value(30081) & 0x0400));
+    QTRY_VERIFY_WITH_TIMEOUT(snapshot().value(30086) & 0x0100, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(snapshot().value(30080) == 4, 5000);
+    QVERIFY(snapshot().value(30081) & 0x0400);
+}
+
+void TstUpsSimulator::linkLivesAsLongAsTheBus()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
+    QProcess process;
+    process.start(QStringLiteral(UPSSIM_EXECUTABLE), {QStringLiteral("--link"), link});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForReadyRead(5000));
+    const QString port = QString::fromLocal8Bit(process.readLine().trimmed());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), port);
+    QCOMPARE(poll(link, 1, 4, 30080, 1).value(30080), 4);
+
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+}
+
+QTEST_GUILESS_MAIN(TstUpsSimulator)
+#include "tst_UpsSimulator.moc"
