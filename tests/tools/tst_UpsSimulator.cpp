@@ -18,6 +18,7 @@ private slots:
     void unlistedUnitsStaySilent();
     void commandsChangeState();
     void mainsFailureScenario();
+    void alarmsComeAndGo();
     void linkLivesAsLongAsTheBus();
 
 private:
@@ -138,6 +139,17 @@ void TstUpsSimulator::mainsFailureScenario()
     QTRY_VERIFY_WITH_TIMEOUT(snapshot().value(30086) & 0x0100, 3000);
     QTRY_VERIFY_WITH_TIMEOUT(snapshot().value(30080) == 4, 5000);
     QVERIFY(snapshot().value(30081) & 0x0400);
+}
+
+void TstUpsSimulator::alarmsComeAndGo()
+{
+    UpsSimulator simulator({QStringLiteral("--scenario"), QStringLiteral("alarms=1")});
+    QVERIFY(simulator.start());
+    // The fan fault is alarm bit 54: bit 6 of the most significant alarm register.
+    const auto fanFault = [&] { return poll(simulator.port(), 1, 4, 30085, 1).value(30085) & 0x0040; };
+    QTRY_VERIFY_WITH_TIMEOUT(fanFault(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!fanFault(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(fanFault(), 3000);
 }
 
 void TstUpsSimulator::linkLivesAsLongAsTheBus()
