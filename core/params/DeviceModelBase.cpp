@@ -1,0 +1,6 @@
+#include "params/DeviceModelBase.h"
+
+DeviceModelBase::DeviceModelBase(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}

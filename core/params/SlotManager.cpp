@@ -1,0 +1,274 @@
+#include "params/SlotManager.h"
+
+#include "util/Utils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <cmath>
+
+namespace {
+
+const QString ErrorStyle = QStringLiteral("background: #FFDDDD");
+const QString InRangeStyle = QStringLiteral("color: black; background: #FFFFFF");
+const QString OutOfRangeStyle = QStringLiteral("color: black; background: #FFDDDD");
+
+// Setter slots outlive a getter slot replaced by a later registration.
+using GetterGuard = QPointer<GetterSlot>;
+
+void mark(GetterSlot *slot, QWidget *widget)
+{
+    slot->setChanged(true);
+    widget->setStyleSheet(Utils::RedStyle);
+}
+
+void settle(const GetterGuard &slot, QWidget *widget)
+{
+    if (slot)
+        slot->setChanged(false);
+    widget->setStyleSheet(Utils::BlackStyle);
+}
+
+void showRange(QWidget *widget, bool inside, const QString &value, const QString &minimum, const QString &maximum)
+{
+    widget->setStyleSheet(inside ? InRangeStyle : OutOfRangeStyle);
+    widget->setToolTip(inside ? SlotManager::tr("Range [%1, %2]").arg(minimum, maximum)
+                              : SlotManager::tr("Value %1 is out of range [%2, %3]").arg(value, minimum, maximum));
+}
+
+SetterSlot::ErrorHandler errorStyle(QWidget *widget)
+{
+    return [widget](int) { widget->setStyleSheet(ErrorStyle); };
+}
+
+} // namespace
+
+SlotManager::SlotManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SlotManager::~SlotManager()
+{
+    for (const QVector<SetterSlot *> &list : qAsConst(m_setterSlots))
+        qDeleteAll(list);
+    qDeleteAll(m_getterSlots);
+    qDeleteAll(m_blockFlags);
+}
+
+void SlotManager::registerGetterSlot(unsigned long key, RegisterType type, const GetterSlot::Getter &getter)
+{
+    addGetterSlot(key, type)->setGetter(getter);
+}
+
+void SlotManager::registerSetterSlot(unsigned long key, RegisterType type, const SetterSlot::Setter &setter,
+                                     const SetterSlot::ErrorHandler &errorHandler)
+{
+    m_setterSlots[key].append(new SetterSlot(key, type, setter, errorHandler));
+}
+
+GetterSlot *SlotManager::addGetterSlot(unsigned long key, RegisterType type)
+{
+    // Deleting the replaced slot also cuts the widget connections made with it as their context.
+    delete m_getterSlots.value(key, nullptr);
+    auto *slot = new GetterSlot(key, type, {});
+    m_getterSlots.insert(key, slot);
+    return slot;
+}
+
+void SlotManager::connectDefault(unsigned long key, RegisterType type, QCheckBox *box)
+{
+    if (!box)
+        return;
+    GetterSlot *slot = addGetterSlot(key, type);
+    slot->setGetter([slot, box](int) {
+        settle(slot, box);
+        return QVariant(box->isChecked());
+    });
+    connect(box, &QCheckBox::stateChanged, slot, [slot, box] { mark(slot, box); });
+    registerSetterSlot(key, type, [guard = GetterGuard(slot), box](int, const QVariant &value) {
+        box->setChecked(value.toBool());
+        settle(guard, box);
+    });
+}
+
+void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVector<QCheckBox *> &boxes)
+{
+    auto *blocked = new bool(false);
+    m_blockFlags.append(blocked);
+    GetterSlot *slot = addGetterSlot(key, type);
+    slot->setGetter([slot, boxes](int) {
+        uint result = 0;
+        uint bit = 1;
+        for (QCheckBox *box : boxes) {
+            if (box) {
+                box->setStyleSheet(Utils::BlackStyle);
+                if (box->isChecked())
+                    result |= bit;
+            }
+            bit <<= 1;
+        }
+        slot->setChanged(false);
+        return QVariant(result);
+    });
+    for (QCheckBox *box : boxes) {
+        if (box) {
+            connect(box, &QCheckBox::stateChanged, slot, [slot, box, blocked] {
+                if (!*blocked)
+                    mark(slot, box);
+            });
+        }
+    }
+    registerSetterSlot(key, type, [guard = GetterGuard(slot), boxes, blocked](int, const QVariant &value) {
+        *blocked = true;
+        uint bits = value.toUInt();
+        // Only the low 16 bits of a device value reach the boxes.
+        for (int i = 0; i < boxes.size(); ++i) {
+            QCheckBox *box = boxes.at(i);
+            if (box) {
+                box->setChecked(i < 16 && (bits & 1));
+                box->setStyleSheet(Utils::BlackStyle);
+            }
+            bits >>= 1;
+        }
+        if (guard)
+            guard->setChanged(false);
+        *blocked = false;
+    });
+}
+
+void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVector<QRadioButton *> &buttons)
+{
+    const auto paint = [buttons](const QString &style) {
+        for (QRadioButton *button : buttons) {
+            if (button)
+                button->setStyleSheet(style);
+        }
+    };
+    GetterSlot *slot = addGetterSlot(key, type);
+    slot->setGetter([slot, buttons, paint](int) {
+        int checked = buttons.size();
+        for (int i = 0; i < buttons.size(); ++i) {
+            if (buttons.at(i) && buttons.at(i)->isChecked()) {
+                checked = i;
+                break;
+            }
+        }
+        paint(Utils::BlackStyle);
+        slot->setChanged(false);
+        return QVariant(checked);
+    });
+    for (QRadioButton *button : buttons) {
+        if (button) {
+            connect(button, &QRadioButton::toggled, slot, [slot, paint] {
+                slot->setChanged(true);
+                paint(Utils::RedStyle);
+            });
+        }
+    }
+    registerSetterSlot(key, type, [guard = GetterGuard(slot), buttons, paint](int, const QVariant &value) {
+        const int position = value.toInt();
+        // A position the group does not have is ignored.
+        if (position < 0 || position >= buttons.size() || !buttons.at(position))
+            return;
+        buttons.at(position)->setChecked(true);
+        paint(Utils::BlackStyle);
+        if (guard)
+            guard->setChanged(false);
+    });
+}
+
+void SlotManager::connectDefault(unsigned long key, RegisterType type, QComboBox *box, bool useItemData)
+{
+    if (!box)
+        return;
+    GetterSlot *slot = addGetterSlot(key, type);
+    slot->setGetter([slot, box, useItemData](int) {
+        settle(slot, box);
+        return useItemData ? box->currentData(Qt::UserRole) : QVariant(box->currentIndex());
+    });
+    connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), slot, [slot, box] { mark(slot, box); });
+    registerSetterSlot(
+        key, type,
+        [guard = GetterGuard(slot), box, useItemData](int, const QVariant &value) {
+            box->setCurrentIndex(useItemData ? box->findData(QVariant(value.toInt()), Qt::UserRole) : value.toInt());
+            settle(guard, box);
+        },
+        errorStyle(box));
+}
+
+void SlotManager::connectDefault(unsigned long key, RegisterType type, QDoubleSpinBox *box)
+{
+    if (!box)
+        return;
+    const int decimals = box->decimals();
+    const auto text = [decimals](double x) { return QString::number(x, 'f', decimals); };
+    box->setToolTip(tr("Range [%1, %2]").arg(text(box->minimum()), text(box->maximum())));
+    GetterSlot *slot = addGetterSlot(key, type);
+    slot->setGetter([slot, box](int) {
+        settle(slot, box);
+        return QVariant(box->value());
+    });
+    connect(box, &QDoubleSpinBox::editingFinished, slot, [slot, box] { mark(slot, box); });
+    registerSetterSlot(
+        key, type,
+        [guard = GetterGuard(slot), box, decimals, text](int, const QVariant &value) {
+            const double v = value.toDouble();
+            box->setValue(v);
+            if (guard)
+                guard->setChanged(false);
+            // A value within half a display step of a bound counts as inside.
+            const double halfStep = std::pow(0.1, decimals) / 2;
+            const bool inside = !(box->minimum() - v > halfStep || v - box->maximum() > halfStep);
+            showRange(box, inside, text(v), text(box->minimum()), text(box->maximum()));
+        },
+        errorStyle(box));
+}
+
+void SlotManager::connectDefault(unsigned long key, RegisterType type, QLineEdit *edit)
+{
+    if (!edit)
+        return;
+    GetterSlot *slot = addGetterSlot(key, type);
+    slot->setGetter([slot, edit](int) {
+        settle(slot, edit);
+        return QVariant(edit->displayText());
+    });
+    connect(edit, &QLineEdit::editingFinished, slot, [slot, edit] { mark(slot, edit); });
+    registerSetterSlot(
+        key, type,
+        [guard = GetterGuard(slot), edit](int, const QVariant &value) {
+            edit->setText(value.toString());
+            settle(guard, edit);
+        },
+        errorStyle(edit));
+}
+
+void SlotManager::connectDefault(unsigned long key, RegisterType type, QSpinBox *box)
+{
+    if (!box)
+        return;
+    box->setToolTip(tr("Range [%1, %2]").arg(box->minimum()).arg(box->maximum()));
+    GetterSlot *slot = addGetterSlot(key, type);
+    slot->setGetter([slot, box](int) {
+        settle(slot, box);
+        return QVariant(box->value());
+    });
+    connect(box, &QSpinBox::editingFinished, slot, [slot, box] { mark(slot, box); });
+    registerSetterSlot(
+        key, type,
+        [guard = GetterGuard(slot), box](int, const QVariant &value) {
+            const int v = value.toInt();
+            box->setValue(v);
+            if (guard)
+                guard->setChanged(false);
+            showRange(box, v >= box->minimum() && v <= box->maximum(), QString::number(v),
+                      QString::number(box->minimum()), QString::number(box->maximum()));
+        },
+        errorStyle(box));
+}

@@ -1,0 +1,29 @@
+#include "widgets/DlgAbout.h"
+
+#include "ui_DlgAbout.h"
+#include "util/AppInfo.h"
+
+#include <QUrl>
+
+DlgAbout::DlgAbout(QWidget *parent, const QString &siteAddress)
+    : QDialog(parent, Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::DlgAbout>())
+{
+    m_ui->setupUi(this);
+    m_ui->stTitle->setText(AppInfo::AppName());
+    m_ui->stName->setText(AppInfo::ExeName());
+    m_ui->stVersion->setText(AppInfo::Version());
+    m_ui->stRights->setText(AppInfo::Rights());
+
+    const QString site = siteAddress.trimmed();
+    if (site.isEmpty()) {
+        m_ui->linkSite->hide();
+    } else {
+        const QUrl url = QUrl::fromUserInput(site);
+        m_ui->linkSite->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                                    .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), site.toHtmlEscaped()));
+    }
+    connect(m_ui->btClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+DlgAbout::~DlgAbout() = default;

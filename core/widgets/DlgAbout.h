@@ -1,0 +1,25 @@
+#pragma once
+
+#include "MirroxCoreGlobal.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class DlgAbout;
+}
+
+// The "About..." dialog: logo, names, version, the maker's site and the rights notice.
+class MIRROXCORE_EXPORT DlgAbout : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // siteAddress comes from the deployment's settings; empty hides the link.
+    explicit DlgAbout(QWidget *parent = nullptr, const QString &siteAddress = QString());
+    ~DlgAbout() override;
+
+private:
+    std::unique_ptr<Ui::DlgAbout> m_ui;
+};

@@ -1,0 +1,77 @@
+#include "widgets/MessageHandler.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+const QString NormalStyle = QStringLiteral("background: #E6F6FF");
+const QString ErrorStyle = QStringLiteral("background: #FFDDDD");
+} // namespace
+
+MessageHandler::MessageHandler(QObject *parent)
+    : QObject(parent)
+    , m_timer(new QTimer(this))
+    , m_stableStr(tr("Disconnected"))
+{
+    connect(m_timer, &QTimer::timeout, this, &MessageHandler::showMessage);
+    showMessage();
+}
+
+void MessageHandler::addMessage(const QString &text, bool isError)
+{
+    addMessage(qMakePair(text, isError));
+}
+
+void MessageHandler::addMessage(const QPair<QString, bool> &message)
+{
+    if (m_queue.size() > m_limit)
+        return;
+    m_queue.append(message);
+    if (!m_timer->isActive()) {
+        showMessage();
+        m_timer->start(m_delay);
+    }
+}
+
+void MessageHandler::handleError(int code, const QString &message)
+{
+    addMessage(code == -1 ? message : QStringLiteral("%1 | %2").arg(code).arg(message), true);
+}
+
+void MessageHandler::setStableStr(const QString &text)
+{
+    m_stableStr = text;
+    m_queue.clear();
+    if (!m_timer->isActive())
+        showMessage();
+}
+
+void MessageHandler::setTrayToolTip(const QString &text)
+{
+    if (m_trayIcon)
+        m_trayIcon->setToolTip(text);
+}
+
+void MessageHandler::showBalloon(const QString &title, const QString &message, QSystemTrayIcon::MessageIcon icon,
+                                 int msecs)
+{
+    if (m_trayIcon)
+        m_trayIcon->showMessage(title, message, icon, msecs);
+}
+
+void MessageHandler::showMessage()
+{
+    if (m_queue.isEmpty()) {
+        if (m_label) {
+            m_label->setText(m_stableStr);
+            m_label->setStyleSheet(NormalStyle);
+        }
+        m_timer->stop();
+        return;
+    }
+    const QPair<QString, bool> message = m_queue.takeFirst();
+    if (m_label) {
+        m_label->setText(message.first);
+        m_label->setStyleSheet(message.second ? ErrorStyle : NormalStyle);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "MirroxCoreGlobal.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QSystemTrayIcon>
+
+class QLabel;
+class QTimer;
+
+// The status line: a stable text (the connection state) and queued messages shown one by one for a fixed
+// time each, errors on a pink background.
+class MIRROXCORE_EXPORT MessageHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MessageHandler(QObject *parent = nullptr);
+
+    void setLabel(QLabel *label) { m_label = label; }
+    void setTrayIcon(QSystemTrayIcon *trayIcon) { m_trayIcon = trayIcon; }
+    void setDelay(int delay) { m_delay = delay; }
+    QString stableStr() const { return m_stableStr; }
+
+    void addMessage(const QString &text, bool isError);
+    void addMessage(const QPair<QString, bool> &message);
+    void setStableStr(const QString &text);
+    void setTrayToolTip(const QString &text);
+    void showBalloon(const QString &title, const QString &message, QSystemTrayIcon::MessageIcon icon, int msecs);
+
+public slots:
+    void handleError(int code, const QString &message);
+
+private slots:
+    void showMessage();
+
+private:
+    QTimer *m_timer;
+    QLabel *m_label = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    QList<QPair<QString, bool>> m_queue;
+    QString m_stableStr;
+    int m_delay = 500;
+    int m_limit = 10;
+};

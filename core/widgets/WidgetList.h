@@ -1,0 +1,33 @@
+#pragma once
+
+#include "MirroxCoreGlobal.h"
+#include "widgets/WidgetTabBase.h"
+
+#include <QVector>
+
+// An entry holding a nested tab widget of entries, which it owns.
+class MIRROXCORE_EXPORT WidgetList : public WidgetTabBase
+{
+    Q_OBJECT
+
+public:
+    WidgetList(const QString &name, unsigned int showFlag, WidgetManagerBase *manager, QObject *parent = nullptr);
+    ~WidgetList() override;
+
+    void append(WidgetTabBase *child);
+    QVector<WidgetTabBase *> widgetVector() const { return m_children; }
+    QTabWidget *innerTabWidget() const { return m_innerTabWidget; }
+
+    QWidget *build(QTabWidget *tabWidget, QWidget *parent) override;
+    int showTabs(unsigned int flags, int index) override;
+    void hideTabs(unsigned int flags) override;
+
+public slots:
+    void activate(int index) override;
+    void onAlarmTriggered() override;
+
+private:
+    QTabWidget *m_innerTabWidget = nullptr;
+    int m_currentIndex = 0;
+    QVector<WidgetTabBase *> m_children;
+};

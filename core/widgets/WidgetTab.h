@@ -1,0 +1,30 @@
+#pragma once
+
+#include "MirroxCoreGlobal.h"
+#include "widgets/WidgetTabBase.h"
+
+class WidgetBase;
+
+// An entry holding one page, which it owns.
+class MIRROXCORE_EXPORT WidgetTab : public WidgetTabBase
+{
+    Q_OBJECT
+
+public:
+    WidgetTab(const QString &name, unsigned int showFlag, WidgetBase *widget, WidgetManagerBase *manager,
+              QObject *parent = nullptr);
+    ~WidgetTab() override;
+
+    WidgetBase *widget() const { return m_widget; }
+
+    QWidget *build(QTabWidget *tabWidget, QWidget *parent) override;
+    int showTabs(unsigned int flags, int index) override;
+    void hideTabs(unsigned int flags) override;
+
+public slots:
+    void activate(int index) override;
+    void onAlarmTriggered() override;
+
+private:
+    WidgetBase *m_widget;
+};
