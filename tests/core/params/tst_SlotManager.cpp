@@ -1,0 +1,345 @@
+#include "params/SlotManager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Red = QStringLiteral("color: red");
+const QString Black = QStringLiteral("color: black");
+const QString Error = QStringLiteral("background: #FFDDDD");
+const QString InRange = QStringLiteral("color: black; background: #FFFFFF");
+const QString OutOfRange = QStringLiteral("color: black; background: #FFDDDD");
+
+// What the device model does with a value of the current device.
+void deliver(SlotManager &slots_, unsigned long key, const QVariant &value)
+{
+    for (SetterSlot *slot : slots_.setterSlotList(key)) {
+        if (slot->setter())
+            slot->setter()(1, value);
+    }
+}
+
+void fail(SlotManager &slots_, unsigned long key)
+{
+    for (SetterSlot *slot : slots_.setterSlotList(key)) {
+        if (slot->errorHandler())
+            slot->errorHandler()(1);
+    }
+}
+
+QVariant take(SlotManager &slots_, unsigned long key)
+{
+    return slots_.getterSlot(key)->get(1);
+}
+
+bool changed(SlotManager &slots_, unsigned long key)
+{
+    return slots_.getterSlot(key)->isChanged();
+}
+
+} // namespace
+
+class TstSlotManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void registrationsKeepOrder();
+    void nullWidgetsRegisterNothing();
+    void checkBox();
+    void checkBoxGroup();
+    void checkBoxGroupWithNullEntry();
+    void radioGroup();
+    void comboByIndex();
+    void comboByItemData();
+    void spinBox();
+    void doubleSpinBoxHalfStep_data();
+    void doubleSpinBoxHalfStep();
+    void lineEdit();
+    void secondBindingReplacesGetter();
+};
+
+void TstSlotManager::registrationsKeepOrder()
+{
+    SlotManager manager;
+    QStringList calls;
+    manager.registerSetterSlot(513, RegisterType::AnyDevice,
+                               [&](int address, const QVariant &v) { calls << QStringLiteral("a%1=%2").arg(address).arg(v.toInt()); });
+    manager.registerSetterSlot(513, RegisterType::AnyDevice,
+                               [&](int address, const QVariant &v) { calls << QStringLiteral("b%1=%2").arg(address).arg(v.toInt()); });
+    const QVector<SetterSlot *> list = manager.setterSlotList(513);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0)->type(), RegisterType::AnyDevice);
+    QCOMPARE(list.at(0)->key(), 513UL);
+    deliver(manager, 513, 7);
+    QCOMPARE(calls, QStringList({QStringLiteral("a1=7"), QStringLiteral("b1=7")}));
+    QVERIFY(manager.setterSlotList(514).isEmpty());
+
+    manager.registerGetterSlot(2049, RegisterType::CurrentDevice, [](int address) { return QVariant(address * 10); });
+    QVERIFY(manager.containsGetter(2049));
+    QCOMPARE(manager.getterSlot(2049)->get(3), QVariant(30));
+    QVERIFY(manager.getterSlot(2050) == nullptr);
+}
+
+void TstSlotManager::nullWidgetsRegisterNothing()
+{
+    SlotManager manager;
+    manager.connectDefault(1, RegisterType::CurrentDevice, static_cast<QCheckBox *>(nullptr));
+    manager.connectDefault(2, RegisterType::CurrentDevice, static_cast<QComboBox *>(nullptr), false);
+    manager.connectDefault(3, RegisterType::CurrentDevice, static_cast<QSpinBox *>(nullptr));
+    manager.connectDefault(4, RegisterType::CurrentDevice, static_cast<QDoubleSpinBox *>(nullptr));
+    manager.connectDefault(5, RegisterType::CurrentDevice, static_cast<QLineEdit *>(nullptr));
+    for (unsigned long key = 1; key <= 5; ++key) {
+        QVERIFY(!manager.containsGetter(key));
+        QVERIFY(manager.setterSlotList(key).isEmpty());
+    }
+}
+
+void TstSlotManager::checkBox()
+{
+    SlotManager manager;
+    QCheckBox box;
+    manager.connectDefault(8193, RegisterType::CurrentDevice, &box);
+
+    deliver(manager, 8193, 1);
+    QVERIFY(box.isChecked());
+    QVERIFY(!changed(manager, 8193));
+    QCOMPARE(box.styleSheet(), Black);
+
+    box.click();
+    QVERIFY(changed(manager, 8193));
+    QCOMPARE(box.styleSheet(), Red);
+
+    const QVariant value = take(manager, 8193);
+    QCOMPARE(value.userType(), int(QMetaType::Bool));
+    QCOMPARE(value.toBool(), false);
+    QVERIFY(!changed(manager, 8193));
+    QCOMPARE(box.styleSheet(), Black);
+
+    fail(manager, 8193);
+    QCOMPARE(box.styleSheet(), Black);
+}
+
+void TstSlotManager::checkBoxGroup()
+{
+    SlotManager manager;
+    std::vector<std::unique_ptr<QCheckBox>> owned;
+    QVector<QCheckBox *> boxes;
+    for (int i = 0; i < 20; ++i) {
+        owned.push_back(std::make_unique<QCheckBox>());
+        boxes << owned.back().get();
+    }
+    manager.connectDefault(4105, RegisterType::CurrentDevice, boxes);
+
+    deliver(manager, 4105, 0xFFFFFFFFu);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(boxes.at(i)->isChecked(), i < 16);
+    QVERIFY(!changed(manager, 4105));
+    QCOMPARE(boxes.at(3)->styleSheet(), Black);
+
+    boxes.at(3)->click();
+    QVERIFY(changed(manager, 4105));
+    QCOMPARE(boxes.at(3)->styleSheet(), Red);
+    QCOMPARE(boxes.at(4)->styleSheet(), Black);
+
+    const QVariant value = take(manager, 4105);
+    QCOMPARE(value.userType(), int(QMetaType::UInt));
+    QCOMPARE(value.toUInt(), 0xFFFFu & ~0x8u);
+    QCOMPARE(boxes.at(3)->styleSheet(), Black);
+    QVERIFY(!changed(manager, 4105));
+
+    boxes.at(17)->setChecked(true);
+    QCOMPARE(take(manager, 4105).toUInt(), (0xFFFFu & ~0x8u) | (1u << 17));
+
+    SlotManager empty;
+    empty.connectDefault(1, RegisterType::CurrentDevice, QVector<QCheckBox *>());
+    QCOMPARE(take(empty, 1), QVariant(0u));
+}
+
+void TstSlotManager::checkBoxGroupWithNullEntry()
+{
+    SlotManager manager;
+    QCheckBox first;
+    QCheckBox third;
+    manager.connectDefault(4105, RegisterType::CurrentDevice, QVector<QCheckBox *>{&first, nullptr, &third});
+    first.setChecked(true);
+    third.setChecked(true);
+    QCOMPARE(take(manager, 4105).toUInt(), 5u);
+    deliver(manager, 4105, 4);
+    QVERIFY(!first.isChecked());
+    QVERIFY(third.isChecked());
+}
+
+void TstSlotManager::radioGroup()
+{
+    SlotManager manager;
+    QWidget group;
+    QVector<QRadioButton *> buttons;
+    for (int i = 0; i < 4; ++i)
+        buttons << new QRadioButton(&group);
+    manager.connectDefault(4097, RegisterType::CurrentDevice, buttons);
+
+    QCOMPARE(take(manager, 4097), QVariant(4));
+    buttons.at(1)->click();
+    QVERIFY(changed(manager, 4097));
+    for (QRadioButton *button : buttons)
+        QCOMPARE(button->styleSheet(), Red);
+    QCOMPARE(take(manager, 4097), QVariant(1));
+    QCOMPARE(buttons.at(0)->styleSheet(), Black);
+
+    deliver(manager, 4097, 2);
+    QVERIFY(buttons.at(2)->isChecked());
+    QVERIFY(!changed(manager, 4097));
+    for (QRadioButton *button : buttons)
+        QCOMPARE(button->styleSheet(), Black);
+
+    // A position the group does not have leaves it as it is.
+    deliver(manager, 4097, 9);
+    QVERIFY(buttons.at(2)->isChecked());
+    deliver(manager, 4097, -1);
+    QVERIFY(buttons.at(2)->isChecked());
+}
+
+void TstSlotManager::comboByIndex()
+{
+    SlotManager manager;
+    QComboBox box;
+    box.addItems({QStringLiteral("Single"), QStringLiteral("Primary"), QStringLiteral("Secondary")});
+    manager.connectDefault(4097, RegisterType::CurrentDevice, &box, false);
+
+    deliver(manager, 4097, 2);
+    QCOMPARE(box.currentIndex(), 2);
+    QVERIFY(!changed(manager, 4097));
+    QCOMPARE(box.styleSheet(), Black);
+
+    box.setCurrentIndex(1);
+    QVERIFY(changed(manager, 4097));
+    QCOMPARE(box.styleSheet(), Red);
+    QCOMPARE(take(manager, 4097), QVariant(1));
+    QCOMPARE(box.styleSheet(), Black);
+
+    fail(manager, 4097);
+    QCOMPARE(box.styleSheet(), Error);
+}
+
+void TstSlotManager::comboByItemData()
+{
+    SlotManager manager;
+    QComboBox box;
+    box.addItem(QStringLiteral("off"), 0);
+    box.addItem(QStringLiteral("50 Hz"), 50);
+    box.addItem(QStringLiteral("60 Hz"), 60);
+    manager.connectDefault(2050, RegisterType::CurrentDevice, &box, true);
+
+    deliver(manager, 2050, 60);
+    QCOMPARE(box.currentIndex(), 2);
+    QCOMPARE(take(manager, 2050), QVariant(60));
+    deliver(manager, 2050, 55);
+    QCOMPARE(box.currentIndex(), -1);
+    QVERIFY(!changed(manager, 2050));
+}
+
+void TstSlotManager::spinBox()
+{
+    SlotManager manager;
+    QSpinBox box;
+    box.setRange(1, 10);
+    manager.connectDefault(2052, RegisterType::CurrentDevice, &box);
+    QCOMPARE(box.toolTip(), QStringLiteral("Range [1, 10]"));
+
+    deliver(manager, 2052, 12);
+    QCOMPARE(box.value(), 10);
+    QCOMPARE(box.styleSheet(), OutOfRange);
+    QCOMPARE(box.toolTip(), QStringLiteral("Value 12 is out of range [1, 10]"));
+
+    deliver(manager, 2052, 10);
+    QCOMPARE(box.styleSheet(), InRange);
+    QCOMPARE(box.toolTip(), QStringLiteral("Range [1, 10]"));
+
+    QTest::keyClick(&box, Qt::Key_Down);
+    QVERIFY(!changed(manager, 2052));
+    QTest::keyClick(&box, Qt::Key_Return);
+    QVERIFY(changed(manager, 2052));
+    QCOMPARE(box.styleSheet(), Red);
+    QCOMPARE(take(manager, 2052), QVariant(9));
+    QVERIFY(!changed(manager, 2052));
+    QCOMPARE(box.styleSheet(), Black);
+
+    fail(manager, 2052);
+    QCOMPARE(box.styleSheet(), Error);
+}
+
+void TstSlotManager::doubleSpinBoxHalfStep_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("inside");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("60.04 within half a step") << 60.04 << true << "Range [40.0, 60.0]";
+    QTest::newRow("60.06 beyond") << 60.06 << false << "Value 60.1 is out of range [40.0, 60.0]";
+    QTest::newRow("39.96 within") << 39.96 << true << "Range [40.0, 60.0]";
+    QTest::newRow("12.0 below") << 12.0 << false << "Value 12.0 is out of range [40.0, 60.0]";
+}
+
+void TstSlotManager::doubleSpinBoxHalfStep()
+{
+    QFETCH(double, value);
+    QFETCH(bool, inside);
+    QFETCH(QString, tooltip);
+    SlotManager manager;
+    QDoubleSpinBox box;
+    box.setDecimals(1);
+    box.setRange(40.0, 60.0);
+    manager.connectDefault(2051, RegisterType::CurrentDevice, &box);
+    QCOMPARE(box.toolTip(), QStringLiteral("Range [40.0, 60.0]"));
+    deliver(manager, 2051, value);
+    QCOMPARE(box.styleSheet(), inside ? InRange : OutOfRange);
+    QCOMPARE(box.toolTip(), tooltip);
+    QVERIFY(!changed(manager, 2051));
+    QCOMPARE(take(manager, 2051).userType(), int(QMetaType::Double));
+}
+
+void TstSlotManager::lineEdit()
+{
+    SlotManager manager;
+    QLineEdit edit;
+    manager.connectDefault(16777217, RegisterType::CurrentDevice, &edit);
+    deliver(manager, 16777217, QStringLiteral("UPS A"));
+    QCOMPARE(edit.text(), QStringLiteral("UPS A"));
+    QTest::keyClicks(&edit, QStringLiteral("B"));
+    QVERIFY(!changed(manager, 16777217));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QVERIFY(changed(manager, 16777217));
+    QCOMPARE(edit.styleSheet(), Red);
+    QCOMPARE(take(manager, 16777217), QVariant(QStringLiteral("UPS AB")));
+    QCOMPARE(edit.styleSheet(), Black);
+    fail(manager, 16777217);
+    QCOMPARE(edit.styleSheet(), Error);
+}
+
+void TstSlotManager::secondBindingReplacesGetter()
+{
+    SlotManager manager;
+    QCheckBox first;
+    QCheckBox second;
+    manager.connectDefault(8193, RegisterType::CurrentDevice, &first);
+    manager.connectDefault(8193, RegisterType::CurrentDevice, &second);
+    first.click();
+    QVERIFY(!changed(manager, 8193));
+    second.click();
+    QVERIFY(changed(manager, 8193));
+    QCOMPARE(manager.setterSlotList(8193).size(), 2);
+    deliver(manager, 8193, 1);
+    QVERIFY(first.isChecked() && second.isChecked());
+    QVERIFY(!changed(manager, 8193));
+}
+
+QTEST_MAIN(TstSlotManager)
+#include "tst_SlotManager.moc"
