@@ -45,6 +45,16 @@ bool TimeManager::isActive() const
     return m_timer->isActive();
 }
 
+int TimeManager::interval() const
+{
+    return m_timer->interval();
+}
+
+int TimeManager::remainingTime() const
+{
+    return m_timer->remainingTime();
+}
+
 void TimeManager::activate(WidgetBase *page)
 {
     // The keys are looked up when the reading runs, so later registrations for the page take effect.

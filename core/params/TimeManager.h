@@ -28,6 +28,8 @@ public:
     void start(int msec);
     void stop();
     bool isActive() const;
+    int interval() const;
+    int remainingTime() const;
     void activate(WidgetBase *page);
     void deactivate();
 

@@ -9,6 +9,9 @@ WidgetList::WidgetList(const QString &name, unsigned int showFlag, WidgetManager
 
 WidgetList::~WidgetList()
 {
+    // Pages leaving the tab widget must not re-activate children that are being deleted.
+    if (m_innerTabWidget)
+        disconnect(m_innerTabWidget, nullptr, this, nullptr);
     qDeleteAll(m_children);
     delete m_innerTabWidget;
 }

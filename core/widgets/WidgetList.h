@@ -3,6 +3,8 @@
 #include "MirroxCoreGlobal.h"
 #include "widgets/WidgetTabBase.h"
 
+#include <QPointer>
+#include <QTabWidget>
 #include <QVector>
 
 // An entry holding a nested tab widget of entries, which it owns.
@@ -27,7 +29,8 @@ public slots:
     void onAlarmTriggered() override;
 
 private:
-    QTabWidget *m_innerTabWidget = nullptr;
+    // Guarded: an outer tab widget may delete it first.
+    QPointer<QTabWidget> m_innerTabWidget;
     int m_currentIndex = 0;
     QVector<WidgetTabBase *> m_children;
 };

@@ -2,8 +2,9 @@
 
 #include "MirroxCoreGlobal.h"
 #include "widgets/WidgetTabBase.h"
+#include "widgets/WidgetBase.h"
 
-class WidgetBase;
+#include <QPointer>
 
 // An entry holding one page, which it owns.
 class MIRROXCORE_EXPORT WidgetTab : public WidgetTabBase
@@ -26,5 +27,6 @@ public slots:
     void onAlarmTriggered() override;
 
 private:
-    WidgetBase *m_widget;
+    // Guarded: the page may already have gone with a tab widget deleted before this entry.
+    QPointer<WidgetBase> m_widget;
 };

@@ -1,6 +1,7 @@
 #include "hub/FakeModule.h"
 
 #include "async/Token.h"
+#include "hub/CoreContent.h"
 
 FakeModule::FakeModule(QObject *parent)
     : ConnectionModuleBase(parent)
@@ -10,6 +11,8 @@ FakeModule::FakeModule(QObject *parent)
 void FakeModule::executeToken(Token *token)
 {
     executed.append(token);
+    if (log)
+        *log << QStringLiteral("read %1").arg(CoreContent(token).key());
 }
 
 void FakeModule::openConnection(Token *token)

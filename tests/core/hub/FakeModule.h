@@ -2,6 +2,7 @@
 
 #include "hub/ConnectionModuleBase.h"
 
+#include <QStringList>
 #include <QVector>
 
 class Token;
@@ -22,4 +23,6 @@ public:
     bool failClose = false;
     int opens = 0;
     QVector<Token *> executed;
+    QStringList *log = nullptr; // gets "read <key>" for every executed token
+
 };
