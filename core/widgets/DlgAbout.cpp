@@ -2,6 +2,7 @@
 
 #include "ui_DlgAbout.h"
 #include "util/AppInfo.h"
+#include "util/IniSettings.h"
 
 #include <QUrl>
 
@@ -27,3 +28,8 @@ DlgAbout::DlgAbout(QWidget *parent, const QString &siteAddress)
 }
 
 DlgAbout::~DlgAbout() = default;
+
+QString DlgAbout::SiteAddress(const IniSettings &settings)
+{
+    return settings.getValue(QStringLiteral("About"), QStringLiteral("Site"), QString()).toString();
+}

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class IniSettings;
+
 namespace Ui {
 class DlgAbout;
 }
@@ -19,6 +21,9 @@ public:
     // siteAddress comes from the deployment's settings; empty hides the link.
     explicit DlgAbout(QWidget *parent = nullptr, const QString &siteAddress = QString());
     ~DlgAbout() override;
+
+    // The deployment's site address: group "About", key "Site".
+    static QString SiteAddress(const IniSettings &settings);
 
 private:
     std::unique_ptr<Ui::DlgAbout> m_ui;
