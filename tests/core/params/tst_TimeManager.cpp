@@ -111,13 +111,14 @@ void TstTimeManager::activateWhileRunningReadsAndRestarts()
 {
     m_time->activate(m_other.get());
     m_time->start(5000);
-    QTest::qWait(300);
-    QVERIFY(m_time->remainingTime() < 4800);
+    QTest::qWait(1000);
+    QVERIFY(m_time->remainingTime() < 4300);
     m_log.clear();
     m_time->activate(m_page.get());
     QVERIFY(m_log.contains(QStringLiteral("read 1025")));
     QVERIFY(m_log.contains(QStringLiteral("read 514")));
-    QVERIFY(m_time->remainingTime() > 4800);
+    // A coarse timer may be set up to 5 % early.
+    QVERIFY(m_time->remainingTime() > 4500);
 }
 
 void TstTimeManager::busyAroundStartReading()
