@@ -1,0 +1,46 @@
+#pragma once
+
+#include "devices/DeviceField.h"
+#include "params/DeviceBase.h"
+
+#include <QString>
+
+// One UPS on the bus with all its parameters and a status summary: online, controller state, alarms.
+class Device : public DeviceBase
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint8 NoConnection = 254;
+
+    Device(int address, const QString &name, QObject *parent = nullptr);
+
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    quint8 status() const { return m_status; }
+    bool isOnline() const { return m_online; }
+    bool hasAlarm() const { return m_upsAlarm != 0 || m_monitorAlarm != 0; }
+    QString text(DeviceField field) const;
+
+    void initParameters() override;
+    QVector<MappedParameter *> parameters(const QVector<unsigned long> &keys) override;
+
+signals:
+    void dataChanged(DeviceField field);
+    void errorOccurred(int code, const QString &message);
+
+public slots:
+    void disconnect();
+
+private:
+    void addParameter(unsigned long key, const QVariant &defaultValue, bool measurement);
+    void setOnline();
+    void setUpsAlarm(quint64 alarm);
+    void setMonitorAlarm(quint16 alarm);
+
+    QString m_name;
+    quint8 m_status = NoConnection;
+    bool m_online = false;
+    quint64 m_upsAlarm = 0;
+    quint16 m_monitorAlarm = 0;
+};

@@ -1,0 +1,260 @@
+#include "devices/DeviceModel.h"
+
+#include "devices/Device.h"
+#include "hub/ConnectionHub.h"
+#include "modbus/KeyUtils.h"
+#include "params/MappedParameter.h"
+#include "params/SlotManager.h"
+#include "util/IniSettings.h"
+#include "widgets/MessageHandler.h"
+
+#include <QPixmap>
+
+namespace {
+const QString Group = QStringLiteral("Devices");
+const QString Key = QStringLiteral("DeviceVector");
+constexpr int FieldCount = 3;
+} // namespace
+
+DeviceModel::DeviceModel(ConnectionHub *hub, SlotManager *slotManager, MessageHandler *messageHandler,
+                         IniSettings *settings, QObject *parent)
+    : DeviceModelBase(parent)
+    , m_slotManager(slotManager)
+    , m_messageHandler(messageHandler)
+    , m_settings(settings)
+{
+    connect(hub, &ConnectionHub::connectionOpened, this, [this] { m_connectionOpen = true; });
+    connect(hub, &ConnectionHub::connectionClosed, this, [this] {
+        m_connectionOpen = false;
+        disconnectAll();
+    });
+    load();
+}
+
+DeviceModel::~DeviceModel()
+{
+    save();
+    qDeleteAll(m_devices);
+    qDeleteAll(m_removed);
+}
+
+int DeviceModel::rowCount(const QModelIndex &) const
+{
+    return FieldCount;
+}
+
+int DeviceModel::columnCount(const QModelIndex &) const
+{
+    return m_devices.size();
+}
+
+QVariant DeviceModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_devices.size() || index.row() >= FieldCount)
+        return {};
+    const Device *device = m_devices.at(index.column());
+    const auto field = DeviceField(index.row());
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return device->text(field);
+    if (role == Qt::DecorationRole && field == DeviceField::Address) {
+        if (!device->isOnline())
+            return QPixmap(QStringLiteral(":/res/squareGray.png"));
+        return QPixmap(device->hasAlarm() ? QStringLiteral(":/res/squareRed.png")
+                                          : QStringLiteral(":/res/squareGreen.png"));
+    }
+    return {};
+}
+
+Qt::ItemFlags DeviceModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsEnabled;
+    const Qt::ItemFlags base = DeviceModelBase::flags(index);
+    return DeviceField(index.row()) == DeviceField::Name ? base | Qt::ItemIsEditable : base;
+}
+
+bool DeviceModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || DeviceField(index.row()) != DeviceField::Name
+        || index.column() >= m_devices.size())
+        return false;
+    m_devices.at(index.column())->setName(value.toString());
+    emit dataChanged(index, index);
+    save();
+    return true;
+}
+
+void DeviceModel::addDevice(int address, const QString &name)
+{
+    for (int column = 0; column < m_devices.size(); ++column) {
+        if (m_devices.at(column)->address() == address) {
+            m_devices.at(column)->setName(name);
+            const QModelIndex cell = index(int(DeviceField::Name), column);
+            emit dataChanged(cell, cell);
+            save();
+            return;
+        }
+    }
+
+    auto *device = new Device(address, name);
+    connect(device, &Device::dataChanged, this, [this, device](DeviceField field) {
+        const int column = m_devices.indexOf(device);
+        if (column < 0)
+            return;
+        const QModelIndex cell = index(int(field), column);
+        emit dataChanged(cell, cell);
+    });
+    connect(device, &Device::errorOccurred, m_messageHandler, &MessageHandler::handleError);
+    const int column = m_devices.size();
+    beginInsertColumns(QModelIndex(), column, column);
+    m_devices.append(device);
+    endInsertColumns();
+
+    QVector<unsigned long> groups;
+    for (int group : KeyUtils::keyGroups())
+        groups.append(group);
+    for (MappedParameter *parameter : device->parameters(groups)) {
+        connect(parameter, &MappedParameter::valueReceived, this, [this, parameter] { dispatchValue(parameter); });
+        connect(parameter, &MappedParameter::errorOccurred, this, [this, parameter] { dispatchError(parameter); });
+    }
+    save();
+}
+
+void DeviceModel::moveLeft(int column)
+{
+    if (column <= 0 || column >= m_devices.size())
+        return;
+    beginMoveColumns(QModelIndex(), column, column, QModelIndex(), column - 1);
+    m_devices.move(column, column - 1);
+    endMoveColumns();
+    save();
+}
+
+void DeviceModel::moveRight(int column)
+{
+    if (column < 0 || column + 1 >= m_devices.size())
+        return;
+    beginMoveColumns(QModelIndex(), column, column, QModelIndex(), column + 2);
+    m_devices.move(column, column + 1);
+    endMoveColumns();
+    save();
+}
+
+void DeviceModel::removeDevice(int column)
+{
+    if (column < 0 || column >= m_devices.size())
+        return;
+    beginRemoveColumns(QModelIndex(), column, column);
+    Device *device = m_devices.takeAt(column);
+    endRemoveColumns();
+    device->QObject::disconnect(this);
+    for (MappedParameter *parameter : device->parameters({0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000}))
+        parameter->disconnect(this);
+    m_removed.append(device);
+    save();
+}
+
+void DeviceModel::setCurrentAddress(int address)
+{
+    m_currentAddress = address;
+    m_connectionOpen = m_connectionOpen && address != -1;
+    if (!m_connectionOpen)
+        disconnectAll();
+    if (address == -1)
+        emit noCurrentAddress();
+}
+
+Device *DeviceModel::deviceByAddress(int address) const
+{
+    for (Device *device : m_devices) {
+        if (device->address() == address)
+            return device;
+    }
+    return nullptr;
+}
+
+QVector<MappedParameter *> DeviceModel::deviceParameters(int address, const QVector<unsigned long> &keys)
+{
+    Device *device = deviceByAddress(address);
+    return device ? device->parameters(keys) : QVector<MappedParameter *>();
+}
+
+QVector<MappedParameter *> DeviceModel::currentParameters(const QVector<unsigned long> &keys)
+{
+    return deviceParameters(m_currentAddress, keys);
+}
+
+QVector<MappedParameter *> DeviceModel::allParameters(const QVector<unsigned long> &keys)
+{
+    QVector<MappedParameter *> all;
+    for (Device *device : qAsConst(m_devices))
+        all += device->parameters(keys);
+    return all;
+}
+
+QVector<MappedParameter *> DeviceModel::changedParameters(const QVector<unsigned long> &keys)
+{
+    QVector<unsigned long> changed;
+    for (unsigned long key : keys) {
+        for (int expanded : KeyUtils::expandKey(key)) {
+            const GetterSlot *slot = m_slotManager->getterSlot(expanded);
+            if (slot && slot->isChanged())
+                changed.append(expanded);
+        }
+    }
+    const QVector<MappedParameter *> parameters = currentParameters(changed);
+    for (MappedParameter *parameter : parameters)
+        parameter->setValue(m_slotManager->getterSlot(parameter->key())->get(m_currentAddress));
+    return parameters;
+}
+
+void DeviceModel::load()
+{
+    const QVariantList stored = m_settings->getValue(Group, Key, QVariantList()).toList();
+    if (!m_devices.isEmpty()) {
+        beginResetModel();
+        qDeleteAll(m_devices);
+        m_devices.clear();
+        endResetModel();
+    }
+    m_loading = true;
+    for (int i = 0; i + 1 < stored.size(); i += 2)
+        addDevice(stored.at(i).toInt(), stored.at(i + 1).toString());
+    m_loading = false;
+}
+
+void DeviceModel::save() const
+{
+    if (m_loading)
+        return;
+    QVariantList stored;
+    for (const Device *device : m_devices)
+        stored << device->address() << device->name();
+    m_settings->setValue(Group, Key, stored);
+}
+
+void DeviceModel::disconnectAll()
+{
+    for (Device *device : qAsConst(m_devices))
+        device->disconnect();
+}
+
+void DeviceModel::dispatchValue(MappedParameter *parameter) const
+{
+    for (SetterSlot *slot : m_slotManager->setterSlotList(parameter->key())) {
+        if (slot->type() == RegisterType::CurrentDevice && parameter->address() != m_currentAddress)
+            continue;
+        if (slot->setter())
+            slot->setter()(parameter->address(), parameter->value());
+    }
+}
+
+void DeviceModel::dispatchError(MappedParameter *parameter) const
+{
+    for (SetterSlot *slot : m_slotManager->setterSlotList(parameter->key())) {
+        if (slot->type() == RegisterType::CurrentDevice && parameter->address() != m_currentAddress)
+            continue;
+        if (slot->errorHandler())
+            slot->errorHandler()(parameter->address());
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "params/DeviceModelBase.h"
+
+#include <QVector>
+
+class ConnectionHub;
+class Device;
+class IniSettings;
+class MessageHandler;
+class MappedParameter;
+class SlotManager;
+
+// The device list: a transposed table (a column per device, rows address, name and state), kept in the
+// settings file, with the current device, and the place where every device parameter's values and errors
+// are handed to the setter slots.
+class DeviceModel : public DeviceModelBase
+{
+    Q_OBJECT
+
+public:
+    DeviceModel(ConnectionHub *hub, SlotManager *slotManager, MessageHandler *messageHandler, IniSettings *settings,
+                QObject *parent = nullptr);
+    ~DeviceModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    void addDevice(int address, const QString &name);
+    void moveLeft(int column);
+    void moveRight(int column);
+    void removeDevice(int column);
+    void setCurrentAddress(int address);
+    int currentAddress() const { return m_currentAddress; }
+    Device *device(int column) const { return m_devices.value(column, nullptr); }
+    Device *deviceByAddress(int address) const;
+
+    QVector<MappedParameter *> deviceParameters(int address, const QVector<unsigned long> &keys) override;
+    QVector<MappedParameter *> currentParameters(const QVector<unsigned long> &keys) override;
+    QVector<MappedParameter *> allParameters(const QVector<unsigned long> &keys) override;
+    QVector<MappedParameter *> changedParameters(const QVector<unsigned long> &keys) override;
+
+signals:
+    void noCurrentAddress();
+
+private:
+    void load();
+    // Written on every change, so that a crash does not lose the operator's edits.
+    void save() const;
+    void disconnectAll();
+    void dispatchValue(MappedParameter *parameter) const;
+    void dispatchError(MappedParameter *parameter) const;
+
+    SlotManager *m_slotManager;
+    MessageHandler *m_messageHandler;
+    IniSettings *m_settings;
+    QVector<Device *> m_devices;
+    // Taken out of the list but kept until exit: queued reads may still call back into their parameters.
+    QVector<Device *> m_removed;
+    int m_currentAddress = 1;
+    bool m_connectionOpen = false;
+    bool m_loading = false;
+};

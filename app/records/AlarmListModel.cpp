@@ -1,0 +1,61 @@
+#include "records/AlarmListModel.h"
+
+#include "records/MirroxEnums.h"
+
+AlarmListModel::AlarmListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void AlarmListModel::setUpsAlarms(quint64 alarms)
+{
+    beginResetModel();
+    m_upsAlarms = alarms;
+    m_count = activeAlarms().size();
+    endResetModel();
+}
+
+void AlarmListModel::setMonitorAlarms(quint16 alarms)
+{
+    beginResetModel();
+    m_monitorAlarms = alarms;
+    m_count = activeAlarms().size();
+    endResetModel();
+}
+
+void AlarmListModel::clear()
+{
+    beginResetModel();
+    m_upsAlarms = 0;
+    m_monitorAlarms = 0;
+    m_count = 0;
+    endResetModel();
+}
+
+int AlarmListModel::rowCount(const QModelIndex &) const
+{
+    return m_count;
+}
+
+QVariant AlarmListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_count || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    return activeAlarms().value(index.row());
+}
+
+QStringList AlarmListModel::activeAlarms() const
+{
+    QStringList names;
+    for (int bit = 0; bit < 64; ++bit) {
+        const quint64 flag = quint64(1) << bit;
+        if ((m_upsAlarms & flag) && MirroxEnums::isUpsAlarm(flag))
+            names << MirroxEnums::upsAlarmName(flag);
+    }
+    for (int bit = 0; bit < 16; ++bit) {
+        const auto flag = quint16(1u << bit);
+        if ((m_monitorAlarms & flag) && MirroxEnums::isMonitorAlarm(flag))
+            names << MirroxEnums::monitorAlarmName(flag);
+    }
+    return names;
+}

@@ -1,0 +1,139 @@
+#include "records/CoreManager.h"
+
+#include "modbus/KeyUtils.h"
+#include "params/SlotManager.h"
+#include "records/EventLogModel.h"
+#include "records/LogUtils.h"
+#include "records/ParameterLogModel.h"
+#include "util/IniSettings.h"
+#include "widgets/MessageHandler.h"
+
+namespace {
+const QString Group = QStringLiteral("ParameterLog");
+const QString PeriodKey = QStringLiteral("LoggingPeriod");
+constexpr qint64 DefaultPeriod = 60000;
+} // namespace
+
+CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, MessageHandler *messageHandler,
+                         IniSettings *settings, QObject *parent)
+    : QObject(parent)
+    , m_slotManager(slotManager)
+    , m_timeManager(timeManager)
+    , m_messageHandler(messageHandler)
+    , m_settings(settings)
+    , m_eventLogModel(new EventLogModel)
+    , m_parameterLogModel(new ParameterLogModel)
+    , m_loggingPeriod(settings->getValue(Group, PeriodKey, DefaultPeriod).toLongLong())
+{
+    for (int key : KeyUtils::groupKeys(Keys::InformationGroup)) {
+        slotManager->registerSetterSlot(key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) {
+            onStateValue(address, key, value);
+        });
+    }
+    for (int key : KeyUtils::groupKeys(Keys::CoreGroup)) {
+        slotManager->registerSetterSlot(key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) {
+            onParameterValue(address, key, value);
+        });
+    }
+}
+
+CoreManager::~CoreManager()
+{
+    m_settings->setValue(Group, PeriodKey, m_loggingPeriod);
+    delete m_parameterLogModel;
+    delete m_eventLogModel;
+}
+
+void CoreManager::changeAccessLevel(AccessLevel level, const QString &password)
+{
+    if (AccessUtils::PasswordAccept(level, password)) {
+        m_accessLevel = level;
+        m_messageHandler->addMessage(tr("Access level changed to %1").arg(AccessUtils::ToString(level)), false);
+        emit accessLevelChanged();
+    } else {
+        m_messageHandler->addMessage(tr("Error on change access level"), true);
+    }
+}
+
+void CoreManager::onStateValue(int address, unsigned long key, const QVariant &value)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    switch (key) {
+    case Keys::ControllerState: {
+        const auto state = quint8(value.toUInt() & 0xFF);
+        const auto last = m_lastState.constFind(address);
+        if (last != m_lastState.constEnd() && *last == state)
+            return;
+        const EventLogRecord record(now, quint8(address), LogUtils::controllerStateEvent(state), EventStatus::Occur);
+        m_eventLogModel->append(record, true);
+        m_eventLogModel->file().append(record.toByteArray());
+        m_lastState.insert(address, state);
+        return;
+    }
+    case Keys::UpsState:
+        detectBits<quint64>(m_lastUpsState, address, value.toULongLong(), LogUtils::UpsStateMask,
+                            LogUtils::upsStateEvent, now);
+        return;
+    case Keys::UpsAlarm:
+        detectBits<quint64>(m_lastUpsAlarm, address, value.toULongLong(), LogUtils::UpsAlarmMask,
+                            LogUtils::upsAlarmEvent, now);
+        return;
+    case Keys::MonitorState:
+        detectBits<quint16>(m_lastMonitorState, address, quint16(value.toUInt()), LogUtils::MonitorStateMask,
+                            LogUtils::monitorStateEvent, now);
+        return;
+    case Keys::MonitorAlarm:
+        detectBits<quint16>(m_lastMonitorAlarm, address, quint16(value.toUInt()), LogUtils::MonitorAlarmMask,
+                            LogUtils::monitorAlarmEvent, now);
+        return;
+    default:
+        return;
+    }
+}
+
+template <typename Word, typename EventOf>
+void CoreManager::detectBits(QHash<int, Word> &last, int address, Word value, Word mask, EventOf eventOf,
+                             const QDateTime &now)
+{
+    const Word previous = last.value(address, 0);
+    last.insert(address, previous);
+    const Word changed = Word((value ^ previous) & mask);
+    if (changed == 0)
+        return;
+    QVector<EventLogRecord> records;
+    for (int bit = 0; bit < int(sizeof(Word) * 8); ++bit) {
+        const Word flag = Word(Word(1) << bit);
+        if (!(changed & flag))
+            continue;
+        records.append(EventLogRecord(now, quint8(address), eventOf(flag),
+                                      (value & flag) ? EventStatus::Occur : EventStatus::Recover));
+        m_eventLogModel->file().append(records.last().toByteArray());
+    }
+    // One reset for the whole batch instead of a row insertion per bit.
+    m_eventLogModel->appendBatch(records);
+    last.insert(address, Word(value & mask));
+}
+
+void CoreManager::onParameterValue(int address, unsigned long key, const QVariant &value)
+{
+    ParameterLogRecord &record = m_pendingRecords[address];
+    if (!record.isStarted())
+        record.start(QDateTime::currentDateTime(), quint8(address));
+    record.setValue(key, value);
+    if (!record.isComplete())
+        return;
+
+    auto timer = m_periodTimers.find(address);
+    if (timer == m_periodTimers.end()) {
+        timer = m_periodTimers.insert(address, QElapsedTimer());
+        timer->start();
+    }
+    if (!timer->hasExpired(m_loggingPeriod - m_periodTolerance)) {
+        record.reset();
+        return;
+    }
+    timer->restart();
+    m_parameterLogModel->append(record);
+    m_parameterLogModel->file().append(record.toByteArray());
+    record = ParameterLogRecord();
+}

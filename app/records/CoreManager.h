@@ -1,0 +1,62 @@
+#pragma once
+
+#include "records/ParameterLogRecord.h"
+#include "util/AccessUtils.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+
+class EventLogModel;
+class IniSettings;
+class MessageHandler;
+class ParameterLogModel;
+class SlotManager;
+class TimeManager;
+
+// Keeper of the two logs and of the access level: turns state and alarm changes of every device into
+// events, logs every device's measurements once per period, and changes the level after a password check.
+class CoreManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    CoreManager(SlotManager *slotManager, TimeManager *timeManager, MessageHandler *messageHandler,
+                IniSettings *settings, QObject *parent = nullptr);
+    ~CoreManager() override;
+
+    AccessLevel accessLevel() const { return m_accessLevel; }
+    EventLogModel *eventLogModel() const { return m_eventLogModel; }
+    ParameterLogModel *parameterLogModel() const { return m_parameterLogModel; }
+    qint64 loggingPeriod() const { return m_loggingPeriod; }
+    void setLoggingPeriod(qint64 milliseconds) { m_loggingPeriod = milliseconds; }
+
+    void changeAccessLevel(AccessLevel level, const QString &password);
+    void onStateValue(int address, unsigned long key, const QVariant &value);
+    void onParameterValue(int address, unsigned long key, const QVariant &value);
+
+signals:
+    void accessLevelChanged();
+
+private:
+    template <typename Word, typename EventOf>
+    void detectBits(QHash<int, Word> &last, int address, Word value, Word mask, EventOf eventOf,
+                    const QDateTime &now);
+
+    SlotManager *m_slotManager;
+    TimeManager *m_timeManager;
+    MessageHandler *m_messageHandler;
+    IniSettings *m_settings;
+    AccessLevel m_accessLevel = AccessLevel::User;
+    QHash<int, quint8> m_lastState;
+    QHash<int, quint64> m_lastUpsState;
+    QHash<int, quint64> m_lastUpsAlarm;
+    QHash<int, quint16> m_lastMonitorState;
+    QHash<int, quint16> m_lastMonitorAlarm;
+    EventLogModel *m_eventLogModel;
+    ParameterLogModel *m_parameterLogModel;
+    qint64 m_loggingPeriod;
+    QHash<int, ParameterLogRecord> m_pendingRecords;
+    QHash<int, QElapsedTimer> m_periodTimers;
+    const int m_periodTolerance = 500;
+};

@@ -1,0 +1,131 @@
+#include "records/LogUtils.h"
+
+#include "records/EventVocabulary.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+template <size_t N>
+LogEvent flagEvent(quint64 flag, const EventVocabulary::BitRun (&runs)[N])
+{
+    if (flag == 0 || (flag & (flag - 1)) != 0)
+        return LogEvents::Unknown;
+    const int bit = __builtin_ctzll(flag);
+    for (const EventVocabulary::BitRun &run : runs) {
+        if (bit >= run.firstBit && bit <= run.lastBit)
+            return LogEvent(run.firstCode + bit - run.firstBit);
+    }
+    return LogEvents::Unknown;
+}
+
+struct Text
+{
+    const char *source;
+    const char *comment;
+};
+
+const Text EventLogColumns[] = {
+    {QT_TRANSLATE_NOOP("LogUtils", "DateTime"), nullptr},
+    {QT_TRANSLATE_NOOP("LogUtils", "DeviceAddress"), nullptr},
+    {QT_TRANSLATE_NOOP("LogUtils", "LogEvent"), nullptr},
+    {QT_TRANSLATE_NOOP("LogUtils", "EventStatus"), nullptr},
+};
+
+const Text ParameterShortColumns[] = {
+    QT_TRANSLATE_NOOP3("LogUtils", "DateTime", "short"),  QT_TRANSLATE_NOOP3("LogUtils", "Address", "short"),
+    QT_TRANSLATE_NOOP3("LogUtils", "InVoltA", "short"),   QT_TRANSLATE_NOOP3("LogUtils", "InVoltB", "short"),
+    QT_TRANSLATE_NOOP3("LogUtils", "InVoltC", "short"),   QT_TRANSLATE_NOOP3("LogUtils", "OutVoltA", "short"),
+    QT_TRANSLATE_NOOP3("LogUtils", "OutVoltB", "short"),  QT_TRANSLATE_NOOP3("LogUtils", "OutVoltC", "short"),
+    QT_TRANSLATE_NOOP3("LogUtils", "OutLoadA", "short"),  QT_TRANSLATE_NOOP3("LogUtils", "OutLoadB", "short"),
+    QT_TRANSLATE_NOOP3("LogUtils", "OutLoadC", "short"),  QT_TRANSLATE_NOOP3("LogUtils", "OutFreq", "short"),
+    QT_TRANSLATE_NOOP3("LogUtils", "AccVolt", "short"),   QT_TRANSLATE_NOOP3("LogUtils", "ChrgLevel", "short"),
+    QT_TRANSLATE_NOOP3("LogUtils", "BackupTime", "short"),
+};
+
+const Text ParameterLongColumns[] = {
+    QT_TRANSLATE_NOOP3("LogUtils", "DateTime", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "DeviceAddress", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "InVoltageA, V", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "InVoltageB, V", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "InVoltageC, V", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "OutVoltageA, V", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "OutVoltageB, V", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "OutVoltageC, V", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "OutLoadA, %", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "OutLoadB, %", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "OutLoadC, %", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "OutFrequency, Hz", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "AccVoltage, V", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "ChargeLevel, %", "long"),
+    QT_TRANSLATE_NOOP3("LogUtils", "BackupTime, minutes", "long"),
+};
+
+template <size_t N>
+QString columnName(const Text (&names)[N], int column)
+{
+    if (column < 0 || column >= int(N))
+        return LogUtils::tr("Unknown");
+    return QCoreApplication::translate("LogUtils", names[column].source, names[column].comment);
+}
+
+} // namespace
+
+LogEvent LogUtils::controllerStateEvent(uint state)
+{
+    return state <= 11 ? LogEvent(state) : LogEvents::Unknown;
+}
+
+LogEvent LogUtils::upsStateEvent(quint64 flag)
+{
+    return flagEvent(flag, EventVocabulary::UpsStateRuns);
+}
+
+LogEvent LogUtils::upsAlarmEvent(quint64 flag)
+{
+    return flagEvent(flag, EventVocabulary::UpsAlarmRuns);
+}
+
+LogEvent LogUtils::monitorStateEvent(quint16 flag)
+{
+    return flagEvent(flag, EventVocabulary::MonitorStateRuns);
+}
+
+LogEvent LogUtils::monitorAlarmEvent(quint16 flag)
+{
+    return flagEvent(flag, EventVocabulary::MonitorAlarmRuns);
+}
+
+QString LogUtils::eventName(LogEvent event)
+{
+    if (event >= EventVocabulary::Count)
+        return tr("Unknown");
+    return QCoreApplication::translate("LogUtils", EventVocabulary::Identifiers[event]);
+}
+
+QString LogUtils::statusName(quint8 status)
+{
+    switch (status) {
+    case EventStatus::Recover:
+        return tr("Recover");
+    case EventStatus::Occur:
+        return tr("Occur");
+    default:
+        return tr("Unknown");
+    }
+}
+
+QString LogUtils::eventLogColumnName(int column)
+{
+    return columnName(EventLogColumns, column);
+}
+
+QString LogUtils::parameterColumnShortName(int column)
+{
+    return columnName(ParameterShortColumns, column);
+}
+
+QString LogUtils::parameterColumnLongName(int column)
+{
+    return columnName(ParameterLongColumns, column);
+}

@@ -1,0 +1,164 @@
+#include "records/ParameterLogRecord.h"
+
+#include "modbus/KeyUtils.h"
+#include "util/Utils.h"
+
+#include <QtEndian>
+
+namespace {
+
+enum Bits : quint16 {
+    DateTimeBit = 0x0001,
+    AddressBit = 0x0002,
+};
+
+// Bit of the key in `filled`: the fourteen measurement keys take bits 2 to 15 in key order.
+quint16 bitOf(unsigned long key)
+{
+    return quint16(1u << (key - Keys::InVoltageA + 2));
+}
+
+QString oneDecimal(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+// Low 16 bits, high byte first.
+void putInteger(QByteArray &bytes, int offset, int value)
+{
+    bytes[offset] = char((value >> 8) & 0xFF);
+    bytes[offset + 1] = char(value & 0xFF);
+}
+
+// Times ten, rounded with halves upward.
+void putScaled(QByteArray &bytes, int offset, double value)
+{
+    putInteger(bytes, offset, qRound(value * 10));
+}
+
+double scaledAt(const char *bytes, int offset)
+{
+    return qFromBigEndian<quint16>(bytes + offset) * 0.1;
+}
+
+int integerAt(const char *bytes, int offset)
+{
+    return qFromBigEndian<quint16>(bytes + offset);
+}
+
+} // namespace
+
+ParameterLogRecord::ParameterLogRecord()
+    : m_dateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)
+{
+}
+
+ParameterLogRecord ParameterLogRecord::FromBytes(const char *bytes)
+{
+    ParameterLogRecord record;
+    record.m_dateTime = QDateTime::fromTime_t(qFromLittleEndian<quint32>(bytes));
+    record.m_address = quint8(bytes[4]);
+    record.m_inVoltageA = scaledAt(bytes, 5);
+    record.m_inVoltageB = scaledAt(bytes, 7);
+    record.m_inVoltageC = scaledAt(bytes, 9);
+    record.m_outVoltageA = scaledAt(bytes, 11);
+    record.m_outVoltageB = scaledAt(bytes, 13);
+    record.m_outVoltageC = scaledAt(bytes, 15);
+    record.m_outLoadA = integerAt(bytes, 17);
+    record.m_outLoadB = integerAt(bytes, 19);
+    record.m_outLoadC = integerAt(bytes, 21);
+    record.m_outFrequency = scaledAt(bytes, 23);
+    record.m_positiveVoltage = scaledAt(bytes, 25);
+    record.m_negativeVoltage = 0;
+    record.m_chargeLevel = integerAt(bytes, 27);
+    record.m_backupTime = integerAt(bytes, 29);
+    record.m_filled = 0xFFFF;
+    return record;
+}
+
+qint64 ParameterLogRecord::TimeOf(const char *bytes)
+{
+    return qFromLittleEndian<quint32>(bytes);
+}
+
+void ParameterLogRecord::start(const QDateTime &dateTime, quint8 address)
+{
+    m_dateTime = dateTime;
+    m_address = address;
+    m_filled |= DateTimeBit | AddressBit;
+    m_started = true;
+}
+
+void ParameterLogRecord::setValue(unsigned long key, const QVariant &value)
+{
+    switch (key) {
+    case Keys::InVoltageA: m_inVoltageA = value.toDouble(); break;
+    case Keys::InVoltageB: m_inVoltageB = value.toDouble(); break;
+    case Keys::InVoltageC: m_inVoltageC = value.toDouble(); break;
+    case Keys::OutVoltageA: m_outVoltageA = value.toDouble(); break;
+    case Keys::OutVoltageB: m_outVoltageB = value.toDouble(); break;
+    case Keys::OutVoltageC: m_outVoltageC = value.toDouble(); break;
+    case Keys::OutFrequency: m_outFrequency = value.toDouble(); break;
+    case Keys::OutLoadA: m_outLoadA = value.toInt(); break;
+    case Keys::OutLoadB: m_outLoadB = value.toInt(); break;
+    case Keys::OutLoadC: m_outLoadC = value.toInt(); break;
+    case Keys::PositiveVoltage: m_positiveVoltage = value.toDouble(); break;
+    case Keys::NegativeVoltage: m_negativeVoltage = value.toDouble(); break;
+    case Keys::ChargeLevel: m_chargeLevel = value.toInt(); break;
+    case Keys::BackupTime: m_backupTime = value.toInt(); break;
+    default:
+        return;
+    }
+    m_filled |= bitOf(key);
+}
+
+void ParameterLogRecord::reset()
+{
+    m_filled = 0;
+    m_started = false;
+}
+
+QString ParameterLogRecord::text(int column) const
+{
+    switch (column) {
+    case 0: return m_dateTime.toString(Utils::DateTimeFormat);
+    case 1: return QString::number(m_address);
+    case 2: return oneDecimal(m_inVoltageA);
+    case 3: return oneDecimal(m_inVoltageB);
+    case 4: return oneDecimal(m_inVoltageC);
+    case 5: return oneDecimal(m_outVoltageA);
+    case 6: return oneDecimal(m_outVoltageB);
+    case 7: return oneDecimal(m_outVoltageC);
+    case 8: return QString::number(m_outLoadA);
+    case 9: return QString::number(m_outLoadB);
+    case 10: return QString::number(m_outLoadC);
+    case 11: return oneDecimal(m_outFrequency);
+    case 12: return oneDecimal(accVoltage());
+    case 13: return QString::number(m_chargeLevel);
+    case 14: return QString::number(m_backupTime);
+    default: return tr("Unknown");
+    }
+}
+
+QByteArray ParameterLogRecord::toByteArray() const
+{
+    QByteArray bytes(RecordSize, '\0');
+    const quint32 time = m_dateTime.toTime_t();
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((time >> (8 * i)) & 0xFF);
+    bytes[4] = char(m_address);
+    putScaled(bytes, 5, m_inVoltageA);
+    putScaled(bytes, 7, m_inVoltageB);
+    putScaled(bytes, 9, m_inVoltageC);
+    putScaled(bytes, 11, m_outVoltageA);
+    putScaled(bytes, 13, m_outVoltageB);
+    putScaled(bytes, 15, m_outVoltageC);
+    putInteger(bytes, 17, m_outLoadA);
+    putInteger(bytes, 19, m_outLoadB);
+    putInteger(bytes, 21, m_outLoadC);
+    putScaled(bytes, 23, m_outFrequency);
+    putScaled(bytes, 25, accVoltage());
+    putInteger(bytes, 27, m_chargeLevel);
+    putInteger(bytes, 29, m_backupTime);
+    return bytes;
+}

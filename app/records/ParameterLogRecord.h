@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+// One row of measurements of one device. A value; its file form is 31 bytes: time (seconds since 1970 UTC,
+// little-endian), address, then thirteen big-endian 16-bit values (voltages and frequency times 10).
+class ParameterLogRecord
+{
+    Q_DECLARE_TR_FUNCTIONS(ParameterLogRecord)
+
+public:
+    static constexpr int RecordSize = 31;
+    static constexpr int ColumnCount = 15;
+
+    ParameterLogRecord();
+    static ParameterLogRecord FromBytes(const char *bytes);
+
+    void start(const QDateTime &dateTime, quint8 address);
+    bool isStarted() const { return m_started; }
+    // Stores the value of one of the fourteen measurement keys; other keys are ignored.
+    void setValue(unsigned long key, const QVariant &value);
+    bool isComplete() const { return m_filled == 0xFFFF; }
+    // Forgets the values so the record can collect the next set.
+    void reset();
+
+    QDateTime dateTime() const { return m_dateTime; }
+    quint8 address() const { return m_address; }
+    double accVoltage() const { return m_positiveVoltage + m_negativeVoltage; }
+
+    QString text(int column) const;
+    QByteArray toByteArray() const;
+
+    // Time and address straight from the file form, for filters over millions of rows.
+    static qint64 TimeOf(const char *bytes);
+    static quint8 AddressOf(const char *bytes) { return quint8(bytes[4]); }
+
+private:
+    QDateTime m_dateTime;
+    quint8 m_address = 0;
+    double m_inVoltageA = 0;
+    double m_inVoltageB = 0;
+    double m_inVoltageC = 0;
+    double m_outVoltageA = 0;
+    double m_outVoltageB = 0;
+    double m_outVoltageC = 0;
+    int m_outLoadA = 0;
+    int m_outLoadB = 0;
+    int m_outLoadC = 0;
+    double m_outFrequency = 0;
+    double m_positiveVoltage = 0;
+    double m_negativeVoltage = 0;
+    int m_chargeLevel = 0;
+    int m_backupTime = 0;
+    quint16 m_filled = 0;
+    bool m_started = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAbstractItemModel;
+class QXmlStreamWriter;
+
+// Writes a log model, row by row as displayed, as an XML Spreadsheet 2003 (SpreadsheetML) workbook.
+class XmlExportManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // False when the file could not be written.
+    static bool exportEventLog(const QString &fileName, QAbstractItemModel *model);
+    static bool exportParameterLog(const QString &fileName, QAbstractItemModel *model);
+
+    static void startRow(QXmlStreamWriter &writer, int rowNumber);
+    // With rowNumber above 0 the cell gets a row of its own.
+    static void writeCell(QXmlStreamWriter &writer, int rowNumber, const QString &styleId, const QString &type,
+                          const QString &text);
+
+private:
+    struct Column
+    {
+        const char *styleId;
+        const char *type;
+    };
+    static bool write(const QString &fileName, QAbstractItemModel *model, const QString &sheetName,
+                      const QString &columnWidth, const QStringList &headers, const QVector<Column> &columns);
+};
