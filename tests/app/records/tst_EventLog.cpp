@@ -1,0 +1,260 @@
+#include "params/SlotManager.h"
+#include "records/CoreManager.h"
+#include "records/EventLogModel.h"
+#include "util/IniSettings.h"
+#include "util/Utils.h"
+#include "widgets/MessageHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TstEventLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void recordFileForm();
+    void modelShowsNewestFirst();
+    void loadIgnoresPartialTailAndAppendRealigns();
+    void controllerStateEvents();
+    void alarmBitEvents();
+    void everyWordKind_data();
+    void everyWordKind();
+    void oneReadingOneTimeAscendingBits();
+    void reachedThroughSetterSlots();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
+    std::unique_ptr<IniSettings> m_settings;
+    std::unique_ptr<SlotManager> m_slots;
+    std::unique_ptr<MessageHandler> m_messages;
+    std::unique_ptr<CoreManager> m_manager;
+};
+
+void TstEventLog::initTestCase()
+{
+    QVERIFY(QDir().mkpath(Utils::DefaultLocation));
+}
+
+void TstEventLog::init()
+{
+    QFile::remove(EventLogModel::DefaultPath());
+    m_settingsDir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<IniSettings>(m_settingsDir->path(), QStringLiteral("config.ini"));
+    m_slots = std::make_unique<SlotManager>();
+    m_messages = std::make_unique<MessageHandler>();
+    m_manager = std::make_unique<CoreManager>(m_slots.get(), nullptr, m_messages.get(), m_settings.get());
+}
+
+void TstEventLog::cleanup()
+{
+    m_manager.reset();
+    m_messages.reset();
+    m_slots.reset();
+    m_settings.reset();
+}
+
+void TstEventLog::recordFileForm()
+{
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(0x5E5B9F35); // 2020-03-01 11:40:05 UTC
+    const EventLogRecord record(when, 200, 43, EventStatus::Occur);
+    QCOMPARE(record.toByteArray().toHex(' '), QByteArray("35 9f 5b 5e c8 2b 01"));
+    const EventLogRecord back = EventLogRecord::FromBytes(record.toByteArray().constData());
+    QCOMPARE(back.dateTime(), when);
+    QCOMPARE(back.text(0), when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    QCOMPARE(back.text(1), QStringLiteral("200"));
+    QCOMPARE(back.text(2), QStringLiteral("UA_DcBusVoltAbnormal"));
+    QCOMPARE(back.text(3), QStringLiteral("Occur"));
+    QCOMPARE(back.text(4), QStringLiteral("Unknown"));
+
+    const EventLogRecord blank;
+    QCOMPARE(blank.text(0), QStringLiteral("01.01.2000 00:00:00"));
+    QCOMPARE(blank.text(3), QStringLiteral("Unknown"));
+    QCOMPARE(blank.text(2), QStringLiteral("Unknown"));
+}
+
+void TstEventLog::modelShowsNewestFirst()
+{
+    const QDateTime when = QDateTime::currentDateTime();
+    QByteArray bytes = EventLogRecord(when, 1, 4, 1).toByteArray();
+    bytes += EventLogRecord(when.addSecs(1), 2, 3, 1).toByteArray();
+    QCOMPARE(bytes.size(), 14);
+    writeFile(EventLogModel::DefaultPath(), bytes);
+
+    EventLogModel model;
+    model.load();
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 4);
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("CS_Bypass"));
+    QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("CS_Online"));
+    QCOMPARE(model.index(0, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("CS_Bypass"));
+    QVERIFY(!model.index(0, 1).data(Qt::ToolTipRole).isValid());
+    QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+    QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("2"));
+    QCOMPARE(model.headerData(1, Qt::Vertical).toString(), QStringLiteral("1"));
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("LogEvent"));
+
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.append(EventLogRecord(when.addSecs(2), 3, 5, 1), true);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("3"));
+
+    QFile::remove(EventLogModel::DefaultPath());
+    EventLogModel empty;
+    empty.load();
+    QCOMPARE(empty.rowCount(), 0);
+}
+
+void TstEventLog::loadIgnoresPartialTailAndAppendRealigns()
+{
+    const QDateTime when = QDateTime::currentDateTime();
+    QByteArray bytes = EventLogRecord(when, 1, 4, 1).toByteArray() + EventLogRecord(when, 2, 5, 1).toByteArray();
+    writeFile(EventLogModel::DefaultPath(), bytes + bytes.left(3)); // a power cut in the middle of an append
+
+    EventLogModel model;
+    model.load();
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
+
+    m_manager->onStateValue(7, 0x401, 3u);
+    QCOMPARE(fileBytes(EventLogModel::DefaultPath()).size(), 21);
+    EventLogModel reloaded;
+    reloaded.load();
+    QCOMPARE(reloaded.rowCount(), 3);
+    QCOMPARE(reloaded.index(0, 1).data().toString(), QStringLiteral("7"));
+    QCOMPARE(reloaded.index(0, 2).data().toString(), QStringLiteral("CS_Bypass"));
+    QCOMPARE(reloaded.index(2, 2).data().toString(), QStringLiteral("CS_Online"));
+}
+
+void TstEventLog::controllerStateEvents()
+{
+    EventLogModel *model = m_manager->eventLogModel();
+    m_manager->onStateValue(1, 0x401, 4u);
+    m_manager->onStateValue(1, 0x401, 4u);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("CS_Online"));
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Occur"));
+    m_manager->onStateValue(1, 0x401, 0x0103u); // only the low byte counts
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("CS_Bypass"));
+    m_manager->onStateValue(2, 0x401, 3u); // another device has its own memory
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(fileBytes(EventLogModel::DefaultPath()).size(), 21);
+}
+
+void TstEventLog::alarmBitEvents()
+{
+    EventLogModel *model = m_manager->eventLogModel();
+    m_manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>(quint64(1) << 40));
+    QCOMPARE(model->rowCount(), 1);
+    m_manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>((quint64(1) << 40) | (1u << 7)));
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("UA_DcBusVoltAbnormal"));
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Occur"));
+    // An undefined bit changes nothing.
+    m_manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>((quint64(1) << 40) | (1u << 7) | (1u << 3)));
+    QCOMPARE(model->rowCount(), 2);
+    // A value that does not convert reads as 0: every set bit recovers.
+    m_manager->onStateValue(1, 0x403, QStringLiteral("garbage"));
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Recover"));
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("UA_BatteryLowPrewarning"));
+}
+
+void TstEventLog::everyWordKind_data()
+{
+    QTest::addColumn<qulonglong>("key");
+    QTest::addColumn<qulonglong>("value");
+    QTest::addColumn<QString>("event");
+    QTest::newRow("UpsState bit 24") << qulonglong(0x402) << (qulonglong(1) << 24) << "US_UpsSupplyPowerInvertor";
+    QTest::newRow("UpsState bit 58") << qulonglong(0x402) << (qulonglong(1) << 58) << "US_InputSupplyPowerMode";
+    QTest::newRow("UpsAlarm bit 63") << qulonglong(0x403) << (qulonglong(1) << 63) << "UA_RectifierFault";
+    QTest::newRow("MonitorState bit 9") << qulonglong(0x404) << qulonglong(0x0200) << "MS_BatteryMonitorConnected";
+    QTest::newRow("MonitorAlarm bit 8") << qulonglong(0x405) << qulonglong(0x0100) << "MA_OverMaintenanceTime";
+}
+
+void TstEventLog::everyWordKind()
+{
+    QFETCH(qulonglong, key);
+    QFETCH(qulonglong, value);
+    QFETCH(QString, event);
+    EventLogModel *model = m_manager->eventLogModel();
+    const QVariant reading = key <= 0x403 ? QVariant::fromValue(value) : QVariant(uint(value));
+    m_manager->onStateValue(5, key, reading);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 2).data().toString(), event);
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Occur"));
+    m_manager->onStateValue(5, key, reading);
+    QCOMPARE(model->rowCount(), 1);
+    m_manager->onStateValue(5, key, key <= 0x403 ? QVariant::fromValue(qulonglong(0)) : QVariant(0u));
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, 2).data().toString(), event);
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Recover"));
+    const QByteArray file = fileBytes(EventLogModel::DefaultPath());
+    QCOMPARE(file.size(), 14);
+    QCOMPARE(quint8(file.at(4)), quint8(5));
+    QCOMPARE(quint8(file.at(6)), quint8(1));
+    QCOMPARE(quint8(file.at(13)), quint8(0));
+}
+
+void TstEventLog::oneReadingOneTimeAscendingBits()
+{
+    EventLogModel *model = m_manager->eventLogModel();
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    m_manager->onStateValue(3, 0x402, QVariant::fromValue((qulonglong(1) << 58) | (1u << 11) | (1u << 24)));
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(model->rowCount(), 3);
+    const QByteArray file = fileBytes(EventLogModel::DefaultPath());
+    QCOMPARE(file.size(), 21);
+    QCOMPARE(quint8(file.at(5)), quint8(12));
+    QCOMPARE(quint8(file.at(12)), quint8(25));
+    QCOMPARE(quint8(file.at(19)), quint8(37));
+    QCOMPARE(file.left(4), file.mid(7, 4));
+    QCOMPARE(file.left(4), file.mid(14, 4));
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("US_InputSupplyPowerMode"));
+    QCOMPARE(model->index(2, 2).data().toString(), QStringLiteral("US_PowerSavingMode"));
+}
+
+void TstEventLog::reachedThroughSetterSlots()
+{
+    // Registered for every device, whichever is current.
+    for (unsigned long key = 0x401; key <= 0x405; ++key) {
+        const QVector<SetterSlot *> slots_ = m_slots->setterSlotList(key);
+        QCOMPARE(slots_.size(), 1);
+        QCOMPARE(slots_.first()->type(), RegisterType::AnyDevice);
+    }
+    m_slots->setterSlotList(0x401).first()->setter()(9, 6u);
+    QCOMPARE(m_manager->eventLogModel()->index(0, 1).data().toString(), QStringLiteral("9"));
+    QCOMPARE(m_manager->eventLogModel()->index(0, 2).data().toString(), QStringLiteral("CS_AccTest"));
+}
+
+QTEST_MAIN(TstEventLog)
+#include "tst_EventLog.moc"

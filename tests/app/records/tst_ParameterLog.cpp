@@ -1,0 +1,293 @@
+#include "modbus/KeyUtils.h"
+#include "params/SlotManager.h"
+#include "records/CoreManager.h"
+#include "records/ParameterLogModel.h"
+#include "util/IniSettings.h"
+#include "util/PasswordDigest.h"
+#include "util/Utils.h"
+#include "widgets/MessageHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstParameterLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void recordFileForm();
+    void roundingAndTruncation();
+    void modelAndLoad();
+    void loadIgnoresPartialTailAndAppendRealigns();
+    void rowsAtThePeriod();
+    void incompleteSetsAreNeverLogged();
+    void devicesAreTimedApart();
+    void periodKeptInSettings();
+    void accessLevel_data();
+    void accessLevel();
+
+private:
+    void deliverSet(int address, double base = 230.0);
+
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
+    std::unique_ptr<IniSettings> m_settings;
+    std::unique_ptr<SlotManager> m_slots;
+    std::unique_ptr<MessageHandler> m_messages;
+    std::unique_ptr<CoreManager> m_manager;
+};
+
+void TstParameterLog::initTestCase()
+{
+    QVERIFY(QDir().mkpath(Utils::DefaultLocation));
+}
+
+void TstParameterLog::init()
+{
+    QFile::remove(ParameterLogModel::DefaultPath());
+    m_settingsDir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<IniSettings>(m_settingsDir->path(), QStringLiteral("config.ini"));
+    m_slots = std::make_unique<SlotManager>();
+    m_messages = std::make_unique<MessageHandler>();
+    m_manager = std::make_unique<CoreManager>(m_slots.get(), nullptr, m_messages.get(), m_settings.get());
+}
+
+void TstParameterLog::cleanup()
+{
+    m_manager.reset();
+    m_messages.reset();
+    m_slots.reset();
+    m_settings.reset();
+}
+
+void TstParameterLog::deliverSet(int address, double base)
+{
+    // Through the setter slots, as the device model dispatches each value.
+    for (int key : KeyUtils::groupKeys(Keys::CoreGroup)) {
+        const QVariant value = key == Keys::OutFrequency ? QVariant(49.96) : QVariant(base + key - Keys::InVoltageA);
+        for (SetterSlot *slot : m_slots->setterSlotList(key))
+            slot->setter()(address, value);
+    }
+}
+
+void TstParameterLog::recordFileForm()
+{
+    ParameterLogRecord record;
+    record.start(QDateTime::fromSecsSinceEpoch(0x5E5B9F35), 3);
+    const QList<QPair<unsigned long, QVariant>> values = {
+        {Keys::InVoltageA, 230.04}, {Keys::InVoltageB, 230.05}, {Keys::InVoltageC, 0.0},
+        {Keys::OutVoltageA, 219.96}, {Keys::OutVoltageB, 220.0}, {Keys::OutVoltageC, 65535.0},
+        {Keys::OutLoadA, 45}, {Keys::OutLoadB, 70000}, {Keys::OutLoadC, -1},
+        {Keys::OutFrequency, 49.96}, {Keys::PositiveVoltage, 270.0}, {Keys::NegativeVoltage, 268.5},
+        {Keys::ChargeLevel, 100}, {Keys::BackupTime, 42},
+    };
+    for (int i = 0; i < values.size(); ++i) {
+        QVERIFY(!record.isComplete());
+        record.setValue(values.at(i).first, values.at(i).second);
+    }
+    QVERIFY(record.isComplete());
+    record.setValue(Keys::ControllerState, 7); // not a measurement: ignored
+    QCOMPARE(record.toByteArray().toHex(' '),
+             QByteArray("35 9f 5b 5e 03 08 fc 08 fd 00 00 08 98 08 98 ff f6 00 2d 11 70 ff ff 01 f4 15 09 00 64 00 2a"));
+    QCOMPARE(record.text(12), QStringLiteral("538.5"));
+    QCOMPARE(record.text(11), QStringLiteral("50.0"));
+    QCOMPARE(record.text(15), QStringLiteral("Unknown"));
+
+    const ParameterLogRecord back = ParameterLogRecord::FromBytes(record.toByteArray().constData());
+    QCOMPARE(back.text(1), QStringLiteral("3"));
+    QCOMPARE(back.text(2), QStringLiteral("230.0"));
+    QCOMPARE(back.text(3), QStringLiteral("230.1"));
+    QCOMPARE(back.text(10), QStringLiteral("65535"));
+    QCOMPARE(back.text(11), QStringLiteral("50.0"));
+    QCOMPARE(back.text(12), QStringLiteral("538.5"));
+    QCOMPARE(back.text(13), QStringLiteral("100"));
+    QCOMPARE(back.text(14), QStringLiteral("42"));
+}
+
+void TstParameterLog::roundingAndTruncation()
+{
+    ParameterLogRecord record;
+    record.start(QDateTime::currentDateTime(), 1);
+    record.setValue(Keys::PositiveVoltage, 10.0);
+    record.setValue(Keys::NegativeVoltage, -10.25); // sum -0.25: times ten -2.5 rounds to -2
+    record.setValue(Keys::InVoltageA, 0.25);        // 2.5 rounds to 3
+    const QByteArray bytes = record.toByteArray();
+    QCOMPARE(bytes.mid(25, 2).toHex(), QByteArray("fffe"));
+    QCOMPARE(bytes.mid(5, 2).toHex(), QByteArray("0003"));
+    // Two-byte values are unsigned on reading: the negative battery voltage comes back large.
+    QCOMPARE(ParameterLogRecord::FromBytes(bytes.constData()).text(12), QStringLiteral("6553.4"));
+}
+
+void TstParameterLog::modelAndLoad()
+{
+    ParameterLogRecord first;
+    first.start(QDateTime::currentDateTime().addSecs(-60), 1);
+    ParameterLogRecord second;
+    second.start(QDateTime::currentDateTime(), 2);
+    {
+        QFile file(ParameterLogModel::DefaultPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(first.toByteArray() + second.toByteArray());
+    }
+    ParameterLogModel model;
+    QCOMPARE(model.columnCount(), 15);
+    model.load();
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
+    QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("1"));
+    QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("2"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Address"));
+    QCOMPARE(model.headerData(14, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("BackupTime, minutes"));
+    QVERIFY(!model.headerData(0, Qt::Vertical, Qt::ToolTipRole).isValid());
+    QCOMPARE(model.index(0, 5).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+
+    ParameterLogRecord live;
+    live.start(QDateTime::currentDateTime(), 9);
+    live.setValue(Keys::NegativeVoltage, -5.0);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.append(live);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("9"));
+    QCOMPARE(model.index(0, 12).data().toString(), QStringLiteral("-5.0")); // kept whole in this session
+    QCOMPARE(model.index(2, 1).data().toString(), QStringLiteral("1"));
+}
+
+void TstParameterLog::loadIgnoresPartialTailAndAppendRealigns()
+{
+    ParameterLogRecord record;
+    record.start(QDateTime::currentDateTime(), 4);
+    {
+        QFile file(ParameterLogModel::DefaultPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(record.toByteArray() + record.toByteArray().left(17));
+    }
+    ParameterLogModel model;
+    model.load();
+    QCOMPARE(model.rowCount(), 1);
+
+    record.start(QDateTime::currentDateTime(), 5);
+    QVERIFY(model.file().append(record.toByteArray()));
+    QCOMPARE(fileBytes(ParameterLogModel::DefaultPath()).size(), 62);
+    ParameterLogModel reloaded;
+    reloaded.load();
+    QCOMPARE(reloaded.rowCount(), 2);
+    QCOMPARE(reloaded.index(0, 1).data().toString(), QStringLiteral("5"));
+    QCOMPARE(reloaded.index(1, 1).data().toString(), QStringLiteral("4"));
+}
+
+void TstParameterLog::rowsAtThePeriod()
+{
+    m_manager->setLoggingPeriod(800); // due after 300 ms, with the 500 ms tolerance
+    ParameterLogModel *model = m_manager->parameterLogModel();
+    deliverSet(1);
+    QCOMPARE(model->rowCount(), 0); // the first complete set only starts the clock
+    deliverSet(1);
+    QCOMPARE(model->rowCount(), 0);
+    QTest::qWait(350);
+    deliverSet(1, 231.0);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("231.0"));
+    QCOMPARE(model->index(0, 11).data().toString(), QStringLiteral("50.0"));
+    QCOMPARE(fileBytes(ParameterLogModel::DefaultPath()).size(), 31);
+    deliverSet(1);
+    QCOMPARE(model->rowCount(), 1);
+    QTest::qWait(350);
+    deliverSet(1);
+    QCOMPARE(model->rowCount(), 2);
+}
+
+void TstParameterLog::incompleteSetsAreNeverLogged()
+{
+    m_manager->setLoggingPeriod(500);
+    for (int round = 0; round < 3; ++round) {
+        for (int key : KeyUtils::groupKeys(Keys::CoreGroup)) {
+            if (key == Keys::BackupTime)
+                continue;
+            m_slots->setterSlotList(key).first()->setter()(1, 1.0);
+        }
+        QTest::qWait(20);
+    }
+    QCOMPARE(m_manager->parameterLogModel()->rowCount(), 0);
+}
+
+void TstParameterLog::devicesAreTimedApart()
+{
+    m_manager->setLoggingPeriod(800);
+    ParameterLogModel *model = m_manager->parameterLogModel();
+    deliverSet(1);
+    QTest::qWait(350);
+    deliverSet(2); // starts device 2's clock only
+    deliverSet(1);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("1"));
+    QTest::qWait(350);
+    deliverSet(2);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("2"));
+}
+
+void TstParameterLog::periodKeptInSettings()
+{
+    QCOMPARE(m_manager->loggingPeriod(), 60000);
+    m_manager.reset();
+    QCOMPARE(m_settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).toLongLong(), 60000);
+    m_settings->setValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod"), 5000);
+    m_manager = std::make_unique<CoreManager>(m_slots.get(), nullptr, m_messages.get(), m_settings.get());
+    QCOMPARE(m_manager->loggingPeriod(), 5000);
+    m_manager->setLoggingPeriod(600000);
+    m_manager.reset();
+    QCOMPARE(m_settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).toLongLong(),
+             600000);
+}
+
+void TstParameterLog::accessLevel_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("user, any password") << 0 << "whatever" << true << "Access level changed to User";
+    QTest::newRow("master, right") << 1 << "master123456" << true << "Access level changed to Master";
+    QTest::newRow("master, wrong") << 1 << "Master123456" << false << "Error on change access level";
+    QTest::newRow("servicer, master's") << 2 << "master123456" << false << "Error on change access level";
+}
+
+void TstParameterLog::accessLevel()
+{
+    QFETCH(int, level);
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+    AccessUtils::MasterPassword = PasswordDigest::Create(QStringLiteral("master123456"));
+    AccessUtils::ServicerPassword = QString();
+    QLabel label;
+    m_messages->setLabel(&label);
+    QSignalSpy changed(m_manager.get(), &CoreManager::accessLevelChanged);
+    m_manager->changeAccessLevel(AccessLevel(level), password);
+    QCOMPARE(changed.count(), accepted ? 1 : 0);
+    QCOMPARE(m_manager->accessLevel(), accepted ? AccessLevel(level) : AccessLevel::User);
+    QCOMPARE(label.text(), message);
+    QCOMPARE(label.styleSheet(), accepted ? QStringLiteral("background: #E6F6FF") : QStringLiteral("background: #FFDDDD"));
+}
+
+QTEST_MAIN(TstParameterLog)
+#include "tst_ParameterLog.moc"
