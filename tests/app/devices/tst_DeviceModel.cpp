@@ -1,0 +1,363 @@
+#include "async/Token.h"
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "hub/ConnectionHub.h"
+#include "modbus/KeyUtils.h"
+#include "params/MappedParameter.h"
+#include "params/SlotManager.h"
+#include "util/IniSettings.h"
+#include "widgets/MessageHandler.h"
+
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Lets a parameter report as if its read had been answered.
+void answer(MappedParameter *parameter, const QVariant &value)
+{
+    parameter->setValue(value);
+}
+
+void fail(MappedParameter *parameter)
+{
+    parameter->setErrorOccurred(-1, QStringLiteral("Expired on waiting answer from device"));
+}
+
+} // namespace
+
+class TstDeviceModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void loadsStoredList();
+    void savesEveryChange();
+    void renameByAddingKnownAddress();
+    void lampFollowsAnswersAndAlarms();
+    void stateAndFailures();
+    void movedDeviceRefreshesItsNewColumn();
+    void editingOnlyTheNameRow();
+    void currentAddressAndLamps();
+    void parameterLookups();
+    void dispatchToSetterSlots();
+    void changedParameters();
+    void connectionClosedGraysLamps();
+    void removedDeviceStopsDispatching();
+
+private:
+    std::unique_ptr<DeviceModel> makeModel();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<IniSettings> m_settings;
+    std::unique_ptr<SlotManager> m_slots;
+    std::unique_ptr<MessageHandler> m_messages;
+    std::unique_ptr<ConnectionHub> m_hub;
+};
+
+void TstDeviceModel::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<IniSettings>(m_dir->path(), QStringLiteral("config.ini"));
+    m_slots = std::make_unique<SlotManager>();
+    m_messages = std::make_unique<MessageHandler>();
+    m_hub = std::make_unique<ConnectionHub>();
+}
+
+void TstDeviceModel::cleanup()
+{
+    m_hub.reset();
+    m_messages.reset();
+    m_slots.reset();
+    m_settings.reset();
+}
+
+std::unique_ptr<DeviceModel> TstDeviceModel::makeModel()
+{
+    return std::make_unique<DeviceModel>(m_hub.get(), m_slots.get(), m_messages.get(), m_settings.get());
+}
+
+void TstDeviceModel::loadsStoredList()
+{
+    m_settings->setValue(QStringLiteral("Devices"), QStringLiteral("DeviceVector"),
+                         QVariantList{1, QStringLiteral("Main"), 5, QStringLiteral("Reserve"), 7});
+    auto model = makeModel();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->columnCount(), 2);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("1"));
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("5"));
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Main"));
+    QCOMPARE(model->index(1, 1).data(Qt::EditRole).toString(), QStringLiteral("Reserve"));
+    QCOMPARE(model->index(2, 1).data().toString(), QStringLiteral("NoConnection"));
+
+    m_settings->setValue(QStringLiteral("Devices"), QStringLiteral("DeviceVector"), QStringLiteral("not a list"));
+    QCOMPARE(makeModel()->columnCount(), 0);
+}
+
+void TstDeviceModel::savesEveryChange()
+{
+    auto model = makeModel();
+    const auto stored = [this] {
+        IniSettings fresh(m_settings->fileName());
+        return fresh.getValue(QStringLiteral("Devices"), QStringLiteral("DeviceVector")).toList();
+    };
+    model->addDevice(3, QStringLiteral("A"));
+    model->addDevice(4, QStringLiteral("B"));
+    m_settings->sync();
+    QCOMPARE(stored(), QVariantList({3, QStringLiteral("A"), 4, QStringLiteral("B")}));
+    model->setData(model->index(1, 0), QStringLiteral("Alpha"));
+    model->moveRight(0);
+    m_settings->sync();
+    QCOMPARE(stored(), QVariantList({4, QStringLiteral("B"), 3, QStringLiteral("Alpha")}));
+    model->removeDevice(0);
+    m_settings->sync();
+    QCOMPARE(stored(), QVariantList({3, QStringLiteral("Alpha")}));
+    model.reset();
+    QCOMPARE(stored(), QVariantList({3, QStringLiteral("Alpha")}));
+}
+
+void TstDeviceModel::renameByAddingKnownAddress()
+{
+    auto model = makeModel();
+    model->addDevice(5, QStringLiteral("Old"));
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::columnsInserted);
+    model->addDevice(5, QStringLiteral("New"));
+    QCOMPARE(model->columnCount(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("New"));
+}
+
+void TstDeviceModel::lampFollowsAnswersAndAlarms()
+{
+    auto model = makeModel();
+    model->addDevice(1, QStringLiteral("UPS"));
+    Device *device = model->device(0);
+    QVERIFY(!device->isOnline());
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+
+    answer(device->parameters({Keys::Ping}).first(), QByteArray("\x01\x04\x02\x00\x04", 5));
+    QVERIFY(device->isOnline());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex(), model->index(0, 0));
+    answer(device->parameters({Keys::Ping}).first(), QByteArray("\x01", 1));
+    QCOMPARE(changed.count(), 1);
+
+    MappedParameter *upsAlarm = device->parameters({Keys::UpsAlarm}).first();
+    answer(upsAlarm, QVariant::fromValue<qulonglong>(0x0000003F0000007FULL));
+    QVERIFY(!device->hasAlarm());
+    QCOMPARE(changed.count(), 1);
+    answer(upsAlarm, QVariant::fromValue<qulonglong>(quint64(1) << 40));
+    QVERIFY(device->hasAlarm());
+    QCOMPARE(changed.count(), 2);
+    answer(upsAlarm, QVariant::fromValue<qulonglong>((quint64(1) << 40) | 1));
+    QCOMPARE(changed.count(), 2);
+    answer(upsAlarm, QVariant::fromValue<qulonglong>(0));
+    QVERIFY(!device->hasAlarm());
+
+    MappedParameter *monitorAlarm = device->parameters({Keys::MonitorAlarm}).first();
+    answer(monitorAlarm, 0x00FFu);
+    QVERIFY(!device->hasAlarm());
+    answer(monitorAlarm, 0x0100u);
+    QVERIFY(device->hasAlarm());
+}
+
+void TstDeviceModel::stateAndFailures()
+{
+    auto model = makeModel();
+    model->addDevice(2, QStringLiteral("UPS"));
+    Device *device = model->device(0);
+    MappedParameter *state = device->parameters({Keys::ControllerState}).first();
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    answer(state, 0x0104u);
+    QVERIFY(device->isOnline());
+    QCOMPARE(device->status(), quint8(4));
+    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online"));
+    QCOMPARE(changed.count(), 2); // lamp, then state
+
+    // A failed measurement falls back to its default, a failed setting keeps its value.
+    MappedParameter *voltage = device->parameters({Keys::InVoltageA}).first();
+    answer(voltage, 231.5);
+    fail(voltage);
+    QCOMPARE(voltage->value(), QVariant(0.0));
+    MappedParameter *count = device->parameters({Keys::BatteryCount}).first();
+    answer(count, 32);
+    fail(count);
+    QCOMPARE(count->value(), QVariant(32));
+    QVERIFY(device->isOnline());
+
+    fail(state);
+    QVERIFY(!device->isOnline());
+    QCOMPARE(device->status(), Device::NoConnection);
+    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("NoConnection"));
+}
+
+void TstDeviceModel::movedDeviceRefreshesItsNewColumn()
+{
+    auto model = makeModel();
+    for (int address : {1, 2, 3})
+        model->addDevice(address, QStringLiteral("D%1").arg(address));
+    model->moveLeft(2);
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("3"));
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    answer(model->device(1)->parameters({Keys::Ping}).first(), QByteArray("x"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex(), model->index(0, 1));
+    model->moveRight(0);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("3"));
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("1"));
+}
+
+void TstDeviceModel::editingOnlyTheNameRow()
+{
+    auto model = makeModel();
+    model->addDevice(1, QStringLiteral("UPS"));
+    QVERIFY(model->flags(model->index(1, 0)) & Qt::ItemIsEditable);
+    QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+    QCOMPARE(model->flags(QModelIndex()), Qt::ItemFlags(Qt::ItemIsEnabled));
+    QVERIFY(!model->setData(model->index(0, 0), QStringLiteral("9")));
+    QVERIFY(!model->setData(model->index(2, 0), QStringLiteral("x")));
+    QVERIFY(!model->setData(model->index(1, 0), QStringLiteral("x"), Qt::DisplayRole));
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("UPS"));
+    QVERIFY(model->setData(model->index(1, 0), QStringLiteral("Server room")));
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Server room"));
+    QVERIFY(!model->index(1, 0).data(Qt::DecorationRole).isValid());
+    QCOMPARE(model->index(0, 0).data(Qt::DecorationRole).userType(), int(QMetaType::QPixmap));
+}
+
+void TstDeviceModel::currentAddressAndLamps()
+{
+    auto model = makeModel();
+    model->addDevice(1, QStringLiteral("A"));
+    model->addDevice(2, QStringLiteral("B"));
+    QVariantMap attributes;
+    emit m_hub->connectionOpened(&attributes);
+    for (int column : {0, 1})
+        answer(model->device(column)->parameters({Keys::Ping}).first(), QByteArray("x"));
+
+    // Another device selected while connected: lamps stay.
+    model->setCurrentAddress(2);
+    QVERIFY(model->device(0)->isOnline());
+    // No device selected: every lamp goes gray, and so on until the next opening.
+    QSignalSpy none(model.get(), &DeviceModel::noCurrentAddress);
+    model->setCurrentAddress(-1);
+    QCOMPARE(none.count(), 1);
+    QVERIFY(!model->device(0)->isOnline() && !model->device(1)->isOnline());
+    answer(model->device(0)->parameters({Keys::Ping}).first(), QByteArray("x"));
+    model->setCurrentAddress(1);
+    QVERIFY(!model->device(0)->isOnline());
+    QVERIFY(model->currentParameters({Keys::Ping}).size() == 1);
+    model->setCurrentAddress(9);
+    QVERIFY(model->currentParameters({Keys::Ping}).isEmpty());
+    QVERIFY(model->changedParameters({Keys::SystemSettingsGroup}).isEmpty());
+}
+
+void TstDeviceModel::parameterLookups()
+{
+    auto model = makeModel();
+    model->addDevice(1, QStringLiteral("A"));
+    model->addDevice(2, QStringLiteral("B"));
+    QCOMPARE(model->deviceParameters(2, {Keys::InformationGroup}).size(), 5);
+    QCOMPARE(model->deviceParameters(2, {Keys::UpsState}).first()->address(), 2);
+    QCOMPARE(model->deviceParameters(2, {Keys::UpsState}).first()->value().userType(), int(QMetaType::ULongLong));
+    QVERIFY(model->deviceParameters(3, {Keys::UpsState}).isEmpty());
+    QCOMPARE(model->currentParameters({Keys::CoreGroup, Keys::Ping}).size(), 15);
+    QCOMPARE(model->currentParameters({0, Keys::CommandGroup}).size(), 0);
+    const QVector<MappedParameter *> all = model->allParameters({Keys::Ping});
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all.at(1)->address(), 2);
+    // Every readable key of the map has a parameter: 1 + 14 + 5 + 11 + 9 + 5.
+    QCOMPARE(model->deviceParameters(1, {0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000}).size(), 45);
+    QVERIFY(model->deviceParameters(1, {Keys::MonitorAlarm}).first()->supressErrorMessage());
+}
+
+void TstDeviceModel::dispatchToSetterSlots()
+{
+    auto model = makeModel();
+    model->addDevice(1, QStringLiteral("A"));
+    model->addDevice(2, QStringLiteral("B"));
+    QStringList calls;
+    m_slots->registerSetterSlot(Keys::InVoltageA, RegisterType::CurrentDevice,
+                                [&](int address, const QVariant &v) { calls << QStringLiteral("current %1 %2").arg(address).arg(v.toDouble()); },
+                                [&](int address) { calls << QStringLiteral("current error %1").arg(address); });
+    m_slots->registerSetterSlot(Keys::InVoltageA, RegisterType::AnyDevice,
+                                [&](int address, const QVariant &v) { calls << QStringLiteral("any %1 %2").arg(address).arg(v.toDouble()); });
+    m_slots->registerSetterSlot(Keys::InVoltageA, RegisterType::AnyDevice, {},
+                                [&](int address) { calls << QStringLiteral("any error %1").arg(address); });
+    model->setCurrentAddress(1);
+    answer(model->deviceParameters(1, {Keys::InVoltageA}).first(), 230.5);
+    answer(model->deviceParameters(2, {Keys::InVoltageA}).first(), 229.5);
+    fail(model->deviceParameters(2, {Keys::InVoltageA}).first());
+    fail(model->deviceParameters(1, {Keys::InVoltageA}).first());
+    QCOMPARE(calls, QStringList({"current 1 230.5", "any 1 230.5", "any 2 229.5", "any error 2", "current error 1",
+                                 "any error 1"}));
+}
+
+void TstDeviceModel::changedParameters()
+{
+    auto model = makeModel();
+    model->addDevice(1, QStringLiteral("A"));
+    QSpinBox count;
+    count.setRange(1, 100);
+    QSpinBox unmapped;
+    m_slots->connectDefault(Keys::BatteryCount, RegisterType::CurrentDevice, &count);
+    m_slots->connectDefault(0x80C, RegisterType::CurrentDevice, &unmapped);
+    QVERIFY(model->changedParameters({Keys::SystemSettingsGroup}).isEmpty());
+
+    count.setValue(40);
+    emit count.editingFinished();
+    emit unmapped.editingFinished();
+    const QVector<MappedParameter *> changed = model->changedParameters({Keys::SystemSettingsGroup, 0x80C});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first()->key(), Keys::BatteryCount);
+    QCOMPARE(changed.first()->value(), QVariant(40));
+    QVERIFY(!m_slots->getterSlot(Keys::BatteryCount)->isChanged());
+    QCOMPARE(count.styleSheet(), QStringLiteral("color: black; background: #FFFFFF"));
+    // No parameter for that key: its widget keeps the mark.
+    QVERIFY(m_slots->getterSlot(0x80C)->isChanged());
+    QCOMPARE(unmapped.styleSheet(), QStringLiteral("color: red"));
+}
+
+void TstDeviceModel::connectionClosedGraysLamps()
+{
+    auto model = makeModel();
+    model->addDevice(1, QStringLiteral("A"));
+    answer(model->device(0)->parameters({Keys::ControllerState}).first(), 4u);
+    answer(model->device(0)->parameters({Keys::UpsAlarm}).first(), QVariant::fromValue<qulonglong>(quint64(1) << 40));
+    emit m_hub->connectionClosed();
+    QVERIFY(!model->device(0)->isOnline());
+    QCOMPARE(model->device(0)->status(), Device::NoConnection);
+    QVERIFY(model->device(0)->hasAlarm()); // the alarm words stay
+}
+
+void TstDeviceModel::removedDeviceStopsDispatching()
+{
+    auto model = makeModel();
+    model->addDevice(1, QStringLiteral("A"));
+    model->addDevice(2, QStringLiteral("B"));
+    int calls = 0;
+    m_slots->registerSetterSlot(Keys::Ping, RegisterType::AnyDevice, [&](int, const QVariant &) { ++calls; });
+    QPointer<Device> removed = model->device(0);
+    MappedParameter *ping = removed->parameters({Keys::Ping}).first();
+    QSignalSpy columns(model.get(), &QAbstractItemModel::columnsRemoved);
+    model->removeDevice(0);
+    QCOMPARE(columns.count(), 1);
+    QCOMPARE(model->columnCount(), 1);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("2"));
+    // A late answer for the removed device reaches nobody, and nothing crashes.
+    answer(ping, QByteArray("x"));
+    QCOMPARE(calls, 0);
+    QVERIFY(removed);
+    QVERIFY(model->deviceParameters(1, {Keys::Ping}).isEmpty());
+}
+
+QTEST_MAIN(TstDeviceModel)
+#include "tst_DeviceModel.moc"
