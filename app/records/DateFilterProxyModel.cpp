@@ -22,13 +22,20 @@ void DateFilterProxyModel::setDateFilter(const QDate &minDate, const QDate &maxD
     m_until = useMaxDate ? (maxDate.isValid() ? maxDate.addDays(1).startOfDay().toSecsSinceEpoch()
                                               : std::numeric_limits<qint64>::min())
                          : std::numeric_limits<qint64>::max();
-    invalidateFilter();
+    refilter();
 }
 
 void DateFilterProxyModel::resetDateFilter()
 {
     m_enabled = false;
-    invalidateFilter();
+    refilter();
+}
+
+void DateFilterProxyModel::refilter()
+{
+    // A layout change rather than row removals: a proxy or view behind this one rebuilds its mapping once
+    // instead of once per removed range, which over millions of rows is the difference of hours.
+    invalidate();
 }
 
 bool DateFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const

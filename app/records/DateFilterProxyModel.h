@@ -15,6 +15,7 @@ public:
     void resetDateFilter();
 
 protected:
+    void refilter();
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:

@@ -1,5 +1,6 @@
 #include "records/EventLogRecord.h"
 
+#include "records/LogTime.h"
 #include "records/LogUtils.h"
 #include "util/Utils.h"
 
@@ -34,7 +35,7 @@ QString EventLogRecord::text(int column) const
 {
     switch (column) {
     case 0:
-        return dateTime().toString(Utils::DateTimeFormat);
+        return m_utc ? dateTime().toString(Utils::DateTimeFormat) : LogTime::Text(m_time);
     case 1:
         return QString::number(m_address);
     case 2:

@@ -19,7 +19,7 @@ ParameterLogModel::ParameterLogModel(const QString &path, QObject *parent)
 
 int ParameterLogModel::rowCount(const QModelIndex &) const
 {
-    return m_live.size() + loadedCount();
+    return int(m_live.size()) + loadedCount();
 }
 
 int ParameterLogModel::columnCount(const QModelIndex &) const
@@ -55,7 +55,7 @@ QVariant ParameterLogModel::data(const QModelIndex &index, int role) const
     case LogRoles::TimeRole: {
         const int where = locate(index.row());
         return where >= 0 ? ParameterLogRecord::TimeOf(loadedAt(where))
-                          : qint64(m_live.at(-1 - where).dateTime().toTime_t());
+                          : m_live.at(-1 - where).time();
     }
     case LogRoles::AddressRole: {
         const int where = locate(index.row());
@@ -84,7 +84,7 @@ QVariant ParameterLogModel::headerData(int section, Qt::Orientation orientation,
 void ParameterLogModel::append(const ParameterLogRecord &record)
 {
     beginInsertRows(QModelIndex(), 0, 0);
-    m_live.append(record);
+    m_live.push_back(record);
     endInsertRows();
 }
 
@@ -93,7 +93,7 @@ void ParameterLogModel::load()
     QByteArray bytes = m_file.readRecords();
     beginResetModel();
     if (m_loaded.isEmpty()) {
-        m_liveBeforeLoad = m_live.size();
+        m_liveBeforeLoad = int(m_live.size());
         m_loaded = std::move(bytes);
     } else {
         m_loaded.append(bytes);

@@ -5,7 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
-#include <QVector>
+#include <vector>
 
 // The parameter log in memory, newest row first, backed by "ParameterLog.bin". Rows read from the file stay
 // in their 31-byte form (years of logs are millions of rows); rows logged in this session are kept whole.
@@ -40,7 +40,7 @@ private:
     int locate(int row) const;
 
     LogFile m_file;
-    QVector<ParameterLogRecord> m_live;
+    std::vector<ParameterLogRecord> m_live;
     QByteArray m_loaded;
     int m_liveBeforeLoad = 0; // session rows logged before the file was loaded come first
 };

@@ -1,6 +1,7 @@
 #include "records/ParameterLogRecord.h"
 
 #include "modbus/KeyUtils.h"
+#include "records/LogTime.h"
 #include "util/Utils.h"
 
 #include <QtEndian>
@@ -48,15 +49,18 @@ int integerAt(const char *bytes, int offset)
 
 } // namespace
 
-ParameterLogRecord::ParameterLogRecord()
-    : m_dateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)
+ParameterLogRecord::ParameterLogRecord() = default;
+
+QDateTime ParameterLogRecord::dateTime() const
 {
+    return m_utc ? QDateTime::fromSecsSinceEpoch(m_time, Qt::UTC) : QDateTime::fromSecsSinceEpoch(m_time);
 }
 
 ParameterLogRecord ParameterLogRecord::FromBytes(const char *bytes)
 {
     ParameterLogRecord record;
-    record.m_dateTime = QDateTime::fromTime_t(qFromLittleEndian<quint32>(bytes));
+    record.m_time = qFromLittleEndian<quint32>(bytes);
+    record.m_utc = false;
     record.m_address = quint8(bytes[4]);
     record.m_inVoltageA = scaledAt(bytes, 5);
     record.m_inVoltageB = scaledAt(bytes, 7);
@@ -83,7 +87,8 @@ qint64 ParameterLogRecord::TimeOf(const char *bytes)
 
 void ParameterLogRecord::start(const QDateTime &dateTime, quint8 address)
 {
-    m_dateTime = dateTime;
+    m_time = dateTime.toSecsSinceEpoch();
+    m_utc = false;
     m_address = address;
     m_filled |= DateTimeBit | AddressBit;
     m_started = true;
@@ -121,7 +126,7 @@ void ParameterLogRecord::reset()
 QString ParameterLogRecord::text(int column) const
 {
     switch (column) {
-    case 0: return m_dateTime.toString(Utils::DateTimeFormat);
+    case 0: return m_utc ? dateTime().toString(Utils::DateTimeFormat) : LogTime::Text(m_time);
     case 1: return QString::number(m_address);
     case 2: return oneDecimal(m_inVoltageA);
     case 3: return oneDecimal(m_inVoltageB);
@@ -143,7 +148,7 @@ QString ParameterLogRecord::text(int column) const
 QByteArray ParameterLogRecord::toByteArray() const
 {
     QByteArray bytes(RecordSize, '\0');
-    const quint32 time = m_dateTime.toTime_t();
+    const auto time = quint32(m_time);
     for (int i = 0; i < 4; ++i)
         bytes[i] = char((time >> (8 * i)) & 0xFF);
     bytes[4] = char(m_address);

@@ -27,7 +27,8 @@ public:
     // Forgets the values so the record can collect the next set.
     void reset();
 
-    QDateTime dateTime() const { return m_dateTime; }
+    QDateTime dateTime() const;
+    qint64 time() const { return m_time; }
     quint8 address() const { return m_address; }
     double accVoltage() const { return m_positiveVoltage + m_negativeVoltage; }
 
@@ -39,7 +40,8 @@ public:
     static quint8 AddressOf(const char *bytes) { return quint8(bytes[4]); }
 
 private:
-    QDateTime m_dateTime;
+    qint64 m_time = 946684800; // 2000-01-01 00:00:00 UTC
+    bool m_utc = true;         // only the default record's time is shown in UTC
     quint8 m_address = 0;
     double m_inVoltageA = 0;
     double m_inVoltageB = 0;

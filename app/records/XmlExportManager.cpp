@@ -1,5 +1,7 @@
 #include "records/XmlExportManager.h"
 
+#include "records/LogRoles.h"
+#include "records/LogTime.h"
 #include "records/LogUtils.h"
 #include "util/Utils.h"
 
@@ -11,16 +13,21 @@
 
 namespace {
 
-const char *const StringStyle = "stString";
-const char *const IntStyle = "stInt";
-const char *const FloatStyle = "stFloat";
-const char *const DateTimeStyle = "stDateTime";
+constexpr qint64 FlushSize = 1 << 20;
+
+const QString StringStyle = QStringLiteral("stString");
+const QString IntStyle = QStringLiteral("stInt");
+const QString FloatStyle = QStringLiteral("stFloat");
+const QString DateTimeStyle = QStringLiteral("stDateTime");
+const QString StringType = QStringLiteral("String");
+const QString NumberType = QStringLiteral("Number");
+const QString DateTimeType = QStringLiteral("DateTime");
 
 void writeStyles(QXmlStreamWriter &writer)
 {
     struct Style
     {
-        const char *id;
+        QString id;
         const char *format;
     };
     const Style styles[] = {
@@ -28,7 +35,7 @@ void writeStyles(QXmlStreamWriter &writer)
     writer.writeStartElement(QStringLiteral("Styles"));
     for (const Style &style : styles) {
         writer.writeStartElement(QStringLiteral("Style"));
-        writer.writeAttribute(QStringLiteral("ss:ID"), QLatin1String(style.id));
+        writer.writeAttribute(QStringLiteral("ss:ID"), style.id);
         writer.writeEmptyElement(QStringLiteral("Alignment"));
         writer.writeAttribute(QStringLiteral("ss:Horizontal"), QStringLiteral("Center"));
         writer.writeAttribute(QStringLiteral("ss:Vertical"), QStringLiteral("Bottom"));
@@ -43,9 +50,14 @@ void writeStyles(QXmlStreamWriter &writer)
     writer.writeEndElement();
 }
 
-QString spreadsheetDateTime(const QString &displayed)
+// The displayed date and time in the spreadsheet's form; from the stored time where the model has it.
+QString spreadsheetDateTime(const QModelIndex &index)
 {
-    return QDateTime::fromString(displayed, Utils::DateTimeFormat).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
+    const QVariant time = index.data(LogRoles::TimeRole);
+    if (time.isValid())
+        return LogTime::IsoText(time.toLongLong());
+    return QDateTime::fromString(index.data(Qt::DisplayRole).toString(), Utils::DateTimeFormat)
+        .toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
 }
 
 } // namespace
@@ -54,7 +66,8 @@ bool XmlExportManager::exportEventLog(const QString &fileName, QAbstractItemMode
 {
     return write(fileName, model, tr("Event Log"), QStringLiteral("127.5"),
                  {tr("DateTime"), tr("Device"), tr("Event"), tr("Status")},
-                 {{DateTimeStyle, "DateTime"}, {IntStyle, "Number"}, {StringStyle, "String"}, {StringStyle, "String"}});
+                 {{DateTimeStyle, DateTimeType}, {IntStyle, NumberType}, {StringStyle, StringType},
+                  {StringStyle, StringType}});
 }
 
 bool XmlExportManager::exportParameterLog(const QString &fileName, QAbstractItemModel *model)
@@ -62,12 +75,11 @@ bool XmlExportManager::exportParameterLog(const QString &fileName, QAbstractItem
     QStringList headers;
     for (int column = 0; column < 15; ++column)
         headers << LogUtils::parameterColumnLongName(column);
-    QVector<Column> columns = {{DateTimeStyle, "DateTime"}, {IntStyle, "Number"}};
+    QVector<Column> columns = {{DateTimeStyle, DateTimeType}, {IntStyle, NumberType}};
     for (int column = 2; column <= 7; ++column)
-        columns.append(Column{FloatStyle, "Number"});
-    columns += QVector<Column>{{IntStyle, "Number"},   {IntStyle, "Number"}, {IntStyle, "Number"},
-                               {FloatStyle, "Number"}, {FloatStyle, "Number"}, {IntStyle, "Number"},
-                               {IntStyle, "Number"}};
+        columns.append(Column{FloatStyle, NumberType});
+    for (const QString &style : {IntStyle, IntStyle, IntStyle, FloatStyle, FloatStyle, IntStyle, IntStyle})
+        columns.append(Column{style, NumberType});
     return write(fileName, model, tr("Parameter Log"), QStringLiteral("90"), headers, columns);
 }
 
@@ -99,9 +111,17 @@ bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model,
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QXmlStreamWriter writer(&file);
+    // The writer's many small pieces are gathered in memory and reach the file in large ones; written to
+    // text, the writer leaves the encoding out of the declaration, so the declaration is written here.
+    QString text;
+    const auto flush = [&file, &text] {
+        const QByteArray bytes = text.toUtf8();
+        text.clear();
+        return file.write(bytes) == bytes.size();
+    };
+    QXmlStreamWriter writer(&text);
     writer.setAutoFormatting(true);
-    writer.writeStartDocument();
+    text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     writer.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
     writer.writeStartElement(QStringLiteral("Workbook"));
     writer.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"));
@@ -122,23 +142,25 @@ bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model,
 
     startRow(writer, 1);
     for (const QString &header : headers)
-        writeCell(writer, 0, QLatin1String(StringStyle), QStringLiteral("String"), header);
+        writeCell(writer, 0, StringStyle, StringType, header);
     writer.writeEndElement();
 
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
         startRow(writer, row + 2);
         for (int column = 0; column < columns.size(); ++column) {
-            const QString text = model->data(model->index(row, column), Qt::DisplayRole).toString();
-            writeCell(writer, 0, QLatin1String(columns.at(column).styleId), QLatin1String(columns.at(column).type),
-                      column == 0 ? spreadsheetDateTime(text) : text);
+            const QModelIndex index = model->index(row, column);
+            writeCell(writer, 0, columns.at(column).styleId, columns.at(column).type,
+                      column == 0 ? spreadsheetDateTime(index) : index.data(Qt::DisplayRole).toString());
         }
         writer.writeEndElement();
+        if (text.size() > FlushSize && !flush())
+            return false;
     }
 
     writer.writeEndElement(); // Table
     writer.writeEndElement(); // Worksheet
     writer.writeEndElement(); // Workbook
     writer.writeEndDocument();
-    return !writer.hasError() && file.error() == QFile::NoError;
+    return flush();
 }

@@ -24,8 +24,8 @@ public:
 private:
     struct Column
     {
-        const char *styleId;
-        const char *type;
+        QString styleId;
+        QString type;
     };
     static bool write(const QString &fileName, QAbstractItemModel *model, const QString &sheetName,
                       const QString &columnWidth, const QStringList &headers, const QVector<Column> &columns);

@@ -119,20 +119,24 @@ void TstLogFilters::addressFilter()
     DateFilterProxyModel byDate(0);
     byDate.setSourceModel(&byAddress);
 
-    byAddress.setFilterRegExp(QStringLiteral("^1$"));
+    // Address 1 is not 10, 11 or 21.
+    byAddress.setAddress(1);
     QCOMPARE(column(byDate, 1), QStringList({"1", "1"}));
     byAddress.setAddress(11);
     QCOMPARE(column(byDate, 1), QStringList({"11"}));
-    byAddress.setFilterRegExp(QStringLiteral("^01$"));
+    byAddress.setAddress(2);
     QCOMPARE(byDate.rowCount(), 0);
-    byAddress.setFilterRegExp(QStringLiteral("1"));
-    QCOMPARE(column(byDate, 1), QStringList({"1", "21", "11", "10", "1"}));
-    byAddress.setFilterRegExp(QStringLiteral("^2"));
-    QCOMPARE(column(byDate, 1), QStringList({"21"}));
-    byAddress.setFilterRegExp(QString());
-    QCOMPARE(byDate.rowCount(), 5);
     byAddress.setAddress(-1);
     QCOMPARE(byDate.rowCount(), 5);
+
+    // A model without stored addresses is compared by its text.
+    QStandardItemModel texts;
+    for (const char *address : {"1", "11", "21", "1"})
+        texts.appendRow({new QStandardItem(QStringLiteral("x")), new QStandardItem(QString::fromLatin1(address))});
+    AddressFilterProxyModel byText;
+    byText.setSourceModel(&texts);
+    byText.setAddress(1);
+    QCOMPARE(column(byText, 1), QStringList({"1", "1"}));
 
     // Both filters together, and new rows arriving under them.
     byAddress.setAddress(1);

@@ -1,0 +1,139 @@
+// Years of logs: load time and memory of the parameter and event logs, filter times over millions of rows
+// and the spreadsheet export of 100 000 rows. Generates its files in a temporary folder.
+// Usage: bench_log_scale [PARAMETER_ROWS] [EVENT_ROWS]   (defaults 5 260 000 and 1 000 000)
+
+#include "records/AddressFilterProxyModel.h"
+#include "records/DateFilterProxyModel.h"
+#include "records/EventLogModel.h"
+#include "records/EventLogRecord.h"
+#include "records/ParameterLogModel.h"
+#include "records/ParameterLogRecord.h"
+#include "records/XmlExportManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// Ten units logging every 60 s, newest last, as the program writes them.
+void writeParameterLog(const QString &path, int rows)
+{
+    ParameterLogRecord record;
+    record.start(QDateTime::currentDateTime(), 1);
+    for (unsigned long key = 0x201; key <= 0x20E; ++key)
+        record.setValue(key, 230.0 + key % 7);
+    const QByteArray pattern = record.toByteArray();
+    const qint64 start = QDateTime::currentSecsSinceEpoch() - qint64(rows / 10) * 60;
+    QByteArray bytes;
+    bytes.reserve(rows * ParameterLogRecord::RecordSize);
+    for (int i = 0; i < rows; ++i) {
+        QByteArray row = pattern;
+        const auto time = quint32(start + (i / 10) * 60);
+        for (int b = 0; b < 4; ++b)
+            row[b] = char((time >> (8 * b)) & 0xFF);
+        row[4] = char(1 + i % 10);
+        bytes += row;
+    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+void writeEventLog(const QString &path, int rows)
+{
+    QByteArray bytes;
+    bytes.reserve(rows * EventLogRecord::RecordSize);
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-rows);
+    for (int i = 0; i < rows; ++i)
+        bytes += EventLogRecord(start.addSecs(i), quint8(1 + i % 10), LogEvent(i % 112), quint8(i % 2)).toByteArray();
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+double seconds(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int parameterRows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5260000;
+    const int eventRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
+    QTemporaryDir dir;
+    const QString parameterPath = dir.filePath(QStringLiteral("ParameterLog.bin"));
+    const QString eventPath = dir.filePath(QStringLiteral("EventLog.bin"));
+    const QString smallPath = dir.filePath(QStringLiteral("Small.bin"));
+    writeParameterLog(parameterPath, parameterRows);
+    writeEventLog(eventPath, eventRows);
+    writeParameterLog(smallPath, 100000);
+    const qint64 fileSize = QFile(parameterPath).size();
+    out << "parameter log: " << parameterRows << " rows, " << fileSize / 1e6 << " MB\n";
+
+    const qint64 before = residentBytes();
+    QElapsedTimer timer;
+    timer.start();
+    ParameterLogModel parameters(parameterPath);
+    parameters.load();
+    const double loadTime = seconds(timer);
+    const qint64 grown = residentBytes() - before;
+    out << "  load: " << QString::number(loadTime, 'f', 3) << " s (target <= 2 s), " << parameters.rowCount()
+        << " rows\n";
+    out << "  resident memory beyond the file: "
+        << QString::number(double(grown - fileSize) / parameterRows, 'f', 1) << " bytes per row (target <= 64)\n";
+
+    AddressFilterProxyModel byAddress;
+    byAddress.setSourceModel(&parameters);
+    DateFilterProxyModel byDate(0);
+    byDate.setSourceModel(&byAddress);
+    timer.restart();
+    byDate.rowCount();
+    out << "  building the filter chain: " << QString::number(seconds(timer), 'f', 3) << " s\n";
+
+    const QDate last = QDate::currentDate();
+    timer.restart();
+    byDate.setDateFilter(last.addDays(-30), last, true);
+    const int dated = byDate.rowCount();
+    out << "  date filter (last 30 days): " << QString::number(seconds(timer), 'f', 3) << " s (target <= 1 s), "
+        << dated << " rows\n";
+    byDate.resetDateFilter();
+    timer.restart();
+    byAddress.setAddress(3);
+    const int addressed = byDate.rowCount();
+    out << "  address filter (^3$): " << QString::number(seconds(timer), 'f', 3) << " s (target <= 1 s), "
+        << addressed << " rows\n";
+    out << "  peak resident memory: " << residentBytes() / 1e6 << " MB\n";
+
+    timer.restart();
+    EventLogModel events(eventPath);
+    events.load();
+    out << "event log: " << eventRows << " rows, load " << QString::number(seconds(timer), 'f', 3)
+        << " s (target <= 0.3 s)\n";
+
+    ParameterLogModel small(smallPath);
+    small.load();
+    timer.restart();
+    XmlExportManager::exportParameterLog(dir.filePath(QStringLiteral("export.xml")), &small);
+    out << "export of " << small.rowCount() << " parameter rows: " << QString::number(seconds(timer), 'f', 3)
+        << " s (target <= 2 s), " << QFile(dir.filePath(QStringLiteral("export.xml"))).size() / 1e6 << " MB\n";
+    return 0;
+}
