@@ -3,17 +3,14 @@
 #include "records/LogRoles.h"
 #include "records/LogTime.h"
 #include "records/LogUtils.h"
+#include "records/XmlSheetWriter.h"
 #include "util/Utils.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QFile>
-#include <QVector>
-#include <QXmlStreamWriter>
 
 namespace {
-
-constexpr qint64 FlushSize = 1 << 20;
 
 const QString StringStyle = QStringLiteral("stString");
 const QString IntStyle = QStringLiteral("stInt");
@@ -23,28 +20,25 @@ const QString StringType = QStringLiteral("String");
 const QString NumberType = QStringLiteral("Number");
 const QString DateTimeType = QStringLiteral("DateTime");
 
-void writeStyles(QXmlStreamWriter &writer)
+void writeStyles(XmlSheetWriter &writer)
 {
     struct Style
     {
         QString id;
-        const char *format;
+        QString format;
     };
-    const Style styles[] = {
-        {StringStyle, nullptr}, {IntStyle, "0"}, {FloatStyle, "0.0"}, {DateTimeStyle, "yyyy/mm/dd\\ hh:mm:ss"}};
+    const Style styles[] = {{StringStyle, QString()},
+                            {IntStyle, QStringLiteral("0")},
+                            {FloatStyle, QStringLiteral("0.0")},
+                            {DateTimeStyle, QStringLiteral("yyyy/mm/dd\\ hh:mm:ss")}};
     writer.writeStartElement(QStringLiteral("Styles"));
     for (const Style &style : styles) {
-        writer.writeStartElement(QStringLiteral("Style"));
-        writer.writeAttribute(QStringLiteral("ss:ID"), style.id);
-        writer.writeEmptyElement(QStringLiteral("Alignment"));
-        writer.writeAttribute(QStringLiteral("ss:Horizontal"), QStringLiteral("Center"));
-        writer.writeAttribute(QStringLiteral("ss:Vertical"), QStringLiteral("Bottom"));
-        writer.writeEmptyElement(QStringLiteral("Font"));
-        writer.writeAttribute(QStringLiteral("ss:FontName"), QStringLiteral("Arial"));
-        if (style.format) {
-            writer.writeEmptyElement(QStringLiteral("NumberFormat"));
-            writer.writeAttribute(QStringLiteral("ss:Format"), QLatin1String(style.format));
-        }
+        writer.writeStartElement(QStringLiteral("Style"), QStringLiteral("ss:ID"), style.id);
+        writer.writeEmptyElement(QStringLiteral("Alignment"), {{QStringLiteral("ss:Horizontal"), QStringLiteral("Center")},
+                                                               {QStringLiteral("ss:Vertical"), QStringLiteral("Bottom")}});
+        writer.writeEmptyElement(QStringLiteral("Font"), {{QStringLiteral("ss:FontName"), QStringLiteral("Arial")}});
+        if (!style.format.isEmpty())
+            writer.writeEmptyElement(QStringLiteral("NumberFormat"), {{QStringLiteral("ss:Format"), style.format}});
         writer.writeEndElement();
     }
     writer.writeEndElement();
@@ -83,23 +77,18 @@ bool XmlExportManager::exportParameterLog(const QString &fileName, QAbstractItem
     return write(fileName, model, tr("Parameter Log"), QStringLiteral("90"), headers, columns);
 }
 
-void XmlExportManager::startRow(QXmlStreamWriter &writer, int rowNumber)
+void XmlExportManager::startRow(XmlSheetWriter &writer, int rowNumber)
 {
-    writer.writeStartElement(QStringLiteral("Row"));
-    writer.writeAttribute(QStringLiteral("ss:Index"), QString::number(rowNumber));
+    writer.writeStartElement(QStringLiteral("Row"), QStringLiteral("ss:Index"), QString::number(rowNumber));
 }
 
-void XmlExportManager::writeCell(QXmlStreamWriter &writer, int rowNumber, const QString &styleId,
-                                 const QString &type, const QString &text)
+void XmlExportManager::writeCell(XmlSheetWriter &writer, int rowNumber, const QString &styleId, const QString &type,
+                                 const QString &text)
 {
     if (rowNumber > 0)
         startRow(writer, rowNumber);
-    writer.writeStartElement(QStringLiteral("Cell"));
-    writer.writeAttribute(QStringLiteral("ss:StyleID"), styleId);
-    writer.writeStartElement(QStringLiteral("Data"));
-    writer.writeAttribute(QStringLiteral("ss:Type"), type);
-    writer.writeCharacters(text);
-    writer.writeEndElement();
+    writer.writeStartElement(QStringLiteral("Cell"), QStringLiteral("ss:StyleID"), styleId);
+    writer.writeTextElement(QStringLiteral("Data"), QStringLiteral("ss:Type"), type, text);
     writer.writeEndElement();
     if (rowNumber > 0)
         writer.writeEndElement();
@@ -111,42 +100,30 @@ bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model,
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    // The writer's many small pieces are gathered in memory and reach the file in large ones; written to
-    // text, the writer leaves the encoding out of the declaration, so the declaration is written here.
-    QString text;
-    const auto flush = [&file, &text] {
-        const QByteArray bytes = text.toUtf8();
-        text.clear();
-        return file.write(bytes) == bytes.size();
-    };
-    QXmlStreamWriter writer(&text);
-    writer.setAutoFormatting(true);
-    text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    XmlSheetWriter writer(&file);
+    writer.writeStartDocument();
     writer.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
-    writer.writeStartElement(QStringLiteral("Workbook"));
-    writer.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"));
-    writer.writeAttribute(QStringLiteral("xmlns:o"), QStringLiteral("urn:schemas-microsoft-com:office:office"));
-    writer.writeAttribute(QStringLiteral("xmlns:x"), QStringLiteral("urn:schemas-microsoft-com:office:excel"));
-    writer.writeAttribute(QStringLiteral("xmlns:ss"), QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"));
-    writer.writeAttribute(QStringLiteral("xmlns:html"), QStringLiteral("http://www.w3.org/TR/REC-html40"));
-    writer.writeEmptyElement(QStringLiteral("OfficeDocumentSettings"));
-    writer.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("urn:schemas-microsoft-com:office:office"));
+    writer.writeStartElement(QStringLiteral("Workbook"),
+                             {{QStringLiteral("xmlns"), QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet")},
+                              {QStringLiteral("xmlns:o"), QStringLiteral("urn:schemas-microsoft-com:office:office")},
+                              {QStringLiteral("xmlns:x"), QStringLiteral("urn:schemas-microsoft-com:office:excel")},
+                              {QStringLiteral("xmlns:ss"), QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet")},
+                              {QStringLiteral("xmlns:html"), QStringLiteral("http://www.w3.org/TR/REC-html40")}});
+    writer.writeEmptyElement(QStringLiteral("OfficeDocumentSettings"),
+                             {{QStringLiteral("xmlns"), QStringLiteral("urn:schemas-microsoft-com:office:office")}});
     writeStyles(writer);
 
-    writer.writeStartElement(QStringLiteral("Worksheet"));
-    writer.writeAttribute(QStringLiteral("ss:Name"), sheetName);
+    writer.writeStartElement(QStringLiteral("Worksheet"), QStringLiteral("ss:Name"), sheetName);
     writer.writeStartElement(QStringLiteral("Table"));
-    writer.writeEmptyElement(QStringLiteral("Column"));
-    writer.writeAttribute(QStringLiteral("ss:Width"), columnWidth);
-    writer.writeAttribute(QStringLiteral("ss:Span"), QString::number(columns.size()));
-
+    writer.writeEmptyElement(QStringLiteral("Column"), {{QStringLiteral("ss:Width"), columnWidth},
+                                                        {QStringLiteral("ss:Span"), QString::number(columns.size())}});
     startRow(writer, 1);
     for (const QString &header : headers)
         writeCell(writer, 0, StringStyle, StringType, header);
     writer.writeEndElement();
 
     const int rows = model->rowCount();
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < rows && !writer.hasError(); ++row) {
         startRow(writer, row + 2);
         for (int column = 0; column < columns.size(); ++column) {
             const QModelIndex index = model->index(row, column);
@@ -154,13 +131,10 @@ bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model,
                       column == 0 ? spreadsheetDateTime(index) : index.data(Qt::DisplayRole).toString());
         }
         writer.writeEndElement();
-        if (text.size() > FlushSize && !flush())
-            return false;
     }
 
     writer.writeEndElement(); // Table
     writer.writeEndElement(); // Worksheet
     writer.writeEndElement(); // Workbook
-    writer.writeEndDocument();
-    return flush();
+    return writer.flush();
 }

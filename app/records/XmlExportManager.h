@@ -2,9 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 class QAbstractItemModel;
-class QXmlStreamWriter;
+class XmlSheetWriter;
 
 // Writes a log model, row by row as displayed, as an XML Spreadsheet 2003 (SpreadsheetML) workbook.
 class XmlExportManager : public QObject
@@ -16,9 +17,9 @@ public:
     static bool exportEventLog(const QString &fileName, QAbstractItemModel *model);
     static bool exportParameterLog(const QString &fileName, QAbstractItemModel *model);
 
-    static void startRow(QXmlStreamWriter &writer, int rowNumber);
+    static void startRow(XmlSheetWriter &writer, int rowNumber);
     // With rowNumber above 0 the cell gets a row of its own.
-    static void writeCell(QXmlStreamWriter &writer, int rowNumber, const QString &styleId, const QString &type,
+    static void writeCell(XmlSheetWriter &writer, int rowNumber, const QString &styleId, const QString &type,
                           const QString &text);
 
 private:
