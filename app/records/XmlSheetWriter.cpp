@@ -21,7 +21,11 @@ void XmlSheetWriter::writeStartDocument()
 void XmlSheetWriter::writeProcessingInstruction(const QString &target, const QString &data)
 {
     newLine();
-    m_text += QLatin1String("<?") + target + QLatin1Char(' ') + data + QLatin1String("?>");
+    m_text += QLatin1String("<?");
+    m_text += target;
+    m_text += QLatin1Char(' ');
+    m_text += data;
+    m_text += QLatin1String("?>");
 }
 
 void XmlSheetWriter::writeStartElement(const QString &name, const Attributes &attributes)
@@ -35,7 +39,8 @@ void XmlSheetWriter::writeStartElement(const QString &name, const Attributes &at
 void XmlSheetWriter::writeStartElement(const QString &name, const QString &attribute, const QString &value)
 {
     newLine();
-    m_text += QLatin1Char('<') + name;
+    m_text += QLatin1Char('<');
+    m_text += name;
     writeAttribute(attribute, value);
     m_text += QLatin1Char('>');
     m_open.append(name);
@@ -52,11 +57,14 @@ void XmlSheetWriter::writeTextElement(const QString &name, const QString &attrib
                                       const QString &text)
 {
     newLine();
-    m_text += QLatin1Char('<') + name;
+    m_text += QLatin1Char('<');
+    m_text += name;
     writeAttribute(attribute, value);
     m_text += QLatin1Char('>');
     escape(text, false);
-    m_text += QLatin1String("</") + name + QLatin1Char('>');
+    m_text += QLatin1String("</");
+    m_text += name;
+    m_text += QLatin1Char('>');
 }
 
 void XmlSheetWriter::writeEndElement()
@@ -65,7 +73,9 @@ void XmlSheetWriter::writeEndElement()
         return;
     const QString name = m_open.takeLast();
     newLine();
-    m_text += QLatin1String("</") + name + QLatin1Char('>');
+    m_text += QLatin1String("</");
+    m_text += name;
+    m_text += QLatin1Char('>');
     if (m_text.size() > FlushSize)
         flush();
 }
@@ -75,7 +85,7 @@ bool XmlSheetWriter::flush()
     if (m_open.isEmpty() && !m_text.endsWith(QLatin1Char('\n')))
         m_text += QLatin1Char('\n');
     const QByteArray bytes = m_text.toUtf8();
-    m_text.clear();
+    m_text.truncate(0); // keeps the capacity for the next piece
     if (m_device->write(bytes) != bytes.size())
         m_error = true;
     return !m_error;
@@ -83,14 +93,17 @@ bool XmlSheetWriter::flush()
 
 void XmlSheetWriter::openTag(const QString &name, const Attributes &attributes)
 {
-    m_text += QLatin1Char('<') + name;
+    m_text += QLatin1Char('<');
+    m_text += name;
     for (const auto &attribute : attributes)
         writeAttribute(attribute.first, attribute.second);
 }
 
 void XmlSheetWriter::writeAttribute(const QString &name, const QString &value)
 {
-    m_text += QLatin1Char(' ') + name + QLatin1String("=\"");
+    m_text += QLatin1Char(' ');
+    m_text += name;
+    m_text += QLatin1String("=\"");
     escape(value, true);
     m_text += QLatin1Char('"');
 }
