@@ -22,12 +22,17 @@ CommandLine::CommandLine(const QStringList &arguments)
                               "Reads a new password for the access level (master or servicer) from standard "
                               "input, stores its digest in the settings file and exits."),
                           QStringLiteral("level"))
+    , m_portOption(QStringLiteral("port"),
+                   QCoreApplication::translate("CommandLine",
+                                               "Puts the serial port into the port box and selects it."),
+                   QStringLiteral("name"))
 {
     m_parser.setApplicationDescription(
         QCoreApplication::translate("CommandLine", "Watches and configures UPS units on a Modbus RTU serial bus."));
     m_parser.addOption(m_helpOption);
     m_parser.addOption(m_versionOption);
     m_parser.addOption(m_setPasswordOption);
+    m_parser.addOption(m_portOption);
     // Qt's own options (-platform, -style, ...) are unknown here; they do not stop the window from starting.
     m_parsed = m_parser.parse(arguments);
 }

@@ -14,6 +14,8 @@ public:
     // True for --help, --version and --set-password, which need no display.
     bool isConsoleCommand() const;
     int runConsoleCommand();
+    // The port given with --port, empty without one.
+    QString port() const { return m_parser.value(m_portOption); }
 
 private:
     int setPassword(const QString &levelName);
@@ -22,5 +24,6 @@ private:
     QCommandLineOption m_helpOption;
     QCommandLineOption m_versionOption;
     QCommandLineOption m_setPasswordOption;
+    QCommandLineOption m_portOption;
     bool m_parsed = false;
 };

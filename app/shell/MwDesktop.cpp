@@ -1,15 +1,204 @@
 #include "shell/MwDesktop.h"
 
+#include "ui_MwDesktop.h"
+
+#include "devices/WdgDevices.h"
+#include "hub/ConnectionHub.h"
+#include "records/CoreManager.h"
+#include "shell/WdgConnection.h"
+#include "shell/WidgetManager.h"
+#include "util/AccessUtils.h"
 #include "util/AppInfo.h"
+#include "util/IniSettings.h"
+#include "widgets/DlgAbout.h"
+#include "widgets/MessageHandler.h"
 
-#include <QLabel>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 
-MwDesktop::MwDesktop(QWidget *parent)
+namespace {
+constexpr unsigned int ClosedMask = 1;
+constexpr unsigned int UserMask = 3;
+constexpr unsigned int RaisedMask = 7;
+const QString GrayPicture = QStringLiteral(":/res/bigGray.png");
+const QString GreenPicture = QStringLiteral(":/res/bigGreen.png");
+const QString YellowPicture = QStringLiteral(":/res/bigYellow.png");
+} // namespace
+
+MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnection *wdgConnection,
+                     WdgDevices *wdgDevices, CoreManager *coreManager, MessageHandler *messageHandler,
+                     IniSettings *settings, QWidget *parent)
     : QMainWindow(parent)
+    , m_ui(std::make_unique<Ui::MwDesktop>())
+    , m_hub(hub)
+    , m_widgetManager(widgetManager)
+    , m_wdgConnection(wdgConnection)
+    , m_wdgDevices(wdgDevices)
+    , m_coreManager(coreManager)
+    , m_settings(settings)
+    , m_trayIcon(new QSystemTrayIcon(this))
+    , m_trayMenu(new QMenu(this))
+    , m_minimizeAction(new QAction(tr("Mi&nimize"), this))
+    , m_maximizeAction(new QAction(tr("Ma&ximize"), this))
+    , m_restoreAction(new QAction(tr("&Restore"), this))
+    , m_quitAction(new QAction(tr("&Quit"), this))
 {
-    setWindowTitle(AppInfo::AppName());
-    auto *label = new QLabel(QStringLiteral("%1 %2").arg(AppInfo::AppName(), AppInfo::Version()), this);
-    label->setAlignment(Qt::AlignCenter);
-    setCentralWidget(label);
-    resize(1024, 720);
+    m_ui->setupUi(this);
+    m_ui->stConnState->setObjectName(QStringLiteral("connState"));
+    setWindowTitle(QStringLiteral("%1 %2 - %3").arg(AppInfo::AppName(), AppInfo::Version(), AppInfo::Author()));
+
+    m_trayMenu->addAction(m_minimizeAction);
+    m_trayMenu->addAction(m_maximizeAction);
+    m_trayMenu->addAction(m_restoreAction);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_quitAction);
+    m_trayIcon->setContextMenu(m_trayMenu);
+    const QIcon icon(QStringLiteral(":/res/quorvel.ico"));
+    m_trayIcon->setIcon(icon);
+    setWindowIcon(icon);
+    // Where the desktop has no tray, the icon simply stays hidden.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_trayIcon->setVisible(true);
+    connect(m_minimizeAction, &QAction::triggered, this, &QWidget::showMinimized);
+    connect(m_maximizeAction, &QAction::triggered, this, &QWidget::showMaximized);
+    connect(m_restoreAction, &QAction::triggered, this, &QWidget::showNormal);
+    connect(m_quitAction, &QAction::triggered, this, &QWidget::close);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MwDesktop::iconActivated);
+
+    connect(m_ui->btAbout, &QPushButton::clicked, this, &MwDesktop::btAboutClicked);
+    connect(wdgConnection, &IWdgConnection::settingsUpdated, widgetManager, &WidgetManagerBase::settingsUpdated);
+    connect(coreManager, &CoreManager::accessLevelChanged, this, &MwDesktop::onAccessLevelChanged, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::connectionOpened, this, &MwDesktop::onConnect, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::connectionClosed, this, &MwDesktop::onDisconnect, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::connectionOpened, widgetManager, &WidgetManagerBase::connected, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::connectionClosed, widgetManager, &WidgetManagerBase::disconnected, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::connectionOpened, wdgDevices, &WdgDevices::onConnect, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::connectionClosed, wdgDevices, &WdgDevices::onDisconnect, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::executeStarted, this, &MwDesktop::onExecuteStarted, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::executeFinished, this, &MwDesktop::onExecuteFinished, Qt::QueuedConnection);
+
+    messageHandler->setLabel(m_ui->stConnState);
+    onNodeActivated();
+    onDisconnect();
+}
+
+MwDesktop::~MwDesktop()
+{
+    // The panels and the tab widget belong to start-up and to the tab tree.
+    for (QWidget *widget : {static_cast<QWidget *>(m_wdgConnection), static_cast<QWidget *>(m_wdgDevices), m_tabs}) {
+        if (!widget)
+            continue;
+        m_ui->glCentral->removeWidget(widget);
+        widget->setParent(nullptr);
+    }
+}
+
+void MwDesktop::setVisible(bool visible)
+{
+    m_minimizeAction->setEnabled(visible);
+    m_maximizeAction->setEnabled(!isMaximized());
+    m_restoreAction->setEnabled(isMaximized() || !visible);
+    QMainWindow::setVisible(visible);
+}
+
+void MwDesktop::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+        showNormal();
+        break;
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::MiddleClick:
+        m_trayIcon->showMessage(AppInfo::AppName(), m_trayIcon->toolTip(), QSystemTrayIcon::Information, 10000);
+        break;
+    default:
+        break;
+    }
+}
+
+void MwDesktop::btAboutClicked()
+{
+    DlgAbout dialog(this, DlgAbout::SiteAddress(*m_settings));
+    dialog.exec();
+}
+
+void MwDesktop::onNodeActivated()
+{
+    if (m_tabs) {
+        m_ui->glCentral->removeWidget(m_tabs);
+        m_tabs->setParent(nullptr);
+        m_tabs = nullptr;
+    }
+    for (QLabel *placeholder : {m_ui->stWdgConnection, m_ui->stWidgetBase, m_ui->stWdgCoreState}) {
+        if (!placeholder)
+            continue;
+        m_ui->glCentral->removeWidget(placeholder);
+        delete placeholder;
+    }
+    m_ui->stWdgConnection = nullptr;
+    m_ui->stWidgetBase = nullptr;
+    m_ui->stWdgCoreState = nullptr;
+    m_tabs = m_widgetManager->build(this);
+    m_ui->glCentral->addWidget(m_wdgConnection, 0, 0);
+    if (m_tabs)
+        m_ui->glCentral->addWidget(m_tabs, 3, 0, 1, 2);
+    m_ui->glCentral->addWidget(m_wdgDevices, 4, 0, 1, 2);
+}
+
+void MwDesktop::onConnect(QVariantMap *attributes)
+{
+    Q_UNUSED(attributes)
+    applyMask(connectedMask(), true);
+    m_pendingExchanges = 0;
+    m_isOpen = true;
+    showConnectionPicture(GreenPicture);
+}
+
+void MwDesktop::onDisconnect()
+{
+    applyMask(ClosedMask, false);
+    m_isOpen = false;
+    m_pendingExchanges = 0;
+    showConnectionPicture(GrayPicture);
+}
+
+void MwDesktop::onAccessLevelChanged()
+{
+    if (m_isOpen)
+        applyMask(connectedMask(), true);
+}
+
+unsigned int MwDesktop::connectedMask() const
+{
+    return m_coreManager->accessLevel() != AccessLevel::User ? RaisedMask : UserMask;
+}
+
+void MwDesktop::applyMask(unsigned int mask, bool activate)
+{
+    m_widgetManager->showTabs(mask);
+    m_widgetManager->hideTabs(mask);
+    if (activate)
+        m_widgetManager->activate();
+}
+
+void MwDesktop::showConnectionPicture(const QString &resource)
+{
+    m_ui->picConnState->setPixmap(QPixmap(resource));
+    m_ui->picConnState->setProperty("picture", resource);
+}
+
+void MwDesktop::onExecuteStarted()
+{
+    if (!m_isOpen)
+        return;
+    ++m_pendingExchanges;
+    showConnectionPicture(YellowPicture);
+}
+
+void MwDesktop::onExecuteFinished()
+{
+    --m_pendingExchanges;
+    if (m_pendingExchanges == 0)
+        showConnectionPicture(GreenPicture);
 }

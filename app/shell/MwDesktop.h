@@ -1,12 +1,69 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <QVariantMap>
 
-// The program's main window.
+#include <memory>
+
+class ConnectionHub;
+class CoreManager;
+class IniSettings;
+class MessageHandler;
+class QAction;
+class QMenu;
+class WdgConnection;
+class WdgDevices;
+class WidgetManager;
+
+namespace Ui {
+class MwDesktop;
+}
+
+// The program's main window: connection panel, status row, logo, the tabs and the device panel; it turns the
+// connection and the access level into the tabs shown, shows the state of the link and sits in the tray.
 class MwDesktop : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit MwDesktop(QWidget *parent = nullptr);
+    MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnection *wdgConnection, WdgDevices *wdgDevices,
+              CoreManager *coreManager, MessageHandler *messageHandler, IniSettings *settings,
+              QWidget *parent = nullptr);
+    ~MwDesktop() override;
+
+    void setVisible(bool visible) override;
+    int pendingExchanges() const { return m_pendingExchanges; }
+
+public slots:
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void btAboutClicked();
+    void onNodeActivated();
+    void onConnect(QVariantMap *attributes);
+    void onDisconnect();
+    void onAccessLevelChanged();
+
+private:
+    unsigned int connectedMask() const;
+    void applyMask(unsigned int mask, bool activate);
+    void showConnectionPicture(const QString &resource);
+    void onExecuteStarted();
+    void onExecuteFinished();
+
+    std::unique_ptr<Ui::MwDesktop> m_ui;
+    ConnectionHub *m_hub;
+    WidgetManager *m_widgetManager;
+    WdgConnection *m_wdgConnection;
+    QWidget *m_tabs = nullptr;
+    WdgDevices *m_wdgDevices;
+    CoreManager *m_coreManager;
+    IniSettings *m_settings;
+    int m_pendingExchanges = 0;
+    bool m_isOpen = false;
+    QSystemTrayIcon *m_trayIcon;
+    QMenu *m_trayMenu;
+    QAction *m_minimizeAction;
+    QAction *m_maximizeAction;
+    QAction *m_restoreAction;
+    QAction *m_quitAction;
 };

@@ -1,9 +1,8 @@
-#include "hub/ConnectionHub.h"
+#include "shell/ApplicationObjects.h"
 #include "shell/CommandLine.h"
 #include "shell/MwDesktop.h"
-#include "util/AccessUtils.h"
+#include "shell/WdgConnection.h"
 #include "util/AppInfo.h"
-#include "util/IniSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,16 +50,12 @@ int main(int argc, char *argv[])
 
     // Without the data folder neither the settings nor the logs could ever be written.
     QDir().mkpath(AppInfo::AppDataLocation());
-    auto *settings = new IniSettings(AppInfo::AppDataLocation(), QStringLiteral("config.ini"));
-    AccessUtils::LoadPasswords(*settings);
-    auto *hub = new ConnectionHub(nullptr);
-    auto *mainWindow = new MwDesktop(nullptr);
+    ApplicationObjects objects(AppInfo::AppDataLocation());
+    if (!commandLine.port().isEmpty())
+        objects.wdgConnection->setPort(commandLine.port());
+    objects.applyStyleSheet();
 
-    mainWindow->show();
+    objects.mainWindow->show();
     const int exitCode = app.exec();
-
-    delete mainWindow;
-    delete hub;
-    delete settings;
     return exitCode;
 }

@@ -17,6 +17,13 @@ MessageHandler::MessageHandler(QObject *parent)
     showMessage();
 }
 
+void MessageHandler::setLabel(QLabel *label)
+{
+    m_label = label;
+    if (!m_timer->isActive())
+        showMessage();
+}
+
 void MessageHandler::addMessage(const QString &text, bool isError)
 {
     addMessage(qMakePair(text, isError));

@@ -20,7 +20,8 @@ class MIRROXCORE_EXPORT MessageHandler : public QObject
 public:
     explicit MessageHandler(QObject *parent = nullptr);
 
-    void setLabel(QLabel *label) { m_label = label; }
+    // The label shows the current text at once, not only from the next message on.
+    void setLabel(QLabel *label);
     void setTrayIcon(QSystemTrayIcon *trayIcon) { m_trayIcon = trayIcon; }
     void setDelay(int delay) { m_delay = delay; }
     QString stableStr() const { return m_stableStr; }

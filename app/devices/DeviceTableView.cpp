@@ -1,0 +1,14 @@
+#include "devices/DeviceTableView.h"
+
+#include <QMouseEvent>
+
+DeviceTableView::DeviceTableView(QWidget *parent)
+    : QTableView(parent)
+{
+}
+
+void DeviceTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    emit hoverIndexChanged(indexAt(event->pos()));
+    repaint();
+}

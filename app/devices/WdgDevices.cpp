@@ -1,0 +1,327 @@
+#include "devices/WdgDevices.h"
+
+#include "ui_WdgDevices.h"
+
+#include "async/Token.h"
+#include "async/TokenPool.h"
+#include "devices/DeviceItemDelegate.h"
+#include "devices/DeviceModel.h"
+#include "hub/ConnectionHub.h"
+#include "modbus/KeyUtils.h"
+#include "params/MappedParameter.h"
+#include "params/SlotManager.h"
+#include "params/TimeManager.h"
+#include "widgets/MessageHandler.h"
+
+#include <QHeaderView>
+#include <QSet>
+#include <QIcon>
+#include <QTimer>
+
+namespace {
+
+const QString LeftArrow = QStringLiteral(":/res/arrowLeft12.png");
+const QString RightArrow = QStringLiteral(":/res/arrowRight12.png");
+constexpr int CompletedPause = 2000;
+
+QVector<unsigned long> allGroups()
+{
+    QVector<unsigned long> groups;
+    for (int group : KeyUtils::keyGroups())
+        groups.append(group);
+    return groups;
+}
+
+} // namespace
+
+WdgDevices::WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
+                       TimeManager *timeManager, CoreManager *coreManager, MessageHandler *messageHandler,
+                       QWidget *parent)
+    : WidgetBase(slotManager, timeManager, parent)
+    , m_ui(std::make_unique<Ui::WdgDevices>())
+    , m_hub(hub)
+    , m_deviceModel(deviceModel)
+    , m_coreManager(coreManager)
+    , m_messageHandler(messageHandler)
+{
+    m_ui->setupUi(this);
+    m_ui->swMenu->hide();
+    m_ui->pbSearch->hide();
+    m_ui->numAddress->setValue(1);
+    m_ui->edName->setText(tr("Device 1"));
+    for (QPushButton *button : {m_ui->btSearchMenu, m_ui->btAddMenu, m_ui->btEditMenu})
+        button->setObjectName(QStringLiteral("left-aligned"));
+
+    DeviceTableView *view = m_ui->tvDevices;
+    view->setMouseTracking(true);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectColumns);
+    view->setShowGrid(false);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setModel(deviceModel);
+    m_delegate = new DeviceItemDelegate(view);
+    connect(view, &DeviceTableView::hoverIndexChanged, m_delegate, &DeviceItemDelegate::onHoverIndexChanged);
+    view->setItemDelegateForRow(1, m_delegate);
+    m_selectionModel = view->selectionModel();
+
+    if (deviceModel->columnCount() > 0) {
+        m_selectionModel->select(QItemSelection(deviceModel->index(0, 0), deviceModel->index(2, 0)),
+                                 QItemSelectionModel::SelectCurrent);
+        deviceModel->setCurrentAddress(deviceModel->index(0, 0).data().toInt());
+    }
+    updateEditButtons();
+    view->verticalHeader()->setDefaultSectionSize(18);
+    view->horizontalHeader()->setDefaultSectionSize(100);
+    view->setRowHeight(0, 40);
+    view->selectColumn(0);
+
+    connect(m_ui->numSearchBegin, &QSpinBox::editingFinished, this, [this] {
+        if (m_ui->numSearchEnd->value() < m_ui->numSearchBegin->value())
+            m_ui->numSearchEnd->setValue(m_ui->numSearchBegin->value());
+    });
+    connect(m_ui->numSearchEnd, &QSpinBox::editingFinished, this, [this] {
+        if (m_ui->numSearchEnd->value() < m_ui->numSearchBegin->value())
+            m_ui->numSearchBegin->setValue(m_ui->numSearchEnd->value());
+    });
+    connect(m_ui->btSearch, &QPushButton::clicked, this, &WdgDevices::search);
+    connect(m_ui->btSearchMenu, &QPushButton::clicked, this, [this] { toggleMenu(m_ui->swpSearch, m_ui->btSearchMenu); });
+    connect(m_ui->btAddMenu, &QPushButton::clicked, this, [this] { toggleMenu(m_ui->swpAdd, m_ui->btAddMenu); });
+    connect(m_ui->btEditMenu, &QPushButton::clicked, this, [this] { toggleMenu(m_ui->swpEdit, m_ui->btEditMenu); });
+    connect(m_ui->btAdd, &QPushButton::clicked, this, &WdgDevices::addWithoutSearch);
+    connect(m_ui->btMoveLeft, &QPushButton::clicked, this, &WdgDevices::moveLeft);
+    connect(m_ui->btMoveRight, &QPushButton::clicked, this, &WdgDevices::moveRight);
+    connect(m_ui->btDelete, &QPushButton::clicked, this, &WdgDevices::deleteDevice);
+    connect(m_selectionModel, &QItemSelectionModel::selectionChanged, this, &WdgDevices::onSelectionChanged);
+
+    registerAll();
+    WidgetBase::onDisconnect();
+    m_ui->btSearch->setEnabled(false);
+}
+
+WdgDevices::~WdgDevices() = default;
+
+void WdgDevices::onConnect(QVariantMap *attributes)
+{
+    WidgetBase::onConnect(attributes);
+    m_ui->btSearch->setEnabled(true);
+}
+
+void WdgDevices::onDisconnect()
+{
+    WidgetBase::onDisconnect();
+    m_ui->btSearch->setEnabled(false);
+    m_pending.clear();
+}
+
+void WdgDevices::registerAll()
+{
+    m_slotManager->registerSetterSlot(Keys::Ping, RegisterType::AnyDevice,
+                                      [this](int address, const QVariant &) { readStatesAndValues(address); });
+    m_timeManager->registerPreAddition([this] { pingAll(); });
+}
+
+void WdgDevices::pingAll()
+{
+    TokenPool *pool = TokenPool::Create({});
+    for (MappedParameter *ping : m_deviceModel->allParameters({Keys::Ping})) {
+        const int address = ping->address();
+        if (m_pending.contains(address))
+            continue;
+        m_pending.insert(address, Exchange::Pinging);
+        Token *token = ping->receiveToken(pool);
+        // Runs after the parameter's own handling, which starts the reads of a device that answered.
+        const auto ended = [this, address] {
+            if (m_pending.value(address) == Exchange::Pinging)
+                m_pending.remove(address);
+        };
+        connect(token, &Token::completed, this, ended);
+        connect(token, &Token::errorOccurred, this, ended);
+    }
+    pool->setConstructed();
+    m_hub->executeTokenPool(pool);
+}
+
+void WdgDevices::readStatesAndValues(int address)
+{
+    m_pending.insert(address, Exchange::Reading);
+    TokenPool *pool = TokenPool::Create([this, address](TokenPool *) { m_pending.remove(address); });
+    for (MappedParameter *parameter :
+         m_deviceModel->deviceParameters(address, {Keys::InformationGroup, Keys::CoreGroup}))
+        parameter->receiveToken(pool);
+    pool->setConstructed();
+    m_hub->executeTokenPool(pool);
+}
+
+void WdgDevices::search()
+{
+    const int begin = m_ui->numSearchBegin->value();
+    const int end = m_ui->numSearchEnd->value();
+    QSet<int> known;
+    for (MappedParameter *state : m_deviceModel->allParameters({Keys::ControllerState}))
+        known.insert(state->address());
+
+    auto *found = new int(0);
+    TokenPool *pool = TokenPool::Create([this, found](TokenPool *) {
+        finishSearch(*found);
+        delete found;
+    });
+    m_ui->numSearchBegin->setEnabled(false);
+    m_ui->numSearchEnd->setEnabled(false);
+    m_ui->btSearch->setEnabled(false);
+    m_ui->btSearch->setText(tr("Searching..."));
+    setMenuButtonsEnabled(false);
+
+    QVector<int> addresses;
+    for (int address = begin; address <= end; ++address) {
+        if (!known.contains(address))
+            addresses.append(address);
+    }
+    m_ui->pbSearch->setRange(0, addresses.size());
+    m_ui->pbSearch->setValue(0);
+    m_ui->pbSearch->setFormat(tr("%v of %m probes ended"));
+    m_ui->pbSearch->show();
+
+    for (int address : addresses) {
+        auto *probe = new MappedParameter(address, Keys::Ping, QVariant(0u), ParameterType::SupressErrorMessage);
+        connect(probe, &MappedParameter::valueReceived, this, [this, address, found] {
+            m_deviceModel->addDevice(address, tr("Device %1").arg(address));
+            ++*found;
+        });
+        Token *token = probe->receiveToken(pool);
+        // The probe has served once its token has ended, answered or not.
+        const auto ended = [this, probe] {
+            m_ui->pbSearch->setValue(m_ui->pbSearch->value() + 1);
+            probe->deleteLater();
+        };
+        connect(token, &Token::completed, probe, ended);
+        connect(token, &Token::errorOccurred, probe, ended);
+        m_hub->executeToken(token);
+    }
+    pool->setConstructed();
+}
+
+void WdgDevices::finishSearch(int found)
+{
+    m_ui->numSearchBegin->setEnabled(true);
+    m_ui->numSearchEnd->setEnabled(true);
+    m_ui->btSearch->setText(tr("Search completed"));
+    if (m_messageHandler)
+        m_messageHandler->addMessage(tr("Search completed: %n device(s) found", nullptr, found), false);
+    QTimer::singleShot(CompletedPause, this, [this] {
+        m_ui->btSearch->setText(tr("Search"));
+        m_ui->btSearch->setEnabled(isConnected());
+        setMenuButtonsEnabled(true);
+        updateEditButtons();
+    });
+}
+
+void WdgDevices::toggleMenu(QWidget *page, QPushButton *button)
+{
+    resetMenuButtons();
+    if (m_ui->swMenu->isVisible() && m_ui->swMenu->currentWidget() == page) {
+        m_ui->swMenu->hide();
+        return;
+    }
+    m_ui->swMenu->setCurrentWidget(page);
+    m_ui->swMenu->show();
+    button->setText(tr("Hide options"));
+    button->setIcon(QIcon(RightArrow));
+}
+
+void WdgDevices::resetMenuButtons()
+{
+    m_ui->btSearchMenu->setText(tr("Search devices..."));
+    m_ui->btAddMenu->setText(tr("Add new device..."));
+    m_ui->btEditMenu->setText(tr("Edit list..."));
+    for (QPushButton *button : {m_ui->btSearchMenu, m_ui->btAddMenu, m_ui->btEditMenu})
+        button->setIcon(QIcon(LeftArrow));
+}
+
+void WdgDevices::onSelectionChanged()
+{
+    const QModelIndexList selected = m_selectionModel->selectedIndexes();
+    const int column = selected.isEmpty() ? 0 : selected.first().column();
+    m_deviceModel->setCurrentAddress(m_deviceModel->index(0, column).data().toInt());
+    TokenPool *pool = TokenPool::Create({});
+    for (MappedParameter *parameter : m_deviceModel->currentParameters(allGroups()))
+        parameter->receiveToken(pool);
+    pool->setConstructed();
+    m_hub->executeTokenPool(pool);
+    updateEditButtons();
+}
+
+void WdgDevices::selectColumn(int column)
+{
+    m_selectionModel->select(QItemSelection(m_deviceModel->index(0, column), m_deviceModel->index(2, column)),
+                             QItemSelectionModel::SelectCurrent);
+}
+
+int WdgDevices::selectedColumn() const
+{
+    const QModelIndexList selected = m_selectionModel->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().column();
+}
+
+void WdgDevices::updateEditButtons()
+{
+    const int column = selectedColumn();
+    const int count = m_deviceModel->columnCount();
+    const bool any = column >= 0 && count > 0;
+    m_ui->btMoveLeft->setEnabled(any && column > 0);
+    m_ui->btMoveRight->setEnabled(any && column + 1 < count);
+    m_ui->btDelete->setEnabled(any);
+}
+
+void WdgDevices::addWithoutSearch()
+{
+    m_deviceModel->addDevice(m_ui->numAddress->value(), m_ui->edName->text());
+    if (m_deviceModel->columnCount() == 1)
+        selectColumn(0);
+    updateEditButtons();
+}
+
+void WdgDevices::moveLeft()
+{
+    const int column = selectedColumn();
+    if (column <= 0)
+        return;
+    m_selectionModel->clear();
+    m_deviceModel->moveLeft(column);
+    selectColumn(column - 1);
+    updateEditButtons();
+}
+
+void WdgDevices::moveRight()
+{
+    const int column = selectedColumn();
+    if (column < 0 || column + 1 >= m_deviceModel->columnCount())
+        return;
+    m_selectionModel->clear();
+    m_deviceModel->moveRight(column);
+    selectColumn(column + 1);
+    updateEditButtons();
+}
+
+void WdgDevices::deleteDevice()
+{
+    const int column = selectedColumn();
+    if (column < 0)
+        return;
+    m_selectionModel->clear();
+    const int count = m_deviceModel->columnCount();
+    m_deviceModel->removeDevice(column);
+    const int next = column + 1 == count ? column - 1 : column;
+    if (next < 0)
+        m_deviceModel->setCurrentAddress(-1);
+    else
+        selectColumn(next);
+    updateEditButtons();
+}
+
+void WdgDevices::setMenuButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button : {m_ui->btSearchMenu, m_ui->btAddMenu, m_ui->btEditMenu})
+        button->setEnabled(enabled);
+}

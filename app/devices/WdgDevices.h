@@ -1,0 +1,70 @@
+#pragma once
+
+#include "widgets/WidgetBase.h"
+
+#include <QHash>
+
+#include <memory>
+
+class ConnectionHub;
+class CoreManager;
+class DeviceItemDelegate;
+class DeviceModel;
+class MessageHandler;
+class QItemSelectionModel;
+class QPushButton;
+class QWidget;
+
+namespace Ui {
+class WdgDevices;
+}
+
+// The device panel below the tabs: the device strip and the options to search the bus, add a device by hand,
+// and reorder or delete devices. The selected column is the current device. On every polling tick it pings
+// the listed devices, and reads the states and measurements of every device that answers.
+class WdgDevices : public WidgetBase
+{
+    Q_OBJECT
+
+public:
+    WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
+               CoreManager *coreManager, MessageHandler *messageHandler, QWidget *parent = nullptr);
+    ~WdgDevices() override;
+
+public slots:
+    void onConnect(QVariantMap *attributes) override;
+    void onDisconnect() override;
+
+protected:
+    void registerAll() override;
+
+private:
+    enum class Exchange { Pinging, Reading };
+
+    void pingAll();
+    void readStatesAndValues(int address);
+    void search();
+    void finishSearch(int found);
+    void toggleMenu(QWidget *page, QPushButton *button);
+    void resetMenuButtons();
+    void onSelectionChanged();
+    void selectColumn(int column);
+    int selectedColumn() const;
+    void updateEditButtons();
+    void addWithoutSearch();
+    void moveLeft();
+    void moveRight();
+    void deleteDevice();
+    void setMenuButtonsEnabled(bool enabled);
+
+    std::unique_ptr<Ui::WdgDevices> m_ui;
+    ConnectionHub *m_hub;
+    DeviceModel *m_deviceModel;
+    CoreManager *m_coreManager;
+    MessageHandler *m_messageHandler;
+    QItemSelectionModel *m_selectionModel = nullptr;
+    DeviceItemDelegate *m_delegate = nullptr;
+    // Devices whose ping or the reads after it have not ended: they are not pinged again until they have,
+    // so silent devices cannot pile up requests in the transport.
+    QHash<int, Exchange> m_pending;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "widgets/WidgetManagerBase.h"
+
+class ConnectionHub;
+class CoreManager;
+class DeviceModel;
+class IniSettings;
+class SlotManager;
+class TimeManager;
+
+// The program's tab tree: the six pages, in order, as tabs of one tab widget.
+class WidgetManager : public WidgetManagerBase
+{
+    Q_OBJECT
+
+public:
+    WidgetManager(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
+                  CoreManager *coreManager, IniSettings *settings, QObject *parent = nullptr);
+    ~WidgetManager() override;
+};

@@ -1,0 +1,234 @@
+#include "modbus/UpsSimulator.h"
+
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "devices/DeviceTableView.h"
+#include "devices/WdgDevices.h"
+#include "hub/ConnectionHub.h"
+#include "params/TimeManager.h"
+#include "records/CoreManager.h"
+#include "shell/ApplicationObjects.h"
+#include "shell/MwDesktop.h"
+#include "shell/WdgConnection.h"
+#include "util/AccessUtils.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+template <typename T>
+T *child(QWidget *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+QStringList captions(QTabWidget *tabs)
+{
+    QStringList names;
+    for (int i = 0; i < tabs->count(); ++i)
+        names << tabs->tabText(i);
+    return names;
+}
+
+} // namespace
+
+// The whole object graph as the program builds it, offscreen, against the simulator.
+class TstShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsDisconnected();
+    void exchangeIndicator();
+    void accessLevelMasks();
+    void searchEditAndRestart();
+    void failedOpenIsReported();
+
+private:
+    void build();
+    QString status() const { return child<QLabel>(m_objects->mainWindow, "connState")->text(); }
+    QString picture() const { return child<QLabel>(m_objects->mainWindow, "picConnState")->property("picture").toString(); }
+    QPushButton *button(const char *name) const { return child<QPushButton>(m_objects->mainWindow, name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ApplicationObjects> m_objects;
+};
+
+void TstShell::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    build();
+}
+
+void TstShell::cleanup()
+{
+    m_objects.reset();
+}
+
+void TstShell::build()
+{
+    m_objects = std::make_unique<ApplicationObjects>(m_dir->path());
+    m_objects->mainWindow->show();
+}
+
+void TstShell::startsDisconnected()
+{
+    MwDesktop *window = m_objects->mainWindow;
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vantrel 1.0.4 - Quorvel"));
+    auto *tabs = window->findChild<QTabWidget *>();
+    QVERIFY(tabs);
+    QCOMPARE(captions(tabs), QStringList({"Scheme", "Charts", "Control", "Event Log", "Parameter Log", "Settings"}));
+    QCOMPARE(picture(), QStringLiteral(":/res/bigGray.png"));
+    QCOMPARE(status(), QStringLiteral("Disconnected"));
+    QCOMPARE(button("btConnect")->text(), QStringLiteral("Connect"));
+    QVERIFY(!button("btSearch")->isEnabled());
+    QVERIFY(!m_objects->timeManager->isActive());
+    for (const char *placeholder : {"stWdgConnection", "stWidgetBase", "stWdgCoreState"})
+        QVERIFY(!child<QLabel>(window, placeholder));
+}
+
+void TstShell::exchangeIndicator()
+{
+    ConnectionHub *hub = m_objects->hub;
+    MwDesktop *window = m_objects->mainWindow;
+    // Closed: a finish counts down without touching the picture.
+    emit hub->executeFinished();
+    QTRY_COMPARE(window->pendingExchanges(), -1);
+    QCOMPARE(picture(), QStringLiteral(":/res/bigGray.png"));
+
+    QVariantMap attributes;
+    emit hub->connectionOpened(&attributes);
+    QTRY_COMPARE(picture(), QStringLiteral(":/res/bigGreen.png"));
+    QCOMPARE(window->pendingExchanges(), 0);
+    emit hub->executeStarted();
+    emit hub->executeStarted();
+    emit hub->executeFinished();
+    QTRY_COMPARE(window->pendingExchanges(), 1);
+    QCOMPARE(picture(), QStringLiteral(":/res/bigYellow.png"));
+    emit hub->executeFinished();
+    QTRY_COMPARE(window->pendingExchanges(), 0);
+    QCOMPARE(picture(), QStringLiteral(":/res/bigGreen.png"));
+    emit hub->connectionClosed();
+    QTRY_COMPARE(picture(), QStringLiteral(":/res/bigGray.png"));
+}
+
+void TstShell::accessLevelMasks()
+{
+    auto *tabs = m_objects->mainWindow->findChild<QTabWidget *>();
+    QVariantMap attributes;
+    AccessUtils::MasterPassword = QStringLiteral("master123456");
+    m_objects->coreManager->changeAccessLevel(AccessLevel::Master, QStringLiteral("master123456"));
+    QTest::qWait(20);
+    QCOMPARE(tabs->count(), 6);
+    emit m_objects->hub->connectionOpened(&attributes);
+    QTRY_COMPARE(picture(), QStringLiteral(":/res/bigGreen.png"));
+    QCOMPARE(tabs->count(), 6); // every page carries flag 1: shown under masks 1, 3 and 7
+    QCOMPARE(tabs->tabText(5), QStringLiteral("Settings"));
+    AccessUtils::MasterPassword.clear();
+}
+
+void TstShell::searchEditAndRestart()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1,5")});
+    QVERIFY(simulator.start());
+    MwDesktop *window = m_objects->mainWindow;
+    DeviceModel *model = m_objects->deviceModel;
+
+    auto *port = child<QComboBox>(window, "cbComUsbPort");
+    port->setEditText(QStringLiteral("  ") + simulator.port() + QStringLiteral(" "));
+    button("btConnect")->click();
+    QCOMPARE(status(), QStringLiteral("Connecting..."));
+    QCOMPARE(button("btConnect")->text(), QStringLiteral("Connecting..."));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Connected to %1").arg(simulator.port()), 5000);
+    QCOMPARE(button("btConnect")->text(), QStringLiteral("Disconnect"));
+    QVERIFY(!port->isEnabled());
+    QVERIFY(m_objects->timeManager->isActive());
+    QTRY_VERIFY(button("btSearch")->isEnabled());
+
+    child<QSpinBox>(window, "numSearchBegin")->setValue(1);
+    child<QSpinBox>(window, "numSearchEnd")->setValue(8);
+    button("btSearch")->click();
+    QCOMPARE(button("btSearch")->text(), QStringLiteral("Searching..."));
+    QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search completed"), 15000);
+    QCOMPARE(model->columnCount(), 2);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("1"));
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("5"));
+    QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("Device 5"));
+    QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search"), 5000);
+    QVERIFY(button("btSearch")->isEnabled());
+
+    // The first device found is selected and read at once; the other is pinged on the next tick.
+    auto *view = child<DeviceTableView>(window, "tvDevices");
+    view->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(2, 0)),
+                                   QItemSelectionModel::SelectCurrent);
+    QTRY_VERIFY_WITH_TIMEOUT(model->device(0)->isOnline() && model->device(1)->isOnline(), 12000);
+    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online"));
+
+    // Rename the first device through the name cell's editor.
+    view->edit(model->index(1, 0));
+    auto *editor = view->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Main UPS"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(model->index(1, 0).data().toString(), QStringLiteral("Main UPS"));
+
+    // Move it right, then delete the other one.
+    // The menu buttons carry the style sheet's name "left-aligned"; the edit button is the third.
+    const QList<QPushButton *> menu = m_objects->wdgDevices->findChildren<QPushButton *>(QStringLiteral("left-aligned"));
+    QCOMPARE(menu.size(), 3);
+    QCOMPARE(menu.at(2)->text(), QStringLiteral("Edit list..."));
+    menu.at(2)->click();
+    QCOMPARE(menu.at(2)->text(), QStringLiteral("Hide options"));
+    QVERIFY(!button("btMoveLeft")->isEnabled());
+    button("btMoveRight")->click();
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("1"));
+    QCOMPARE(model->currentAddress(), 1);
+    QVERIFY(button("btMoveLeft")->isEnabled());
+    view->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(2, 0)),
+                                   QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(model->currentAddress(), 5);
+    button("btDelete")->click();
+    QCOMPARE(model->columnCount(), 1);
+    QCOMPARE(model->currentAddress(), 1);
+
+    button("btConnect")->click();
+    QCOMPARE(status(), QStringLiteral("Disconnecting..."));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Disconnected"), 5000);
+    QTRY_COMPARE(picture(), QStringLiteral(":/res/bigGray.png"));
+    QVERIFY(!m_objects->timeManager->isActive());
+    QVERIFY(!button("btSearch")->isEnabled());
+
+    // Another start finds the list as it was left.
+    m_objects.reset();
+    build();
+    QCOMPARE(m_objects->deviceModel->columnCount(), 1);
+    QCOMPARE(m_objects->deviceModel->index(0, 0).data().toString(), QStringLiteral("1"));
+    QCOMPARE(m_objects->deviceModel->index(1, 0).data().toString(), QStringLiteral("Main UPS"));
+}
+
+void TstShell::failedOpenIsReported()
+{
+    auto *port = child<QComboBox>(m_objects->mainWindow, "cbComUsbPort");
+    port->setEditText(QStringLiteral("/dev/vantrel-no-such-port"));
+    button("btConnect")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(QStringLiteral("Can't open /dev/vantrel-no-such-port (9600)")), 5000);
+    QCOMPARE(child<QLabel>(m_objects->mainWindow, "connState")->styleSheet(), QStringLiteral("background: #FFDDDD"));
+    QTRY_COMPARE(status(), QStringLiteral("Disconnected"));
+    QVERIFY(button("btConnect")->isEnabled());
+    QVERIFY(port->isEnabled());
+}
+
+QTEST_MAIN(TstShell)
+#include "tst_Shell.moc"
