@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QSet>
 #include <QIcon>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -146,7 +147,11 @@ void WdgDevices::pingAll()
 void WdgDevices::readStatesAndValues(int address)
 {
     m_pending.insert(address, Exchange::Reading);
-    TokenPool *pool = TokenPool::Create([this, address](TokenPool *) { m_pending.remove(address); });
+    const QPointer<WdgDevices> self(this);
+    TokenPool *pool = TokenPool::Create([self, address](TokenPool *) {
+        if (self)
+            self->m_pending.remove(address);
+    });
     for (MappedParameter *parameter :
          m_deviceModel->deviceParameters(address, {Keys::InformationGroup, Keys::CoreGroup}))
         parameter->receiveToken(pool);
@@ -163,8 +168,11 @@ void WdgDevices::search()
         known.insert(state->address());
 
     auto *found = new int(0);
-    TokenPool *pool = TokenPool::Create([this, found](TokenPool *) {
-        finishSearch(*found);
+    // The panel may be gone (at exit) before the last probe has ended.
+    const QPointer<WdgDevices> self(this);
+    TokenPool *pool = TokenPool::Create([self, found](TokenPool *) {
+        if (self)
+            self->finishSearch(*found);
         delete found;
     });
     m_ui->numSearchBegin->setEnabled(false);

@@ -16,9 +16,16 @@
 
 #include <QFile>
 
+// The program's bundle lives in a static library: it must be referenced to be linked in.
+static void initResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
 ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     : settings(new IniSettings(dataLocation, QStringLiteral("config.ini")))
 {
+    initResources();
     AccessUtils::LoadPasswords(*settings);
     messageHandler = new MessageHandler(nullptr);
     slotManager = new SlotManager(nullptr);

@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QListView>
+#include <QPointer>
 #include <QSerialPortInfo>
 #include <QUrl>
 
@@ -99,15 +100,20 @@ void WdgConnection::open()
     m_ui->btConnect->setText(tr("Connecting..."));
     m_portName = m_ui->cbComUsbPort->currentText().trimmed();
 
+    const QPointer<WdgConnection> self(this);
     Token *token = Token::Simple(
-        [this](Token *) {
-            m_isOpen = true;
-            m_timeManager->start(PollingInterval);
-            showConnected();
+        [self](Token *) {
+            if (!self)
+                return;
+            self->m_isOpen = true;
+            self->m_timeManager->start(PollingInterval);
+            self->showConnected();
         },
-        [this](Token *, int code, const QString &message) {
-            showDisconnected();
-            m_messageHandler->handleError(code, message);
+        [self](Token *, int code, const QString &message) {
+            if (!self)
+                return;
+            self->showDisconnected();
+            self->m_messageHandler->handleError(code, message);
         });
     ModbusConnectContent::SetupOpenToken(token, 0, m_portName, m_ui->cbBaudRate->currentData(Qt::UserRole).toInt());
     m_hub->openConnection(0, token);
@@ -118,15 +124,20 @@ void WdgConnection::close()
     m_ui->btConnect->setEnabled(false);
     m_messageHandler->setStableStr(tr("Disconnecting..."));
     m_ui->btConnect->setText(tr("Disconnecting..."));
+    const QPointer<WdgConnection> self(this);
     Token *token = Token::Simple(
-        [this](Token *) {
-            m_isOpen = false;
-            m_timeManager->stop();
-            showDisconnected();
+        [self](Token *) {
+            if (!self)
+                return;
+            self->m_isOpen = false;
+            self->m_timeManager->stop();
+            self->showDisconnected();
         },
-        [this](Token *, int code, const QString &message) {
-            showConnected();
-            m_messageHandler->handleError(code, message);
+        [self](Token *, int code, const QString &message) {
+            if (!self)
+                return;
+            self->showConnected();
+            self->m_messageHandler->handleError(code, message);
         });
     m_hub->closeConnection(token);
 }

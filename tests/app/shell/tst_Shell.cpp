@@ -173,7 +173,7 @@ void TstShell::searchEditAndRestart()
     view->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(2, 0)),
                                    QItemSelectionModel::SelectCurrent);
     QTRY_VERIFY_WITH_TIMEOUT(model->device(0)->isOnline() && model->device(1)->isOnline(), 12000);
-    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online"));
+    QTRY_COMPARE_WITH_TIMEOUT(model->index(2, 0).data().toString(), QStringLiteral("Online"), 12000);
 
     // Rename the first device through the name cell's editor.
     view->edit(model->index(1, 0));
