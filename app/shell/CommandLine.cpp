@@ -26,6 +26,8 @@ CommandLine::CommandLine(const QStringList &arguments)
                    QCoreApplication::translate("CommandLine",
                                                "Puts the serial port into the port box and selects it."),
                    QStringLiteral("name"))
+    , m_connectOption(QStringLiteral("connect"),
+                      QCoreApplication::translate("CommandLine", "Connects at start, as the Connect button does."))
 {
     m_parser.setApplicationDescription(
         QCoreApplication::translate("CommandLine", "Watches and configures UPS units on a Modbus RTU serial bus."));
@@ -33,6 +35,7 @@ CommandLine::CommandLine(const QStringList &arguments)
     m_parser.addOption(m_versionOption);
     m_parser.addOption(m_setPasswordOption);
     m_parser.addOption(m_portOption);
+    m_parser.addOption(m_connectOption);
     // Qt's own options (-platform, -style, ...) are unknown here; they do not stop the window from starting.
     m_parsed = m_parser.parse(arguments);
 }

@@ -16,6 +16,8 @@ public:
     int runConsoleCommand();
     // The port given with --port, empty without one.
     QString port() const { return m_parser.value(m_portOption); }
+    // Whether the connection is to be opened at once, as if "Connect" had been pressed.
+    bool connectAtStart() const { return m_parser.isSet(m_connectOption); }
 
 private:
     int setPassword(const QString &levelName);
@@ -25,5 +27,6 @@ private:
     QCommandLineOption m_versionOption;
     QCommandLineOption m_setPasswordOption;
     QCommandLineOption m_portOption;
+    QCommandLineOption m_connectOption;
     bool m_parsed = false;
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -56,6 +57,8 @@ int main(int argc, char *argv[])
     objects.applyStyleSheet();
 
     objects.mainWindow->show();
+    if (commandLine.connectAtStart())
+        QTimer::singleShot(0, objects.wdgConnection, &WdgConnection::btConnectClicked);
     const int exitCode = app.exec();
     return exitCode;
 }

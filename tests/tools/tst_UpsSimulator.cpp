@@ -19,6 +19,7 @@ private slots:
     void commandsChangeState();
     void mainsFailureScenario();
     void alarmsComeAndGo();
+    void scenarioForOneUnit();
     void linkLivesAsLongAsTheBus();
 
 private:
@@ -150,6 +151,15 @@ void TstUpsSimulator::alarmsComeAndGo()
     QTRY_VERIFY_WITH_TIMEOUT(fanFault(), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(!fanFault(), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(fanFault(), 3000);
+}
+
+void TstUpsSimulator::scenarioForOneUnit()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1,2"), QStringLiteral("--scenario"),
+                            QStringLiteral("fan-fault@2")});
+    QVERIFY(simulator.start());
+    QCOMPARE(poll(simulator.port(), 2, 4, 30085, 1).value(30085) & 0x0040, 0x0040);
+    QCOMPARE(poll(simulator.port(), 1, 4, 30085, 1).value(30085) & 0x0040, 0);
 }
 
 void TstUpsSimulator::linkLivesAsLongAsTheBus()

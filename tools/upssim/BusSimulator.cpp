@@ -80,7 +80,8 @@ bool BusSimulator::start(std::string *error)
 
     const auto now = Clock::now();
     for (int address : m_options.units)
-        m_units.push_back(std::make_unique<UpsUnit>(address, m_options.scenario, now));
+        m_units.push_back(std::make_unique<UpsUnit>(
+            address, m_options.scenario.merged(m_options.unitScenarios[address]), now));
 
     if (!m_options.link.empty()) {
         struct stat info{};

@@ -13,10 +13,13 @@ const char *SimOptions::usage()
            "  --wire-speed BAUD         pace replies at the wire time of this baud rate (10 bits a byte)\n"
            "  --log                     print every request (rx) and reply (tx) in hex\n"
            "  --seed N                  seed for faults given as rates\n"
+           "  --scenario NAME[=SECONDS][@UNIT]\n"
+           "                            a scenario for every unit, or for one with @UNIT:\n"
            "  --scenario mains-failure[=SECONDS]\n"
            "                            mains present for SECONDS (default 30), then failed as long, in turn\n"
            "  --scenario alarms[=SECONDS]\n"
            "                            a fan fault comes and goes every SECONDS (default 20)\n"
+           "  --scenario fan-fault      a fan fault that stays\n"
            "  --fault KIND[,unit=N][,register=R][,count=N|,rate=P][,skip=N][,ms=N][,bytes=N][,code=N]\n"
            "                            KIND: silent, noise, bad-crc, exception, wrong-address, short (a read\n"
            "                            answered one register short), delay, truncate; without count or\n"
@@ -25,8 +28,25 @@ const char *SimOptions::usage()
 
 namespace {
 
-bool parseScenario(const std::string &text, UpsUnit::Scenario *scenario, std::string *message)
+bool parseScenario(std::string text, SimOptions *options, std::string *message)
 {
+    UpsUnit::Scenario single;
+    UpsUnit::Scenario *scenario = &options->scenario;
+    const auto at = text.find('@');
+    int unit = 0;
+    if (at != std::string::npos) {
+        try {
+            unit = std::stoi(text.substr(at + 1));
+        } catch (const std::exception &) {
+            unit = 0;
+        }
+        if (unit < 1 || unit > 247) {
+            *message = "bad unit in scenario: " + text;
+            return false;
+        }
+        text = text.substr(0, at);
+        scenario = &single;
+    }
     const auto equals = text.find('=');
     const std::string name = text.substr(0, equals);
     int seconds = 0;
@@ -46,10 +66,14 @@ bool parseScenario(const std::string &text, UpsUnit::Scenario *scenario, std::st
         scenario->mainsFailurePeriod = seconds ? seconds : 30;
     } else if (name == "alarms") {
         scenario->alarmPeriod = seconds ? seconds : 20;
+    } else if (name == "fan-fault") {
+        scenario->fanFault = true;
     } else {
         *message = "unknown scenario: " + name;
         return false;
     }
+    if (unit)
+        options->unitScenarios[unit] = options->unitScenarios[unit].merged(single);
     return true;
 }
 
@@ -118,7 +142,7 @@ bool SimOptions::parse(int argc, char **argv, std::string *message)
             seed = unsigned(std::strtoul(value.c_str(), nullptr, 10));
             faults.setSeed(seed);
         } else if (option == "--scenario") {
-            if (!needValue(&value) || !parseScenario(value, &scenario, message))
+            if (!needValue(&value) || !parseScenario(value, this, message))
                 return false;
         } else if (option == "--fault") {
             if (!needValue(&value) || !faults.add(value, message))

@@ -3,6 +3,7 @@
 #include "FaultPlan.h"
 #include "UpsUnit.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ public:
     int wireSpeed = 0;
     bool log = false;
     unsigned seed = 12345;
-    UpsUnit::Scenario scenario;
+    UpsUnit::Scenario scenario;                    // for every unit
+    std::map<int, UpsUnit::Scenario> unitScenarios; // added for single units (NAME@UNIT)
     FaultPlan faults;
 
     static const char *usage();

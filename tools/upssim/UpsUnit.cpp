@@ -160,7 +160,7 @@ void UpsUnit::update(Clock::time_point now)
             alarms |= bit(BatteryLowPrewarning);
     }
     const bool alarmOn = m_scenario.alarmPeriod > 0 && (long(seconds) / m_scenario.alarmPeriod) % 2 == 1;
-    if (alarmOn)
+    if (alarmOn || m_scenario.fanFault)
         alarms |= bit(FanFault);
     setWord64(30085, alarms);
 

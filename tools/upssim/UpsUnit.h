@@ -16,6 +16,17 @@ public:
     {
         int mainsFailurePeriod = 0; // seconds of mains present, then as long failed, in turn; 0: never
         int alarmPeriod = 0;        // seconds an alarm stays, then as long gone; 0: never
+        bool fanFault = false;      // a fan fault that stays
+
+        // This scenario with the settings of another one added.
+        Scenario merged(const Scenario &other) const
+        {
+            Scenario result = *this;
+            result.mainsFailurePeriod = other.mainsFailurePeriod ? other.mainsFailurePeriod : mainsFailurePeriod;
+            result.alarmPeriod = other.alarmPeriod ? other.alarmPeriod : alarmPeriod;
+            result.fanFault = fanFault || other.fanFault;
+            return result;
+        }
     };
 
     UpsUnit(int address, const Scenario &scenario, Clock::time_point start);
