@@ -1,6 +1,7 @@
 #include "shell/ApplicationObjects.h"
 #include "shell/CommandLine.h"
 #include "shell/MwDesktop.h"
+#include "shell/Translations.h"
 #include "shell/WdgConnection.h"
 #include "util/AppInfo.h"
 
@@ -9,7 +10,6 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTimer>
-#include <QTranslator>
 
 namespace {
 
@@ -19,19 +19,6 @@ QStringList argumentList(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
-}
-
-// Catalogues come from the working directory and, failing that, from beside the executable.
-void installTranslators(QApplication &app)
-{
-    const QString locale = QLocale::system().name();
-    for (const char *base : {"MirroxCore", "MirroxApp"}) {
-        auto *translator = new QTranslator(&app);
-        const QString name = QStringLiteral("%1_%2").arg(QLatin1String(base), locale);
-        if (!translator->load(name))
-            translator->load(name, QCoreApplication::applicationDirPath());
-        app.installTranslator(translator);
-    }
 }
 
 } // namespace
@@ -47,7 +34,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    installTranslators(app);
+    Translations::Install(app, QLocale::system().name());
 
     // Without the data folder neither the settings nor the logs could ever be written.
     QDir().mkpath(AppInfo::AppDataLocation());

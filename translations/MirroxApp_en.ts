@@ -1,0 +1,1650 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="en_US">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="16" />
+        <source>Shows this help and exits.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="18" />
+        <source>Prints the version and exits.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="20" />
+        <source>Reads a new password for the access level (master or servicer) from standard input, stores its digest in the settings file and exits.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="26" />
+        <source>Puts the serial port into the port box and selects it.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="30" />
+        <source>Connects at start, as the Connect button does.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="33" />
+        <source>Watches and configures UPS units on a Modbus RTU serial bus.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="75" />
+        <source>Unknown access level "%1": use master or servicer.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="83" />
+        <source>New %1 password: </source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="85" />
+        <source>No password given; nothing was stored.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="89" />
+        <source>Repeat it: </source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="91" />
+        <source>The passwords differ; nothing was stored.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="99" />
+        <source>The password could not be stored in %1.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="104" />
+        <source>The %1 password was stored.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>CoreManager</name>
+    <message>
+        <location filename="../app/records/CoreManager.cpp" line="51" />
+        <source>Access level changed to %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/CoreManager.cpp" line="54" />
+        <source>Error on change access level</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Device</name>
+    <message>
+        <location filename="../app/devices/Device.cpp" line="25" />
+        <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>EventLogRecord</name>
+    <message>
+        <location filename="../app/records/EventLogRecord.cpp" line="46" />
+        <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>LogUtils</name>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="8" />
+        <source>CS_Initialization</source>
+        <translation>Initialization</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="9" />
+        <source>CS_Waiting</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="10" />
+        <source>CS_NoOutput</source>
+        <translation>No output</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="11" />
+        <source>CS_Bypass</source>
+        <translation>Bypass</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="12" />
+        <source>CS_Online</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="13" />
+        <source>CS_AccMode</source>
+        <translation>Battery mode</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="14" />
+        <source>CS_AccTest</source>
+        <translation>Battery test</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="15" />
+        <source>CS_StartInvertor</source>
+        <translation>Start inverter</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="16" />
+        <source>CS_PowerSavingMode</source>
+        <translation>Power saving mode</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="17" />
+        <source>CS_EmergencyPowerOff</source>
+        <translation>Emergency power off</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="18" />
+        <source>CS_ServiceBypass</source>
+        <translation>Service bypass</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="19" />
+        <source>CS_Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="20" />
+        <source>US_PowerSavingMode</source>
+        <translation>Power saving mode</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="21" />
+        <source>US_LoadBusSyncActive</source>
+        <translation>Load bus sync active</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="22" />
+        <source>US_ParallelInBypass</source>
+        <translation>Parallel input bypass</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="23" />
+        <source>US_UpsBypassDueOverload</source>
+        <translation>UPS bypass due overload</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="24" />
+        <source>US_UpsShutdownDueOverload</source>
+        <translation>UPS shutdown due overload</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="25" />
+        <source>US_TransferTimeout</source>
+        <translation>Transfer timeout</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="26" />
+        <source>US_ChangeMasterUps</source>
+        <translation>Change master UPS</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="27" />
+        <source>US_InvertorInvalidDueOverload</source>
+        <translation>Inverter invalid due overload</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="28" />
+        <source>US_EmergencyPowerOff</source>
+        <translation>Emergency power off</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="29" />
+        <source>US_InvertorOffDueOverload</source>
+        <translation>Inverter off due overload</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="30" />
+        <source>US_InvertorOffDuePowerOff</source>
+        <translation>Inverter off due power off</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="31" />
+        <source>US_IntervalTransferIncoming</source>
+        <translation>Interval transfer incoming</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="32" />
+        <source>US_UpsSupplyPowerBypass</source>
+        <translation>UPS supply power bypass</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="33" />
+        <source>US_UpsSupplyPowerInvertor</source>
+        <translation>UPS supply power inverter</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="34" />
+        <source>US_InvertorOnOffStatus1</source>
+        <translation>Inverter on off status 1</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="35" />
+        <source>US_InvertorOnOffStatus2</source>
+        <translation>Inverter on off status 2</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="36" />
+        <source>US_OutsideOutputSwitch</source>
+        <translation>Outside output switch</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="37" />
+        <source>US_ExternalBypassSwitch</source>
+        <translation>External bypass switch</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="38" />
+        <source>US_ManualBypassSwitch</source>
+        <translation>Manual bypass switch</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="39" />
+        <source>US_OutputSwitch</source>
+        <translation>Output switch</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="40" />
+        <source>US_BypassSwitch</source>
+        <translation>Bypass switch</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="41" />
+        <source>US_NegativeBoostCharge</source>
+        <translation>Negative boost charge</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="42" />
+        <source>US_PositiveBoostCharge</source>
+        <translation>Positive boost charge</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="43" />
+        <source>US_BatteryCharge</source>
+        <translation>Battery charge</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="44" />
+        <source>US_BatteryTest</source>
+        <translation>Battery test</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="45" />
+        <source>US_InputSupplyPowerMode</source>
+        <translation>Input supply power mode</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="46" />
+        <source>US_InputSupplyPowerStatus</source>
+        <translation>Input supply power status</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="47" />
+        <source>US_RectifierOverCurrent</source>
+        <translation>Rectifier over current</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="48" />
+        <source>US_EmergencyPowerOffActive</source>
+        <translation>Emergency power off active</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="49" />
+        <source>US_RectifierStatus</source>
+        <translation>Rectifier status</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="50" />
+        <source>US_InputSwitch</source>
+        <translation>Input switch</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="51" />
+        <source>UA_DcBusVoltAbnormal</source>
+        <translation>DC bus voltage abnormal</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="52" />
+        <source>UA_FeedbackProtection</source>
+        <translation>Feedback protection</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="53" />
+        <source>UA_BypassOverCurrent</source>
+        <translation>Bypass over current</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="54" />
+        <source>UA_DcComponentOverlimit</source>
+        <translation>DC component overlimit</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="55" />
+        <source>UA_ParallelOverload</source>
+        <translation>Parallel overload</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="56" />
+        <source>UA_Overload</source>
+        <translation>Overload</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="57" />
+        <source>UA_InvertorInvalid</source>
+        <translation>Inverter invalid</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="58" />
+        <source>UA_InitFault</source>
+        <translation>Init fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="59" />
+        <source>UA_LoadBusNotSync</source>
+        <translation>Load bus not sync</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="60" />
+        <source>UA_ParallelRelayFault</source>
+        <translation>Parallel relay fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="61" />
+        <source>UA_CableConnectionError</source>
+        <translation>Cable connection error</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="62" />
+        <source>UA_FuseBroken</source>
+        <translation>Fuse broken</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="63" />
+        <source>UA_IgbtOverCurrent</source>
+        <translation>IGBT over current</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="64" />
+        <source>UA_BypassNotAvailable</source>
+        <translation>Bypass not available</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="65" />
+        <source>UA_BypassUnableToTrace</source>
+        <translation>Bypass unable to trace</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="66" />
+        <source>UA_SystemNotSync</source>
+        <translation>System not sync</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="67" />
+        <source>UA_BypassSiteWiringFault</source>
+        <translation>Bypass site wiring fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="68" />
+        <source>UA_ParallelLoadSharingFault</source>
+        <translation>Parallel load sharing fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="69" />
+        <source>UA_CanCommunicationFault</source>
+        <translation>CAN communication fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="70" />
+        <source>UA_BypassThyristorBroken</source>
+        <translation>Bypass thyristor broken</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="71" />
+        <source>UA_BypassThyristorShorted</source>
+        <translation>Bypass thyristor shorted</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="72" />
+        <source>UA_InvertorThyristorBroken</source>
+        <translation>Inverter thyristor broken</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="73" />
+        <source>UA_InvertorThyristorShorted</source>
+        <translation>Inverter thyristor shorted</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="74" />
+        <source>UA_InvertorIgbtBridgeShorted</source>
+        <translation>Inverter IGBT bridge shorted</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="75" />
+        <source>UA_InvertorFault</source>
+        <translation>Inverter fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="76" />
+        <source>UA_MainsVoltAbnormal</source>
+        <translation>Mains voltage abnormal</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="77" />
+        <source>UA_MainsFreqAbnormal</source>
+        <translation>Mains frequency abnormal</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="78" />
+        <source>UA_BatteryLowPrewarning</source>
+        <translation>Battery low prewarning</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="79" />
+        <source>UA_BatteryOverVoltage</source>
+        <translation>Battery over voltage</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="80" />
+        <source>UA_BatteryUnderVoltage</source>
+        <translation>Battery under voltage</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="81" />
+        <source>UA_PositiveBatteryChargerFault</source>
+        <translation>Positive battery charger fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="82" />
+        <source>UA_NegativeBatteryChargerFault</source>
+        <translation>Negative battery charger fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="83" />
+        <source>UA_NoBattery</source>
+        <translation>No battery</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="84" />
+        <source>UA_BatteryReverse</source>
+        <translation>Battery reverse</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="85" />
+        <source>UA_InputNeutralLineMissing</source>
+        <translation>Input neutral line missing</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="86" />
+        <source>UA_SoftStartFailed</source>
+        <translation>Soft start failed</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="87" />
+        <source>UA_MainsSiteWiringFault</source>
+        <translation>Mains site wiring fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="88" />
+        <source>UA_DcBusUnbalance</source>
+        <translation>DC bus unbalance</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="89" />
+        <source>UA_DcBusBelowVoltage</source>
+        <translation>DC bus below voltage</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="90" />
+        <source>UA_DcBusOverVoltage</source>
+        <translation>DC bus over voltage</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="91" />
+        <source>UA_FanPowerFault</source>
+        <translation>Fan power fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="92" />
+        <source>UA_FanFault</source>
+        <translation>Fan fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="93" />
+        <source>UA_ChargeThyristorFault</source>
+        <translation>Charge thyristor fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="94" />
+        <source>UA_DischargeThyristorFault</source>
+        <translation>Discharge thyristor fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="95" />
+        <source>UA_InputThyristorFault</source>
+        <translation>Input thyristor fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="96" />
+        <source>UA_AuxiliaryPower2Fault</source>
+        <translation>Auxiliary power 2 fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="97" />
+        <source>UA_AuxiliaryPower1Fault</source>
+        <translation>Auxiliary power 1 fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="98" />
+        <source>UA_RectifierOverCurrent</source>
+        <translation>Rectifier over current</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="99" />
+        <source>UA_InvertorOverTemperature</source>
+        <translation>Inverter over temperature</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="100" />
+        <source>UA_RectifierOverTemperature</source>
+        <translation>Rectifier over temperature</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="101" />
+        <source>UA_RectifierFault</source>
+        <translation>Rectifier fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="102" />
+        <source>MS_SupportCalculated</source>
+        <translation>Support calculated</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="103" />
+        <source>MS_ChargeRateCalculated</source>
+        <translation>Charge rate calculated</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="104" />
+        <source>MS_SequenceCodeUnregistered</source>
+        <translation>Sequence code unregistered</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="105" />
+        <source>MS_BatteryMonitorConnected</source>
+        <translation>Battery monitor connected</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="106" />
+        <source>MS_ThunderProtect</source>
+        <translation>Thunder protect</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="107" />
+        <source>MS_TimeToBatteryTesting</source>
+        <translation>Time to battery testing</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="108" />
+        <source>MS_TimeToTurnOff</source>
+        <translation>Time to turn off</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="109" />
+        <source>MS_TimeToTurnOn</source>
+        <translation>Time to turn on</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="110" />
+        <source>MS_ShutdownDueBatteryLowCharge</source>
+        <translation>Shutdown due battery low charge</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="111" />
+        <source>MS_Dynamotor</source>
+        <translation>Dynamotor</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="112" />
+        <source>MA_OverMaintenanceTime</source>
+        <translation>Over maintenance time</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="113" />
+        <source>MA_MachineTypeSettingFault</source>
+        <translation>Machine type setting fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="114" />
+        <source>MA_SmogAlarm</source>
+        <translation>Smog alarm</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="115" />
+        <source>MA_FireAlarm</source>
+        <translation>Fire alarm</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="116" />
+        <source>MA_BatteryUnderVoltage</source>
+        <translation>Battery under voltage</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="117" />
+        <source>MA_BatteryOverVoltage</source>
+        <translation>Battery over voltage</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="118" />
+        <source>MA_BatteryOverTemperature</source>
+        <translation>Battery over temperature</translation>
+    </message>
+    <message>
+        <location filename="../app/records/EventVocabulary.cpp" line="119" />
+        <source>MA_BatteryFault</source>
+        <translation>Battery fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="29" />
+        <source>DateTime</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="30" />
+        <source>DeviceAddress</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="31" />
+        <source>LogEvent</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="32" />
+        <source>EventStatus</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="36" />
+        <source>DateTime</source>
+        <comment>short</comment>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="36" />
+        <source>Address</source>
+        <comment>short</comment>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="37" />
+        <source>InVoltA</source>
+        <comment>short</comment>
+        <translation>Input A, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="37" />
+        <source>InVoltB</source>
+        <comment>short</comment>
+        <translation>Input B, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="38" />
+        <source>InVoltC</source>
+        <comment>short</comment>
+        <translation>Input C, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="38" />
+        <source>OutVoltA</source>
+        <comment>short</comment>
+        <translation>Output A, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="39" />
+        <source>OutVoltB</source>
+        <comment>short</comment>
+        <translation>Output B, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="39" />
+        <source>OutVoltC</source>
+        <comment>short</comment>
+        <translation>Output C, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="40" />
+        <source>OutLoadA</source>
+        <comment>short</comment>
+        <translation>Load A, %</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="40" />
+        <source>OutLoadB</source>
+        <comment>short</comment>
+        <translation>Load B, %</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="41" />
+        <source>OutLoadC</source>
+        <comment>short</comment>
+        <translation>Load C, %</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="41" />
+        <source>OutFreq</source>
+        <comment>short</comment>
+        <translation>Frequency, Hz</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="42" />
+        <source>AccVolt</source>
+        <comment>short</comment>
+        <translation>Battery, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="42" />
+        <source>ChrgLevel</source>
+        <comment>short</comment>
+        <translation>Charge, %</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="43" />
+        <source>BackupTime</source>
+        <comment>short</comment>
+        <translation>Backup, min</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="47" />
+        <source>DateTime</source>
+        <comment>long</comment>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="48" />
+        <source>DeviceAddress</source>
+        <comment>long</comment>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="49" />
+        <source>InVoltageA, V</source>
+        <comment>long</comment>
+        <translation>Input voltage a, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="50" />
+        <source>InVoltageB, V</source>
+        <comment>long</comment>
+        <translation>Input voltage b, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="51" />
+        <source>InVoltageC, V</source>
+        <comment>long</comment>
+        <translation>Input voltage c, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="52" />
+        <source>OutVoltageA, V</source>
+        <comment>long</comment>
+        <translation>Output voltage a, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="53" />
+        <source>OutVoltageB, V</source>
+        <comment>long</comment>
+        <translation>Output voltage b, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="54" />
+        <source>OutVoltageC, V</source>
+        <comment>long</comment>
+        <translation>Output voltage c, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="55" />
+        <source>OutLoadA, %</source>
+        <comment>long</comment>
+        <translation>Output load a, %</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="56" />
+        <source>OutLoadB, %</source>
+        <comment>long</comment>
+        <translation>Output load b, %</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="57" />
+        <source>OutLoadC, %</source>
+        <comment>long</comment>
+        <translation>Output load c, %</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="58" />
+        <source>OutFrequency, Hz</source>
+        <comment>long</comment>
+        <translation>Output frequency, Hz</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="59" />
+        <source>AccVoltage, V</source>
+        <comment>long</comment>
+        <translation>Battery voltage, V</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="60" />
+        <source>ChargeLevel, %</source>
+        <comment>long</comment>
+        <translation>Charge level, %</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="61" />
+        <source>BackupTime, minutes</source>
+        <comment>long</comment>
+        <translation>Backup time, minutes</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="68" />
+        <location filename="../app/records/LogUtils.cpp" line="102" />
+        <location filename="../app/records/LogUtils.cpp" line="114" />
+        <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="110" />
+        <source>Recover</source>
+        <translation>Recovered</translation>
+    </message>
+    <message>
+        <location filename="../app/records/LogUtils.cpp" line="112" />
+        <source>Occur</source>
+        <translation>Occurred</translation>
+    </message>
+</context>
+<context>
+    <name>MirroxEnums</name>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="11" />
+        <source>Initialization</source>
+        <translation>Initialization</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="11" />
+        <source>Waiting</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="12" />
+        <source>NoOutput</source>
+        <translation>No output</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="12" />
+        <source>Bypass</source>
+        <translation>Bypass</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="13" />
+        <source>Online</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="13" />
+        <source>AccMode</source>
+        <translation>Battery mode</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="14" />
+        <source>AccTest</source>
+        <translation>Battery test</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="14" />
+        <source>StartInvertor</source>
+        <translation>Start inverter</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="15" />
+        <location filename="../app/records/MirroxEnums.cpp" line="20" />
+        <source>PowerSavingMode</source>
+        <translation>Power saving mode</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="15" />
+        <source>EmergencyPowerOff</source>
+        <translation>Emergency power off</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="16" />
+        <source>ServiceBypass</source>
+        <translation>Service bypass</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="16" />
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="20" />
+        <source>Single</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="21" />
+        <source>Primary</source>
+        <translation>Primary</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="21" />
+        <source>Secondary</source>
+        <translation>Secondary</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="22" />
+        <source>Parallel</source>
+        <translation>Parallel</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="22" />
+        <source>Test</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="23" />
+        <source>Service</source>
+        <translation>Service</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="23" />
+        <source>Training</source>
+        <translation>Training</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="28" />
+        <source>DcBusVoltAbnormal</source>
+        <translation>DC bus voltage abnormal</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="29" />
+        <source>FeedbackProtection</source>
+        <translation>Feedback protection</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="30" />
+        <source>BypassOverCurrent</source>
+        <translation>Bypass over current</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="31" />
+        <source>DcComponentOverlimit</source>
+        <translation>DC component overlimit</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="32" />
+        <source>ParallelOverload</source>
+        <translation>Parallel overload</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="33" />
+        <source>Overload</source>
+        <translation>Overload</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="34" />
+        <source>InvertorInvalid</source>
+        <translation>Inverter invalid</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="35" />
+        <source>InitFault</source>
+        <translation>Init fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="36" />
+        <source>LoadBusNotSync</source>
+        <translation>Load bus not sync</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="37" />
+        <source>ParallelRelayFault</source>
+        <translation>Parallel relay fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="38" />
+        <source>CableConnectionError</source>
+        <translation>Cable connection error</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="39" />
+        <source>FuseBroken</source>
+        <translation>Fuse broken</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="40" />
+        <source>IgbtOverCurrent</source>
+        <translation>IGBT over current</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="41" />
+        <source>BypassNotAvailable</source>
+        <translation>Bypass not available</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="42" />
+        <source>BypassUnableToTrace</source>
+        <translation>Bypass unable to trace</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="43" />
+        <source>SystemNotSync</source>
+        <translation>System not sync</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="44" />
+        <source>BypassSiteWiringFault</source>
+        <translation>Bypass site wiring fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="45" />
+        <source>ParallelLoadSharingFault</source>
+        <translation>Parallel load sharing fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="46" />
+        <source>CanCommunicationFault</source>
+        <translation>CAN communication fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="47" />
+        <source>BypassThyristorBroken</source>
+        <translation>Bypass thyristor broken</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="48" />
+        <source>BypassThyristorShorted</source>
+        <translation>Bypass thyristor shorted</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="49" />
+        <source>InvertorThyristorBroken</source>
+        <translation>Inverter thyristor broken</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="50" />
+        <source>InvertorThyristorShorted</source>
+        <translation>Inverter thyristor shorted</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="51" />
+        <source>InvertorIgbtBridgeShorted</source>
+        <translation>Inverter IGBT bridge shorted</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="52" />
+        <source>InvertorFault</source>
+        <translation>Inverter fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="53" />
+        <source>MainsVoltAbnormal</source>
+        <translation>Mains voltage abnormal</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="54" />
+        <source>MainsFreqAbnormal</source>
+        <translation>Mains frequency abnormal</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="55" />
+        <source>BatteryLowPrewarning</source>
+        <translation>Battery low prewarning</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="56" />
+        <location filename="../app/records/MirroxEnums.cpp" line="84" />
+        <source>BatteryOverVoltage</source>
+        <translation>Battery over voltage</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="57" />
+        <location filename="../app/records/MirroxEnums.cpp" line="83" />
+        <source>BatteryUnderVoltage</source>
+        <translation>Battery under voltage</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="58" />
+        <source>PositiveBatteryChargerFault</source>
+        <translation>Positive battery charger fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="59" />
+        <source>NegativeBatteryChargerFault</source>
+        <translation>Negative battery charger fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="60" />
+        <source>NoBattery</source>
+        <translation>No battery</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="61" />
+        <source>BatteryReverse</source>
+        <translation>Battery reverse</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="62" />
+        <source>InputNeutralLineMissing</source>
+        <translation>Input neutral line missing</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="63" />
+        <source>SoftStartFailed</source>
+        <translation>Soft start failed</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="64" />
+        <source>MainsSiteWiringFault</source>
+        <translation>Mains site wiring fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="65" />
+        <source>DcBusUnbalance</source>
+        <translation>DC bus unbalance</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="66" />
+        <source>DcBusBelowVoltage</source>
+        <translation>DC bus below voltage</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="67" />
+        <source>DcBusOverVoltage</source>
+        <translation>DC bus over voltage</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="68" />
+        <source>FanPowerFault</source>
+        <translation>Fan power fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="69" />
+        <source>FanFault</source>
+        <translation>Fan fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="70" />
+        <source>ChargeThyristorFault</source>
+        <translation>Charge thyristor fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="71" />
+        <source>DischargeThyristorFault</source>
+        <translation>Discharge thyristor fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="72" />
+        <source>InputThyristorFault</source>
+        <translation>Input thyristor fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="73" />
+        <source>AuxiliaryPower2Fault</source>
+        <translation>Auxiliary power 2 fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="74" />
+        <source>AuxiliaryPower1Fault</source>
+        <translation>Auxiliary power 1 fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="75" />
+        <source>RectifierOverCurrent</source>
+        <translation>Rectifier over current</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="76" />
+        <source>InvertorOverTemperature</source>
+        <translation>Inverter over temperature</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="77" />
+        <source>RectifierOverTemperature</source>
+        <translation>Rectifier over temperature</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="78" />
+        <source>RectifierFault</source>
+        <translation>Rectifier fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="79" />
+        <source>OverMaintenanceTime</source>
+        <translation>Over maintenance time</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="80" />
+        <source>MachineTypeSettingFault</source>
+        <translation>Machine type setting fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="81" />
+        <source>SmogAlarm</source>
+        <translation>Smog alarm</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="82" />
+        <source>FireAlarm</source>
+        <translation>Fire alarm</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="85" />
+        <source>BatteryOverTemperature</source>
+        <translation>Battery over temperature</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="86" />
+        <source>BatteryFault</source>
+        <translation>Battery fault</translation>
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="92" />
+        <location filename="../app/records/MirroxEnums.cpp" line="104" />
+        <location filename="../app/records/MirroxEnums.cpp" line="121" />
+        <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/MirroxEnums.cpp" line="103" />
+        <source>NoConnection</source>
+        <translation>No connection</translation>
+    </message>
+</context>
+<context>
+    <name>ModbusDataBufferBase</name>
+    <message>
+        <location filename="../app/modbus/ModbusDataBufferBase.cpp" line="52" />
+        <location filename="../app/modbus/ModbusModule.cpp" line="133" />
+        <source>device #%1, %2: data did not update</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusDataBufferBase.cpp" line="64" />
+        <source>device #%1, %2: data expired</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ModbusModule</name>
+    <message>
+        <location filename="../app/modbus/ModbusModule.cpp" line="121" />
+        <location filename="../app/modbus/ModbusModule.cpp" line="178" />
+        <source>Wrong controllerParameter</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ModbusWorker</name>
+    <message>
+        <location filename="../app/modbus/ModbusReply.cpp" line="15" />
+        <source>Server id mismatch error: request id %1, reply id %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusReply.cpp" line="23" />
+        <source>Control sum error</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusReply.cpp" line="29" />
+        <source>Controller returns error %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusWorker.cpp" line="99" />
+        <source>verify connect content</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusWorker.cpp" line="113" />
+        <source>Wrong connectionType %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusWorker.cpp" line="132" />
+        <source>Can't open %1 (%2), error %3 : %4</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusWorker.cpp" line="174" />
+        <source>Wrong connection type</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusWorker.cpp" line="191" />
+        <source>Expired on write into device</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusWorker.cpp" line="195" />
+        <source>Expired on waiting answer from device</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>MwDesktop</name>
+    <message>
+        <location filename="../app/shell/MwDesktop.ui" line="18" />
+        <source>Form</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.ui" line="35" />
+        <source>&lt;wdgConnection&gt;</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.ui" line="64" />
+        <source>About...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.ui" line="76" />
+        <source>&lt;widgetBase&gt;</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.ui" line="81" />
+        <source>&lt;wdgCoreState&gt;</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="42" />
+        <source>Mi&amp;nimize</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="43" />
+        <source>Ma&amp;ximize</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="44" />
+        <source>&amp;Restore</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="45" />
+        <source>&amp;Quit</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ParameterLogRecord</name>
+    <message>
+        <location filename="../app/records/ParameterLogRecord.cpp" line="144" />
+        <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WdgConnection</name>
+    <message>
+        <location filename="../app/shell/WdgConnection.ui" line="15" />
+        <source>Form</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.ui" line="26" />
+        <source>COM/USB</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.ui" line="42" />
+        <source>Update list</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.ui" line="47" />
+        <source>Baud rate:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.ui" line="68" />
+        <source>Show folder...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.ui" line="75" />
+        <location filename="../app/shell/WdgConnection.cpp" line="50" />
+        <location filename="../app/shell/WdgConnection.cpp" line="154" />
+        <source>Connect</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.cpp" line="52" />
+        <location filename="../app/shell/WdgConnection.cpp" line="156" />
+        <source>Disconnected</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.cpp" line="72" />
+        <source>Connection lost. Trying to reconnect...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.cpp" line="77" />
+        <location filename="../app/shell/WdgConnection.cpp" line="149" />
+        <source>Connected to %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.cpp" line="99" />
+        <location filename="../app/shell/WdgConnection.cpp" line="100" />
+        <source>Connecting...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.cpp" line="125" />
+        <location filename="../app/shell/WdgConnection.cpp" line="126" />
+        <source>Disconnecting...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.cpp" line="147" />
+        <source>Disconnect</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WdgDevices</name>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="8" />
+        <source>Form</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="24" />
+        <source>Search devices from</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="39" />
+        <source>to</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="58" />
+        <location filename="../app/devices/WdgDevices.cpp" line="221" />
+        <source>Search</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="76" />
+        <source>Address</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="91" />
+        <source>Name</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="107" />
+        <source>Add without search</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="120" />
+        <source>Move left</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="127" />
+        <source>Move right</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="134" />
+        <source>Delete</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="145" />
+        <location filename="../app/devices/WdgDevices.cpp" line="243" />
+        <source>Search devices...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="153" />
+        <location filename="../app/devices/WdgDevices.cpp" line="244" />
+        <source>Add new device...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="161" />
+        <location filename="../app/devices/WdgDevices.cpp" line="245" />
+        <source>Edit list...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="52" />
+        <source>Device 1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="181" />
+        <source>Searching...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="191" />
+        <source>%v of %m probes ended</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="197" />
+        <source>Device %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="217" />
+        <source>Search completed</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/devices/WdgDevices.cpp" line="219" />
+        <source>Search completed: %n device(s) found</source>
+        <translation type="unfinished">
+            <numerusform />
+            <numerusform />
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="237" />
+        <source>Hide options</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WidgetManager</name>
+    <message>
+        <location filename="../app/shell/WidgetManager.cpp" line="18" />
+        <source>Scheme</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WidgetManager.cpp" line="18" />
+        <source>Charts</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WidgetManager.cpp" line="19" />
+        <source>Control</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WidgetManager.cpp" line="19" />
+        <source>Event Log</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WidgetManager.cpp" line="20" />
+        <source>Parameter Log</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WidgetManager.cpp" line="20" />
+        <source>Settings</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>XmlExportManager</name>
+    <message>
+        <location filename="../app/records/XmlExportManager.cpp" line="61" />
+        <source>Event Log</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/XmlExportManager.cpp" line="62" />
+        <source>DateTime</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/XmlExportManager.cpp" line="62" />
+        <source>Device</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/XmlExportManager.cpp" line="62" />
+        <source>Event</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/XmlExportManager.cpp" line="62" />
+        <source>Status</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/XmlExportManager.cpp" line="77" />
+        <source>Parameter Log</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+</TS>
