@@ -55,6 +55,8 @@ WdgDevices::WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
 
     DeviceTableView *view = m_ui->tvDevices;
     view->setMouseTracking(true);
+    // The moves over the cells arrive at the viewport.
+    view->viewport()->setMouseTracking(true);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectColumns);

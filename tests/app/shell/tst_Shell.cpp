@@ -1,6 +1,7 @@
 #include "modbus/UpsSimulator.h"
 
 #include "devices/Device.h"
+#include "devices/DeviceItemDelegate.h"
 #include "devices/DeviceModel.h"
 #include "devices/DeviceTableView.h"
 #include "devices/WdgDevices.h"
@@ -12,7 +13,10 @@
 #include "shell/WdgConnection.h"
 #include "util/AccessUtils.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +58,9 @@ private slots:
     void accessLevelMasks();
     void searchEditAndRestart();
     void failedOpenIsReported();
+    void styleSheetColours();
+    void baudRateKeptAcrossStarts();
+    void optionPagesAndPencil();
 
 private:
     void build();
@@ -228,6 +235,91 @@ void TstShell::failedOpenIsReported()
     QTRY_COMPARE(status(), QStringLiteral("Disconnected"));
     QVERIFY(button("btConnect")->isEnabled());
     QVERIFY(port->isEnabled());
+}
+
+void TstShell::styleSheetColours()
+{
+    QFile file(QStringLiteral(":/res/style.qss"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (int placeholder = 1; placeholder <= 6; ++placeholder)
+        QVERIFY(text.contains(QStringLiteral("%%1").arg(placeholder)));
+    QVERIFY(!text.contains(QStringLiteral("%7")));
+    QVERIFY(!text.contains(QStringLiteral("#007ACC"), Qt::CaseInsensitive));
+    m_objects->applyStyleSheet();
+    const QString applied = m_objects->mainWindow->styleSheet();
+    QVERIFY(!applied.contains(QLatin1Char('%')));
+    // The hover border colour stands only where the sixth placeholder stood: in hover rules.
+    for (const QString &rule : applied.split(QLatin1Char('}'))) {
+        if (rule.contains(QStringLiteral("#007ACC")))
+            QVERIFY2(rule.contains(QStringLiteral(":hover")), qPrintable(rule));
+    }
+    QCOMPARE(applied.count(QStringLiteral("#007ACC")), text.count(QStringLiteral("%6")));
+    QVERIFY(qApp->styleSheet().isEmpty());
+}
+
+void TstShell::baudRateKeptAcrossStarts()
+{
+    auto *baud = child<QComboBox>(m_objects->mainWindow, "cbBaudRate");
+    QCOMPARE(baud->count(), 3);
+    QCOMPARE(baud->currentText(), QStringLiteral("9600"));
+    QCOMPARE(baud->itemData(0, Qt::UserRole).toInt(), 2400);
+    baud->setCurrentIndex(1);
+    m_objects.reset();
+    build();
+    QCOMPARE(child<QComboBox>(m_objects->mainWindow, "cbBaudRate")->currentText(), QStringLiteral("4800"));
+}
+
+void TstShell::optionPagesAndPencil()
+{
+    WdgDevices *panel = m_objects->wdgDevices;
+    const QList<QPushButton *> menu = panel->findChildren<QPushButton *>(QStringLiteral("left-aligned"));
+    QCOMPARE(menu.size(), 3);
+    auto *options = panel->findChild<QWidget *>(QStringLiteral("swMenu"));
+    QVERIFY(!options->isVisible());
+    menu.at(0)->click();
+    QVERIFY(options->isVisible());
+    QCOMPARE(menu.at(0)->text(), QStringLiteral("Hide options"));
+    menu.at(2)->click();
+    QCOMPARE(menu.at(0)->text(), QStringLiteral("Search devices..."));
+    QCOMPARE(menu.at(2)->text(), QStringLiteral("Hide options"));
+    menu.at(2)->click();
+    QVERIFY(!options->isVisible());
+    QCOMPARE(menu.at(2)->text(), QStringLiteral("Edit list..."));
+
+    // The search range keeps its ends in order.
+    auto *begin = child<QSpinBox>(panel, "numSearchBegin");
+    auto *end = child<QSpinBox>(panel, "numSearchEnd");
+    end->setValue(5);
+    begin->setValue(10);
+    emit begin->editingFinished();
+    QCOMPARE(end->value(), 10);
+    end->setValue(3);
+    emit end->editingFinished();
+    QCOMPARE(begin->value(), 3);
+
+    // Adding the first device by hand selects it; the pencil follows the mouse over the name row only.
+    menu.at(1)->click();
+    child<QPushButton>(panel, "btAdd")->click();
+    DeviceModel *model = m_objects->deviceModel;
+    QCOMPARE(model->columnCount(), 1);
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Device 1"));
+    auto *view = child<DeviceTableView>(panel, "tvDevices");
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 3);
+    auto *delegate = qobject_cast<DeviceItemDelegate *>(view->itemDelegateForRow(1));
+    QVERIFY(delegate);
+    QVERIFY(view->viewport()->hasMouseTracking());
+    const auto moveTo = [view](const QPoint &position) {
+        QMouseEvent move(QEvent::MouseMove, position, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+    };
+    moveTo(view->visualRect(model->index(1, 0)).center());
+    QCOMPARE(delegate->hoverColumn(), 0);
+    moveTo(view->visualRect(model->index(2, 0)).center());
+    QCOMPARE(delegate->hoverColumn(), -1);
+    moveTo(view->visualRect(model->index(1, 0)).center());
+    moveTo(QPoint(view->viewport()->width() - 2, 5)); // right of the last column
+    QCOMPARE(delegate->hoverColumn(), -1);
 }
 
 QTEST_MAIN(TstShell)
