@@ -1,3 +1,4 @@
+#include "CoreManagerFixture.h"
 #include "params/SlotManager.h"
 #include "records/CoreManager.h"
 #include "records/EventLogModel.h"
@@ -49,11 +50,7 @@ private slots:
     void reachedThroughSetterSlots();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_settingsDir;
-    std::unique_ptr<IniSettings> m_settings;
-    std::unique_ptr<SlotManager> m_slots;
-    std::unique_ptr<MessageHandler> m_messages;
-    std::unique_ptr<CoreManager> m_manager;
+    std::unique_ptr<CoreManagerFixture> m_core;
 };
 
 void TstEventLog::initTestCase()
@@ -64,19 +61,12 @@ void TstEventLog::initTestCase()
 void TstEventLog::init()
 {
     QFile::remove(EventLogModel::DefaultPath());
-    m_settingsDir = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<IniSettings>(m_settingsDir->path(), QStringLiteral("config.ini"));
-    m_slots = std::make_unique<SlotManager>();
-    m_messages = std::make_unique<MessageHandler>();
-    m_manager = std::make_unique<CoreManager>(m_slots.get(), nullptr, m_messages.get(), m_settings.get());
+    m_core = std::make_unique<CoreManagerFixture>();
 }
 
 void TstEventLog::cleanup()
 {
-    m_manager.reset();
-    m_messages.reset();
-    m_slots.reset();
-    m_settings.reset();
+    m_core.reset();
 }
 
 void TstEventLog::recordFileForm()
@@ -144,7 +134,7 @@ void TstEventLog::loadIgnoresPartialTailAndAppendRealigns()
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
 
-    m_manager->onStateValue(7, 0x401, 3u);
+    m_core->manager->onStateValue(7, 0x401, 3u);
     QCOMPARE(fileBytes(EventLogModel::DefaultPath()).size(), 21);
     EventLogModel reloaded;
     reloaded.load();
@@ -156,34 +146,34 @@ void TstEventLog::loadIgnoresPartialTailAndAppendRealigns()
 
 void TstEventLog::controllerStateEvents()
 {
-    EventLogModel *model = m_manager->eventLogModel();
-    m_manager->onStateValue(1, 0x401, 4u);
-    m_manager->onStateValue(1, 0x401, 4u);
+    EventLogModel *model = m_core->manager->eventLogModel();
+    m_core->manager->onStateValue(1, 0x401, 4u);
+    m_core->manager->onStateValue(1, 0x401, 4u);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("CS_Online"));
     QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Occur"));
-    m_manager->onStateValue(1, 0x401, 0x0103u); // only the low byte counts
+    m_core->manager->onStateValue(1, 0x401, 0x0103u); // only the low byte counts
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("CS_Bypass"));
-    m_manager->onStateValue(2, 0x401, 3u); // another device has its own memory
+    m_core->manager->onStateValue(2, 0x401, 3u); // another device has its own memory
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(fileBytes(EventLogModel::DefaultPath()).size(), 21);
 }
 
 void TstEventLog::alarmBitEvents()
 {
-    EventLogModel *model = m_manager->eventLogModel();
-    m_manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>(quint64(1) << 40));
+    EventLogModel *model = m_core->manager->eventLogModel();
+    m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>(quint64(1) << 40));
     QCOMPARE(model->rowCount(), 1);
-    m_manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>((quint64(1) << 40) | (1u << 7)));
+    m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>((quint64(1) << 40) | (1u << 7)));
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("UA_DcBusVoltAbnormal"));
     QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Occur"));
     // An undefined bit changes nothing.
-    m_manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>((quint64(1) << 40) | (1u << 7) | (1u << 3)));
+    m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>((quint64(1) << 40) | (1u << 7) | (1u << 3)));
     QCOMPARE(model->rowCount(), 2);
     // A value that does not convert reads as 0: every set bit recovers.
-    m_manager->onStateValue(1, 0x403, QStringLiteral("garbage"));
+    m_core->manager->onStateValue(1, 0x403, QStringLiteral("garbage"));
     QCOMPARE(model->rowCount(), 4);
     QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Recover"));
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("UA_BatteryLowPrewarning"));
@@ -206,15 +196,15 @@ void TstEventLog::everyWordKind()
     QFETCH(qulonglong, key);
     QFETCH(qulonglong, value);
     QFETCH(QString, event);
-    EventLogModel *model = m_manager->eventLogModel();
+    EventLogModel *model = m_core->manager->eventLogModel();
     const QVariant reading = key <= 0x403 ? QVariant::fromValue(value) : QVariant(uint(value));
-    m_manager->onStateValue(5, key, reading);
+    m_core->manager->onStateValue(5, key, reading);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 2).data().toString(), event);
     QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Occur"));
-    m_manager->onStateValue(5, key, reading);
+    m_core->manager->onStateValue(5, key, reading);
     QCOMPARE(model->rowCount(), 1);
-    m_manager->onStateValue(5, key, key <= 0x403 ? QVariant::fromValue(qulonglong(0)) : QVariant(0u));
+    m_core->manager->onStateValue(5, key, key <= 0x403 ? QVariant::fromValue(qulonglong(0)) : QVariant(0u));
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->index(0, 2).data().toString(), event);
     QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Recover"));
@@ -227,9 +217,9 @@ void TstEventLog::everyWordKind()
 
 void TstEventLog::oneReadingOneTimeAscendingBits()
 {
-    EventLogModel *model = m_manager->eventLogModel();
+    EventLogModel *model = m_core->manager->eventLogModel();
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
-    m_manager->onStateValue(3, 0x402, QVariant::fromValue((qulonglong(1) << 58) | (1u << 11) | (1u << 24)));
+    m_core->manager->onStateValue(3, 0x402, QVariant::fromValue((qulonglong(1) << 58) | (1u << 11) | (1u << 24)));
     QCOMPARE(reset.count(), 1);
     QCOMPARE(model->rowCount(), 3);
     const QByteArray file = fileBytes(EventLogModel::DefaultPath());
@@ -247,13 +237,13 @@ void TstEventLog::reachedThroughSetterSlots()
 {
     // Registered for every device, whichever is current.
     for (unsigned long key = 0x401; key <= 0x405; ++key) {
-        const QVector<SetterSlot *> slots_ = m_slots->setterSlotList(key);
+        const QVector<SetterSlot *> slots_ = m_core->slotManager->setterSlotList(key);
         QCOMPARE(slots_.size(), 1);
         QCOMPARE(slots_.first()->type(), RegisterType::AnyDevice);
     }
-    m_slots->setterSlotList(0x401).first()->setter()(9, 6u);
-    QCOMPARE(m_manager->eventLogModel()->index(0, 1).data().toString(), QStringLiteral("9"));
-    QCOMPARE(m_manager->eventLogModel()->index(0, 2).data().toString(), QStringLiteral("CS_AccTest"));
+    m_core->slotManager->setterSlotList(0x401).first()->setter()(9, 6u);
+    QCOMPARE(m_core->manager->eventLogModel()->index(0, 1).data().toString(), QStringLiteral("9"));
+    QCOMPARE(m_core->manager->eventLogModel()->index(0, 2).data().toString(), QStringLiteral("CS_AccTest"));
 }
 
 QTEST_MAIN(TstEventLog)

@@ -1,4 +1,5 @@
 #include "modbus/KeyUtils.h"
+#include "CoreManagerFixture.h"
 #include "params/SlotManager.h"
 #include "records/CoreManager.h"
 #include "records/ParameterLogModel.h"
@@ -48,11 +49,7 @@ private slots:
 private:
     void deliverSet(int address, double base = 230.0);
 
-    std::unique_ptr<QTemporaryDir> m_settingsDir;
-    std::unique_ptr<IniSettings> m_settings;
-    std::unique_ptr<SlotManager> m_slots;
-    std::unique_ptr<MessageHandler> m_messages;
-    std::unique_ptr<CoreManager> m_manager;
+    std::unique_ptr<CoreManagerFixture> m_core;
 };
 
 void TstParameterLog::initTestCase()
@@ -63,19 +60,12 @@ void TstParameterLog::initTestCase()
 void TstParameterLog::init()
 {
     QFile::remove(ParameterLogModel::DefaultPath());
-    m_settingsDir = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<IniSettings>(m_settingsDir->path(), QStringLiteral("config.ini"));
-    m_slots = std::make_unique<SlotManager>();
-    m_messages = std::make_unique<MessageHandler>();
-    m_manager = std::make_unique<CoreManager>(m_slots.get(), nullptr, m_messages.get(), m_settings.get());
+    m_core = std::make_unique<CoreManagerFixture>();
 }
 
 void TstParameterLog::cleanup()
 {
-    m_manager.reset();
-    m_messages.reset();
-    m_slots.reset();
-    m_settings.reset();
+    m_core.reset();
 }
 
 void TstParameterLog::deliverSet(int address, double base)
@@ -83,7 +73,7 @@ void TstParameterLog::deliverSet(int address, double base)
     // Through the setter slots, as the device model dispatches each value.
     for (int key : KeyUtils::groupKeys(Keys::CoreGroup)) {
         const QVariant value = key == Keys::OutFrequency ? QVariant(49.96) : QVariant(base + key - Keys::InVoltageA);
-        for (SetterSlot *slot : m_slots->setterSlotList(key))
+        for (SetterSlot *slot : m_core->slotManager->setterSlotList(key))
             slot->setter()(address, value);
     }
 }
@@ -196,8 +186,8 @@ void TstParameterLog::loadIgnoresPartialTailAndAppendRealigns()
 
 void TstParameterLog::rowsAtThePeriod()
 {
-    m_manager->setLoggingPeriod(800); // due after 300 ms, with the 500 ms tolerance
-    ParameterLogModel *model = m_manager->parameterLogModel();
+    m_core->manager->setLoggingPeriod(800); // due after 300 ms, with the 500 ms tolerance
+    ParameterLogModel *model = m_core->manager->parameterLogModel();
     deliverSet(1);
     QCOMPARE(model->rowCount(), 0); // the first complete set only starts the clock
     deliverSet(1);
@@ -217,22 +207,22 @@ void TstParameterLog::rowsAtThePeriod()
 
 void TstParameterLog::incompleteSetsAreNeverLogged()
 {
-    m_manager->setLoggingPeriod(500);
+    m_core->manager->setLoggingPeriod(500);
     for (int round = 0; round < 3; ++round) {
         for (int key : KeyUtils::groupKeys(Keys::CoreGroup)) {
             if (key == Keys::BackupTime)
                 continue;
-            m_slots->setterSlotList(key).first()->setter()(1, 1.0);
+            m_core->slotManager->setterSlotList(key).first()->setter()(1, 1.0);
         }
         QTest::qWait(20);
     }
-    QCOMPARE(m_manager->parameterLogModel()->rowCount(), 0);
+    QCOMPARE(m_core->manager->parameterLogModel()->rowCount(), 0);
 }
 
 void TstParameterLog::devicesAreTimedApart()
 {
-    m_manager->setLoggingPeriod(800);
-    ParameterLogModel *model = m_manager->parameterLogModel();
+    m_core->manager->setLoggingPeriod(800);
+    ParameterLogModel *model = m_core->manager->parameterLogModel();
     deliverSet(1);
     QTest::qWait(350);
     deliverSet(2); // starts device 2's clock only
@@ -247,15 +237,15 @@ void TstParameterLog::devicesAreTimedApart()
 
 void TstParameterLog::periodKeptInSettings()
 {
-    QCOMPARE(m_manager->loggingPeriod(), 60000);
-    m_manager.reset();
-    QCOMPARE(m_settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).toLongLong(), 60000);
-    m_settings->setValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod"), 5000);
-    m_manager = std::make_unique<CoreManager>(m_slots.get(), nullptr, m_messages.get(), m_settings.get());
-    QCOMPARE(m_manager->loggingPeriod(), 5000);
-    m_manager->setLoggingPeriod(600000);
-    m_manager.reset();
-    QCOMPARE(m_settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).toLongLong(),
+    QCOMPARE(m_core->manager->loggingPeriod(), 60000);
+    m_core->manager.reset();
+    QCOMPARE(m_core->settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).toLongLong(), 60000);
+    m_core->settings->setValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod"), 5000);
+    m_core->manager = std::make_unique<CoreManager>(m_core->slotManager.get(), nullptr, m_core->messages.get(), m_core->settings.get());
+    QCOMPARE(m_core->manager->loggingPeriod(), 5000);
+    m_core->manager->setLoggingPeriod(600000);
+    m_core->manager.reset();
+    QCOMPARE(m_core->settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).toLongLong(),
              600000);
 }
 
@@ -280,11 +270,11 @@ void TstParameterLog::accessLevel()
     AccessUtils::MasterPassword = PasswordDigest::Create(QStringLiteral("master123456"));
     AccessUtils::ServicerPassword = QString();
     QLabel label;
-    m_messages->setLabel(&label);
-    QSignalSpy changed(m_manager.get(), &CoreManager::accessLevelChanged);
-    m_manager->changeAccessLevel(AccessLevel(level), password);
+    m_core->messages->setLabel(&label);
+    QSignalSpy changed(m_core->manager.get(), &CoreManager::accessLevelChanged);
+    m_core->manager->changeAccessLevel(AccessLevel(level), password);
     QCOMPARE(changed.count(), accepted ? 1 : 0);
-    QCOMPARE(m_manager->accessLevel(), accepted ? AccessLevel(level) : AccessLevel::User);
+    QCOMPARE(m_core->manager->accessLevel(), accepted ? AccessLevel(level) : AccessLevel::User);
     QCOMPARE(label.text(), message);
     QCOMPARE(label.styleSheet(), accepted ? QStringLiteral("background: #E6F6FF") : QStringLiteral("background: #FFDDDD"));
 }
