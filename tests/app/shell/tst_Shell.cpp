@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,7 +168,11 @@ void TstShell::searchEditAndRestart()
     child<QSpinBox>(window, "numSearchEnd")->setValue(8);
     button("btSearch")->click();
     QCOMPARE(button("btSearch")->text(), QStringLiteral("Searching..."));
+    auto *progress = child<QProgressBar>(window, "pbSearch");
+    QCOMPARE(progress->maximum(), 8);
     QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search completed"), 15000);
+    QCOMPARE(progress->value(), 8);
+    QCOMPARE(progress->text(), QStringLiteral("8 of 8 probes ended"));
     QCOMPARE(model->columnCount(), 2);
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("1"));
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("5"));
