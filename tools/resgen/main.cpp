@@ -138,28 +138,30 @@ QImage logo()
     return image;
 }
 
-// The mimic diagram: mains and bypass input on the left, rectifier, inverter and static switch, the battery
-// below and the load on the right. Paths are polylines through the blocks' connection points.
+// The mimic diagram, laid out for the page that draws its captions and lamps on it: the bypass line along the
+// top, the source line into the rectifier, the DC link with the battery branch, the inverter, and the output to
+// the right. Coordinates are the picture's own; the page draws it 40 pixels in from the left.
 namespace Scheme {
 
-const QRectF Mains(14, 112, 70, 56);
-const QRectF Rectifier(128, 112, 76, 56);
-const QRectF Inverter(262, 112, 76, 56);
-const QRectF Switch(382, 112, 56, 56);
-const QRectF Load(466, 112, 62, 56);
-const QRectF Bypass(262, 24, 76, 44);
-const QRectF Battery(196, 206, 74, 56);
+const QRectF Rectifier(95, 112, 70, 70);
+const QRectF Inverter(345, 112, 70, 70);
+const QRectF Battery(275, 205, 60, 55);
+const QRectF BypassSwitch(225, 32, 60, 28);
+constexpr qreal Line = 166;
+constexpr qreal Top = 46;
+constexpr qreal Branch = 305;
+constexpr qreal Junction = 440;
 
-const QPolygonF MainsToRectifier(QVector<QPointF>{QPointF(84, 140), QPointF(128, 140)});
-const QPolygonF RectifierToInverter(QVector<QPointF>{QPointF(204, 140), QPointF(262, 140)});
-const QPolygonF InverterToSwitch(QVector<QPointF>{QPointF(338, 140), QPointF(382, 140)});
-const QPolygonF SwitchToLoad(QVector<QPointF>{QPointF(438, 140), QPointF(466, 140)});
-const QPolygonF MainsToBypass(QVector<QPointF>{QPointF(100, 140), QPointF(100, 46), QPointF(262, 46)});
-const QPolygonF BypassToSwitch(QVector<QPointF>{QPointF(338, 46), QPointF(410, 46), QPointF(410, 112)});
-const QPolygonF DcToBattery(QVector<QPointF>{QPointF(233, 140), QPointF(233, 206)});
-const QPolygonF BatteryToDc(QVector<QPointF>{QPointF(233, 206), QPointF(233, 140)});
+const QPolygonF MainsToRectifier(QVector<QPointF>{QPointF(5, Line), QPointF(95, Line)});
+const QPolygonF RectifierToBranch(QVector<QPointF>{QPointF(165, Line), QPointF(Branch, Line)});
+const QPolygonF BranchToInverter(QVector<QPointF>{QPointF(Branch, Line), QPointF(345, Line)});
+const QPolygonF InverterToOutput(QVector<QPointF>{QPointF(415, Line), QPointF(536, Line)});
+const QPolygonF Bypass(QVector<QPointF>{QPointF(5, Top), QPointF(Junction, Top), QPointF(Junction, Line),
+                                        QPointF(536, Line)});
+const QPolygonF DcToBattery(QVector<QPointF>{QPointF(Branch, Line), QPointF(Branch, 205)});
+const QPolygonF BatteryToDc(QVector<QPointF>{QPointF(Branch, 205), QPointF(Branch, Line)});
 
-void block(QPainter &p, const QRectF &box, const QString &title, const std::function<void(QPainter &)> &symbol)
+void block(QPainter &p, const QRectF &box, const std::function<void(QPainter &)> &symbol)
 {
     QLinearGradient shade(box.topLeft(), box.bottomLeft());
     shade.setColorAt(0, Qt::white);
@@ -172,11 +174,6 @@ void block(QPainter &p, const QRectF &box, const QString &title, const std::func
     p.setBrush(Qt::NoBrush);
     symbol(p);
     p.restore();
-    QFont font(QStringLiteral("DejaVu Sans"), 7);
-    p.setFont(font);
-    p.setPen(Ink);
-    p.drawText(QRectF(box.left() - 10, box.bottom() + 1, box.width() + 20, 13), Qt::AlignHCenter | Qt::AlignTop,
-               title);
 }
 
 void sine(QPainter &p, const QPointF &centre, qreal width, qreal height)
@@ -197,17 +194,19 @@ void dc(QPainter &p, const QPointF &centre, qreal width)
     p.drawLine(QPointF(centre.x() + width / 6, centre.y() + 5), QPointF(centre.x() + width / 2, centre.y() + 5));
 }
 
+// The upper quarter of a converter block is left free for the page's lamp.
 void converter(QPainter &p, const QRectF &box, bool acFirst)
 {
-    p.drawLine(QPointF(box.left() + 8, box.bottom() - 8), QPointF(box.right() - 8, box.top() + 8));
-    const QPointF first(box.left() + box.width() * 0.32, box.top() + box.height() * 0.33);
-    const QPointF second(box.left() + box.width() * 0.68, box.top() + box.height() * 0.68);
+    const QRectF symbol = box.adjusted(6, 26, -6, -4);
+    p.drawLine(QPointF(symbol.left() + 4, symbol.bottom() - 2), QPointF(symbol.right() - 4, symbol.top() + 2));
+    const QPointF first(symbol.left() + symbol.width() * 0.3, symbol.top() + symbol.height() * 0.3);
+    const QPointF second(symbol.left() + symbol.width() * 0.7, symbol.top() + symbol.height() * 0.68);
     if (acFirst) {
-        sine(p, first, 22, 10);
-        dc(p, second, 22);
+        sine(p, first, 20, 9);
+        dc(p, second, 20);
     } else {
-        dc(p, first, 22);
-        sine(p, second, 22, 10);
+        dc(p, first, 20);
+        sine(p, second, 20, 9);
     }
 }
 
@@ -221,35 +220,29 @@ QImage background()
 {
     QImage image = canvas(540, 280, Qt::white);
     draw(image, [](QPainter &p) {
-        for (const QPolygonF &line : {MainsToRectifier, RectifierToInverter, InverterToSwitch, SwitchToLoad,
-                                      MainsToBypass, BypassToSwitch, DcToBattery})
+        for (const QPolygonF &line : {MainsToRectifier, RectifierToBranch, BranchToInverter, InverterToOutput, Bypass,
+                                      DcToBattery})
             wire(p, line);
-        block(p, Mains, QStringLiteral("Mains"), [](QPainter &q) { sine(q, Mains.center(), 40, 18); });
-        block(p, Rectifier, QStringLiteral("Rectifier"), [](QPainter &q) { converter(q, Rectifier, true); });
-        block(p, Inverter, QStringLiteral("Inverter"), [](QPainter &q) { converter(q, Inverter, false); });
-        block(p, Bypass, QStringLiteral("Bypass"), [](QPainter &q) {
-            q.drawLine(QPointF(Bypass.left() + 14, Bypass.center().y()), QPointF(Bypass.right() - 14, Bypass.center().y()));
-            q.drawPolyline(QPolygonF(QVector<QPointF>{QPointF(Bypass.center().x() - 6, Bypass.top() + 10),
-                                     QPointF(Bypass.center().x() + 6, Bypass.center().y()),
-                                     QPointF(Bypass.center().x() - 6, Bypass.bottom() - 10)}));
+        p.setPen(QPen(DarkBlue, 2));
+        p.setBrush(Qt::white);
+        for (const QPointF &terminal : {QPointF(5, Line), QPointF(5, Top), QPointF(536, Line)})
+            p.drawEllipse(terminal, 3.5, 3.5);
+        p.setBrush(DarkBlue);
+        p.drawEllipse(QPointF(Branch, Line), 3.5, 3.5);
+        p.drawEllipse(QPointF(Junction, Line), 3.5, 3.5);
+        block(p, Rectifier, [](QPainter &q) { converter(q, Rectifier, true); });
+        block(p, Inverter, [](QPainter &q) { converter(q, Inverter, false); });
+        block(p, BypassSwitch, [](QPainter &q) {
+            const QPointF c = BypassSwitch.center();
+            q.drawPolygon(QPolygonF(QVector<QPointF>{c + QPointF(-9, -8), c + QPointF(7, 0), c + QPointF(-9, 8)}));
+            q.drawLine(c + QPointF(7, -8), c + QPointF(7, 8));
         });
-        block(p, Switch, QStringLiteral("Switch"), [](QPainter &q) {
-            q.drawLine(QPointF(Switch.left() + 10, Switch.center().y() + 8), QPointF(Switch.right() - 12, Switch.center().y() - 8));
-            q.drawEllipse(QPointF(Switch.left() + 10, Switch.center().y() + 8), 2.5, 2.5);
-            q.drawEllipse(QPointF(Switch.right() - 10, Switch.center().y() + 8), 2.5, 2.5);
-        });
-        block(p, Battery, QStringLiteral("Battery"), [](QPainter &q) {
-            for (int i = 0; i < 3; ++i) {
+        block(p, Battery, [](QPainter &q) {
+            for (int i = 0; i < 2; ++i) {
                 const qreal x = Battery.left() + 18 + i * 16;
-                q.drawLine(QPointF(x, Battery.top() + 14), QPointF(x, Battery.bottom() - 14));
-                q.drawLine(QPointF(x + 7, Battery.top() + 21), QPointF(x + 7, Battery.bottom() - 21));
+                q.drawLine(QPointF(x, Battery.top() + 12), QPointF(x, Battery.bottom() - 12));
+                q.drawLine(QPointF(x + 7, Battery.top() + 20), QPointF(x + 7, Battery.bottom() - 20));
             }
-        });
-        block(p, Load, QStringLiteral("Load"), [](QPainter &q) {
-            const QRectF screen(Load.left() + 14, Load.top() + 12, Load.width() - 28, Load.height() - 30);
-            q.drawRect(screen);
-            q.drawLine(QPointF(Load.center().x(), screen.bottom()), QPointF(Load.center().x(), screen.bottom() + 6));
-            q.drawLine(QPointF(Load.center().x() - 10, screen.bottom() + 6), QPointF(Load.center().x() + 10, screen.bottom() + 6));
         });
     });
     return image;
@@ -373,12 +366,12 @@ int main(int argc, char **argv)
 
     using namespace Scheme;
     const QVector<QPair<QString, QVector<QPolygonF>>> sequences = {
-        {QStringLiteral("source.gif"), {MainsToRectifier, RectifierToInverter, InverterToSwitch, SwitchToLoad}},
+        {QStringLiteral("source.gif"), {MainsToRectifier, RectifierToBranch, BranchToInverter, InverterToOutput}},
         {QStringLiteral("charge.gif"),
-         {MainsToRectifier, RectifierToInverter, InverterToSwitch, SwitchToLoad, DcToBattery}},
-        {QStringLiteral("discharge.gif"), {BatteryToDc, RectifierToInverter, InverterToSwitch, SwitchToLoad}},
-        {QStringLiteral("bypass.gif"), {MainsToBypass, BypassToSwitch, SwitchToLoad}},
-        {QStringLiteral("bypassCharge.gif"), {MainsToBypass, BypassToSwitch, SwitchToLoad, MainsToRectifier, DcToBattery}},
+         {MainsToRectifier, RectifierToBranch, BranchToInverter, InverterToOutput, DcToBattery}},
+        {QStringLiteral("discharge.gif"), {BatteryToDc, BranchToInverter, InverterToOutput}},
+        {QStringLiteral("bypass.gif"), {Bypass}},
+        {QStringLiteral("bypassCharge.gif"), {Bypass, MainsToRectifier, RectifierToBranch, DcToBattery}},
     };
     for (const auto &sequence : sequences) {
         QVector<QImage> frames;
