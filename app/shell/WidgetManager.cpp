@@ -1,5 +1,6 @@
 #include "shell/WidgetManager.h"
 
+#include "pages/WdgScheme.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetList.h"
 #include "widgets/WidgetTab.h"
@@ -10,13 +11,12 @@ WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, Devic
     : WidgetManagerBase(timeManager, parent)
 {
     Q_UNUSED(hub)
-    Q_UNUSED(deviceModel)
     Q_UNUSED(coreManager)
     Q_UNUSED(settings)
     auto *root = new WidgetList(QString(), 1, this);
-    // The pages themselves come with their own classes; until then each tab holds a bare page.
-    const char *const captions[] = {QT_TR_NOOP("Scheme"),        QT_TR_NOOP("Charts"),
-                                    QT_TR_NOOP("Control"),       QT_TR_NOOP("Event Log"),
+    root->append(new WidgetTab(tr("Scheme"), 1, new WdgScheme(slotManager, deviceModel, timeManager), this));
+    // Pages still to come hold a bare page under their caption.
+    const char *const captions[] = {QT_TR_NOOP("Charts"), QT_TR_NOOP("Control"), QT_TR_NOOP("Event Log"),
                                     QT_TR_NOOP("Parameter Log"), QT_TR_NOOP("Settings")};
     for (const char *caption : captions)
         root->append(new WidgetTab(tr(caption), 1, new WidgetBase(slotManager, timeManager), this));

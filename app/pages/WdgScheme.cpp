@@ -1,0 +1,177 @@
+#include "pages/WdgScheme.h"
+
+#include "ui_WdgScheme.h"
+
+#include "devices/DeviceModel.h"
+#include "modbus/KeyUtils.h"
+#include "params/SlotManager.h"
+#include "params/TimeManager.h"
+#include "records/AlarmListModel.h"
+
+namespace {
+const QString GrayPicture = QStringLiteral(":/res/bigGray.png");
+const QString GreenPicture = QStringLiteral(":/res/bigGreen.png");
+const QString RedPicture = QStringLiteral(":/res/bigRed.png");
+} // namespace
+
+WdgScheme::WdgScheme(SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager, QWidget *parent)
+    : WidgetBase(slotManager, timeManager, parent)
+    , m_ui(std::make_unique<Ui::WdgScheme>())
+    , m_deviceModel(deviceModel)
+    , m_alarmModel(new AlarmListModel(this))
+{
+    m_ui->setupUi(this);
+    m_ui->wdgSchemePaint->setFixedSize(640, 280);
+    registerAll();
+    m_ui->listAlarms->setModel(m_alarmModel);
+    onDisconnect();
+}
+
+WdgScheme::~WdgScheme() = default;
+
+WdgSchemePaint *WdgScheme::diagram() const
+{
+    return m_ui->wdgSchemePaint;
+}
+
+void WdgScheme::registerAll()
+{
+    const RegisterType current = RegisterType::CurrentDevice;
+    m_slotManager->registerSetterSlot(
+        Keys::Ping, current, [this](int, const QVariant &) { m_ui->wdgSchemePaint->setOnline(true); },
+        [this](int) { clearPage(); });
+
+    const QVector<QPair<unsigned long, QLineEdit *>> decimals = {
+        {Keys::InVoltageA, m_ui->edInVoltageA},   {Keys::InVoltageB, m_ui->edInVoltageB},
+        {Keys::InVoltageC, m_ui->edInVoltageC},   {Keys::OutVoltageA, m_ui->edOutVoltageA},
+        {Keys::OutVoltageB, m_ui->edOutVoltageB}, {Keys::OutVoltageC, m_ui->edOutVoltageC},
+        {Keys::OutFrequency, m_ui->edOutFrequency},
+    };
+    for (const auto &entry : decimals)
+        showNumber(entry.first, entry.second, true);
+    const QVector<QPair<unsigned long, QLineEdit *>> integers = {
+        {Keys::OutLoadA, m_ui->edOutLoadA},       {Keys::OutLoadB, m_ui->edOutLoadB},
+        {Keys::OutLoadC, m_ui->edOutLoadC},       {Keys::ChargeLevel, m_ui->edChargeLevel},
+        {Keys::BackupTime, m_ui->edBackupTime},
+    };
+    for (const auto &entry : integers)
+        showNumber(entry.first, entry.second, false);
+
+    const auto clearBatteryEdits = [this](int) {
+        m_ui->edDcInputVoltage->clear();
+        m_ui->edAccVoltage->clear();
+    };
+    m_slotManager->registerSetterSlot(
+        Keys::PositiveVoltage, current,
+        [this](int, const QVariant &value) {
+            m_positiveVoltage = value.toDouble();
+            showVoltages();
+        },
+        clearBatteryEdits);
+    m_slotManager->registerSetterSlot(
+        Keys::NegativeVoltage, current,
+        [this](int, const QVariant &value) {
+            m_negativeVoltage = value.toDouble();
+            showVoltages();
+        },
+        clearBatteryEdits);
+    m_slotManager->registerSetterSlot(
+        Keys::BatteryCount, current,
+        [this](int, const QVariant &value) {
+            m_batteryCount = value.toInt();
+            m_ui->edDcInputVoltage->setText(
+                QString::number((m_positiveVoltage + m_negativeVoltage) * m_batteryCount, 'f', 1));
+        },
+        [this](int) { m_ui->edDcInputVoltage->clear(); });
+
+    m_slotManager->registerSetterSlot(Keys::UpsState, current, [this](int, const QVariant &value) {
+        m_ui->wdgSchemePaint->setUpsState(value.toULongLong());
+    });
+    m_slotManager->registerSetterSlot(Keys::UpsAlarm, current, [this](int, const QVariant &value) {
+        const quint64 alarms = value.toULongLong();
+        m_alarmModel->setUpsAlarms(alarms);
+        updateAlarmHeader();
+        m_ui->wdgSchemePaint->setUpsAlarms(alarms);
+    });
+    m_slotManager->registerSetterSlot(Keys::MonitorAlarm, current, [this](int, const QVariant &value) {
+        m_alarmModel->setMonitorAlarms(quint16(value.toUInt()));
+        updateAlarmHeader();
+    });
+    for (unsigned long key : {Keys::UpsAlarm, Keys::MonitorAlarm})
+        m_slotManager->registerSetterSlot(key, current, {}, [this](int) { resetAlarms(); });
+
+    m_timeManager->registerTabOnStart(this, {Keys::CoreGroup, Keys::InformationGroup, Keys::BatteryCount});
+    connect(m_deviceModel, &DeviceModel::noCurrentAddress, this, &WdgScheme::clearPage);
+}
+
+void WdgScheme::showNumber(unsigned long key, QLineEdit *edit, bool decimal)
+{
+    m_slotManager->registerSetterSlot(
+        key, RegisterType::CurrentDevice,
+        [edit, decimal](int, const QVariant &value) {
+            edit->setText(decimal ? QString::number(value.toDouble(), 'f', 1) : QString::number(value.toInt()));
+        },
+        [edit](int) { edit->clear(); });
+}
+
+void WdgScheme::showVoltages()
+{
+    const double sum = m_positiveVoltage + m_negativeVoltage;
+    m_ui->edDcInputVoltage->setText(QString::number(sum * m_batteryCount, 'f', 1));
+    m_ui->edAccVoltage->setText(QString::number(sum, 'f', 1));
+}
+
+void WdgScheme::updateAlarmHeader()
+{
+    const bool any = m_alarmModel->rowCount() > 0;
+    m_ui->picAlarms->setPixmap(QPixmap(any ? RedPicture : GreenPicture));
+    m_ui->picAlarms->setProperty("picture", any ? RedPicture : GreenPicture);
+    m_ui->stAlarms->setText(any ? tr("Alarms") : tr("No alarms"));
+}
+
+void WdgScheme::resetAlarms()
+{
+    m_alarmModel->clear();
+    m_ui->picAlarms->setPixmap(QPixmap(GrayPicture));
+    m_ui->picAlarms->setProperty("picture", GrayPicture);
+    m_ui->stAlarms->setText(tr("Alarms"));
+}
+
+QVector<QLineEdit *> WdgScheme::valueEdits() const
+{
+    return {m_ui->edInVoltageA,  m_ui->edInVoltageB,  m_ui->edInVoltageC,     m_ui->edOutVoltageA,
+            m_ui->edOutVoltageB, m_ui->edOutVoltageC, m_ui->edOutLoadA,       m_ui->edOutLoadB,
+            m_ui->edOutLoadC,    m_ui->edAccVoltage,  m_ui->edDcInputVoltage, m_ui->edChargeLevel,
+            m_ui->edBackupTime,  m_ui->edOutFrequency};
+}
+
+void WdgScheme::clearValues()
+{
+    for (QLineEdit *edit : valueEdits())
+        edit->clear();
+}
+
+void WdgScheme::clearPage()
+{
+    m_ui->wdgSchemePaint->setOnline(false);
+    clearValues();
+    resetAlarms();
+}
+
+void WdgScheme::onConnect(QVariantMap *attributes)
+{
+    WidgetBase::onConnect(attributes);
+    m_ui->wdgSchemePaint->setConnected(true);
+}
+
+void WdgScheme::onDisconnect()
+{
+    WidgetBase::onDisconnect();
+    m_ui->wdgSchemePaint->setConnected(false);
+    m_alarmModel->clear();
+    m_ui->picAlarms->setPixmap(QPixmap(GrayPicture));
+    m_ui->picAlarms->setProperty("picture", GrayPicture);
+    m_positiveVoltage = 0;
+    m_negativeVoltage = 0;
+    clearValues();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "widgets/WidgetBase.h"
+
+#include <memory>
+
+class AlarmListModel;
+class DeviceModel;
+class QLineEdit;
+class WdgSchemePaint;
+
+namespace Ui {
+class WdgScheme;
+}
+
+// The "Scheme" page: the live mimic diagram of the current device, its measured values and its active alarms.
+class WdgScheme : public WidgetBase
+{
+    Q_OBJECT
+
+public:
+    WdgScheme(SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager, QWidget *parent = nullptr);
+    ~WdgScheme() override;
+
+    WdgSchemePaint *diagram() const;
+    AlarmListModel *alarmModel() const { return m_alarmModel; }
+
+public slots:
+    void onConnect(QVariantMap *attributes) override;
+    void onDisconnect() override;
+
+protected:
+    void registerAll() override;
+
+private:
+    void showNumber(unsigned long key, QLineEdit *edit, bool decimal);
+    void showVoltages();
+    void updateAlarmHeader();
+    void resetAlarms();
+    void clearValues();
+    void clearPage();
+    QVector<QLineEdit *> valueEdits() const;
+
+    std::unique_ptr<Ui::WdgScheme> m_ui;
+    DeviceModel *m_deviceModel;
+    AlarmListModel *m_alarmModel;
+    double m_positiveVoltage = 0;
+    double m_negativeVoltage = 0;
+    int m_batteryCount = 1;
+};

@@ -1,0 +1,147 @@
+#include "pages/WdgSchemePaint.h"
+
+#include <QGridLayout>
+#include <QMovie>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+constexpr quint64 bit(int n)
+{
+    return quint64(1) << n;
+}
+
+// Bits of the UPS state and alarm words.
+constexpr int SupplyByBypass = 23;
+constexpr int SupplyByInvertor = 24;
+constexpr int BatteryCharge = 56;
+constexpr int InputSupplyMode = 58;
+constexpr int InputSwitch = 63;
+constexpr int InvertorFault = 31;
+constexpr int RectifierFault = 63;
+
+const QString GreenLamp = QStringLiteral(":/res/bigGreen.png");
+const QString RedLamp = QStringLiteral(":/res/bigRed.png");
+const QString GrayLamp = QStringLiteral(":/res/bigGray.png");
+
+} // namespace
+
+WdgSchemePaint::WdgSchemePaint(QWidget *parent)
+    : QWidget(parent)
+    , m_timer(new QTimer(this))
+    , m_background(QStringLiteral(":/res/scheme.png"))
+{
+    for (const char *resource : {":/res/scheme.png", ":/res/bypass.gif", ":/res/source.gif", ":/res/charge.gif",
+                                 ":/res/discharge.gif", ":/res/bypassCharge.gif"})
+        m_movies.append(new QMovie(QString::fromLatin1(resource), QByteArray(), this));
+    setFixedSize(640, 350);
+    auto *layout = new QGridLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(10, 10, 10, 10);
+    connect(m_timer, &QTimer::timeout, this, &WdgSchemePaint::frameChanged);
+    m_timer->start(1000);
+    update();
+}
+
+WdgSchemePaint::~WdgSchemePaint() = default;
+
+void WdgSchemePaint::setConnected(bool connected)
+{
+    m_connected = connected;
+    resetUnlessLive();
+}
+
+void WdgSchemePaint::setOnline(bool online)
+{
+    m_online = online;
+    resetUnlessLive();
+}
+
+void WdgSchemePaint::resetUnlessLive()
+{
+    if (!isLive()) {
+        m_rectifierFault = false;
+        m_invertorFault = false;
+        m_mode = Static;
+    }
+    update();
+}
+
+void WdgSchemePaint::setUpsState(quint64 state)
+{
+    if (!(state & bit(InputSupplyMode)))
+        m_mode = Discharge;
+    else if (state & bit(SupplyByBypass))
+        m_mode = (state & bit(BatteryCharge)) ? BypassCharge : Bypass;
+    else if (state & bit(BatteryCharge))
+        m_mode = Charge;
+    else if (state & bit(InputSwitch))
+        m_mode = Source;
+    else
+        m_mode = Static;
+    m_invertorOn = state & bit(SupplyByInvertor);
+    update();
+}
+
+void WdgSchemePaint::setUpsAlarms(quint64 alarms)
+{
+    m_rectifierFault = alarms & bit(RectifierFault);
+    m_invertorFault = alarms & bit(InvertorFault);
+    update();
+}
+
+QString WdgSchemePaint::rectifierLamp() const
+{
+    if (!isLive())
+        return GrayLamp;
+    return m_rectifierFault ? RedLamp : GreenLamp;
+}
+
+QString WdgSchemePaint::invertorLamp() const
+{
+    if (!isLive() || !m_invertorOn)
+        return GrayLamp;
+    return m_invertorFault ? RedLamp : GreenLamp;
+}
+
+QString WdgSchemePaint::flowCaption() const
+{
+    if (m_mode == Charge || m_mode == BypassCharge)
+        return tr("Charge");
+    if (m_mode == Discharge)
+        return tr("Discharge");
+    return QString();
+}
+
+QString WdgSchemePaint::outputCaption() const
+{
+    if (!isLive())
+        return tr("Out");
+    return m_mode == Bypass || m_mode == BypassCharge ? tr("Bypass out") : tr("Invertor out");
+}
+
+void WdgSchemePaint::frameChanged()
+{
+    m_frame = m_frame >= 2 ? 0 : m_frame + 1;
+    update();
+}
+
+void WdgSchemePaint::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(40, 0, m_background);
+    painter.drawText(QRect(45, 20, 80, 13), Qt::AlignLeft, tr("Bypass"));
+    painter.drawText(QRect(45, 140, 80, 13), Qt::AlignLeft, tr("Source"));
+    painter.drawText(QRect(130, 95, 80, 13), Qt::AlignHCenter, tr("Rectifier"));
+    painter.drawText(QRect(380, 95, 80, 13), Qt::AlignHCenter, tr("Invertor"));
+    QMovie *movie = m_movies.value(m_mode);
+    if (movie) {
+        movie->jumpToFrame(m_frame);
+        painter.drawPixmap(40, 0, movie->currentPixmap());
+    }
+    painter.drawPixmap(140, 117, QPixmap(rectifierLamp()));
+    painter.drawPixmap(390, 117, QPixmap(invertorLamp()));
+    painter.drawText(QRect(250, 180, 90, 13), Qt::AlignHCenter, flowCaption());
+    painter.drawText(QRect(500, 140, 120, 13), Qt::AlignLeft, outputCaption());
+}

@@ -1,0 +1,220 @@
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "hub/ConnectionHub.h"
+#include "modbus/KeyUtils.h"
+#include "pages/WdgScheme.h"
+#include "pages/WdgSchemePaint.h"
+#include "params/MappedParameter.h"
+#include "params/SlotManager.h"
+#include "params/TimeManager.h"
+#include "records/AlarmListModel.h"
+#include "util/IniSettings.h"
+#include "widgets/MessageHandler.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+constexpr quint64 bit(int n)
+{
+    return quint64(1) << n;
+}
+} // namespace
+
+// The Scheme page fed through the device model, as values of the current device arrive.
+class TstWdgScheme : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void modeFromUpsState_data();
+    void modeFromUpsState();
+    void batteryVoltages();
+    void failedPingClearsAndAnswerRelights();
+    void alarmHeader();
+    void otherDevicesDoNotShow();
+    void framesAdvanceOnePerTick();
+
+private:
+    void answer(unsigned long key, const QVariant &value, int address = 1);
+    void fail(unsigned long key, int address = 1);
+    QString text(const char *edit) const { return m_page->findChild<QLineEdit *>(QLatin1String(edit))->text(); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<IniSettings> m_settings;
+    std::unique_ptr<SlotManager> m_slots;
+    std::unique_ptr<MessageHandler> m_messages;
+    std::unique_ptr<ConnectionHub> m_hub;
+    std::unique_ptr<DeviceModel> m_model;
+    std::unique_ptr<TimeManager> m_time;
+    std::unique_ptr<WdgScheme> m_page;
+};
+
+void TstWdgScheme::init()
+{
+    m_settings = std::make_unique<IniSettings>(m_dir.path(), QStringLiteral("config.ini"));
+    m_settings->remove(QStringLiteral("Devices"));
+    m_slots = std::make_unique<SlotManager>();
+    m_messages = std::make_unique<MessageHandler>();
+    m_hub = std::make_unique<ConnectionHub>();
+    m_model = std::make_unique<DeviceModel>(m_hub.get(), m_slots.get(), m_messages.get(), m_settings.get());
+    m_model->addDevice(1, QStringLiteral("A"));
+    m_model->addDevice(2, QStringLiteral("B"));
+    m_time = std::make_unique<TimeManager>(m_hub.get(), m_model.get());
+    m_page = std::make_unique<WdgScheme>(m_slots.get(), m_model.get(), m_time.get());
+    QVariantMap attributes;
+    m_page->onConnect(&attributes);
+    answer(Keys::Ping, QByteArray("ok"));
+}
+
+void TstWdgScheme::cleanup()
+{
+    m_page.reset();
+    m_time.reset();
+    m_model.reset();
+    m_hub.reset();
+    m_messages.reset();
+    m_slots.reset();
+    m_settings.reset();
+}
+
+void TstWdgScheme::answer(unsigned long key, const QVariant &value, int address)
+{
+    m_model->deviceParameters(address, {key}).first()->setValue(value);
+}
+
+void TstWdgScheme::fail(unsigned long key, int address)
+{
+    m_model->deviceParameters(address, {key}).first()->setErrorOccurred(-1, QStringLiteral("timeout"));
+}
+
+void TstWdgScheme::modeFromUpsState_data()
+{
+    QTest::addColumn<qulonglong>("state");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("flow");
+    QTest::newRow("bypass and charge") << qulonglong(bit(58) | bit(23) | bit(56)) << 5 << "Bypass out" << "Charge";
+    QTest::newRow("bypass") << qulonglong(bit(58) | bit(23)) << 1 << "Bypass out" << "";
+    QTest::newRow("charge") << qulonglong(bit(58) | bit(56) | bit(63)) << 3 << "Invertor out" << "Charge";
+    QTest::newRow("source") << qulonglong(bit(58) | bit(63)) << 2 << "Invertor out" << "";
+    QTest::newRow("only input mode") << qulonglong(bit(58)) << 0 << "Invertor out" << "";
+    QTest::newRow("discharge, whatever else") << qulonglong(bit(23) | bit(56) | bit(63)) << 4 << "Invertor out"
+                                              << "Discharge";
+}
+
+void TstWdgScheme::modeFromUpsState()
+{
+    QFETCH(qulonglong, state);
+    QFETCH(int, mode);
+    QFETCH(QString, output);
+    QFETCH(QString, flow);
+    answer(Keys::UpsState, QVariant::fromValue(state | bit(24)));
+    WdgSchemePaint *diagram = m_page->diagram();
+    QCOMPARE(int(diagram->mode()), mode);
+    QCOMPARE(diagram->outputCaption(), output);
+    QCOMPARE(diagram->flowCaption(), flow);
+    QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGreen.png"));
+    answer(Keys::UpsState, QVariant::fromValue(state));
+    QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGray.png"));
+}
+
+void TstWdgScheme::batteryVoltages()
+{
+    answer(Keys::PositiveVoltage, 100.0);
+    answer(Keys::NegativeVoltage, 100.0);
+    QCOMPARE(text("edAccVoltage"), QStringLiteral("200.0"));
+    QCOMPARE(text("edDcInputVoltage"), QStringLiteral("200.0"));
+    answer(Keys::BatteryCount, 2);
+    QCOMPARE(text("edDcInputVoltage"), QStringLiteral("400.0"));
+    QCOMPARE(text("edAccVoltage"), QStringLiteral("200.0"));
+    answer(Keys::InVoltageA, 230.04);
+    answer(Keys::OutLoadB, 42);
+    answer(Keys::OutFrequency, 49.96);
+    QCOMPARE(text("edInVoltageA"), QStringLiteral("230.0"));
+    QCOMPARE(text("edOutLoadB"), QStringLiteral("42"));
+    QCOMPARE(text("edOutFrequency"), QStringLiteral("50.0"));
+    fail(Keys::InVoltageA);
+    QCOMPARE(text("edInVoltageA"), QString());
+    fail(Keys::PositiveVoltage);
+    QCOMPARE(text("edAccVoltage"), QString());
+}
+
+void TstWdgScheme::failedPingClearsAndAnswerRelights()
+{
+    WdgSchemePaint *diagram = m_page->diagram();
+    answer(Keys::UpsState, QVariant::fromValue<qulonglong>(bit(58) | bit(63) | bit(24)));
+    answer(Keys::UpsAlarm, QVariant::fromValue<qulonglong>(bit(63)));
+    answer(Keys::ChargeLevel, 87);
+    QCOMPARE(diagram->rectifierLamp(), QStringLiteral(":/res/bigRed.png"));
+    QCOMPARE(int(diagram->mode()), 2);
+
+    fail(Keys::Ping);
+    QCOMPARE(text("edChargeLevel"), QString());
+    QCOMPARE(diagram->rectifierLamp(), QStringLiteral(":/res/bigGray.png"));
+    QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGray.png"));
+    QCOMPARE(int(diagram->mode()), 0);
+    QCOMPARE(diagram->outputCaption(), QStringLiteral("Out"));
+
+    answer(Keys::Ping, QByteArray("ok"));
+    QCOMPARE(diagram->rectifierLamp(), QStringLiteral(":/res/bigGreen.png"));
+    QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGreen.png")); // bit 24 of the last state
+
+    m_page->onDisconnect();
+    QCOMPARE(diagram->rectifierLamp(), QStringLiteral(":/res/bigGray.png"));
+    emit m_model->noCurrentAddress();
+    QCOMPARE(text("edInVoltageA"), QString());
+}
+
+void TstWdgScheme::alarmHeader()
+{
+    auto *picture = m_page->findChild<QLabel *>(QStringLiteral("picAlarms"));
+    auto *title = m_page->findChild<QLabel *>(QStringLiteral("stAlarms"));
+    answer(Keys::UpsAlarm, QVariant::fromValue<qulonglong>(bit(40)));
+    QCOMPARE(m_page->alarmModel()->rowCount(), 1);
+    QCOMPARE(picture->property("picture").toString(), QStringLiteral(":/res/bigRed.png"));
+    QCOMPARE(title->text(), QStringLiteral("Alarms"));
+    answer(Keys::MonitorAlarm, 0x0100u);
+    QCOMPARE(m_page->alarmModel()->rowCount(), 2);
+    answer(Keys::UpsAlarm, QVariant::fromValue<qulonglong>(0));
+    answer(Keys::MonitorAlarm, 0u);
+    QCOMPARE(picture->property("picture").toString(), QStringLiteral(":/res/bigGreen.png"));
+    QCOMPARE(title->text(), QStringLiteral("No alarms"));
+    // After a disconnection the title keeps its last text next to the grey picture.
+    m_page->onDisconnect();
+    QCOMPARE(picture->property("picture").toString(), QStringLiteral(":/res/bigGray.png"));
+    QCOMPARE(title->text(), QStringLiteral("No alarms"));
+    fail(Keys::UpsAlarm);
+    QCOMPARE(title->text(), QStringLiteral("Alarms"));
+}
+
+void TstWdgScheme::otherDevicesDoNotShow()
+{
+    answer(Keys::InVoltageA, 231.0, 2);
+    QCOMPARE(text("edInVoltageA"), QString());
+    m_model->setCurrentAddress(2);
+    answer(Keys::InVoltageA, 232.0, 2);
+    QCOMPARE(text("edInVoltageA"), QStringLiteral("232.0"));
+}
+
+void TstWdgScheme::framesAdvanceOnePerTick()
+{
+    WdgSchemePaint *diagram = m_page->diagram();
+    QList<int> frames;
+    for (int i = 0; i < 4; ++i) {
+        diagram->frameChanged();
+        frames << diagram->frame();
+    }
+    QCOMPARE(frames, QList<int>({1, 2, 0, 1}));
+    const int before = diagram->frame();
+    QTRY_VERIFY_WITH_TIMEOUT(diagram->frame() != before, 2500);
+}
+
+QTEST_MAIN(TstWdgScheme)
+#include "tst_WdgScheme.moc"
