@@ -1,5 +1,7 @@
 #include "shell/WidgetManager.h"
 
+#include "pages/WdgEventLog.h"
+#include "pages/WdgParameterLog.h"
 #include "pages/WdgScheme.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetList.h"
@@ -10,16 +12,19 @@ WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, Devic
                              QObject *parent)
     : WidgetManagerBase(timeManager, parent)
 {
-    Q_UNUSED(hub)
-    Q_UNUSED(coreManager)
-    Q_UNUSED(settings)
     auto *root = new WidgetList(QString(), 1, this);
-    root->append(new WidgetTab(tr("Scheme"), 1, new WdgScheme(slotManager, deviceModel, timeManager), this));
     // Pages still to come hold a bare page under their caption.
-    const char *const captions[] = {QT_TR_NOOP("Charts"), QT_TR_NOOP("Control"), QT_TR_NOOP("Event Log"),
-                                    QT_TR_NOOP("Parameter Log"), QT_TR_NOOP("Settings")};
-    for (const char *caption : captions)
-        root->append(new WidgetTab(tr(caption), 1, new WidgetBase(slotManager, timeManager), this));
+    const auto bare = [=] { return new WidgetBase(slotManager, timeManager); };
+    const QVector<QPair<QString, WidgetBase *>> pages = {
+        {tr("Scheme"), new WdgScheme(slotManager, deviceModel, timeManager)},
+        {tr("Charts"), bare()},
+        {tr("Control"), bare()},
+        {tr("Event Log"), new WdgEventLog(hub, slotManager, deviceModel, timeManager, coreManager, settings)},
+        {tr("Parameter Log"), new WdgParameterLog(hub, slotManager, deviceModel, timeManager, coreManager, settings)},
+        {tr("Settings"), bare()},
+    };
+    for (const auto &page : pages)
+        root->append(new WidgetTab(page.first, 1, page.second, this));
     m_root = root;
     connect(this, &WidgetManagerBase::connected, root, &WidgetTabBase::connected);
     connect(this, &WidgetManagerBase::disconnected, root, &WidgetTabBase::disconnected);

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "widgets/WidgetBase.h"
+
+class AddressFilterProxyModel;
+class ConnectionHub;
+class CoreManager;
+class DateFilterProxyModel;
+class DeviceModel;
+class IniSettings;
+class QAbstractItemModel;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+
+// What the two log pages have in common: the log in a table through an address and a date filter, the filter
+// panel, the export, and the clear-log command of the servicer level. The pages bring their forms.
+class WdgLogBase : public WidgetBase
+{
+    Q_OBJECT
+
+public:
+    ~WdgLogBase() override;
+
+    void setControlState(ControlState state) override;
+    AddressFilterProxyModel *addressFilter() const { return m_addressFilter; }
+    DateFilterProxyModel *dateFilter() const { return m_dateFilter; }
+    // The model an export writes: the filtered rows or the whole log.
+    QAbstractItemModel *exportModel() const;
+
+public slots:
+    void onConnect(QVariantMap *attributes) override;
+    void onDisconnect() override;
+    void onAccessLevelChanged();
+    void exportLog();
+
+protected:
+    // The widgets of a page's form that the common part drives.
+    struct Widgets
+    {
+        QTableView *tvLog;
+        QWidget *wdgSettings;
+        QDateEdit *dateMin;
+        QDateEdit *dateMax;
+        QCheckBox *chbUseMaxDate;
+        QPushButton *btResetDateFilter;
+        QPushButton *btApplyDateFilter;
+        QLabel *fdCurrentDate;
+        QSpinBox *numAddressFilter;
+        QPushButton *btResetAddressFilter;
+        QPushButton *btApplyAddressFilter;
+        QLabel *fdCurrentAddress;
+        QLabel *fdCurrentFilters;
+        QPushButton *btShowFilters;
+        QPushButton *btClearLog;
+        QCheckBox *chbExportFiltered;
+        QPushButton *btExport;
+    };
+
+    WdgLogBase(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
+               CoreManager *coreManager, IniSettings *settings, const QString &settingsGroup, int clearLogValue,
+               QWidget *parent);
+
+    // Called by the page once its form is built, with the log model to show.
+    void setUp(const Widgets &widgets, QAbstractItemModel *logModel);
+    void registerAll() override;
+
+    // The page's caption of the save dialog and its export.
+    virtual QString exportCaption() const = 0;
+    virtual bool exportTo(const QString &fileName, QAbstractItemModel *model) const = 0;
+
+    CoreManager *m_coreManager;
+
+private:
+    void updateLabels();
+    void applyAddressFilter();
+    void resetAddressFilter();
+    void applyDateFilter();
+    void resetDateFilter();
+    void toggleFilterPanel();
+    void clearLog();
+    bool isServicer() const;
+
+    Widgets m_w{};
+    ConnectionHub *m_hub;
+    DeviceModel *m_deviceModel;
+    IniSettings *m_settings;
+    QString m_settingsGroup;
+    int m_clearLogValue;
+    QAbstractItemModel *m_logModel = nullptr;
+    AddressFilterProxyModel *m_addressFilter;
+    DateFilterProxyModel *m_dateFilter;
+    QString m_allAddressesText;
+    QString m_allDatesText;
+    QString m_addressFilterText;
+    QString m_dateFilterText;
+};

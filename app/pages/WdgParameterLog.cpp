@@ -1,0 +1,59 @@
+#include "pages/WdgParameterLog.h"
+
+#include "ui_WdgParameterLog.h"
+
+#include "records/CoreManager.h"
+#include "records/ParameterLogModel.h"
+#include "records/XmlExportManager.h"
+
+#include <QHeaderView>
+#include <QListView>
+
+WdgParameterLog::WdgParameterLog(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
+                                 TimeManager *timeManager, CoreManager *coreManager, IniSettings *settings,
+                                 QWidget *parent)
+    : WdgLogBase(hub, slotManager, deviceModel, timeManager, coreManager, settings, QStringLiteral("ParameterLog"),
+                 2, parent)
+    , m_ui(std::make_unique<Ui::WdgParameterLog>())
+{
+    m_ui->setupUi(this);
+    ParameterLogModel *log = coreManager->parameterLogModel();
+    setUp({m_ui->tvLog, m_ui->wdgSettings, m_ui->dateMin, m_ui->dateMax, m_ui->chbUseMaxDate, m_ui->btResetDateFilter,
+           m_ui->btApplyDateFilter, m_ui->fdCurrentDate, m_ui->numAddressFilter, m_ui->btResetAddressFilter,
+           m_ui->btApplyAddressFilter, m_ui->fdCurrentAddress, m_ui->fdCurrentFilters, m_ui->btShowFilters,
+           m_ui->btClearLog, m_ui->chbExportFiltered, m_ui->btExport},
+          log);
+
+    m_ui->cbLoggingPeriod->setView(new QListView(m_ui->cbLoggingPeriod));
+    const QVector<QPair<const char *, int>> periods = {
+        {QT_TR_NOOP("5 seconds"), 5000},   {QT_TR_NOOP("10 seconds"), 10000}, {QT_TR_NOOP("20 seconds"), 20000},
+        {QT_TR_NOOP("30 seconds"), 30000}, {QT_TR_NOOP("1 minute"), 60000},   {QT_TR_NOOP("2 minutes"), 120000},
+        {QT_TR_NOOP("5 minutes"), 300000}, {QT_TR_NOOP("10 minutes"), 600000},
+    };
+    for (const auto &period : periods)
+        m_ui->cbLoggingPeriod->addItem(tr(period.first), period.second);
+    m_ui->cbLoggingPeriod->setCurrentIndex(
+        m_ui->cbLoggingPeriod->findData(QVariant(qint64(coreManager->loggingPeriod())), Qt::UserRole));
+
+    m_ui->tvLog->verticalHeader()->setDefaultSectionSize(22);
+    m_ui->tvLog->horizontalHeader()->setDefaultSectionSize(90);
+    m_ui->tvLog->setColumnWidth(0, 120);
+    m_ui->tvLog->setColumnWidth(1, 60);
+    log->load();
+
+    connect(m_ui->cbLoggingPeriod, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+        m_coreManager->setLoggingPeriod(m_ui->cbLoggingPeriod->currentData(Qt::UserRole).toLongLong());
+    });
+}
+
+WdgParameterLog::~WdgParameterLog() = default;
+
+QString WdgParameterLog::exportCaption() const
+{
+    return tr("Export Parameter Log");
+}
+
+bool WdgParameterLog::exportTo(const QString &fileName, QAbstractItemModel *model) const
+{
+    return XmlExportManager::exportParameterLog(fileName, model);
+}

@@ -1,0 +1,215 @@
+#include "records/CoreManagerFixture.h"
+
+#include "devices/DeviceModel.h"
+#include "hub/ConnectionHub.h"
+#include "pages/WdgEventLog.h"
+#include "pages/WdgParameterLog.h"
+#include "params/TimeManager.h"
+#include "records/AddressFilterProxyModel.h"
+#include "records/DateFilterProxyModel.h"
+#include "records/EventLogModel.h"
+#include "util/PasswordDigest.h"
+#include "util/Utils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+class TstWdgLogPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void addressFilter();
+    void dateFilter();
+    void exportChoosesModel();
+    void clearLogButton();
+    void loggingPeriod_data();
+    void loggingPeriod();
+
+private:
+    template <typename T>
+    T *child(QWidget *page, const char *name) const
+    {
+        return page->findChild<T *>(QLatin1String(name));
+    }
+    QStringList addresses(QTableView *view) const;
+
+    std::unique_ptr<CoreManagerFixture> m_core;
+    std::unique_ptr<ConnectionHub> m_hub;
+    std::unique_ptr<DeviceModel> m_devices;
+    std::unique_ptr<TimeManager> m_time;
+    std::unique_ptr<WdgEventLog> m_page;
+};
+
+void TstWdgLogPages::initTestCase()
+{
+    QVERIFY(QDir().mkpath(Utils::DefaultLocation));
+}
+
+void TstWdgLogPages::init()
+{
+    QFile::remove(EventLogModel::DefaultPath());
+    m_core = std::make_unique<CoreManagerFixture>();
+    m_hub = std::make_unique<ConnectionHub>();
+    m_devices = std::make_unique<DeviceModel>(m_hub.get(), m_core->slotManager.get(), m_core->messages.get(),
+                                              m_core->settings.get());
+    m_time = std::make_unique<TimeManager>(m_hub.get(), m_devices.get());
+    m_page = std::make_unique<WdgEventLog>(m_hub.get(), m_core->slotManager.get(), m_devices.get(), m_time.get(),
+                                           m_core->manager.get(), m_core->settings.get());
+    m_core->manager->onStateValue(5, 0x401, 4u);
+    m_core->manager->onStateValue(15, 0x401, 4u);
+    m_core->manager->onStateValue(5, 0x401, 3u);
+}
+
+void TstWdgLogPages::cleanup()
+{
+    m_page.reset();
+    m_time.reset();
+    m_devices.reset();
+    m_hub.reset();
+    m_core.reset();
+}
+
+QStringList TstWdgLogPages::addresses(QTableView *view) const
+{
+    QStringList texts;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        texts << view->model()->index(row, 1).data().toString();
+    return texts;
+}
+
+void TstWdgLogPages::addressFilter()
+{
+    auto *view = child<QTableView>(m_page.get(), "tvLog");
+    QCOMPARE(addresses(view), QStringList({"5", "15", "5"}));
+    QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentFilters")->text(), QStringLiteral("show All addresses; All dates"));
+    QVERIFY(!child<QPushButton>(m_page.get(), "btResetAddressFilter")->isEnabled());
+
+    child<QSpinBox>(m_page.get(), "numAddressFilter")->setValue(5);
+    child<QPushButton>(m_page.get(), "btApplyAddressFilter")->click();
+    QCOMPARE(addresses(view), QStringList({"5", "5"}));
+    QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentAddress")->text(), QStringLiteral("address = 5"));
+    QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentFilters")->text(), QStringLiteral("show address = 5; All dates"));
+    QVERIFY(child<QPushButton>(m_page.get(), "btResetAddressFilter")->isEnabled());
+
+    // New events appear at the top when they pass the filter.
+    m_core->manager->onStateValue(5, 0x401, 6u);
+    m_core->manager->onStateValue(15, 0x401, 6u);
+    QCOMPARE(addresses(view), QStringList({"5", "5", "5"}));
+    QCOMPARE(view->model()->index(0, 2).data().toString(), QStringLiteral("CS_AccTest"));
+
+    child<QPushButton>(m_page.get(), "btResetAddressFilter")->click();
+    QCOMPARE(view->model()->rowCount(), 5);
+    QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentAddress")->text(), QStringLiteral("All addresses"));
+}
+
+void TstWdgLogPages::dateFilter()
+{
+    auto *view = child<QTableView>(m_page.get(), "tvLog");
+    auto *from = child<QDateEdit>(m_page.get(), "dateMin");
+    auto *to = child<QDateEdit>(m_page.get(), "dateMax");
+    QVERIFY(!to->isEnabled());
+    from->setDate(QDate::currentDate().addDays(1));
+    child<QPushButton>(m_page.get(), "btApplyDateFilter")->click();
+    QCOMPARE(view->model()->rowCount(), 0);
+    QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentDate")->text(),
+             QStringLiteral("from %1").arg(QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy"))));
+
+    from->setDate(QDate::currentDate().addDays(-1));
+    child<QCheckBox>(m_page.get(), "chbUseMaxDate")->setChecked(true);
+    QVERIFY(to->isEnabled());
+    to->setDate(QDate::currentDate());
+    child<QPushButton>(m_page.get(), "btApplyDateFilter")->click();
+    QCOMPARE(view->model()->rowCount(), 3);
+    QVERIFY(child<QLabel>(m_page.get(), "fdCurrentDate")->text().contains(QStringLiteral(" to ")));
+
+    // A first day after the last moves the last day along.
+    from->setDate(QDate::currentDate().addDays(3));
+    emit from->editingFinished();
+    QCOMPARE(to->date(), QDate::currentDate().addDays(3));
+    to->setDate(QDate::currentDate().addDays(-2));
+    emit to->editingFinished();
+    QCOMPARE(from->date(), QDate::currentDate().addDays(-2));
+
+    child<QPushButton>(m_page.get(), "btResetDateFilter")->click();
+    QCOMPARE(view->model()->rowCount(), 3);
+}
+
+void TstWdgLogPages::exportChoosesModel()
+{
+    auto *filtered = child<QCheckBox>(m_page.get(), "chbExportFiltered");
+    QVERIFY(!filtered->isChecked());
+    QCOMPARE(m_page->exportModel(), static_cast<QAbstractItemModel *>(m_core->manager->eventLogModel()));
+    filtered->setChecked(true);
+    QCOMPARE(m_page->exportModel(), static_cast<QAbstractItemModel *>(m_page->dateFilter()));
+    // The choice survives a restart.
+    m_page.reset();
+    m_page = std::make_unique<WdgEventLog>(m_hub.get(), m_core->slotManager.get(), m_devices.get(), m_time.get(),
+                                           m_core->manager.get(), m_core->settings.get());
+    QVERIFY(child<QCheckBox>(m_page.get(), "chbExportFiltered")->isChecked());
+}
+
+void TstWdgLogPages::clearLogButton()
+{
+    auto *clear = child<QPushButton>(m_page.get(), "btClearLog");
+    QVERIFY(clear->isHidden());
+    AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
+    m_core->manager->changeAccessLevel(AccessLevel::Servicer, QStringLiteral("servicer1234ab"));
+    QVERIFY(!clear->isHidden());
+    QVERIFY(!clear->isEnabled());
+    QVariantMap attributes;
+    m_page->onConnect(&attributes);
+    QVERIFY(clear->isEnabled());
+    clear->click();
+    QVERIFY(!clear->isEnabled());
+    // No module here: the command fails, and the button comes back.
+    QTRY_VERIFY(clear->isEnabled());
+    m_page->setControlState(ControlState::Busy);
+    QVERIFY(!clear->isEnabled());
+    m_core->manager->changeAccessLevel(AccessLevel::User, QString());
+    QVERIFY(clear->isHidden());
+    AccessUtils::ServicerPassword.clear();
+}
+
+void TstWdgLogPages::loggingPeriod_data()
+{
+    QTest::addColumn<qlonglong>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("one minute") << qlonglong(60000) << "1 minute";
+    QTest::newRow("no such item") << qlonglong(45000) << "";
+}
+
+void TstWdgLogPages::loggingPeriod()
+{
+    QFETCH(qlonglong, stored);
+    QFETCH(QString, shown);
+    m_core->manager->setLoggingPeriod(stored);
+    WdgParameterLog page(m_hub.get(), m_core->slotManager.get(), m_devices.get(), m_time.get(), m_core->manager.get(),
+                         m_core->settings.get());
+    auto *periods = child<QComboBox>(&page, "cbLoggingPeriod");
+    QCOMPARE(periods->count(), 8);
+    QCOMPARE(periods->currentText(), shown);
+    QCOMPARE(m_core->manager->loggingPeriod(), stored);
+    periods->setCurrentIndex(0);
+    QCOMPARE(periods->currentText(), QStringLiteral("5 seconds"));
+    QCOMPARE(m_core->manager->loggingPeriod(), 5000);
+    auto *view = child<QTableView>(&page, "tvLog");
+    QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("InVoltA"));
+    QCOMPARE(view->model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("InVoltageA, V"));
+}
+
+QTEST_MAIN(TstWdgLogPages)
+#include "tst_WdgLogPages.moc"
