@@ -1,5 +1,6 @@
 #include "shell/WidgetManager.h"
 
+#include "pages/WdgCharts.h"
 #include "pages/WdgControl.h"
 #include "pages/WdgEventLog.h"
 #include "pages/WdgParameterLog.h"
@@ -18,7 +19,7 @@ WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, Devic
     const auto bare = [=] { return new WidgetBase(slotManager, timeManager); };
     const QVector<QPair<QString, WidgetBase *>> pages = {
         {tr("Scheme"), new WdgScheme(slotManager, deviceModel, timeManager)},
-        {tr("Charts"), bare()},
+        {tr("Charts"), new WdgCharts(slotManager, deviceModel, timeManager)},
         {tr("Control"), new WdgControl(hub, slotManager, deviceModel, timeManager, coreManager)},
         {tr("Event Log"), new WdgEventLog(hub, slotManager, deviceModel, timeManager, coreManager, settings)},
         {tr("Parameter Log"), new WdgParameterLog(hub, slotManager, deviceModel, timeManager, coreManager, settings)},

@@ -1,0 +1,157 @@
+#include "pages/WdgCharts.h"
+
+#include "ui_WdgCharts.h"
+
+#include "devices/DeviceModel.h"
+#include "modbus/KeyUtils.h"
+#include "params/SlotManager.h"
+
+#include <QDateTime>
+
+#include <qcustomplot.h>
+
+namespace {
+
+const QColor PhaseColours[] = {QColor(40, 110, 255), QColor(255, 0, 0), QColor(0, 255, 0)};
+
+// Local time in seconds: keys grow across midnight, so days never mix in one graph.
+double now()
+{
+    const QDateTime time = QDateTime::currentDateTime();
+    return double(time.toSecsSinceEpoch() + time.offsetFromUtc());
+}
+
+} // namespace
+
+WdgCharts::WdgCharts(SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager, QWidget *parent)
+    : WidgetBase(slotManager, timeManager, parent)
+    , m_ui(std::make_unique<Ui::WdgCharts>())
+    , m_deviceModel(deviceModel)
+{
+    m_ui->setupUi(this);
+    registerAll();
+    setUpPlot(m_ui->plotInput);
+    setUpPlot(m_ui->plotOutput);
+}
+
+WdgCharts::~WdgCharts() = default;
+
+QCustomPlot *WdgCharts::inputPlot() const
+{
+    return m_ui->plotInput;
+}
+
+QCustomPlot *WdgCharts::outputPlot() const
+{
+    return m_ui->plotOutput;
+}
+
+QVector<QCPGraph *> WdgCharts::graphs(QCustomPlot *plot, int address) const
+{
+    return (plot == m_ui->plotInput ? m_inputGraphs : m_outputGraphs).value(address);
+}
+
+void WdgCharts::setUpPlot(QCustomPlot *plot)
+{
+    // Keys are local times in seconds, shown as times of day.
+    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss"));
+    ticker->setDateTimeSpec(Qt::UTC);
+    plot->xAxis->setTicker(ticker);
+    plot->axisRect()->setupFullAxesBox(false);
+    plot->yAxis->setRange(180, 300);
+    connect(plot->xAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), plot->xAxis2,
+            QOverload<const QCPRange &>::of(&QCPAxis::setRange));
+    connect(plot->yAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), plot->yAxis2,
+            QOverload<const QCPRange &>::of(&QCPAxis::setRange));
+}
+
+void WdgCharts::registerAll()
+{
+    connect(m_deviceModel, &DeviceModel::noCurrentAddress, this, &WdgCharts::hideAll);
+    m_slotManager->registerSetterSlot(Keys::Ping, RegisterType::CurrentDevice, {}, [this](int) { hideAll(); });
+    const struct
+    {
+        unsigned long key;
+        bool input;
+        int phase;
+    } charted[] = {
+        {Keys::InVoltageA, true, 0},   {Keys::InVoltageB, true, 1},   {Keys::InVoltageC, true, 2},
+        {Keys::OutVoltageA, false, 0}, {Keys::OutVoltageB, false, 1}, {Keys::OutVoltageC, false, 2},
+    };
+    for (const auto &entry : charted) {
+        QCustomPlot *plot = entry.input ? m_ui->plotInput : m_ui->plotOutput;
+        Graphs *graphs = entry.input ? &m_inputGraphs : &m_outputGraphs;
+        const int phase = entry.phase;
+        m_slotManager->registerSetterSlot(
+            entry.key, RegisterType::AnyDevice,
+            [this, plot, graphs, phase](int address, const QVariant &value) {
+                addSample(plot, *graphs, phase, address, value.toDouble());
+            },
+            [this, plot, graphs](int address) {
+                ensureGraphs(address);
+                if (address == m_deviceModel->currentAddress())
+                    showAddress(*graphs, address);
+                plot->replot(QCustomPlot::rpRefreshHint);
+            });
+    }
+}
+
+void WdgCharts::ensureGraphs(int address)
+{
+    if (m_inputGraphs.contains(address))
+        return;
+    for (const auto &chart : {qMakePair(m_ui->plotInput, &m_inputGraphs), qMakePair(m_ui->plotOutput, &m_outputGraphs)}) {
+        QVector<QCPGraph *> phases;
+        for (const QColor &colour : PhaseColours) {
+            QCPGraph *graph = chart.first->addGraph();
+            graph->setPen(QPen(colour));
+            // Only the current device's graphs show, also before its next sample.
+            graph->setVisible(address == m_deviceModel->currentAddress());
+            phases.append(graph);
+        }
+        chart.second->insert(address, phases);
+    }
+}
+
+void WdgCharts::addSample(QCustomPlot *plot, Graphs &graphs, int phase, int address, double value)
+{
+    const double t = now();
+    ensureGraphs(address);
+    QCPGraph *graph = graphs.value(address).at(phase);
+    graph->addData(t, value);
+    graph->data()->removeBefore(t - KeptSeconds);
+    if (address == m_deviceModel->currentAddress()) {
+        showAddress(graphs, address);
+        plot->xAxis->setRange(t, WindowSeconds, Qt::AlignRight);
+    }
+    plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void WdgCharts::showAddress(const Graphs &graphs, int address)
+{
+    for (auto it = graphs.cbegin(); it != graphs.cend(); ++it) {
+        for (QCPGraph *graph : it.value())
+            graph->setVisible(it.key() == address);
+    }
+}
+
+void WdgCharts::hideAll()
+{
+    for (const Graphs *graphs : {&m_inputGraphs, &m_outputGraphs}) {
+        for (const QVector<QCPGraph *> &phases : *graphs) {
+            for (QCPGraph *graph : phases)
+                graph->setVisible(false);
+        }
+    }
+    m_ui->plotInput->replot(QCustomPlot::rpRefreshHint);
+    m_ui->plotOutput->replot(QCustomPlot::rpRefreshHint);
+}
+
+void WdgCharts::onConnect(QVariantMap *)
+{
+}
+
+void WdgCharts::onDisconnect()
+{
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "widgets/WidgetBase.h"
+
+#include <QMap>
+#include <QVector>
+
+#include <memory>
+
+class DeviceModel;
+class QCPGraph;
+class QCustomPlot;
+
+namespace Ui {
+class WdgCharts;
+}
+
+// The "Charts" page: the input and output phase voltages of every listed device as they arrive, the current
+// device's over the last minute.
+class WdgCharts : public WidgetBase
+{
+    Q_OBJECT
+
+public:
+    // Points older than this are dropped, so that weeks of monitoring keep memory bounded.
+    static constexpr double KeptSeconds = 24 * 60 * 60;
+    static constexpr double WindowSeconds = 60;
+
+    WdgCharts(SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager, QWidget *parent = nullptr);
+    ~WdgCharts() override;
+
+    QCustomPlot *inputPlot() const;
+    QCustomPlot *outputPlot() const;
+    // The three phase graphs of an address in a chart; empty before its first sample.
+    QVector<QCPGraph *> graphs(QCustomPlot *plot, int address) const;
+
+public slots:
+    void onConnect(QVariantMap *attributes) override;
+    void onDisconnect() override;
+
+protected:
+    void registerAll() override;
+
+private:
+    using Graphs = QMap<int, QVector<QCPGraph *>>;
+
+    void addSample(QCustomPlot *plot, Graphs &graphs, int phase, int address, double value);
+    // Makes visible exactly the address's graphs of one chart.
+    void showAddress(const Graphs &graphs, int address);
+    void ensureGraphs(int address);
+    void hideAll();
+    static void setUpPlot(QCustomPlot *plot);
+
+    std::unique_ptr<Ui::WdgCharts> m_ui;
+    DeviceModel *m_deviceModel;
+    Graphs m_inputGraphs;
+    Graphs m_outputGraphs;
+};
