@@ -5,6 +5,7 @@
 #include "pages/WdgEventLog.h"
 #include "pages/WdgParameterLog.h"
 #include "pages/WdgScheme.h"
+#include "pages/WdgSettings.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetList.h"
 #include "widgets/WidgetTab.h"
@@ -15,15 +16,13 @@ WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, Devic
     : WidgetManagerBase(timeManager, parent)
 {
     auto *root = new WidgetList(QString(), 1, this);
-    // Pages still to come hold a bare page under their caption.
-    const auto bare = [=] { return new WidgetBase(slotManager, timeManager); };
     const QVector<QPair<QString, WidgetBase *>> pages = {
         {tr("Scheme"), new WdgScheme(slotManager, deviceModel, timeManager)},
         {tr("Charts"), new WdgCharts(slotManager, deviceModel, timeManager)},
         {tr("Control"), new WdgControl(hub, slotManager, deviceModel, timeManager, coreManager)},
         {tr("Event Log"), new WdgEventLog(hub, slotManager, deviceModel, timeManager, coreManager, settings)},
         {tr("Parameter Log"), new WdgParameterLog(hub, slotManager, deviceModel, timeManager, coreManager, settings)},
-        {tr("Settings"), bare()},
+        {tr("Settings"), new WdgSettings(hub, slotManager, deviceModel, timeManager, coreManager)},
     };
     for (const auto &page : pages)
         root->append(new WidgetTab(page.first, 1, page.second, this));

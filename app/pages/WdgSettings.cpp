@@ -1,0 +1,276 @@
+#include "pages/WdgSettings.h"
+
+#include "ui_WdgSettings.h"
+
+#include "async/TokenPool.h"
+#include "devices/DeviceModel.h"
+#include "hub/ConnectionHub.h"
+#include "modbus/KeyUtils.h"
+#include "params/MappedParameter.h"
+#include "params/SlotManager.h"
+#include "params/TimeManager.h"
+#include "records/CoreManager.h"
+#include "util/AccessUtils.h"
+
+#include <QListView>
+#include <QMovie>
+#include <QPointer>
+
+WdgSettings::WdgSettings(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
+                         TimeManager *timeManager, CoreManager *coreManager, QWidget *parent)
+    : WidgetBase(slotManager, timeManager, parent)
+    , m_ui(std::make_unique<Ui::WdgSettings>())
+    , m_hub(hub)
+    , m_deviceModel(deviceModel)
+    , m_coreManager(coreManager)
+    , m_loadMovie(new QMovie(QStringLiteral(":/res/loader.gif"), QByteArray(), this))
+{
+    m_ui->setupUi(this);
+    connect(coreManager, &CoreManager::accessLevelChanged, this, &WdgSettings::onAccessLevelChanged);
+    for (QComboBox *combo : findChildren<QComboBox *>())
+        combo->setView(new QListView(combo));
+    fillCombos();
+    m_ui->stLoadIndicator->setText(QString());
+    m_ui->stLoadIndicator->setMovie(m_loadMovie);
+    m_ui->stLoadIndicator->hide();
+
+    // The access box.
+    for (unsigned char level = 0; level <= 2; ++level)
+        m_ui->cbDesiredLevel->addItem(AccessUtils::ToString(level));
+    const auto passwordRow = [this](int index) {
+        m_ui->edPassword->setVisible(index != 0);
+        m_ui->btShowPassword->setVisible(index != 0);
+    };
+    connect(m_ui->cbDesiredLevel, QOverload<int>::of(&QComboBox::currentIndexChanged), this, passwordRow);
+    passwordRow(m_ui->cbDesiredLevel->currentIndex());
+    connect(m_ui->btShowPassword, &QPushButton::pressed, this, [this] { m_ui->edPassword->setEchoMode(QLineEdit::Normal); });
+    connect(m_ui->btShowPassword, &QPushButton::released, this,
+            [this] { m_ui->edPassword->setEchoMode(QLineEdit::Password); });
+    connect(m_ui->edPassword, &QLineEdit::returnPressed, this, [this] { emit m_ui->btAccess->clicked(); });
+    connect(m_ui->btAccess, &QPushButton::clicked, this, [this] {
+        m_coreManager->changeAccessLevel(AccessLevel(m_ui->cbDesiredLevel->currentIndex()), m_ui->edPassword->text());
+    });
+    connect(m_ui->btUseModuleSettings, &QPushButton::clicked, this, &WdgSettings::toggleModuleSettings);
+
+    registerAll();
+    updateVisibility();
+    updateEnabling();
+}
+
+WdgSettings::~WdgSettings() = default;
+
+void WdgSettings::fillCombos()
+{
+    const auto fill = [](QComboBox *combo, const QVector<QPair<QString, int>> &items) {
+        for (const auto &item : items)
+            combo->addItem(item.first, item.second);
+    };
+    fill(m_ui->cbSystemVoltage, {{tr("220 V"), 220}, {tr("230 V"), 230}, {tr("240 V"), 240}});
+    fill(m_ui->cbExpectedOutputFrequency, {{tr("50 Hz"), 50}, {tr("60 Hz"), 60}});
+    for (int count = 26; count <= 40; count += 2)
+        m_ui->cbBatteryCount->addItem(QString::number(count), count);
+    fill(m_ui->cbOneBatteryVoltage, {{tr("2 V"), 2}, {tr("4 V"), 4}, {tr("6 V"), 6}, {tr("12 V"), 12}});
+    for (int percent : {1, 2, 4, 5, 10})
+        m_ui->cbBypassFrequencyRange->addItem(QStringLiteral("%1 %").arg(percent), percent);
+    for (int percent : {10, 15, 20})
+        m_ui->cbBypassVoltageHighLimit->addItem(QStringLiteral("%1 %").arg(percent), percent);
+    for (int percent : {-45, -30, -20})
+        m_ui->cbBypassVoltageLowLimit->addItem(QStringLiteral("%1 %").arg(percent), percent);
+    for (const QString &text : {tr("Module"), tr("Monitor")}) {
+        m_ui->cbDataOfBatteryBy->addItem(text);
+        m_ui->cbDataOfBatteryBy->setItemData(m_ui->cbDataOfBatteryBy->count() - 1, text, Qt::ToolTipRole);
+    }
+    for (const QString &text : {tr("Setting"), tr("Effective")}) {
+        m_ui->cbPowerRatingType->addItem(text);
+        m_ui->cbPowerRatingType->setItemData(m_ui->cbPowerRatingType->count() - 1, text, Qt::ToolTipRole);
+    }
+}
+
+void WdgSettings::bindSettings()
+{
+    SlotManager *slots_ = m_slotManager;
+    const RegisterType current = RegisterType::CurrentDevice;
+    slots_->connectDefault(Keys::SystemVoltage, current, m_ui->cbSystemVoltage, true);
+    slots_->connectDefault(Keys::ExpectedOutputFrequency, current, m_ui->cbExpectedOutputFrequency, true);
+    slots_->connectDefault(Keys::OutputVoltageDrift, current, m_ui->numOutputVoltageDrift);
+    slots_->connectDefault(Keys::BatteryCount, current, m_ui->cbBatteryCount, true);
+    slots_->connectDefault(Keys::OneBatteryVoltage, current, m_ui->cbOneBatteryVoltage, true);
+    slots_->connectDefault(Keys::BatteryGroupCount, current, m_ui->numBatteryGroupCount);
+    slots_->connectDefault(Keys::BoostChargeVoltage, current, m_ui->numBoostChargeVoltage);
+    slots_->connectDefault(Keys::CyclicChargeVoltage, current, m_ui->numCyclicChargeVoltage);
+    slots_->connectDefault(Keys::DeepDischargeVoltage, current, m_ui->numDeepDischargeVoltage);
+    slots_->connectDefault(Keys::OneBatteryCapacity, current, m_ui->numOneBatteryCapacity);
+    slots_->connectDefault(Keys::MaxChargeCurrent, current, m_ui->numMaxChargeCurrent);
+    slots_->connectDefault(Keys::ParallelId, current, m_ui->numParallelId);
+    slots_->connectDefault(Keys::ParallelUnitCount, current, m_ui->numParallelUnitCount);
+    slots_->connectDefault(Keys::ParallelReservation, current, m_ui->numParallelReservation);
+    slots_->connectDefault(Keys::BypassFrequencyRange, current, m_ui->cbBypassFrequencyRange, true);
+    slots_->connectDefault(Keys::BypassVoltageHighLimit, current, m_ui->cbBypassVoltageHighLimit, true);
+    slots_->connectDefault(Keys::BypassVoltageLowLimit, current, m_ui->cbBypassVoltageLowLimit, true);
+    slots_->connectDefault(Keys::BoostChargeTimeLeft, current, m_ui->numBoostChargeTimeLeft);
+    QVector<QCheckBox *> userSettings(14, nullptr);
+    userSettings[12] = m_ui->chbAudioSignal;
+    userSettings[13] = m_ui->chbBoostCharge;
+    slots_->connectDefault(Keys::UserSettings, current, userSettings);
+    slots_->connectDefault(Keys::RemoteControl, current, m_ui->chbRemoteControl);
+    slots_->connectDefault(Keys::DataOfBatteryBy, current, m_ui->cbDataOfBatteryBy, false);
+    slots_->connectDefault(Keys::PowerRatingType, current, m_ui->cbPowerRatingType, false);
+    slots_->connectDefault(Keys::RectifierElapsedTime, current, m_ui->numElapsedTime);
+    slots_->connectDefault(Keys::RectifierTimeLimit, current, m_ui->numTimeLimit);
+}
+
+void WdgSettings::registerAll()
+{
+    bindSettings();
+    m_slotManager->registerSetterSlot(
+        Keys::Ping, RegisterType::CurrentDevice,
+        [this](int, const QVariant &) {
+            m_noAnswer = false;
+            updateEnabling();
+        },
+        [this](int) {
+            m_noAnswer = true;
+            updateEnabling();
+        });
+    connect(m_deviceModel, &DeviceModel::noCurrentAddress, this, [this] {
+        m_noAnswer = true;
+        updateEnabling();
+    });
+    m_timeManager->registerTabOnStart(this, {Keys::Ping, Keys::SystemSettingsGroup});
+    m_timeManager->registerAdditionOnStart(this, {[this] { readModuleSettings(); }});
+    connect(m_ui->btReceive, &QPushButton::clicked, this, &WdgSettings::download);
+    connect(m_ui->btSend, &QPushButton::clicked, this, &WdgSettings::upload);
+    connect(m_ui->btDiscard, &QPushButton::clicked, this, &WdgSettings::discard);
+}
+
+QVector<unsigned long> WdgSettings::exchangeGroups() const
+{
+    QVector<unsigned long> groups = {Keys::SystemSettingsGroup, Keys::ModeSettingsGroup};
+    if (m_moduleSettingsShown)
+        groups.append(Keys::SingleGroup);
+    return groups;
+}
+
+void WdgSettings::setControlState(ControlState state)
+{
+    m_controlState = state;
+    if (state == ControlState::Busy) {
+        m_ui->btDiscard->setEnabled(false);
+        m_ui->stLoadIndicator->setVisible(AccessUtils::IsMasterOrHigher(m_coreManager->accessLevel()));
+        m_loadMovie->start();
+    } else {
+        m_ui->btDiscard->setEnabled(true);
+        m_loadMovie->stop();
+        m_ui->stLoadIndicator->hide();
+    }
+    updateEnabling();
+}
+
+void WdgSettings::updateEnabling()
+{
+    const bool enabled = isConnected() && !m_noAnswer && m_controlState != ControlState::Busy;
+    m_ui->btSend->setEnabled(enabled);
+    m_ui->btReceive->setEnabled(enabled);
+}
+
+void WdgSettings::updateVisibility()
+{
+    const AccessLevel level = m_coreManager->accessLevel();
+    const bool raised = AccessUtils::IsMasterOrHigher(level);
+    const bool servicer = AccessUtils::IsServicer(level);
+    for (QWidget *widget : {static_cast<QWidget *>(m_ui->gbGeneralSettings), static_cast<QWidget *>(m_ui->gbAccSettings),
+                            static_cast<QWidget *>(m_ui->stCenterSpacer), static_cast<QWidget *>(m_ui->btSend),
+                            static_cast<QWidget *>(m_ui->btReceive), static_cast<QWidget *>(m_ui->btDiscard)})
+        widget->setVisible(raised);
+    m_ui->gbAdvancedSettings->setVisible(servicer);
+    m_ui->gbModuleOnlySettings->setVisible(servicer);
+    for (QWidget *widget : {static_cast<QWidget *>(m_ui->chbRemoteControl), static_cast<QWidget *>(m_ui->stDataOfBatteryBy),
+                            static_cast<QWidget *>(m_ui->cbDataOfBatteryBy), static_cast<QWidget *>(m_ui->stPowerRatingType),
+                            static_cast<QWidget *>(m_ui->cbPowerRatingType), static_cast<QWidget *>(m_ui->stElapsedTime),
+                            static_cast<QWidget *>(m_ui->numElapsedTime), static_cast<QWidget *>(m_ui->stTimeLimit),
+                            static_cast<QWidget *>(m_ui->numTimeLimit)})
+        widget->setVisible(m_moduleSettingsShown);
+    m_ui->gbAccess->setVisible(true);
+}
+
+void WdgSettings::readInto(const QVector<unsigned long> &groups)
+{
+    const QPointer<WdgSettings> self(this);
+    TokenPool *pool = TokenPool::Create([self](TokenPool *) {
+        if (self)
+            self->setControlState(ControlState::Idle);
+    });
+    for (MappedParameter *parameter : m_deviceModel->currentParameters(groups))
+        parameter->receiveToken(pool);
+    pool->setConstructed();
+    m_hub->executeTokenPool(pool);
+}
+
+void WdgSettings::upload()
+{
+    const QVector<unsigned long> groups = exchangeGroups();
+    setControlState(ControlState::Busy);
+    const QPointer<WdgSettings> self(this);
+    TokenPool *pool = TokenPool::Create([self](TokenPool *) {
+        if (self)
+            self->setControlState(ControlState::Idle);
+    });
+    for (MappedParameter *parameter : m_deviceModel->changedParameters(groups))
+        parameter->sendToken(pool);
+    pool->setConstructed();
+    m_hub->executeTokenPool(pool);
+}
+
+void WdgSettings::download()
+{
+    setControlState(ControlState::Busy);
+    readInto(exchangeGroups());
+}
+
+void WdgSettings::discard()
+{
+    setControlState(ControlState::Busy);
+    for (MappedParameter *parameter : m_deviceModel->currentParameters(exchangeGroups()))
+        emit parameter->valueReceived();
+    setControlState(ControlState::Idle);
+}
+
+void WdgSettings::toggleModuleSettings()
+{
+    m_moduleSettingsShown = !m_moduleSettingsShown;
+    m_ui->btUseModuleSettings->setText(m_moduleSettingsShown ? tr("Don't use module settings")
+                                                             : tr("Use module settings"));
+    m_ui->btUseModuleSettings->setIcon(QIcon(m_moduleSettingsShown ? QStringLiteral(":/res/arrowUp12.png")
+                                                                   : QStringLiteral(":/res/arrowDown12.png")));
+    updateVisibility();
+    readModuleSettings();
+}
+
+void WdgSettings::readModuleSettings()
+{
+    if (!m_moduleSettingsShown)
+        return;
+    setControlState(ControlState::Busy);
+    readInto({Keys::SingleGroup});
+}
+
+void WdgSettings::onConnect(QVariantMap *attributes)
+{
+    WidgetBase::onConnect(attributes);
+    updateVisibility();
+    updateEnabling();
+}
+
+void WdgSettings::onDisconnect()
+{
+    WidgetBase::onDisconnect();
+    updateEnabling();
+}
+
+void WdgSettings::onAccessLevelChanged()
+{
+    m_ui->stCurrentLevel->setText(AccessUtils::ToString(m_coreManager->accessLevel()));
+    m_ui->edPassword->clear();
+    m_ui->cbDesiredLevel->setCurrentIndex(0);
+    updateVisibility();
+}

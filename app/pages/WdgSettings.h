@@ -1,0 +1,59 @@
+#pragma once
+
+#include "widgets/WidgetBase.h"
+
+#include <memory>
+
+class ConnectionHub;
+class CoreManager;
+class DeviceModel;
+class QMovie;
+
+namespace Ui {
+class WdgSettings;
+}
+
+// The "Settings" page: the configuration of the current device, written where edited, read again or restored,
+// and the access box that raises or lowers the program's access level.
+class WdgSettings : public WidgetBase
+{
+    Q_OBJECT
+
+public:
+    WdgSettings(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
+                CoreManager *coreManager, QWidget *parent = nullptr);
+    ~WdgSettings() override;
+
+    void setControlState(ControlState state) override;
+    bool moduleSettingsShown() const { return m_moduleSettingsShown; }
+
+public slots:
+    void onConnect(QVariantMap *attributes) override;
+    void onDisconnect() override;
+    void onAccessLevelChanged();
+
+protected:
+    void registerAll() override;
+
+private:
+    QVector<unsigned long> exchangeGroups() const;
+    void bindSettings();
+    void fillCombos();
+    void updateEnabling();
+    void updateVisibility();
+    void upload();
+    void download();
+    void discard();
+    void toggleModuleSettings();
+    void readModuleSettings();
+    void readInto(const QVector<unsigned long> &groups);
+
+    std::unique_ptr<Ui::WdgSettings> m_ui;
+    ConnectionHub *m_hub;
+    DeviceModel *m_deviceModel;
+    CoreManager *m_coreManager;
+    QMovie *m_loadMovie;
+    bool m_noAnswer = false;
+    ControlState m_controlState = ControlState::Idle;
+    bool m_moduleSettingsShown = false;
+};

@@ -1,0 +1,243 @@
+#include "records/CoreManagerFixture.h"
+
+#include "async/Token.h"
+#include "devices/DeviceModel.h"
+#include "hub/ConnectionHub.h"
+#include "hub/CoreContent.h"
+#include "hub/FakeModule.h"
+#include "modbus/KeyUtils.h"
+#include "pages/WdgSettings.h"
+#include "params/MappedParameter.h"
+#include "params/TimeManager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+class TstWdgSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void visibilityByLevel();
+    void uploadWritesOnlyEdited();
+    void valuesWithoutItem();
+    void userSettingsBits();
+    void moduleSettings();
+    void discardRestores();
+    void accessBox();
+
+private:
+    void answer(unsigned long key, const QVariant &value);
+    void raise(AccessLevel level);
+    template <typename T>
+    T *child(const char *name) const
+    {
+        return m_page->findChild<T *>(QLatin1String(name));
+    }
+    // Keys and values of the commands handed to the module since the last call; each is completed.
+    QList<QPair<unsigned long, QVariant>> takeSent(Direction direction);
+
+    std::unique_ptr<CoreManagerFixture> m_core;
+    std::unique_ptr<FakeModule> m_module;
+    std::unique_ptr<ConnectionHub> m_hub;
+    std::unique_ptr<DeviceModel> m_devices;
+    std::unique_ptr<TimeManager> m_time;
+    std::unique_ptr<WdgSettings> m_page;
+};
+
+void TstWdgSettings::init()
+{
+    AccessUtils::MasterPassword = QStringLiteral("master123456");
+    AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
+    m_core = std::make_unique<CoreManagerFixture>();
+    m_module = std::make_unique<FakeModule>();
+    m_hub = std::make_unique<ConnectionHub>();
+    m_hub->registerConnectionModule(0, m_module.get());
+    m_hub->openConnection(0, Token::Empty());
+    m_devices = std::make_unique<DeviceModel>(m_hub.get(), m_core->slotManager.get(), m_core->messages.get(),
+                                              m_core->settings.get());
+    m_devices->addDevice(1, QStringLiteral("A"));
+    m_time = std::make_unique<TimeManager>(m_hub.get(), m_devices.get());
+    m_page = std::make_unique<WdgSettings>(m_hub.get(), m_core->slotManager.get(), m_devices.get(), m_time.get(),
+                                           m_core->manager.get());
+    QVariantMap attributes;
+    m_page->onConnect(&attributes);
+    answer(Keys::Ping, QByteArray("ok"));
+}
+
+void TstWdgSettings::cleanup()
+{
+    m_page.reset();
+    m_time.reset();
+    m_devices.reset();
+    m_hub.reset();
+    m_module.reset();
+    m_core.reset();
+    AccessUtils::MasterPassword.clear();
+    AccessUtils::ServicerPassword.clear();
+}
+
+void TstWdgSettings::answer(unsigned long key, const QVariant &value)
+{
+    m_devices->deviceParameters(1, {key}).first()->setValue(value);
+}
+
+void TstWdgSettings::raise(AccessLevel level)
+{
+    m_core->manager->changeAccessLevel(level, level == AccessLevel::Master ? QStringLiteral("master123456")
+                                                                           : QStringLiteral("servicer1234ab"));
+}
+
+QList<QPair<unsigned long, QVariant>> TstWdgSettings::takeSent(Direction direction)
+{
+    QList<QPair<unsigned long, QVariant>> sent;
+    for (Token *token : qAsConst(m_module->executed)) {
+        const CoreContent content(token);
+        if (content.direction() == direction)
+            sent << qMakePair(content.key(), content.value());
+        token->setCompleted();
+    }
+    m_module->executed.clear();
+    return sent;
+}
+
+void TstWdgSettings::visibilityByLevel()
+{
+    m_page->show();
+    QVERIFY(child<QGroupBox>("gbAccess")->isVisible());
+    QVERIFY(!child<QGroupBox>("gbGeneralSettings")->isVisible());
+    QVERIFY(!child<QPushButton>("btSend")->isVisible());
+    raise(AccessLevel::Master);
+    QVERIFY(child<QGroupBox>("gbGeneralSettings")->isVisible());
+    QVERIFY(child<QGroupBox>("gbAccSettings")->isVisible());
+    QVERIFY(child<QPushButton>("btSend")->isVisible());
+    QVERIFY(!child<QGroupBox>("gbAdvancedSettings")->isVisible());
+    raise(AccessLevel::Servicer);
+    QVERIFY(child<QGroupBox>("gbAdvancedSettings")->isVisible());
+    QVERIFY(child<QGroupBox>("gbModuleOnlySettings")->isVisible());
+    QVERIFY(!child<QCheckBox>("chbRemoteControl")->isVisible());
+    QCOMPARE(child<QLabel>("stCurrentLevel")->text(), QStringLiteral("Servicer"));
+}
+
+void TstWdgSettings::uploadWritesOnlyEdited()
+{
+    raise(AccessLevel::Master);
+    auto *capacity = child<QSpinBox>("numOneBatteryCapacity");
+    answer(Keys::OneBatteryCapacity, 100);
+    QCOMPARE(capacity->value(), 100);
+    capacity->setValue(120);
+    emit capacity->editingFinished();
+    child<QPushButton>("btSend")->click();
+    QVERIFY(!child<QPushButton>("btSend")->isEnabled());
+    QVERIFY(!child<QPushButton>("btDiscard")->isEnabled());
+    QCOMPARE(takeSent(Send), (QList<QPair<unsigned long, QVariant>>{{Keys::OneBatteryCapacity, 120}}));
+    QTRY_VERIFY(child<QPushButton>("btSend")->isEnabled());
+
+    child<QPushButton>("btSend")->click();
+    QVERIFY(takeSent(Send).isEmpty());
+    QTRY_VERIFY(child<QPushButton>("btSend")->isEnabled());
+
+    child<QPushButton>("btReceive")->click();
+    const auto read = takeSent(Receive);
+    QCOMPARE(read.size(), 11 + 9);
+    QTRY_VERIFY(child<QPushButton>("btReceive")->isEnabled());
+}
+
+void TstWdgSettings::valuesWithoutItem()
+{
+    answer(Keys::SystemVoltage, 230);
+    QCOMPARE(child<QComboBox>("cbSystemVoltage")->currentText(), QStringLiteral("230 V"));
+    answer(Keys::SystemVoltage, 55);
+    QCOMPARE(child<QComboBox>("cbSystemVoltage")->currentIndex(), -1);
+    answer(Keys::BypassVoltageLowLimit, -30);
+    QCOMPARE(child<QComboBox>("cbBypassVoltageLowLimit")->currentText(), QStringLiteral("-30 %"));
+    answer(Keys::DeepDischargeVoltage, 1.75);
+    QCOMPARE(child<QDoubleSpinBox>("numDeepDischargeVoltage")->value(), 1.75);
+}
+
+void TstWdgSettings::userSettingsBits()
+{
+    raise(AccessLevel::Servicer);
+    answer(Keys::UserSettings, 0xFFFF & ~(1 << 12));
+    QVERIFY(!child<QCheckBox>("chbAudioSignal")->isChecked());
+    QVERIFY(child<QCheckBox>("chbBoostCharge")->isChecked());
+    child<QCheckBox>("chbAudioSignal")->click();
+    child<QPushButton>("btSend")->click();
+    const auto sent = takeSent(Send);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().first, Keys::UserSettings);
+    QCOMPARE(sent.first().second.toUInt(), (1u << 12) | (1u << 13));
+}
+
+void TstWdgSettings::moduleSettings()
+{
+    raise(AccessLevel::Servicer);
+    takeSent(Receive);
+    child<QPushButton>("btUseModuleSettings")->click();
+    QVERIFY(m_page->moduleSettingsShown());
+    QCOMPARE(child<QPushButton>("btUseModuleSettings")->text(), QStringLiteral("Don't use module settings"));
+    const auto read = takeSent(Receive);
+    QCOMPARE(read.size(), 5);
+    QCOMPARE(read.first().first, Keys::RemoteControl);
+    QTRY_VERIFY(child<QPushButton>("btReceive")->isEnabled());
+    child<QPushButton>("btReceive")->click();
+    QCOMPARE(takeSent(Receive).size(), 11 + 9 + 5);
+    QTRY_VERIFY(child<QPushButton>("btReceive")->isEnabled());
+    child<QPushButton>("btUseModuleSettings")->click();
+    QVERIFY(takeSent(Receive).isEmpty());
+}
+
+void TstWdgSettings::discardRestores()
+{
+    raise(AccessLevel::Master);
+    auto *count = child<QComboBox>("cbBatteryCount");
+    answer(Keys::BatteryCount, 32);
+    count->setCurrentIndex(0);
+    QCOMPARE(count->styleSheet(), QStringLiteral("color: red"));
+    child<QPushButton>("btDiscard")->click();
+    QCOMPARE(count->currentText(), QStringLiteral("32"));
+    QCOMPARE(count->styleSheet(), QStringLiteral("color: black"));
+    QVERIFY(child<QPushButton>("btDiscard")->isEnabled());
+    QVERIFY(takeSent(Send).isEmpty());
+}
+
+void TstWdgSettings::accessBox()
+{
+    auto *levels = child<QComboBox>("cbDesiredLevel");
+    auto *password = child<QLineEdit>("edPassword");
+    QCOMPARE(levels->count(), 3);
+    QVERIFY(password->isHidden());
+    levels->setCurrentIndex(1);
+    QVERIFY(!password->isHidden());
+    password->setText(QStringLiteral("wrong"));
+    child<QPushButton>("btAccess")->click();
+    QCOMPARE(m_core->manager->accessLevel(), AccessLevel::User);
+    QCOMPARE(levels->currentIndex(), 1);
+    QCOMPARE(password->text(), QStringLiteral("wrong"));
+
+    password->setText(QStringLiteral("master123456"));
+    QTest::keyClick(password, Qt::Key_Return);
+    QCOMPARE(m_core->manager->accessLevel(), AccessLevel::Master);
+    QCOMPARE(levels->currentIndex(), 0);
+    QVERIFY(password->text().isEmpty());
+    QCOMPARE(child<QLabel>("stCurrentLevel")->text(), QStringLiteral("Master"));
+
+    emit child<QPushButton>("btShowPassword")->pressed();
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    emit child<QPushButton>("btShowPassword")->released();
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+}
+
+QTEST_MAIN(TstWdgSettings)
+#include "tst_WdgSettings.moc"
