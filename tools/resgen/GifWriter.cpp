@@ -16,18 +16,21 @@ QVector<QRgb> palette()
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
                 colours << qRgb(r * 51, g * 51, b * 51);
-    for (int i = 0; colours.size() < 256; ++i) {
+    for (int i = 0; colours.size() < 255; ++i) {
         const int grey = 8 + i * 6;
         colours << qRgb(grey, grey, grey);
     }
+    colours << qRgb(255, 255, 255); // the transparent entry
     return colours;
 }
+
+constexpr int Transparent = 255;
 
 int nearest(const QVector<QRgb> &colours, QRgb colour)
 {
     int best = 0;
     long bestDistance = std::numeric_limits<long>::max();
-    for (int i = 0; i < colours.size(); ++i) {
+    for (int i = 0; i < Transparent; ++i) {
         const long dr = qRed(colours[i]) - qRed(colour);
         const long dg = qGreen(colours[i]) - qGreen(colour);
         const long db = qBlue(colours[i]) - qBlue(colour);
@@ -113,10 +116,11 @@ bool GifWriter::Write(const QString &path, const QVector<QImage> &frames, int de
 
     QHash<QRgb, int> cache;
     for (const QImage &frame : frames) {
-        const QImage image = frame.convertToFormat(QImage::Format_RGB32);
-        out.append("\x21\xF9\x04\x00", 4);
+        const QImage image = frame.convertToFormat(QImage::Format_ARGB32);
+        // Each frame stands alone over a cleared background; half-transparent pixels count as clear.
+        out.append("\x21\xF9\x04\x09", 4);
         putWord(out, delayMs / 10);
-        out.append(char(0)).append(char(0));
+        out.append(char(Transparent)).append(char(0));
         out.append(char(0x2C));
         putWord(out, 0);
         putWord(out, 0);
@@ -128,6 +132,10 @@ bool GifWriter::Write(const QString &path, const QVector<QImage> &frames, int de
         for (int y = 0; y < height; ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             for (int x = 0; x < width; ++x) {
+                if (qAlpha(line[x]) < 128) {
+                    indices.append(char(Transparent));
+                    continue;
+                }
                 const QRgb colour = line[x] | 0xFF000000;
                 auto it = cache.constFind(colour);
                 if (it == cache.constEnd())

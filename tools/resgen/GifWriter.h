@@ -5,7 +5,7 @@
 #include <QVector>
 
 // Writes looping GIF89a animations, which Qt reads but cannot write. Frames are mapped to one fixed
-// palette of 256 colours (a 6×6×6 cube and 40 greys), which suits flat artwork.
+// palette (a 6×6×6 cube and greys, which suits flat artwork) with one transparent entry.
 class GifWriter
 {
 public:

@@ -216,9 +216,10 @@ void wire(QPainter &p, const QPolygonF &line)
     p.drawPolyline(line);
 }
 
+// Transparent around the drawing: the page draws its captions on the picture and then the flow over them.
 QImage background()
 {
-    QImage image = canvas(540, 280, Qt::white);
+    QImage image = canvas(540, 280);
     draw(image, [](QPainter &p) {
         for (const QPolygonF &line : {MainsToRectifier, RectifierToBranch, BranchToInverter, InverterToOutput, Bypass,
                                       DcToBattery})
@@ -248,10 +249,11 @@ QImage background()
     return image;
 }
 
-// One frame of energy flowing along the paths: bright dashes that move a third of their period per frame.
-QImage flow(const QImage &base, const QVector<QPolygonF> &paths, int frame)
+// One frame of energy flowing along the paths: bright dashes that move a third of their period per frame,
+// on a transparent picture laid over the diagram.
+QImage flow(const QVector<QPolygonF> &paths, int frame)
 {
-    QImage image = base;
+    QImage image = canvas(540, 280);
     draw(image, [&](QPainter &p) {
         QPen pen(Flow, 4, Qt::CustomDashLine, Qt::FlatCap, Qt::RoundJoin);
         pen.setDashPattern({2.0, 2.5});
@@ -376,7 +378,7 @@ int main(int argc, char **argv)
     for (const auto &sequence : sequences) {
         QVector<QImage> frames;
         for (int frame = 0; frame < 3; ++frame)
-            frames << flow(scheme, sequence.second, frame);
+            frames << flow(sequence.second, frame);
         const bool core = sequence.first != QLatin1String("bypassCharge.gif");
         for (const QString &dir : core ? QStringList{g_coreDir} : QStringList{g_appDir}) {
             if (!GifWriter::Write(dir + QLatin1Char('/') + sequence.first, frames, 330))

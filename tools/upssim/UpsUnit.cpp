@@ -126,10 +126,10 @@ void UpsUnit::update(Clock::time_point now)
     const bool discharging = failed || testing;
     m_charge += discharging ? -1.5 * elapsed : 0.5 * elapsed;
     m_charge = std::clamp(m_charge, 5.0, 100.0);
-    const double cells = holding(40014) * holding(40015);
-    const double batteryVoltage = cells * (discharging ? 0.95 + 0.05 * m_charge / 100 : 1.13);
-    input(30030) = tenths(batteryVoltage / 2);
-    input(30031) = tenths(batteryVoltage / 2 + 0.4 * std::sin(seconds / 15.0));
+    // The battery voltage as of one block, in two halves: the program multiplies by the block count.
+    const double block = holding(40015) * (discharging ? 0.95 + 0.05 * m_charge / 100 : 1.13);
+    input(30030) = tenths(block / 2);
+    input(30031) = tenths(block / 2 + 0.05 * std::sin(seconds / 15.0));
     input(30036) = uint16_t(std::lround(m_charge));
     input(30037) = uint16_t(std::lround(m_charge * 0.6));
 

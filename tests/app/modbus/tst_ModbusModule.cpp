@@ -237,8 +237,8 @@ void TstModbusModule::blockReadsDecode()
     }
     QVERIFY(qAbs(value(Keys::OutFrequency).toDouble() - 50.0) < 0.2);
     QVERIFY(value(Keys::OutLoadA).toInt() > 20 && value(Keys::OutLoadA).toInt() < 60);
-    QVERIFY(value(Keys::PositiveVoltage).toDouble() > 150);
-    QVERIFY(value(Keys::NegativeVoltage).toDouble() > 150);
+    QVERIFY(value(Keys::PositiveVoltage).toDouble() > 5 && value(Keys::PositiveVoltage).toDouble() < 8);
+    QVERIFY(value(Keys::NegativeVoltage).toDouble() > 5 && value(Keys::NegativeVoltage).toDouble() < 8);
     QVERIFY(value(Keys::ChargeLevel).toInt() > 0 && value(Keys::ChargeLevel).toInt() <= 100);
 
     QCOMPARE(value(Keys::ControllerState), QVariant(4));
