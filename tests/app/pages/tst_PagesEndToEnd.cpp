@@ -1,0 +1,242 @@
+#include "modbus/UpsSimulator.h"
+
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "pages/WdgCharts.h"
+#include "pages/WdgControl.h"
+#include "pages/WdgEventLog.h"
+#include "pages/WdgParameterLog.h"
+#include "pages/WdgScheme.h"
+#include "pages/WdgSettings.h"
+#include "params/TimeManager.h"
+#include "records/AlarmListModel.h"
+#include "records/CoreManager.h"
+#include "records/EventLogModel.h"
+#include "records/ParameterLogModel.h"
+#include "records/XmlExportManager.h"
+#include "shell/ApplicationObjects.h"
+#include "shell/MwDesktop.h"
+#include "shell/WdgConnection.h"
+#include "util/Utils.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <qcustomplot.h>
+
+#include <memory>
+
+// The six pages with the whole object graph, against the simulator: two units, unit 2 with a fan fault and
+// unit 1 losing its mains every few seconds.
+class TstPagesEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void schemeShowsTheDevice();
+    void chartsHoldBothDevices();
+    void controlCommandsReachTheDevice();
+    void settingsUploadWritesOnlyEdits();
+    void eventLogFollowsTheMains();
+    void parameterLogAtItsPeriod();
+
+private:
+    template <typename T>
+    T *page() const
+    {
+        return m_objects->mainWindow->findChild<T *>();
+    }
+    template <typename T>
+    T *child(QWidget *parent, const char *name) const
+    {
+        return parent->findChild<T *>(QLatin1String(name));
+    }
+    void showTab(const QString &caption);
+
+    std::unique_ptr<UpsSimulator> m_simulator;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ApplicationObjects> m_objects;
+};
+
+void TstPagesEndToEnd::initTestCase()
+{
+    QVERIFY(QDir().mkpath(Utils::DefaultLocation));
+    QFile::remove(EventLogModel::DefaultPath());
+    QFile::remove(ParameterLogModel::DefaultPath());
+    m_simulator = std::make_unique<UpsSimulator>(QStringList{QStringLiteral("--units"), QStringLiteral("1,2"),
+                                                             QStringLiteral("--scenario"), QStringLiteral("fan-fault@2"),
+                                                             QStringLiteral("--scenario"),
+                                                             QStringLiteral("mains-failure=4@1")});
+    QVERIFY(m_simulator->start());
+    m_dir = std::make_unique<QTemporaryDir>();
+    {
+        QFile config(m_dir->filePath(QStringLiteral("config.ini")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[Devices]\nDeviceVector=1, Main, 2, Reserve\n[ParameterLog]\nLoggingPeriod=1000\n");
+    }
+    m_objects = std::make_unique<ApplicationObjects>(m_dir->path());
+    m_objects->mainWindow->show();
+    m_objects->wdgConnection->setPort(m_simulator->port());
+    m_objects->wdgConnection->btConnectClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(m_objects->wdgConnection->isOpen(), 5000);
+    // Poll faster than the program does, so that the test does not wait for 5 s ticks.
+    m_objects->timeManager->start(700);
+    QTRY_VERIFY_WITH_TIMEOUT(m_objects->deviceModel->device(0)->isOnline() && m_objects->deviceModel->device(1)->isOnline(),
+                             10000);
+}
+
+void TstPagesEndToEnd::cleanupTestCase()
+{
+    m_objects.reset();
+    m_simulator.reset();
+}
+
+void TstPagesEndToEnd::showTab(const QString &caption)
+{
+    auto *tabs = m_objects->mainWindow->findChild<QTabWidget *>();
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == caption)
+            tabs->setCurrentIndex(i);
+    }
+}
+
+void TstPagesEndToEnd::schemeShowsTheDevice()
+{
+    showTab(QStringLiteral("Scheme"));
+    auto *scheme = page<WdgScheme>();
+    const auto text = [&](const char *name) { return child<QLineEdit>(scheme, name)->text(); };
+    QTRY_VERIFY_WITH_TIMEOUT(!text("edOutVoltageA").isEmpty() && !text("edDcInputVoltage").isEmpty(), 10000);
+    QVERIFY(text("edOutVoltageA").toDouble() > 220 && text("edOutVoltageA").toDouble() < 240);
+    QVERIFY(text("edOutFrequency").toDouble() > 49.5);
+    QVERIFY(!text("edChargeLevel").isEmpty());
+    // The DC input voltage is the battery voltage times the battery count (32 in the simulator).
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(text("edDcInputVoltage").toDouble() - text("edAccVoltage").toDouble() * 32) < 4,
+                             5000);
+
+    // The reserve unit's fan fault shows in its alarm list.
+    auto *view = m_objects->mainWindow->findChild<QAbstractItemView *>(QStringLiteral("tvDevices"));
+    const auto click = [&](int column) {
+        const QRect cell = view->visualRect(m_objects->deviceModel->index(1, column));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    click(1);
+    QCOMPARE(m_objects->deviceModel->currentAddress(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(scheme->alarmModel()->rowCount(), 1, 10000);
+    QCOMPARE(scheme->alarmModel()->index(0, 0).data().toString(), QStringLiteral("FanFault"));
+    click(0);
+    QCOMPARE(m_objects->deviceModel->currentAddress(), 1);
+}
+
+void TstPagesEndToEnd::chartsHoldBothDevices()
+{
+    auto *charts = page<WdgCharts>();
+    QTRY_VERIFY_WITH_TIMEOUT(!charts->graphs(charts->inputPlot(), 1).isEmpty() &&
+                                 !charts->graphs(charts->inputPlot(), 2).isEmpty(),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(charts->graphs(charts->outputPlot(), 2).at(0)->data()->size() >= 1, 10000);
+    QCOMPARE(m_objects->deviceModel->currentAddress(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(charts->graphs(charts->outputPlot(), 1).at(0)->visible(), 10000);
+    QVERIFY(!charts->graphs(charts->outputPlot(), 2).at(0)->visible());
+}
+
+void TstPagesEndToEnd::controlCommandsReachTheDevice()
+{
+    showTab(QStringLiteral("Control"));
+    auto *control = page<WdgControl>();
+    auto *invertor = child<QPushButton>(control, "btInvertorTurn");
+    QTRY_VERIFY_WITH_TIMEOUT(invertor->isEnabled() && invertor->text() == QStringLiteral("Turn off invertor"), 10000);
+    invertor->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 4e 21 00 01"), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(invertor->text(), QStringLiteral("Turn on invertor"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(invertor->isEnabled(), 5000);
+    invertor->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 4e 20 00 01"), 1, 5000);
+
+    child<QSpinBox>(control, "numTestDuration")->setValue(3);
+    auto *test = child<QPushButton>(control, "btStartTest");
+    QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), 5000);
+    test->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 4e 22 00 03"), 1, 5000);
+}
+
+void TstPagesEndToEnd::settingsUploadWritesOnlyEdits()
+{
+    m_objects->coreManager->changeAccessLevel(AccessLevel::User, QString());
+    AccessUtils::MasterPassword = QStringLiteral("master123456");
+    m_objects->coreManager->changeAccessLevel(AccessLevel::Master, QStringLiteral("master123456"));
+    showTab(QStringLiteral("Settings"));
+    auto *settings = page<WdgSettings>();
+    auto *capacity = child<QSpinBox>(settings, "numOneBatteryCapacity");
+    QTRY_COMPARE_WITH_TIMEOUT(capacity->value(), 100, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(settings, "btSend")->isEnabled(), 10000);
+    const int writesBefore = m_simulator->count("rx 01 06");
+    capacity->setValue(120);
+    emit capacity->editingFinished();
+    child<QPushButton>(settings, "btSend")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 9c 54 00 78"), 1, 5000);
+    QTest::qWait(500);
+    QCOMPARE(m_simulator->count("rx 01 06"), writesBefore + 1);
+    AccessUtils::MasterPassword.clear();
+}
+
+void TstPagesEndToEnd::eventLogFollowsTheMains()
+{
+    showTab(QStringLiteral("Event Log"));
+    EventLogModel *events = m_objects->coreManager->eventLogModel();
+    const auto hasEvent = [events](const QString &name) {
+        for (int row = 0; row < events->rowCount(); ++row) {
+            if (events->index(row, 2).data().toString() == name && events->index(row, 1).data().toString() == "1")
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hasEvent(QStringLiteral("CS_AccMode")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasEvent(QStringLiteral("UA_BatteryLowPrewarning")), 10000);
+
+    auto *eventPage = page<WdgEventLog>();
+    child<QSpinBox>(eventPage, "numAddressFilter")->setValue(2);
+    child<QPushButton>(eventPage, "btApplyAddressFilter")->click();
+    auto *table = child<QAbstractItemView>(eventPage, "tvLog");
+    QVERIFY(table->model()->rowCount() > 0);
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        QCOMPARE(table->model()->index(row, 1).data().toString(), QStringLiteral("2"));
+
+    const QString file = m_dir->filePath(QStringLiteral("events.xml"));
+    QVERIFY(XmlExportManager::exportEventLog(file, table->model()));
+    QFile exported(file);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(exported.readAll().count("<Row "), table->model()->rowCount() + 1);
+}
+
+void TstPagesEndToEnd::parameterLogAtItsPeriod()
+{
+    ParameterLogModel *parameters = m_objects->coreManager->parameterLogModel();
+    QTRY_VERIFY_WITH_TIMEOUT(parameters->rowCount() >= 6, 15000);
+    // Rows of one device keep coming, newest first.
+    QStringList times;
+    for (int row = 0; row < parameters->rowCount(); ++row) {
+        if (parameters->index(row, 1).data().toString() == QLatin1String("1"))
+            times << parameters->index(row, 0).data().toString();
+    }
+    QVERIFY(times.size() >= 3);
+    const QDateTime newest = QDateTime::fromString(times.first(), Utils::DateTimeFormat);
+    const QDateTime oldest = QDateTime::fromString(times.last(), Utils::DateTimeFormat);
+    QVERIFY(oldest.secsTo(newest) >= 1);
+    const QString file = m_dir->filePath(QStringLiteral("parameters.xml"));
+    QVERIFY(XmlExportManager::exportParameterLog(file, parameters));
+    QFile exported(file);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QVERIFY(exported.readAll().count("<Row ") >= parameters->rowCount());
+}
+
+QTEST_MAIN(TstPagesEndToEnd)
+#include "tst_PagesEndToEnd.moc"
