@@ -36,6 +36,11 @@ void ModbusDataBufferBase::setConnectionState(bool connected, int connectionType
     m_freshTimer->stop();
 }
 
+void ModbusDataBufferBase::markStale()
+{
+    m_freshTimer->stop();
+}
+
 void ModbusDataBufferBase::handle(Token *token)
 {
     const unsigned long key = CoreContent(token).key();

@@ -20,6 +20,8 @@ public:
     ~ModbusDataBufferBase() override;
 
     void setConnectionState(bool connected, int connectionType);
+    // The device's registers are about to change: the next read goes to the wire.
+    void markStale();
     void handle(Token *token);
 
     virtual int firstRegister() const = 0;

@@ -181,6 +181,11 @@ void ModbusModule::write(Token *token)
     const int raw = ModbusUtils::encodeValue(key, content.value());
     const QByteArray unit = ModbusUtils::dataUnit(content.address(), ModbusUtils::WriteSingleRegister,
                                                   ModbusUtils::registerOf(key), raw);
+    // A read queued after this write must not be answered from the copy taken before it.
+    for (BufferKind kind : {CoreValues, Information, Settings}) {
+        if (ModbusDataBufferBase *buffer = m_buffers.value({content.address(), kind}))
+            buffer->markStale();
+    }
     ModbusContent::SetupToken(token, m_connectionType, unit);
     m_worker->enqueueRequest(token);
 }

@@ -68,6 +68,7 @@ private slots:
     void blockReadsDecode();
     void singleRegisterReads();
     void settingWritesReadBack();
+    void writeMakesCopyStale();
     void commandsAct();
     void rejectedKeys();
     void blockReadIsShared();
@@ -314,6 +315,20 @@ void TstModbusModule::settingWritesReadBack()
         QVERIFY2(qAbs(read->result.toDouble() - write.second.toDouble()) < 1e-9,
                  qPrintable(KeyUtils::keyName(write.first)));
     }
+}
+
+void TstModbusModule::writeMakesCopyStale()
+{
+    QVERIFY(connectBus());
+    const OutcomePtr before = request(1, Keys::MaxChargeCurrent);
+    QVERIFY(waitFor(before) && before->completed);
+    const OutcomePtr written = request(1, Keys::MaxChargeCurrent, Send, before->result.toInt() + 3);
+    // Queued behind the write while the copy from the first read is still fresh.
+    const OutcomePtr after = request(1, Keys::MaxChargeCurrent);
+    QVERIFY(waitFor(written) && written->completed);
+    QVERIFY(waitFor(after) && after->completed);
+    QCOMPARE(after->result.toInt(), before->result.toInt() + 3);
+    QCOMPARE(m_simulator->count("rx 01 03 9c 40"), 2);
 }
 
 void TstModbusModule::commandsAct()

@@ -19,7 +19,9 @@
 #include "shell/WdgConnection.h"
 #include "util/Utils.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -46,6 +48,7 @@ private slots:
     void chartsHoldBothDevices();
     void controlCommandsReachTheDevice();
     void settingsUploadWritesOnlyEdits();
+    void workingModeAtServicerLevel();
     void eventLogFollowsTheMains();
     void parameterLogAtItsPeriod();
 
@@ -161,30 +164,76 @@ void TstPagesEndToEnd::controlCommandsReachTheDevice()
     invertor->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 4e 20 00 01"), 1, 5000);
 
-    child<QSpinBox>(control, "numTestDuration")->setValue(3);
+    child<QSpinBox>(control, "numTestDuration")->setValue(30);
     auto *test = child<QPushButton>(control, "btStartTest");
     QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), 5000);
     test->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 4e 22 00 03"), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 4e 22 00 1e"), 1, 5000);
+    // While the test runs (and the mains are up) the button stops it with zero seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled() && test->text() == QStringLiteral("Stop battery test"), 15000);
+    test->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 4e 22 00 00"), 1, 5000);
 }
 
 void TstPagesEndToEnd::settingsUploadWritesOnlyEdits()
 {
-    m_objects->coreManager->changeAccessLevel(AccessLevel::User, QString());
     AccessUtils::MasterPassword = QStringLiteral("master123456");
-    m_objects->coreManager->changeAccessLevel(AccessLevel::Master, QStringLiteral("master123456"));
     showTab(QStringLiteral("Settings"));
     auto *settings = page<WdgSettings>();
     auto *capacity = child<QSpinBox>(settings, "numOneBatteryCapacity");
+    auto *levels = child<QComboBox>(settings, "cbDesiredLevel");
+    auto *password = child<QLineEdit>(settings, "edPassword");
+    QVERIFY(!capacity->isVisible());
+    levels->setCurrentIndex(1);
+    password->setText(QStringLiteral("master"));
+    child<QPushButton>(settings, "btAccess")->click();
+    QCOMPARE(m_objects->coreManager->accessLevel(), AccessLevel::User);
+    QVERIFY(!capacity->isVisible());
+    password->setText(QStringLiteral("master123456"));
+    child<QPushButton>(settings, "btAccess")->click();
+    QCOMPARE(m_objects->coreManager->accessLevel(), AccessLevel::Master);
+    QVERIFY(capacity->isVisible());
+
     QTRY_COMPARE_WITH_TIMEOUT(capacity->value(), 100, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(settings, "btSend")->isEnabled(), 10000);
+    auto *send = child<QPushButton>(settings, "btSend");
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 10000);
     const int writesBefore = m_simulator->count("rx 01 06");
     capacity->setValue(120);
     emit capacity->editingFinished();
-    child<QPushButton>(settings, "btSend")->click();
+    send->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 9c 54 00 78"), 1, 5000);
-    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 5000);
     QCOMPARE(m_simulator->count("rx 01 06"), writesBefore + 1);
+
+    // An edit not sent is discarded back to the device's value; a download reads every setting again.
+    capacity->setValue(130);
+    emit capacity->editingFinished();
+    child<QPushButton>(settings, "btDiscard")->click();
+    QCOMPARE(capacity->value(), 120);
+    const int readsBefore = m_simulator->count("rx 01 03 9c");
+    child<QPushButton>(settings, "btReceive")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_simulator->count("rx 01 03 9c") > readsBefore, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 5000);
+    QCOMPARE(capacity->value(), 120);
+    QCOMPARE(m_simulator->count("rx 01 06"), writesBefore + 1);
+}
+
+void TstPagesEndToEnd::workingModeAtServicerLevel()
+{
+    showTab(QStringLiteral("Control"));
+    auto *control = page<WdgControl>();
+    auto *button = child<QPushButton>(control, "btWorkingMode");
+    QVERIFY(button->isHidden());
+    AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
+    m_objects->coreManager->changeAccessLevel(AccessLevel::Servicer, QStringLiteral("servicer1234ab"));
+    QVERIFY(!button->isHidden());
+    child<QComboBox>(control, "cbWorkingMode")->setCurrentIndex(5);
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+    button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 9c 43 00 05"), 1, 5000);
+    m_objects->coreManager->changeAccessLevel(AccessLevel::User, QString());
+    QVERIFY(button->isHidden());
+    AccessUtils::ServicerPassword.clear();
     AccessUtils::MasterPassword.clear();
 }
 
@@ -209,6 +258,22 @@ void TstPagesEndToEnd::eventLogFollowsTheMains()
     QVERIFY(table->model()->rowCount() > 0);
     for (int row = 0; row < table->model()->rowCount(); ++row)
         QCOMPARE(table->model()->index(row, 1).data().toString(), QStringLiteral("2"));
+
+    // Whole days, both ends included: today keeps the rows, yesterday alone drops them.
+    const int filtered = table->model()->rowCount();
+    auto *dateMin = child<QDateEdit>(eventPage, "dateMin");
+    auto *dateMax = child<QDateEdit>(eventPage, "dateMax");
+    child<QCheckBox>(eventPage, "chbUseMaxDate")->setChecked(true);
+    dateMin->setDate(QDate::currentDate());
+    dateMax->setDate(QDate::currentDate());
+    child<QPushButton>(eventPage, "btApplyDateFilter")->click();
+    QVERIFY(table->model()->rowCount() >= filtered);
+    dateMin->setDate(QDate::currentDate().addDays(-1));
+    dateMax->setDate(QDate::currentDate().addDays(-1));
+    child<QPushButton>(eventPage, "btApplyDateFilter")->click();
+    QCOMPARE(table->model()->rowCount(), 0);
+    child<QPushButton>(eventPage, "btResetDateFilter")->click();
+    QVERIFY(table->model()->rowCount() >= filtered);
 
     const QString file = m_dir->filePath(QStringLiteral("events.xml"));
     QVERIFY(XmlExportManager::exportEventLog(file, table->model()));
