@@ -7,6 +7,7 @@
 #include "pages/WdgEventLog.h"
 #include "pages/WdgParameterLog.h"
 #include "pages/WdgScheme.h"
+#include "pages/WdgSchemePaint.h"
 #include "pages/WdgSettings.h"
 #include "params/TimeManager.h"
 #include "records/AlarmListModel.h"
@@ -121,6 +122,11 @@ void TstPagesEndToEnd::schemeShowsTheDevice()
     QVERIFY(text("edOutVoltageA").toDouble() > 220 && text("edOutVoltageA").toDouble() < 240);
     QVERIFY(text("edOutFrequency").toDouble() > 49.5);
     QVERIFY(!text("edChargeLevel").isEmpty());
+    QVERIFY(text("edBackupTime").toInt() > 0);
+    // The mains of unit 1 come and go: the diagram follows its state.
+    auto *paint = scheme->findChild<WdgSchemePaint *>();
+    QTRY_COMPARE_WITH_TIMEOUT(paint->mode(), quint8(WdgSchemePaint::Discharge), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(paint->mode() == WdgSchemePaint::Source || paint->mode() == WdgSchemePaint::Charge, 15000);
     // The DC input voltage is the battery voltage times the battery count (32 in the simulator).
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(text("edDcInputVoltage").toDouble() - text("edAccVoltage").toDouble() * 32) < 4,
                              5000);
