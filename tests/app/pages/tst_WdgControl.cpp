@@ -1,14 +1,7 @@
-#include "records/CoreManagerFixture.h"
+#include "pages/PageFixture.h"
 
-#include "async/Token.h"
-#include "devices/DeviceModel.h"
-#include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
-#include "hub/FakeModule.h"
-#include "modbus/KeyUtils.h"
 #include "pages/WdgControl.h"
-#include "params/MappedParameter.h"
-#include "params/TimeManager.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,58 +27,32 @@ private slots:
     void disconnection();
 
 private:
-    void answer(unsigned long key, const QVariant &value);
     QPushButton *button(const char *name) const { return m_page->findChild<QPushButton *>(QLatin1String(name)); }
     // The last command handed to the module, finished as the device would.
     QPair<unsigned long, QVariant> lastCommand(bool complete = true);
 
-    std::unique_ptr<CoreManagerFixture> m_core;
-    std::unique_ptr<FakeModule> m_module;
-    std::unique_ptr<ConnectionHub> m_hub;
-    std::unique_ptr<DeviceModel> m_devices;
-    std::unique_ptr<TimeManager> m_time;
+    std::unique_ptr<PageFixture> m_fixture;
     std::unique_ptr<WdgControl> m_page;
 };
 
 void TstWdgControl::init()
 {
-    m_core = std::make_unique<CoreManagerFixture>();
-    m_module = std::make_unique<FakeModule>();
-    m_hub = std::make_unique<ConnectionHub>();
-    m_hub->registerConnectionModule(0, m_module.get());
-    m_hub->openConnection(0, Token::Empty());
-    m_devices = std::make_unique<DeviceModel>(m_hub.get(), m_core->slotManager.get(), m_core->messages.get(),
-                                              m_core->settings.get());
-    m_devices->addDevice(1, QStringLiteral("A"));
-    m_time = std::make_unique<TimeManager>(m_hub.get(), m_devices.get());
-    m_page = std::make_unique<WdgControl>(m_hub.get(), m_core->slotManager.get(), m_devices.get(), m_time.get(),
-                                          m_core->manager.get());
-    QVariantMap attributes;
-    m_page->onConnect(&attributes);
-    answer(Keys::Ping, QByteArray("ok"));
+    m_fixture = std::make_unique<PageFixture>();
+    m_page = m_fixture->make<WdgControl>();
 }
 
 void TstWdgControl::cleanup()
 {
     m_page.reset();
-    m_time.reset();
-    m_devices.reset();
-    m_hub.reset();
-    m_module.reset();
-    m_core.reset();
+    m_fixture.reset();
     AccessUtils::ServicerPassword.clear();
-}
-
-void TstWdgControl::answer(unsigned long key, const QVariant &value)
-{
-    m_devices->deviceParameters(1, {key}).first()->setValue(value);
 }
 
 QPair<unsigned long, QVariant> TstWdgControl::lastCommand(bool complete)
 {
-    if (m_module->executed.isEmpty())
+    if (m_fixture->module->executed.isEmpty())
         return {};
-    Token *token = m_module->executed.takeLast();
+    Token *token = m_fixture->module->executed.takeLast();
     const CoreContent content(token);
     if (complete)
         token->setCompleted();
@@ -116,8 +83,8 @@ void TstWdgControl::invertorCommand()
     QFETCH(qulonglong, key);
     QFETCH(QString, text);
     QFETCH(QString, picture);
-    answer(Keys::UpsState, QVariant::fromValue<qulonglong>(state << 24));
-    answer(Keys::UpsAlarm, QVariant::fromValue(alarms));
+    m_fixture->answer(Keys::UpsState, QVariant::fromValue<qulonglong>(state << 24));
+    m_fixture->answer(Keys::UpsAlarm, QVariant::fromValue(alarms));
     QCOMPARE(button("btInvertorTurn")->text(), text);
     QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("picInvertorState"))->property("picture").toString(), picture);
     button("btInvertorTurn")->click();
@@ -139,13 +106,13 @@ void TstWdgControl::batteryTest()
     QCOMPARE(command.second, QVariant(30));
     QTRY_VERIFY(button("btStartTest")->isEnabled());
 
-    answer(Keys::ControllerState, 6u);
+    m_fixture->answer(Keys::ControllerState, 6u);
     QCOMPARE(button("btStartTest")->text(), QStringLiteral("Stop battery test"));
     button("btStartTest")->click();
     command = lastCommand();
     QCOMPARE(command.second, QVariant(0));
     QTRY_VERIFY(button("btStartTest")->isEnabled());
-    answer(Keys::ControllerState, 4u);
+    m_fixture->answer(Keys::ControllerState, 4u);
     QCOMPARE(button("btStartTest")->text(), QStringLiteral("Start battery test"));
 }
 
@@ -156,11 +123,11 @@ void TstWdgControl::workingModeAtServicerOnly()
     QCOMPARE(modes->itemText(2), QStringLiteral("Primary"));
     QVERIFY(button("btWorkingMode")->isHidden());
     QVERIFY(modes->isHidden());
-    answer(Keys::WorkingMode, 4);
+    m_fixture->answer(Keys::WorkingMode, 4);
     QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("fdCurrentWorkingMode"))->text(), QStringLiteral("Parallel"));
 
     AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
-    m_core->manager->changeAccessLevel(AccessLevel::Servicer, QStringLiteral("servicer1234ab"));
+    m_fixture->core->manager->changeAccessLevel(AccessLevel::Servicer, QStringLiteral("servicer1234ab"));
     QVERIFY(!button("btWorkingMode")->isHidden());
     modes->setCurrentIndex(5);
     button("btWorkingMode")->click();
@@ -172,22 +139,22 @@ void TstWdgControl::workingModeAtServicerOnly()
 void TstWdgControl::noAnswerDisablesCommands()
 {
     QVERIFY(button("btInvertorTurn")->isEnabled());
-    m_devices->deviceParameters(1, {Keys::Ping}).first()->setErrorOccurred(-1, QStringLiteral("timeout"));
+    m_fixture->devices->deviceParameters(1, {Keys::Ping}).first()->setErrorOccurred(-1, QStringLiteral("timeout"));
     QVERIFY(!button("btInvertorTurn")->isEnabled());
     QVERIFY(!button("btStartTest")->isEnabled());
     QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("fdCurrentWorkingMode"))->text(), QStringLiteral("No connection"));
-    answer(Keys::Ping, QByteArray("ok"));
+    m_fixture->answer(Keys::Ping, QByteArray("ok"));
     QVERIFY(button("btInvertorTurn")->isEnabled());
     m_page->setControlState(ControlState::Busy);
     QVERIFY(!button("btInvertorTurn")->isEnabled());
     m_page->setControlState(ControlState::Idle);
-    emit m_devices->noCurrentAddress();
+    emit m_fixture->devices->noCurrentAddress();
     QVERIFY(!button("btInvertorTurn")->isEnabled());
 }
 
 void TstWdgControl::disconnection()
 {
-    answer(Keys::UpsState, QVariant::fromValue<qulonglong>(quint64(1) << 24));
+    m_fixture->answer(Keys::UpsState, QVariant::fromValue<qulonglong>(quint64(1) << 24));
     m_page->onDisconnect();
     QCOMPARE(button("btInvertorTurn")->text(), QStringLiteral("Turn on/off invertor"));
     QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("picInvertorState"))->property("picture").toString(),

@@ -1,14 +1,7 @@
-#include "records/CoreManagerFixture.h"
+#include "pages/PageFixture.h"
 
-#include "async/Token.h"
-#include "devices/DeviceModel.h"
-#include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
-#include "hub/FakeModule.h"
-#include "modbus/KeyUtils.h"
 #include "pages/WdgSettings.h"
-#include "params/MappedParameter.h"
-#include "params/TimeManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +31,6 @@ private slots:
     void accessBox();
 
 private:
-    void answer(unsigned long key, const QVariant &value);
     void raise(AccessLevel level);
     template <typename T>
     T *child(const char *name) const
@@ -48,11 +40,7 @@ private:
     // Keys and values of the commands handed to the module since the last call; each is completed.
     QList<QPair<unsigned long, QVariant>> takeSent(Direction direction);
 
-    std::unique_ptr<CoreManagerFixture> m_core;
-    std::unique_ptr<FakeModule> m_module;
-    std::unique_ptr<ConnectionHub> m_hub;
-    std::unique_ptr<DeviceModel> m_devices;
-    std::unique_ptr<TimeManager> m_time;
+    std::unique_ptr<PageFixture> m_fixture;
     std::unique_ptr<WdgSettings> m_page;
 };
 
@@ -60,55 +48,34 @@ void TstWdgSettings::init()
 {
     AccessUtils::MasterPassword = QStringLiteral("master123456");
     AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
-    m_core = std::make_unique<CoreManagerFixture>();
-    m_module = std::make_unique<FakeModule>();
-    m_hub = std::make_unique<ConnectionHub>();
-    m_hub->registerConnectionModule(0, m_module.get());
-    m_hub->openConnection(0, Token::Empty());
-    m_devices = std::make_unique<DeviceModel>(m_hub.get(), m_core->slotManager.get(), m_core->messages.get(),
-                                              m_core->settings.get());
-    m_devices->addDevice(1, QStringLiteral("A"));
-    m_time = std::make_unique<TimeManager>(m_hub.get(), m_devices.get());
-    m_page = std::make_unique<WdgSettings>(m_hub.get(), m_core->slotManager.get(), m_devices.get(), m_time.get(),
-                                           m_core->manager.get());
-    QVariantMap attributes;
-    m_page->onConnect(&attributes);
-    answer(Keys::Ping, QByteArray("ok"));
+    m_fixture = std::make_unique<PageFixture>();
+    m_page = m_fixture->make<WdgSettings>();
 }
 
 void TstWdgSettings::cleanup()
 {
     m_page.reset();
-    m_time.reset();
-    m_devices.reset();
-    m_hub.reset();
-    m_module.reset();
-    m_core.reset();
+    m_fixture.reset();
     AccessUtils::MasterPassword.clear();
     AccessUtils::ServicerPassword.clear();
 }
 
-void TstWdgSettings::answer(unsigned long key, const QVariant &value)
-{
-    m_devices->deviceParameters(1, {key}).first()->setValue(value);
-}
-
 void TstWdgSettings::raise(AccessLevel level)
 {
-    m_core->manager->changeAccessLevel(level, level == AccessLevel::Master ? QStringLiteral("master123456")
+    m_fixture->core->manager->changeAccessLevel(level, level == AccessLevel::Master ? QStringLiteral("master123456")
                                                                            : QStringLiteral("servicer1234ab"));
 }
 
 QList<QPair<unsigned long, QVariant>> TstWdgSettings::takeSent(Direction direction)
 {
     QList<QPair<unsigned long, QVariant>> sent;
-    for (Token *token : qAsConst(m_module->executed)) {
+    for (Token *token : qAsConst(m_fixture->module->executed)) {
         const CoreContent content(token);
         if (content.direction() == direction)
             sent << qMakePair(content.key(), content.value());
         token->setCompleted();
     }
-    m_module->executed.clear();
+    m_fixture->module->executed.clear();
     return sent;
 }
 
@@ -134,7 +101,7 @@ void TstWdgSettings::uploadWritesOnlyEdited()
 {
     raise(AccessLevel::Master);
     auto *capacity = child<QSpinBox>("numOneBatteryCapacity");
-    answer(Keys::OneBatteryCapacity, 100);
+    m_fixture->answer(Keys::OneBatteryCapacity, 100);
     QCOMPARE(capacity->value(), 100);
     capacity->setValue(120);
     emit capacity->editingFinished();
@@ -156,20 +123,20 @@ void TstWdgSettings::uploadWritesOnlyEdited()
 
 void TstWdgSettings::valuesWithoutItem()
 {
-    answer(Keys::SystemVoltage, 230);
+    m_fixture->answer(Keys::SystemVoltage, 230);
     QCOMPARE(child<QComboBox>("cbSystemVoltage")->currentText(), QStringLiteral("230 V"));
-    answer(Keys::SystemVoltage, 55);
+    m_fixture->answer(Keys::SystemVoltage, 55);
     QCOMPARE(child<QComboBox>("cbSystemVoltage")->currentIndex(), -1);
-    answer(Keys::BypassVoltageLowLimit, -30);
+    m_fixture->answer(Keys::BypassVoltageLowLimit, -30);
     QCOMPARE(child<QComboBox>("cbBypassVoltageLowLimit")->currentText(), QStringLiteral("-30 %"));
-    answer(Keys::DeepDischargeVoltage, 1.75);
+    m_fixture->answer(Keys::DeepDischargeVoltage, 1.75);
     QCOMPARE(child<QDoubleSpinBox>("numDeepDischargeVoltage")->value(), 1.75);
 }
 
 void TstWdgSettings::userSettingsBits()
 {
     raise(AccessLevel::Servicer);
-    answer(Keys::UserSettings, 0xFFFF & ~(1 << 12));
+    m_fixture->answer(Keys::UserSettings, 0xFFFF & ~(1 << 12));
     QVERIFY(!child<QCheckBox>("chbAudioSignal")->isChecked());
     QVERIFY(child<QCheckBox>("chbBoostCharge")->isChecked());
     child<QCheckBox>("chbAudioSignal")->click();
@@ -202,7 +169,7 @@ void TstWdgSettings::discardRestores()
 {
     raise(AccessLevel::Master);
     auto *count = child<QComboBox>("cbBatteryCount");
-    answer(Keys::BatteryCount, 32);
+    m_fixture->answer(Keys::BatteryCount, 32);
     count->setCurrentIndex(0);
     QCOMPARE(count->styleSheet(), QStringLiteral("color: red"));
     child<QPushButton>("btDiscard")->click();
@@ -222,13 +189,13 @@ void TstWdgSettings::accessBox()
     QVERIFY(!password->isHidden());
     password->setText(QStringLiteral("wrong"));
     child<QPushButton>("btAccess")->click();
-    QCOMPARE(m_core->manager->accessLevel(), AccessLevel::User);
+    QCOMPARE(m_fixture->core->manager->accessLevel(), AccessLevel::User);
     QCOMPARE(levels->currentIndex(), 1);
     QCOMPARE(password->text(), QStringLiteral("wrong"));
 
     password->setText(QStringLiteral("master123456"));
     QTest::keyClick(password, Qt::Key_Return);
-    QCOMPARE(m_core->manager->accessLevel(), AccessLevel::Master);
+    QCOMPARE(m_fixture->core->manager->accessLevel(), AccessLevel::Master);
     QCOMPARE(levels->currentIndex(), 0);
     QVERIFY(password->text().isEmpty());
     QCOMPARE(child<QLabel>("stCurrentLevel")->text(), QStringLiteral("Master"));
