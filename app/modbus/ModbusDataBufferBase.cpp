@@ -38,6 +38,8 @@ void ModbusDataBufferBase::setConnectionState(bool connected, int connectionType
 
 void ModbusDataBufferBase::markStale()
 {
+    // A block on its way was asked for before the write; the next read asks again.
+    m_fetchTimer->stop();
     m_freshTimer->stop();
 }
 

@@ -68,6 +68,7 @@ private slots:
     void blockReadsDecode();
     void singleRegisterReads();
     void settingWritesReadBack();
+    void writeMakesCopyStale_data();
     void writeMakesCopyStale();
     void commandsAct();
     void rejectedKeys();
@@ -317,17 +318,28 @@ void TstModbusModule::settingWritesReadBack()
     }
 }
 
+void TstModbusModule::writeMakesCopyStale_data()
+{
+    QTest::addColumn<bool>("blockDone");
+    QTest::newRow("fresh copy") << true;
+    QTest::newRow("block in flight") << false;
+}
+
 void TstModbusModule::writeMakesCopyStale()
 {
+    QFETCH(bool, blockDone);
     QVERIFY(connectBus());
     const OutcomePtr before = request(1, Keys::MaxChargeCurrent);
-    QVERIFY(waitFor(before) && before->completed);
-    const OutcomePtr written = request(1, Keys::MaxChargeCurrent, Send, before->result.toInt() + 3);
-    // Queued behind the write while the copy from the first read is still fresh.
+    if (blockDone) {
+        QVERIFY(waitFor(before) && before->completed);
+        QVERIFY(before->result.toInt() != 23);
+    }
+    const OutcomePtr written = request(1, Keys::MaxChargeCurrent, Send, 23);
+    // Queued behind the write while the block taken before it is fresh or still on its way.
     const OutcomePtr after = request(1, Keys::MaxChargeCurrent);
     QVERIFY(waitFor(written) && written->completed);
     QVERIFY(waitFor(after) && after->completed);
-    QCOMPARE(after->result.toInt(), before->result.toInt() + 3);
+    QCOMPARE(after->result.toInt(), 23);
     QCOMPARE(m_simulator->count("rx 01 03 9c 40"), 2);
 }
 
