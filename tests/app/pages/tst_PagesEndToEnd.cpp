@@ -102,6 +102,9 @@ void TstPagesEndToEnd::cleanupTestCase()
 {
     m_objects.reset();
     m_simulator.reset();
+    // Even when a test stopped before lowering the level again.
+    AccessUtils::MasterPassword.clear();
+    AccessUtils::ServicerPassword.clear();
 }
 
 void TstPagesEndToEnd::showTab(const QString &caption)
