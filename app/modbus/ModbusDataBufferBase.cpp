@@ -32,14 +32,15 @@ void ModbusDataBufferBase::setConnectionState(bool connected, int connectionType
 {
     Q_UNUSED(connected)
     m_connectionType = connectionType;
+    // Nothing read on an earlier connection answers a request made on this one.
+    ++m_epoch;
     m_fetchTimer->stop();
     m_freshTimer->stop();
 }
 
 void ModbusDataBufferBase::markStale()
 {
-    // A block on its way was asked for before the write; the next read asks again.
-    m_fetchTimer->stop();
+    ++m_epoch;
     m_freshTimer->stop();
 }
 
@@ -53,21 +54,30 @@ void ModbusDataBufferBase::handle(Token *token)
 
     Token *child;
     QByteArray unit;
-    if (!m_fetchTimer->isActive()) {
-        child = token->child([this, token, key](Token *block) {
+    const quint64 epoch = m_epoch;
+    if (!m_fetchTimer->isActive() || m_fetchEpoch != epoch) {
+        child = token->child([this, token, key, epoch](Token *block) {
             if (!parse(block->rawResult())) {
                 token->setErrorOccurred(-1, failure(QT_TR_NOOP("device #%1, %2: data did not update"), key));
                 return;
             }
-            m_fetchTimer->stop();
-            m_freshTimer->start();
+            ++m_parses;
+            m_parsedEpoch = epoch;
+            // A copy taken before a later write serves only the requests made before that write.
+            if (epoch == m_epoch) {
+                m_fetchTimer->stop();
+                m_freshTimer->start();
+            }
             token->setCompleted(value(key));
         });
         unit = ModbusUtils::dataUnit(m_address, functionCode(), firstRegister(), registerCount());
+        m_fetchEpoch = epoch;
         m_fetchTimer->start();
     } else {
-        child = token->child([this, token, key](Token *) {
-            if (!m_freshTimer->isActive())
+        const quint64 parsesBefore = m_parses;
+        child = token->child([this, token, key, epoch, parsesBefore](Token *) {
+            // The block queued ahead of this marker has been parsed since, and read no earlier than it.
+            if (m_parses == parsesBefore || m_parsedEpoch < epoch)
                 token->setErrorOccurred(-1, failure(QT_TR_NOOP("device #%1, %2: data expired"), key));
             else
                 token->setCompleted(value(key));

@@ -11,6 +11,9 @@ class Token;
 
 // One register block of one device, read whole and served from the copy for a short time. While a block
 // read is in flight, further requests queue behind it as empty markers and are answered from the new copy.
+// Freshness goes by sequence: a marker is answered when a block was parsed after it was queued, whatever
+// else sat between them in the queue; a write starts a new epoch, and no copy read in an earlier epoch
+// answers a request made after the write.
 class ModbusDataBufferBase : public QObject
 {
     Q_OBJECT
@@ -20,7 +23,8 @@ public:
     ~ModbusDataBufferBase() override;
 
     void setConnectionState(bool connected, int connectionType);
-    // The device's registers are about to change: the next read goes to the wire.
+    // The device's registers are about to change: the next read goes to the wire, and a block read
+    // already on its way answers only the requests made before now.
     void markStale();
     void handle(Token *token);
 
@@ -58,4 +62,10 @@ private:
     QTimer *m_fetchTimer;
     QTimer *m_freshTimer;
     QHash<unsigned long, QVariant> m_values;
+    // Successful parses so far, and the write epoch in which the last parsed block was asked for.
+    quint64 m_parses = 0;
+    quint64 m_parsedEpoch = 0;
+    // Counts the writes; the epoch of the block read in flight.
+    quint64 m_epoch = 0;
+    quint64 m_fetchEpoch = 0;
 };

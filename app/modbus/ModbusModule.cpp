@@ -48,6 +48,8 @@ ModbusModule::~ModbusModule()
 void ModbusModule::run()
 {
     m_worker = new ModbusWorker;
+    connect(m_worker, &ModbusWorker::portLost, this, &ModbusModule::onPortLost, Qt::QueuedConnection);
+    connect(m_worker, &ModbusWorker::portRestored, this, &ModbusModule::onPortRestored, Qt::QueuedConnection);
     m_workerReady.release();
     m_worker->work();
     delete m_worker;
@@ -83,6 +85,23 @@ void ModbusModule::closeConnection(Token *token)
         emit connectionClosed();
     });
     m_worker->enqueueCommand(child);
+}
+
+void ModbusModule::onPortLost()
+{
+    if (!m_connected)
+        return;
+    updateBuffers();
+    emit disconnected();
+}
+
+void ModbusModule::onPortRestored()
+{
+    if (!m_connected)
+        return;
+    // Nothing read before the loss is served afterwards.
+    updateBuffers();
+    emit reconnected();
 }
 
 void ModbusModule::executeToken(Token *token)

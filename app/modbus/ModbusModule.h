@@ -12,6 +12,7 @@ class Token;
 
 // The Modbus RTU connection module: opens and closes the serial port through its worker thread and turns
 // parameter requests into reads of register blocks, single-register reads and single-register writes.
+// When the worker loses the port, the module emits disconnected(); when it has the port again, reconnected().
 class ModbusModule : public ConnectionModuleBase
 {
     Q_OBJECT
@@ -38,6 +39,8 @@ private:
     void readSingle(Token *token, bool lowByteSigned);
     void readBuffered(Token *token, BufferKind kind);
     void updateBuffers();
+    void onPortLost();
+    void onPortRestored();
 
     ModbusWorker *m_worker = nullptr;
     QSemaphore m_workerReady;

@@ -5,31 +5,53 @@
 
 #include <QCoreApplication>
 
-ModbusReply ModbusReply::Evaluate(const QByteArray &request, const QByteArray &reply)
+ModbusReply ModbusReply::Failure(Status status, const QString &message)
 {
     ModbusReply result;
-    const auto requestAddress = request.isEmpty() ? 0u : uint(quint8(request.at(0)));
-    const auto replyAddress = reply.isEmpty() ? 0u : uint(quint8(reply.at(0)));
+    result.m_status = status;
+    result.m_message = message;
+    return result;
+}
+
+ModbusReply ModbusReply::Evaluate(const QByteArray &request, const QByteArray &reply)
+{
+    const uint requestAddress = ModbusUtils::byteAt(request, 0);
+    const uint replyAddress = ModbusUtils::byteAt(reply, 0);
     if (reply.isEmpty() || requestAddress != replyAddress) {
-        result.m_status = AddressMismatch;
-        result.m_message = QCoreApplication::translate("ModbusWorker",
-                                                       "Server id mismatch error: request id %1, reply id %2")
-                               .arg(requestAddress)
-                               .arg(replyAddress);
-        return result;
+        return Failure(AddressMismatch, QCoreApplication::translate("ModbusWorker", "Server id mismatch error: request id %1, reply id %2")
+                                            .arg(requestAddress)
+                                            .arg(replyAddress));
     }
-    if (!Crc::Check(reply, LowByteFirst)) {
-        result.m_status = ChecksumError;
-        result.m_message = QCoreApplication::translate("ModbusWorker", "Control sum error");
-        return result;
+    if (!Crc::Check(reply, LowByteFirst))
+        return Failure(ChecksumError, QCoreApplication::translate("ModbusWorker", "Control sum error"));
+
+    const uint requestFunction = ModbusUtils::byteAt(request, 1);
+    const uint replyFunction = ModbusUtils::byteAt(reply, 1);
+    if (replyFunction == (requestFunction | 0x80)) {
+        return Failure(DeviceException, QCoreApplication::translate("ModbusWorker", "Controller returns error %1").arg(ModbusUtils::hex(reply)));
     }
-    const int requestFunction = request.size() > 1 ? quint8(request.at(1)) : 0;
-    if (reply.size() > 1 && quint8(reply.at(1)) == (requestFunction | 0x80)) {
-        result.m_status = DeviceException;
-        result.m_message = QCoreApplication::translate("ModbusWorker", "Controller returns error %1")
-                               .arg(ModbusUtils::hex(reply));
-        return result;
+    if (replyFunction != requestFunction) {
+        return Failure(FunctionMismatch, QCoreApplication::translate("ModbusWorker", "Function code mismatch error: request function %1, reply function %2")
+                                             .arg(requestFunction)
+                                             .arg(replyFunction));
     }
+    if (requestFunction == ModbusUtils::WriteSingleRegister) {
+        // A write is confirmed only by the echo of its own register and value.
+        if (reply.size() != 8 || reply.left(6) != request.left(6)) {
+            return Failure(EchoMismatch, QCoreApplication::translate("ModbusWorker", "Write echo mismatch error: request %1, reply %2")
+                                             .arg(ModbusUtils::hex(request.left(6)))
+                                             .arg(ModbusUtils::hex(reply.left(reply.size() - 2))));
+        }
+    } else {
+        const int wantedBytes = 2 * ((ModbusUtils::byteAt(request, 4) << 8) | ModbusUtils::byteAt(request, 5));
+        const int replyBytes = ModbusUtils::byteAt(reply, 2);
+        if (replyBytes != wantedBytes || reply.size() != replyBytes + 5) {
+            return Failure(LengthMismatch, QCoreApplication::translate("ModbusWorker", "Byte count mismatch error: %1 bytes asked, reply with %2")
+                                               .arg(wantedBytes)
+                                               .arg(replyBytes));
+        }
+    }
+    ModbusReply result;
     result.m_data = reply.left(reply.size() - 2);
     return result;
 }

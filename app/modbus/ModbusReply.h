@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
-// The judgement of one collected reply against its request.
+// The judgement of one collected reply against its request: a reply is taken only when it answers
+// exactly what was asked (same device, same function, the length or echo the request calls for).
 class ModbusReply
 {
 public:
-    enum Status { Success, AddressMismatch, ChecksumError, DeviceException };
+    enum Status { Success, AddressMismatch, ChecksumError, DeviceException, FunctionMismatch, LengthMismatch,
+                  EchoMismatch };
 
     static ModbusReply Evaluate(const QByteArray &request, const QByteArray &reply);
 
@@ -19,6 +21,8 @@ public:
     QByteArray data() const { return m_data; }
 
 private:
+    static ModbusReply Failure(Status status, const QString &message);
+
     Status m_status = Success;
     QString m_message;
     QByteArray m_data;

@@ -5,10 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+constexpr int ExceptionLength = 5;
+constexpr int WriteEchoLength = 8;
+// Address, function code and byte count before the data, the two check bytes after it.
+constexpr int ReadFrameOverhead = 5;
+
+} // namespace
+
 ModbusReplyCollector::ModbusReplyCollector(const QByteArray &request)
     : m_address(request.isEmpty() ? '\0' : request.at(0))
-    , m_functionCode(request.size() > 1 ? quint8(request.at(1)) : 0)
-    , m_expected(m_functionCode == ModbusUtils::WriteSingleRegister ? 8 : LongestReply)
+    , m_expected(ModbusUtils::byteAt(request, 1) == ModbusUtils::WriteSingleRegister ? WriteEchoLength : LongestReply)
 {
     m_buffer = QByteArray(m_expected, '\0');
 }
@@ -42,14 +50,18 @@ void ModbusReplyCollector::realign()
 
 void ModbusReplyCollector::refineExpected()
 {
-    if (m_held < 3)
+    // The frame's length comes from its own header, so a frame that follows it in the same read stays out.
+    if (m_held < 2)
         return;
-    const auto function = quint8(m_buffer.at(1));
+    const quint8 function = ModbusUtils::byteAt(m_buffer, 1);
     if (function & 0x80) {
-        m_expected = std::max(m_held, 5);
-    } else if (m_functionCode == ModbusUtils::ReadHoldingRegisters
-               || m_functionCode == ModbusUtils::ReadInputRegisters) {
-        const int announced = quint8(m_buffer.at(2)) + 5;
-        m_expected = std::max(m_held, std::min(m_expected, announced));
+        m_expected = ExceptionLength;
+    } else if (function == ModbusUtils::WriteSingleRegister) {
+        m_expected = WriteEchoLength;
+    } else if ((function == ModbusUtils::ReadHoldingRegisters || function == ModbusUtils::ReadInputRegisters)
+               && m_held >= 3) {
+        m_expected = std::min(LongestReply, ModbusUtils::byteAt(m_buffer, 2) + ReadFrameOverhead);
     }
+    // The buffer was sized for the request; a reply announcing more is cut at the buffer's end.
+    m_expected = std::min(m_expected, int(m_buffer.size()));
 }

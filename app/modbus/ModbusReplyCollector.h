@@ -3,7 +3,7 @@
 #include <QByteArray>
 
 // Gathers the bytes of one reply as they arrive: finds the frame start (the request's address byte),
-// works out how many bytes to await from what has arrived, and hands on the reply for evaluation.
+// works out from the reply's own header how long the frame is, and hands on the reply for evaluation.
 class ModbusReplyCollector
 {
 public:
@@ -19,6 +19,8 @@ public:
     bool isComplete() const { return m_held >= m_expected; }
     int held() const { return m_held; }
     int expected() const { return m_expected; }
+    // Bytes that arrived behind the frame its header announced: another frame or noise, never this reply.
+    bool hasSurplus() const { return m_held > m_expected; }
     // The first expected() bytes of the zero-filled buffer, whether or not that many arrived.
     QByteArray reply() const { return m_buffer.left(m_expected); }
 
@@ -27,7 +29,6 @@ private:
     void refineExpected();
 
     char m_address;
-    int m_functionCode;
     QByteArray m_buffer;
     int m_expected;
     int m_held = 0;

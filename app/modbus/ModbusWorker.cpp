@@ -9,23 +9,59 @@
 #include "modbus/ModbusUtils.h"
 #include "util/Crc.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
+
+#include <cmath>
 
 namespace {
 
 constexpr int IdleWait = 2000;
 // A wedged adapter must not hang the worker: writing may take this long plus the frame's wire time.
 constexpr int WriteAllowance = 1000;
+// Scheduling and driver delays on top of the reply's own time on the wire.
+constexpr int ExchangeMargin = 200;
+constexpr int BitsPerCharacter = 10;
+
+int wireTime(int bytes, int baudRate)
+{
+    return int(std::ceil(bytes * BitsPerCharacter * 1000.0 / baudRate));
+}
+
+// Errors after which the port cannot be used any more: the device is gone or refuses us.
+bool isPortLoss(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ReadError:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
 ModbusWorker::ModbusWorker() = default;
 
+int ModbusWorker::ExchangeLimit(int baudRate)
+{
+    return ReplyWait + wireTime(ModbusReplyCollector::LongestReply, baudRate) + ExchangeMargin;
+}
+
+int ModbusWorker::FrameGap(int baudRate)
+{
+    return qMax(2, int(std::ceil(3.5 * BitsPerCharacter * 1000.0 / baudRate)));
+}
+
 void ModbusWorker::enqueueCommand(Token *token)
 {
     QMutexLocker locker(&m_mutex);
     m_commands.append(token);
-    if (m_portOpen)
+    if (m_portOpen || m_lost)
         m_condition.wakeOne();
 }
 
@@ -54,46 +90,55 @@ void ModbusWorker::work()
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     m_port->setParity(QSerialPort::NoParity);
 
-    for (;;) {
-        takeNext();
-        {
-            QMutexLocker locker(&m_mutex);
-            if (m_stop)
-                break;
+    for (bool running = true; running;) {
+        Token *token = nullptr;
+        switch (takeNext(&token)) {
+        case Next::Stop:
+            running = false;
+            break;
+        case Next::Command:
+            runCommand(token);
+            break;
+        case Next::Request:
+            m_current = token;
+            processRequest();
+            m_current = nullptr;
+            break;
+        case Next::Reopen:
+            reopenLostPort();
+            break;
         }
-        processRequest();
     }
 
+    m_portOpen = false;
     delete m_port;
     m_port = nullptr;
     m_openPort = nullptr;
 }
 
-void ModbusWorker::takeNext()
+ModbusWorker::Next ModbusWorker::takeNext(Token **token)
 {
     QMutexLocker locker(&m_mutex);
-    m_current = nullptr;
-    if (m_commands.isEmpty()) {
-        for (;;) {
-            if (m_portOpen && !m_requests.isEmpty())
-                break;
-            if (m_stop)
-                return;
-            if (m_condition.wait(&m_mutex, IdleWait))
-                break;
-            if (!m_commands.isEmpty())
-                break;
+    for (;;) {
+        if (m_stop)
+            return Next::Stop;
+        if (!m_commands.isEmpty()) {
+            *token = m_commands.takeFirst();
+            return Next::Command;
         }
+        if (m_portOpen && !m_requests.isEmpty()) {
+            *token = m_requests.takeFirst();
+            return Next::Request;
+        }
+        if (m_lost && m_reopenAt.hasExpired())
+            return Next::Reopen;
+        const qint64 wait = m_lost ? qMin<qint64>(IdleWait, m_reopenAt.remainingTime()) : IdleWait;
+        m_condition.wait(&m_mutex, ulong(qMax<qint64>(wait, 1)));
     }
-    if (m_stop)
-        return;
-    if (m_commands.isEmpty()) {
-        if (!m_requests.isEmpty())
-            m_current = m_requests.takeFirst();
-        return;
-    }
+}
 
-    Token *command = m_commands.takeFirst();
+void ModbusWorker::runCommand(Token *command)
+{
     const ModbusConnectContent content(command);
     if (!content.isValid())
         command->setErrorOccurred(-1, tr("verify connect content"));
@@ -111,41 +156,104 @@ void ModbusWorker::openPort(Token *token)
     const int type = content.connectionType() & 0xFF;
     if (type != 0) {
         token->setErrorOccurred(-1, tr("Wrong connectionType %1").arg(type));
+        QMutexLocker locker(&m_mutex);
         clearQueue();
         return;
     }
+    m_lost = false;
+    if (openDevice(content.connectionString(), content.baudRate())) {
+        {
+            QMutexLocker locker(&m_mutex);
+            clearQueue();
+            m_portOpen = true;
+        }
+        token->setCompleted();
+        return;
+    }
+    token->setErrorOccurred(-1, tr("Can't open %1 (%2), error %3 : %4")
+                                    .arg(content.connectionString())
+                                    .arg(content.baudRate())
+                                    .arg(int(m_port->error()))
+                                    .arg(m_port->errorString()));
+    QMutexLocker locker(&m_mutex);
+    clearQueue();
+}
+
+bool ModbusWorker::openDevice(const QString &name, int baudRate)
+{
     // Reopening an open port would otherwise fail on the port object itself.
     if (m_port->isOpen()) {
         m_portOpen = false;
         m_openPort = nullptr;
         m_port->close();
     }
-    m_port->setBaudRate(content.baudRate(), QSerialPort::AllDirections);
-    m_port->setPortName(content.connectionString());
-    if (m_port->open(QIODevice::ReadWrite)) {
-        m_openPort = m_port;
-        m_baudRate = content.baudRate() > 0 ? content.baudRate() : 9600;
-        clearQueue();
-        m_portOpen = true;
-        token->setCompleted();
-    } else {
-        token->setErrorOccurred(-1, tr("Can't open %1 (%2), error %3 : %4")
-                                        .arg(content.connectionString())
-                                        .arg(content.baudRate())
-                                        .arg(int(m_port->error()))
-                                        .arg(m_port->errorString()));
-        clearQueue();
-    }
+    m_port->clearError();
+    m_port->setBaudRate(baudRate, QSerialPort::AllDirections);
+    m_port->setPortName(name);
+    if (!m_port->open(QIODevice::ReadWrite))
+        return false;
+    m_openPort = m_port;
+    m_portName = name;
+    m_baudRate = baudRate > 0 ? baudRate : 9600;
+    m_lineDirty = false;
+    return true;
 }
 
 void ModbusWorker::closePort(Token *token)
 {
+    m_lost = false;
     m_portOpen = false;
     if (m_openPort)
         m_openPort->close();
     m_openPort = nullptr;
-    clearQueue();
+    {
+        QMutexLocker locker(&m_mutex);
+        clearQueue();
+    }
     token->setCompleted();
+}
+
+void ModbusWorker::reopenLostPort()
+{
+    if (!openDevice(m_portName, m_baudRate)) {
+        m_port->clearError();
+        m_reopenAt.setRemainingTime(ReopenInterval);
+        return;
+    }
+    // Whatever the line held while it was away belongs to no request of ours.
+    m_lineDirty = true;
+    {
+        QMutexLocker locker(&m_mutex);
+        clearQueue();
+        m_lost = false;
+        m_portOpen = true;
+    }
+    qCDebug(lcModbus, "port %s opened again", qPrintable(m_portName));
+    emit portRestored();
+}
+
+bool ModbusWorker::checkPort()
+{
+    const QSerialPort::SerialPortError error = m_openPort->error();
+    if (!isPortLoss(error)) {
+        if (error != QSerialPort::NoError)
+            m_openPort->clearError();
+        return true;
+    }
+    const QString reason = m_openPort->errorString();
+    qCDebug(lcModbus, "port %s lost: %s", qPrintable(m_portName), qPrintable(reason));
+    m_portOpen = false;
+    m_openPort->close();
+    m_openPort->clearError();
+    m_openPort = nullptr;
+    m_lost = true;
+    m_reopenAt.setRemainingTime(ReopenInterval);
+    {
+        QMutexLocker locker(&m_mutex);
+        clearQueue();
+    }
+    emit portLost(reason);
+    return false;
 }
 
 void ModbusWorker::clearQueue()
@@ -167,7 +275,6 @@ void ModbusWorker::processRequest()
     const QByteArray unit = content.dataUnit();
     if (unit.isEmpty()) {
         m_current->setCompleted();
-        m_current = nullptr;
         return;
     }
     if ((content.connectionType() & 0xFF) != 0) {
@@ -179,49 +286,99 @@ void ModbusWorker::processRequest()
     qCDebug(lcModbus, ">> %02x %02x %02x %02x %02x %02x", ModbusUtils::byteAt(unit, 0), ModbusUtils::byteAt(unit, 1),
             ModbusUtils::byteAt(unit, 2), ModbusUtils::byteAt(unit, 3), ModbusUtils::byteAt(unit, 4), ModbusUtils::byteAt(unit, 5));
 
-    // Anything that arrived between exchanges cannot answer this request: a late reply to an earlier
-    // request would otherwise be taken for this one's.
+    // Anything that arrived between exchanges cannot answer this request.
+    if (m_lineDirty)
+        drainLine();
     m_openPort->readAll();
     m_openPort->clear(QSerialPort::Input);
 
-    const int wireTime = frame.size() * 10 * 1000 / m_baudRate + 1;
-    m_openPort->write(frame);
-    if (!m_openPort->waitForBytesWritten(WriteAllowance + wireTime) && m_openPort->bytesToWrite() > 0) {
-        m_openPort->clear(QSerialPort::Output);
+    const bool written = m_openPort->write(frame) == frame.size()
+                         && (m_openPort->waitForBytesWritten(WriteAllowance + wireTime(frame.size(), m_baudRate))
+                             || m_openPort->bytesToWrite() == 0);
+    if (!written) {
+        m_lineDirty = true;
+        if (checkPort())
+            m_openPort->clear(QSerialPort::Output);
         finishCurrent(tr("Expired on write into device"));
         return;
     }
-    if (m_openPort->bytesAvailable() == 0 && !m_openPort->waitForReadyRead(m_replyWait)) {
+
+    Collected collected;
+    const QByteArray reply = collectReply(frame, &collected);
+    if (collected != Collected::Reply) {
+        m_lineDirty = true;
+        checkPort();
         finishCurrent(tr("Expired on waiting answer from device"));
         return;
     }
-    handleReply(frame, collectReply(frame));
-    m_current = nullptr;
+    handleReply(frame, reply);
+    if (m_openPort)
+        checkPort();
 }
 
-QByteArray ModbusWorker::collectReply(const QByteArray &request)
+QByteArray ModbusWorker::collectReply(const QByteArray &request, Collected *collected)
 {
     ModbusReplyCollector collector(request);
-    QByteArray chunk(m_longestReply, '\0');
+    // However the line behaves (a reply trickling in, bytes without end), the exchange ends by then.
+    const QDeadlineTimer deadline(ExchangeLimit(m_baudRate));
+    QByteArray chunk(ModbusReplyCollector::LongestReply, '\0');
+    bool anything = false;
     for (;;) {
-        if (m_openPort->bytesAvailable() > 0) {
+        // Bytes still buffered after a realignment are taken without waiting.
+        while (!collector.isComplete() && m_openPort->bytesAvailable() > 0) {
             const qint64 read = m_openPort->read(chunk.data(), collector.wanted());
-            if (read < 0)
+            if (read <= 0)
                 break;
+            anything = true;
             collector.append(QByteArray::fromRawData(chunk.constData(), int(read)));
-            if (collector.isComplete())
-                break;
-            // Bytes still buffered after a realignment are taken without waiting.
-            if (m_openPort->bytesAvailable() > 0)
-                continue;
         }
-        if (!m_openPort->waitForReadyRead(m_replyWait))
+        if (collector.isComplete())
             break;
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) {
+            *collected = Collected::Overdue;
+            return {};
+        }
+        if (!m_openPort->waitForReadyRead(int(qMin<qint64>(ReplyWait, left)))) {
+            if (m_openPort->error() != QSerialPort::NoError && m_openPort->error() != QSerialPort::TimeoutError) {
+                *collected = Collected::Nothing;
+                return {};
+            }
+            if (left < ReplyWait) {
+                *collected = Collected::Overdue;
+                return {};
+            }
+            break;
+        }
     }
+    if (!anything) {
+        *collected = Collected::Nothing;
+        return {};
+    }
+    // A second frame or noise behind this one must not reach the next exchange.
+    if (collector.hasSurplus() || m_openPort->bytesAvailable() > 0)
+        m_lineDirty = true;
+    *collected = Collected::Reply;
     const QByteArray reply = collector.reply();
     qCDebug(lcModbus, "%02x %02x %02x %02x", ModbusUtils::byteAt(reply, 0), ModbusUtils::byteAt(reply, 1),
             ModbusUtils::byteAt(reply, 2), ModbusUtils::byteAt(reply, 3));
     return reply;
+}
+
+void ModbusWorker::drainLine()
+{
+    // Until the line has been quiet for a frame gap; a line that never falls quiet is left after one more
+    // reply wait.
+    const int gap = FrameGap(m_baudRate);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        m_openPort->readAll();
+        const qint64 left = ReplyWait - elapsed.elapsed();
+        if (left <= 0 || !m_openPort->waitForReadyRead(int(qMin<qint64>(gap, left))))
+            break;
+    }
+    m_lineDirty = false;
 }
 
 void ModbusWorker::handleReply(const QByteArray &request, const QByteArray &reply)
@@ -231,6 +388,8 @@ void ModbusWorker::handleReply(const QByteArray &request, const QByteArray &repl
         m_current->setCompleted(evaluation.data());
         return;
     }
+    // Whatever this was, the device's own reply may still be on its way.
+    m_lineDirty = true;
     if (evaluation.status() == ModbusReply::ChecksumError)
         m_current->setDebugReceived(evaluation.errorMessage());
     m_current->setErrorOccurred(-1, evaluation.errorMessage());
@@ -239,5 +398,4 @@ void ModbusWorker::handleReply(const QByteArray &request, const QByteArray &repl
 void ModbusWorker::finishCurrent(const QString &error)
 {
     m_current->setErrorOccurred(-1, error);
-    m_current = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <random>
 #include <sys/stat.h>
 #include <termios.h>
 #include <thread>
@@ -14,6 +15,27 @@ namespace {
 
 // Longer than three and a half characters at the slowest baud rate: a pause this long ends a frame.
 constexpr auto FrameGap = std::chrono::milliseconds(20);
+
+uint16_t crc16(const uint8_t *bytes, size_t length)
+{
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    return crc;
+}
+
+// A changed reply that still passes its check bytes, as a confused device would send it.
+void resign(std::vector<uint8_t> &frame)
+{
+    if (frame.size() < 4)
+        return;
+    const uint16_t crc = crc16(frame.data(), frame.size() - 2);
+    frame[frame.size() - 2] = uint8_t(crc & 0xFF);
+    frame[frame.size() - 1] = uint8_t(crc >> 8);
+}
 
 void closeFd(int &fd)
 {
@@ -191,6 +213,10 @@ void BusSimulator::handleFrame(const Bytes &frame, Clock::time_point firstByte)
             std::printf("-- unit %d silent\n", target->address());
         return;
     }
+    if (fault.kind == FaultPlan::Kind::Babble) {
+        babble(uint8_t(target->address()), fault.milliseconds < 0 ? 3000 : fault.milliseconds);
+        return;
+    }
 
     Bytes reply = answer(*target, request, length, fault);
     switch (fault.kind) {
@@ -206,7 +232,27 @@ void BusSimulator::handleFrame(const Bytes &frame, Clock::time_point firstByte)
         reply.resize(std::min(reply.size(), size_t(fault.bytes < 0 ? 3 : fault.bytes)));
         break;
     case FaultPlan::Kind::Delay:
-        std::this_thread::sleep_for(std::chrono::milliseconds(fault.milliseconds));
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault.milliseconds < 0 ? 700 : fault.milliseconds));
+        break;
+    case FaultPlan::Kind::Double: {
+        const Bytes once = reply;
+        reply.insert(reply.end(), once.begin(), once.end());
+        break;
+    }
+    case FaultPlan::Kind::WrongFunction:
+        if (reply.size() >= 4) {
+            const uint8_t function = reply[1];
+            reply[1] = function == MODBUS_FC_READ_INPUT_REGISTERS    ? MODBUS_FC_READ_HOLDING_REGISTERS
+                       : function == MODBUS_FC_READ_HOLDING_REGISTERS ? MODBUS_FC_READ_INPUT_REGISTERS
+                                                                      : MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
+            resign(reply);
+        }
+        break;
+    case FaultPlan::Kind::BadEcho:
+        if (reply.size() == 8 && reply[1] == MODBUS_FC_WRITE_SINGLE_REGISTER) {
+            reply[5] ^= 0x01;
+            resign(reply);
+        }
         break;
     default:
         break;
@@ -252,6 +298,24 @@ BusSimulator::Bytes BusSimulator::answer(UpsUnit &unit, const uint8_t *request, 
         }
     }
     return drain(m_replyPipe[0]);
+}
+
+void BusSimulator::babble(uint8_t address, int milliseconds)
+{
+    // Bytes keep coming, never the unit's address, so no reply can start in them.
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::mt19937 random(address);
+    if (m_options.log)
+        std::printf("-- unit %d babbles for %d ms\n", address, milliseconds);
+    while (Clock::now() < end) {
+        uint8_t noise = uint8_t(byte(random));
+        if (noise == address)
+            noise ^= 0x80;
+        if (::write(m_master, &noise, 1) < 0 && errno != EAGAIN && errno != EINTR)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 BusSimulator::Bytes BusSimulator::drain(int fd)

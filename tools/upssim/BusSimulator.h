@@ -33,6 +33,7 @@ private:
     static int frameLength(const Bytes &bytes);
     void handleFrame(const Bytes &frame, Clock::time_point firstByte);
     Bytes answer(UpsUnit &unit, const uint8_t *request, int length, const FaultPlan::Fault &fault);
+    void babble(uint8_t address, int milliseconds);
     Bytes drain(int fd);
     void send(const Bytes &bytes);
     void sleepUntil(Clock::time_point when) const;

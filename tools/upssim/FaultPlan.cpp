@@ -23,6 +23,14 @@ FaultPlan::Kind kindOf(const std::string &name)
         return Kind::Delay;
     if (name == "truncate")
         return Kind::Truncate;
+    if (name == "babble")
+        return Kind::Babble;
+    if (name == "double")
+        return Kind::Double;
+    if (name == "wrong-function")
+        return Kind::WrongFunction;
+    if (name == "bad-echo")
+        return Kind::BadEcho;
     return Kind::None;
 }
 

@@ -7,11 +7,15 @@
 
 // Faults injected into replies, each limited to a unit, a register and a count or a rate.
 // Syntax: KIND[,unit=N][,register=R][,count=N|,rate=P][,skip=N][,ms=N][,bytes=N][,code=N]
-// KIND: silent, noise, bad-crc, exception, wrong-address, short, delay, truncate.
+// KIND: silent, noise, bad-crc, exception, wrong-address, short, delay, truncate, babble, double,
+// wrong-function, bad-echo.
 class FaultPlan
 {
 public:
-    enum class Kind { None, Silent, Noise, BadCrc, Exception, WrongAddress, Short, Delay, Truncate };
+    enum class Kind {
+        None, Silent, Noise, BadCrc, Exception, WrongAddress, Short, Delay, Truncate, Babble, Double, WrongFunction,
+        BadEcho
+    };
 
     struct Fault
     {
@@ -21,7 +25,7 @@ public:
         long count = 1;         // occurrences left; -1 with a rate
         double rate = 0;        // probability per request, used when count is -1
         long skip = 0;          // matching requests let through first
-        int milliseconds = 700; // delay
+        int milliseconds = -1;  // delay (default 700) or babble (default 3000)
         int bytes = -1;         // noise bytes (default 2), or bytes kept by a truncation (default 3)
         int exceptionCode = 2;
     };

@@ -22,8 +22,12 @@ const char *SimOptions::usage()
            "  --scenario fan-fault      a fan fault that stays\n"
            "  --fault KIND[,unit=N][,register=R][,count=N|,rate=P][,skip=N][,ms=N][,bytes=N][,code=N]\n"
            "                            KIND: silent, noise, bad-crc, exception, wrong-address, short (a read\n"
-           "                            answered one register short), delay, truncate; without count or\n"
-           "                            rate it happens once\n";
+           "                            answered one register short), delay (the reply sent ms=N late,\n"
+           "                            default 700), truncate, babble (no reply, but bytes without the unit's\n"
+           "                            address for ms=N, default 3000), double (the reply sent twice in one\n"
+           "                            burst), wrong-function (the reply under another function code),\n"
+           "                            bad-echo (a write echoed with another value); without count or rate\n"
+           "                            it happens once\n";
 }
 
 namespace {

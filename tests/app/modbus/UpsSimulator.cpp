@@ -18,6 +18,12 @@ UpsSimulator::~UpsSimulator()
     }
 }
 
+void UpsSimulator::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 bool UpsSimulator::start()
 {
     m_process.setProgram(QStringLiteral(UPSSIM_EXECUTABLE));

@@ -14,6 +14,8 @@ public:
     // Starts the process and waits for the port it prints; false if it did not come up.
     bool start();
     QString port() const { return m_port; }
+    // Ends the process at once, as a pulled adapter would: no clean-up, the port just vanishes.
+    void kill();
     // Log lines so far ("rx ..." for requests, "tx ..." for replies).
     QByteArrayList lines();
     int count(const QByteArray &prefix);

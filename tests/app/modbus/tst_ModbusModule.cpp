@@ -7,9 +7,11 @@
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusConnectContent.h"
 #include "modbus/ModbusModule.h"
+#include "modbus/ModbusWorker.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -68,8 +70,8 @@ private slots:
     void blockReadsDecode();
     void singleRegisterReads();
     void settingWritesReadBack();
-    void writeMakesCopyStale_data();
-    void writeMakesCopyStale();
+    void readAfterWrite_data();
+    void readAfterWrite();
     void commandsAct();
     void rejectedKeys();
     void blockReadIsShared();
@@ -77,7 +79,13 @@ private slots:
     void faults_data();
     void faults();
     void failedBlockExpiresMarkers();
-    void blockOfWrongSizeDidNotUpdate();
+    void blockOfWrongSize();
+    void wireTrust_data();
+    void wireTrust();
+    void destroyingModuleIsBoundedOnABabblingLine();
+    void markerBehindTimeoutsIsServed();
+    void portLossAndRecovery();
+    void closeStopsReopening();
     void closeClearsQueue();
     void destroyingModuleFinishesExchange();
 
@@ -318,16 +326,19 @@ void TstModbusModule::settingWritesReadBack()
     }
 }
 
-void TstModbusModule::writeMakesCopyStale_data()
+void TstModbusModule::readAfterWrite_data()
 {
     QTest::addColumn<bool>("blockDone");
-    QTest::newRow("fresh copy") << true;
-    QTest::newRow("block in flight") << false;
+    QTest::addColumn<bool>("readAfterBlock");
+    QTest::newRow("fresh copy") << true << false;
+    QTest::newRow("block in flight, read queued at once") << false << false;
+    QTest::newRow("block in flight, read once the block has answered") << false << true;
 }
 
-void TstModbusModule::writeMakesCopyStale()
+void TstModbusModule::readAfterWrite()
 {
     QFETCH(bool, blockDone);
+    QFETCH(bool, readAfterBlock);
     QVERIFY(connectBus());
     const OutcomePtr before = request(1, Keys::MaxChargeCurrent);
     if (blockDone) {
@@ -335,10 +346,16 @@ void TstModbusModule::writeMakesCopyStale()
         QVERIFY(before->result.toInt() != 23);
     }
     const OutcomePtr written = request(1, Keys::MaxChargeCurrent, Send, 23);
-    // Queued behind the write while the block taken before it is fresh or still on its way.
+    if (readAfterBlock) {
+        // The block asked for before the write answers it with the old value, and must not make that
+        // copy fresh for what comes after the write.
+        QVERIFY(waitFor(before) && before->completed);
+        QVERIFY(before->result.toInt() != 23);
+    }
     const OutcomePtr after = request(1, Keys::MaxChargeCurrent);
     QVERIFY(waitFor(written) && written->completed);
-    QVERIFY(waitFor(after) && after->completed);
+    QVERIFY(waitFor(after));
+    QVERIFY2(after->completed, qPrintable(after->message));
     QCOMPARE(after->result.toInt(), 23);
     QCOMPARE(m_simulator->count("rx 01 03 9c 40"), 2);
 }
@@ -517,14 +534,14 @@ void TstModbusModule::failedBlockExpiresMarkers()
     QCOMPARE(m_simulator->count(CoreBlockRequest), 2);
 }
 
-void TstModbusModule::blockOfWrongSizeDidNotUpdate()
+void TstModbusModule::blockOfWrongSize()
 {
     QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("7"), QStringLiteral("--fault"),
                         QStringLiteral("short,register=30000")}));
     const OutcomePtr first = request(7, Keys::InVoltageA);
     const OutcomePtr marker = request(7, Keys::OutLoadA);
     QVERIFY(waitFor(first) && waitFor(marker));
-    QCOMPARE(first->message, QStringLiteral("device #7, InVoltageA: data did not update"));
+    QCOMPARE(first->message, QStringLiteral("Byte count mismatch error: 76 bytes asked, reply with 74"));
     QCOMPARE(marker->message, QStringLiteral("device #7, OutLoadA: data expired"));
 }
 
@@ -560,6 +577,174 @@ void TstModbusModule::destroyingModuleFinishesExchange()
     QVERIFY2(ping->completed, qPrintable(ping->message));
     QVERIFY(waitFor(queued));
     QCOMPARE(queued->message, QStringLiteral("clear queue"));
+}
+
+void TstModbusModule::wireTrust_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<qulonglong>("key");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("nextMustAnswer");
+
+    // Each row: the request, what the line does to it, how it ends. Then a read of RectifierElapsedTime
+    // (1200 in the simulator) sent at once must give 1200 or fail, never another value, and a later one
+    // must give 1200.
+    QTest::newRow("reply sent 700 ms late") << "delay,unit=1,register=30080,ms=700" << qulonglong(Keys::Ping) << 0
+                                            << "Expired on waiting answer from device" << false;
+    QTest::newRow("bytes without end") << "babble,unit=1,register=30080,ms=3000" << qulonglong(Keys::Ping) << 0
+                                       << "Expired on waiting answer from device" << false;
+    QTest::newRow("two replies in one burst") << "double,unit=1,register=30080" << qulonglong(Keys::Ping) << 0
+                                              << QString() << true;
+    QTest::newRow("reply under another function code")
+        << "wrong-function,unit=1,register=30042" << qulonglong(Keys::RectifierElapsedTime) << 0
+        << "Function code mismatch error: request function 3, reply function 4" << true;
+    QTest::newRow("write echo that differs")
+        << "bad-echo,unit=1,register=40003" << qulonglong(Keys::WorkingMode) << 2
+        << "Write echo mismatch error: request 01 06 9c 43 00 02, reply 01 06 9c 43 00 03" << true;
+    QTest::newRow("exception for the request") << "exception,unit=1,register=30042,code=4"
+                                               << qulonglong(Keys::RectifierElapsedTime) << 0
+                                               << "Controller returns error 01 83 04 40 f3" << true;
+}
+
+void TstModbusModule::wireTrust()
+{
+    QFETCH(QString, fault);
+    QFETCH(qulonglong, key);
+    QFETCH(int, value);
+    QFETCH(QString, message);
+    QFETCH(bool, nextMustAnswer);
+
+    QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--fault"), fault}));
+    const bool write = key == Keys::WorkingMode;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const OutcomePtr faulty = request(1, key, write ? Send : Receive, value);
+    const OutcomePtr next = request(1, Keys::RectifierElapsedTime);
+    QVERIFY(waitFor(faulty));
+    const qint64 took = elapsed.elapsed();
+    QVERIFY2(took <= ModbusWorker::ExchangeLimit(9600) + 300, qPrintable(QString::number(took)));
+    if (message.isEmpty()) {
+        QVERIFY2(faulty->completed, qPrintable(faulty->message));
+        QCOMPARE(faulty->result.toByteArray().toHex(' '), QByteArray("01 04 02 00 04"));
+    } else {
+        QVERIFY(!faulty->completed);
+        QCOMPARE(faulty->message, message);
+    }
+
+    QVERIFY(waitFor(next));
+    if (next->completed || nextMustAnswer) {
+        QVERIFY2(next->completed, qPrintable(next->message));
+        QCOMPARE(next->result, QVariant(1200));
+    }
+    // Once the line has settled, the device is read as usual.
+    QTest::qWait(fault.startsWith(QLatin1String("babble")) ? 3000 : 0);
+    const OutcomePtr later = request(1, Keys::RectifierElapsedTime);
+    QVERIFY(waitFor(later));
+    QVERIFY2(later->completed, qPrintable(later->message));
+    QCOMPARE(later->result, QVariant(1200));
+}
+
+void TstModbusModule::destroyingModuleIsBoundedOnABabblingLine()
+{
+    QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--fault"),
+                        QStringLiteral("babble,unit=1,ms=20000")}));
+    const OutcomePtr ping = request(1, Keys::Ping);
+    QTRY_COMPARE(m_simulator->count("rx"), 1);
+    QTest::qWait(100);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    m_module.reset();
+    QVERIFY2(elapsed.elapsed() < ModbusWorker::ExchangeLimit(9600) + 500, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(waitFor(ping));
+    QCOMPARE(ping->message, QStringLiteral("Expired on waiting answer from device"));
+}
+
+void TstModbusModule::markerBehindTimeoutsIsServed()
+{
+    // Addresses 2 and 3 are silent: their pings time out between the block read and the marker.
+    QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("1")}));
+    const OutcomePtr state = request(1, Keys::ControllerState);
+    const OutcomePtr ping2 = request(2, Keys::Ping);
+    const OutcomePtr ping3 = request(3, Keys::Ping);
+    const OutcomePtr alarm = request(1, Keys::UpsAlarm);
+    QVERIFY(waitFor(alarm));
+    QVERIFY(state->completed && !ping2->completed && !ping3->completed);
+    QVERIFY2(alarm->completed, qPrintable(alarm->message));
+    QCOMPARE(alarm->result.value<qulonglong>(), 0ULL);
+    QCOMPARE(m_simulator->count("rx 01 04 75 80 00 0b"), 1);
+}
+
+void TstModbusModule::portLossAndRecovery()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
+    const QStringList arguments = {QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--link"), link};
+    m_simulator = std::make_unique<UpsSimulator>(arguments);
+    QVERIFY(m_simulator->start());
+    m_hub = std::make_unique<ConnectionHub>();
+    m_module = std::make_unique<ModbusModule>();
+    m_hub->registerConnectionModule(0, m_module.get());
+    QSignalSpy lost(m_hub.get(), &ConnectionHub::disconnected);
+    QSignalSpy restored(m_hub.get(), &ConnectionHub::reconnected);
+    const OutcomePtr opened = open(link);
+    QVERIFY(waitFor(opened) && opened->completed);
+    QVERIFY(waitFor(request(1, Keys::Ping)));
+
+    m_simulator->kill();
+    const OutcomePtr failed = request(1, Keys::Ping);
+    QVERIFY(waitFor(failed));
+    QVERIFY(!failed->completed);
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(m_module->isConnected());
+    // While the port is away nothing is sent, and requests fail at once.
+    const OutcomePtr meanwhile = request(1, Keys::InVoltageA);
+    QVERIFY(waitFor(meanwhile, 100));
+    QCOMPARE(meanwhile->message, QStringLiteral("error on connection"));
+
+    m_simulator = std::make_unique<UpsSimulator>(arguments);
+    QVERIFY(m_simulator->start());
+    QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 5000);
+    QCOMPARE(lost.count(), 1);
+    const OutcomePtr again = request(1, Keys::InVoltageA);
+    QVERIFY(waitFor(again));
+    QVERIFY2(again->completed, qPrintable(again->message));
+    QVERIFY(again->result.toDouble() > 200);
+}
+
+void TstModbusModule::closeStopsReopening()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
+    const QStringList arguments = {QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--link"), link};
+    m_simulator = std::make_unique<UpsSimulator>(arguments);
+    QVERIFY(m_simulator->start());
+    m_hub = std::make_unique<ConnectionHub>();
+    m_module = std::make_unique<ModbusModule>();
+    m_hub->registerConnectionModule(0, m_module.get());
+    QSignalSpy lost(m_hub.get(), &ConnectionHub::disconnected);
+    QSignalSpy restored(m_hub.get(), &ConnectionHub::reconnected);
+    QSignalSpy closed(m_hub.get(), &ConnectionHub::connectionClosed);
+    const OutcomePtr opened = open(link);
+    QVERIFY(waitFor(opened) && opened->completed);
+
+    m_simulator->kill();
+    QVERIFY(waitFor(request(1, Keys::Ping)));
+    QTRY_COMPARE(lost.count(), 1);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const OutcomePtr closing = close();
+    QVERIFY(waitFor(closing, 1000));
+    QVERIFY(closing->completed);
+    QVERIFY2(elapsed.elapsed() < 500, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(closed.count(), 1);
+
+    // The port is back, but nobody asked for it any more.
+    m_simulator = std::make_unique<UpsSimulator>(arguments);
+    QVERIFY(m_simulator->start());
+    QTest::qWait(ModbusWorker::ReopenInterval + 1000);
+    QCOMPARE(restored.count(), 0);
+    QVERIFY(!m_module->isConnected());
 }
 
 QTEST_GUILESS_MAIN(TstModbusModule)
