@@ -4,6 +4,7 @@
 
 #include "async/Token.h"
 #include "async/TokenPool.h"
+#include "devices/BusSearch.h"
 #include "devices/DeviceItemDelegate.h"
 #include "devices/DeviceModel.h"
 #include "hub/ConnectionHub.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QIcon>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTimer>
 
 namespace {
@@ -168,48 +170,31 @@ void WdgDevices::search()
     QSet<int> known;
     for (MappedParameter *state : m_deviceModel->allParameters({Keys::ControllerState}))
         known.insert(state->address());
-
-    auto *found = new int(0);
-    // The panel may be gone (at exit) before the last probe has ended.
-    const QPointer<WdgDevices> self(this);
-    TokenPool *pool = TokenPool::Create([self, found](TokenPool *) {
-        if (self)
-            self->finishSearch(*found);
-        delete found;
-    });
-    m_ui->numSearchBegin->setEnabled(false);
-    m_ui->numSearchEnd->setEnabled(false);
-    m_ui->btSearch->setEnabled(false);
-    m_ui->btSearch->setText(tr("Searching..."));
-    setMenuButtonsEnabled(false);
-
     QVector<int> addresses;
     for (int address = begin; address <= end; ++address) {
         if (!known.contains(address))
             addresses.append(address);
     }
+
+    m_ui->numSearchBegin->setEnabled(false);
+    m_ui->numSearchEnd->setEnabled(false);
+    m_ui->btSearch->setEnabled(false);
+    m_ui->btSearch->setText(tr("Searching..."));
+    setMenuButtonsEnabled(false);
     m_ui->pbSearch->setRange(0, addresses.size());
     m_ui->pbSearch->setValue(0);
     m_ui->pbSearch->setFormat(tr("%v of %m probes ended"));
     m_ui->pbSearch->show();
 
-    for (int address : addresses) {
-        auto *probe = new MappedParameter(address, Keys::Ping, QVariant(0u), ParameterType::SupressErrorMessage);
-        connect(probe, &MappedParameter::valueReceived, this, [this, address, found] {
-            m_deviceModel->addDevice(address, tr("Device %1").arg(address));
-            ++*found;
-        });
-        Token *token = probe->receiveToken(pool);
-        // The probe has served once its token has ended, answered or not.
-        const auto ended = [this, probe] {
-            m_ui->pbSearch->setValue(m_ui->pbSearch->value() + 1);
-            probe->deleteLater();
-        };
-        connect(token, &Token::completed, probe, ended);
-        connect(token, &Token::errorOccurred, probe, ended);
-        m_hub->executeToken(token);
-    }
-    pool->setConstructed();
+    auto *search = new BusSearch(m_hub, addresses, this);
+    connect(search, &BusSearch::deviceFound, this,
+            [this](int address) { m_deviceModel->addDevice(address, tr("Device %1").arg(address)); });
+    connect(search, &BusSearch::probeEnded, m_ui->pbSearch, &QProgressBar::setValue);
+    connect(search, &BusSearch::finished, this, [this, search](int found) {
+        search->deleteLater();
+        finishSearch(found);
+    });
+    search->start();
 }
 
 void WdgDevices::finishSearch(int found)

@@ -24,6 +24,7 @@ constexpr unsigned int RaisedMask = 7;
 const QString GrayPicture = QStringLiteral(":/res/bigGray.png");
 const QString GreenPicture = QStringLiteral(":/res/bigGreen.png");
 const QString YellowPicture = QStringLiteral(":/res/bigYellow.png");
+const QString RedPicture = QStringLiteral(":/res/bigRed.png");
 } // namespace
 
 MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnection *wdgConnection,
@@ -77,6 +78,8 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
     connect(hub, &ConnectionHub::connectionClosed, wdgDevices, &WdgDevices::onDisconnect, Qt::QueuedConnection);
     connect(hub, &ConnectionHub::executeStarted, this, &MwDesktop::onExecuteStarted, Qt::QueuedConnection);
     connect(hub, &ConnectionHub::executeFinished, this, &MwDesktop::onExecuteFinished, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::disconnected, this, &MwDesktop::onConnectionLost, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::reconnected, this, &MwDesktop::onConnectionRestored, Qt::QueuedConnection);
 
     messageHandler->setLabel(m_ui->stConnState);
     onNodeActivated();
@@ -152,6 +155,7 @@ void MwDesktop::onConnect(QVariantMap *attributes)
     applyMask(connectedMask(), true);
     m_pendingExchanges = 0;
     m_isOpen = true;
+    m_isLost = false;
     showConnectionPicture(GreenPicture);
 }
 
@@ -159,6 +163,7 @@ void MwDesktop::onDisconnect()
 {
     applyMask(ClosedMask, false);
     m_isOpen = false;
+    m_isLost = false;
     m_pendingExchanges = 0;
     showConnectionPicture(GrayPicture);
 }
@@ -193,12 +198,29 @@ void MwDesktop::onExecuteStarted()
     if (!m_isOpen)
         return;
     ++m_pendingExchanges;
-    showConnectionPicture(YellowPicture);
+    if (!m_isLost)
+        showConnectionPicture(YellowPicture);
 }
 
 void MwDesktop::onExecuteFinished()
 {
     --m_pendingExchanges;
-    if (m_pendingExchanges == 0)
+    if (m_pendingExchanges == 0 && !m_isLost)
         showConnectionPicture(GreenPicture);
+}
+
+void MwDesktop::onConnectionLost()
+{
+    if (!m_isOpen)
+        return;
+    m_isLost = true;
+    showConnectionPicture(RedPicture);
+}
+
+void MwDesktop::onConnectionRestored()
+{
+    if (!m_isOpen)
+        return;
+    m_isLost = false;
+    showConnectionPicture(m_pendingExchanges > 0 ? YellowPicture : GreenPicture);
 }

@@ -49,6 +49,8 @@ private:
     void showConnectionPicture(const QString &resource);
     void onExecuteStarted();
     void onExecuteFinished();
+    void onConnectionLost();
+    void onConnectionRestored();
 
     std::unique_ptr<Ui::MwDesktop> m_ui;
     ConnectionHub *m_hub;
@@ -60,6 +62,8 @@ private:
     IniSettings *m_settings;
     int m_pendingExchanges = 0;
     bool m_isOpen = false;
+    // The port went away while open; the picture stays red until it is back or closed.
+    bool m_isLost = false;
     QSystemTrayIcon *m_trayIcon;
     QMenu *m_trayMenu;
     QAction *m_minimizeAction;

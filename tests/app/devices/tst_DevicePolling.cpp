@@ -1,6 +1,11 @@
 #include "modbus/UpsSimulator.h"
 
+#include "devices/Device.h"
 #include "devices/DeviceModel.h"
+#include "modbus/KeyUtils.h"
+#include "modbus/ModbusWorker.h"
+#include "params/MappedParameter.h"
+#include "shell/MwDesktop.h"
 #include "params/TimeManager.h"
 #include "shell/ApplicationObjects.h"
 #include "shell/WdgConnection.h"
@@ -8,17 +13,58 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// Presence polling of a list in which most devices never answer.
+#include <memory>
+
+namespace {
+
+template <typename T>
+T *child(QWidget *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+QString status(ApplicationObjects &objects)
+{
+    return child<QLabel>(objects.mainWindow, "connState")->text();
+}
+
+QString picture(ApplicationObjects &objects)
+{
+    return child<QLabel>(objects.mainWindow, "picConnState")->property("picture").toString();
+}
+
+bool connectTo(ApplicationObjects &objects, const QString &port)
+{
+    objects.wdgConnection->setPort(port);
+    child<QPushButton>(objects.mainWindow, "btConnect")->click();
+    return QTest::qWaitFor([&] { return objects.timeManager->isActive(); }, 5000);
+}
+
+MappedParameter *parameter(ApplicationObjects &objects, int address, unsigned long key)
+{
+    const QVector<MappedParameter *> found = objects.deviceModel->deviceParameters(address, {key});
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+} // namespace
+
+// Presence polling of the device list: silent devices, a lost port, a long search.
 class TstDevicePolling : public QObject
 {
     Q_OBJECT
 
 private slots:
     void silentDevicesDoNotPileUp();
+    void lostPortIsReopened();
+    void disconnectStopsReopening();
+    void searchLeavesListedDevicesRead();
 };
 
 void TstDevicePolling::silentDevicesDoNotPileUp()
@@ -57,6 +103,126 @@ void TstDevicePolling::silentDevicesDoNotPileUp()
     QVERIFY(simulator.count("rx 01 04 75 80 00 01") >= 1);
     QVERIFY(simulator.count("rx 01 04 75 80 00 0b") >= 1);
     QVERIFY(simulator.count("rx 01 04 75 30 00 26") >= 1);
+}
+
+void TstDevicePolling::lostPortIsReopened()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
+    const QStringList arguments = {QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--link"), link};
+    auto simulator = std::make_unique<UpsSimulator>(arguments);
+    QVERIFY(simulator->start());
+    ApplicationObjects objects(dir.path());
+    objects.mainWindow->show();
+    objects.deviceModel->addDevice(1, QStringLiteral("Device 1"));
+    QVERIFY(connectTo(objects, link));
+    objects.timeManager->start(1000);
+    MappedParameter *voltage = parameter(objects, 1, Keys::InVoltageA);
+    QVERIFY(voltage);
+    QSignalSpy values(voltage, &MappedParameter::valueReceived);
+    QTRY_VERIFY_WITH_TIMEOUT(values.count() >= 1, 5000);
+    QVERIFY(objects.deviceModel->deviceByAddress(1)->isOnline());
+    const QString connected = QStringLiteral("Connected to %1").arg(link);
+    QCOMPARE(status(objects), connected);
+
+    simulator->kill();
+    QTRY_COMPARE_WITH_TIMEOUT(status(objects), QStringLiteral("Connection lost. Trying to reconnect..."), 5000);
+    QTRY_COMPARE(picture(objects), QStringLiteral(":/res/bigRed.png"));
+    // The device that cannot be reached while the port is away shows as not connected.
+    QTRY_VERIFY_WITH_TIMEOUT(!objects.deviceModel->deviceByAddress(1)->isOnline(), 5000);
+    // Exchanges while the port is away do not turn the picture yellow or green.
+    QTest::qWait(1500);
+    QCOMPARE(picture(objects), QStringLiteral(":/res/bigRed.png"));
+
+    simulator = std::make_unique<UpsSimulator>(arguments);
+    QVERIFY(simulator->start());
+    QTRY_COMPARE_WITH_TIMEOUT(status(objects), connected, 5000);
+    QVERIFY(picture(objects) != QStringLiteral(":/res/bigRed.png"));
+    // Polling goes on by itself: the device's values arrive again without a click.
+    values.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(values.count() >= 1, 5000);
+    QVERIFY(simulator->count("rx 01 04 75 30 00 26") >= 1);
+    QTRY_VERIFY(objects.deviceModel->deviceByAddress(1)->isOnline());
+    QCOMPARE(child<QPushButton>(objects.mainWindow, "btConnect")->text(), QStringLiteral("Disconnect"));
+}
+
+void TstDevicePolling::disconnectStopsReopening()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
+    const QStringList arguments = {QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--link"), link};
+    auto simulator = std::make_unique<UpsSimulator>(arguments);
+    QVERIFY(simulator->start());
+    ApplicationObjects objects(dir.path());
+    objects.deviceModel->addDevice(1, QStringLiteral("Device 1"));
+    QVERIFY(connectTo(objects, link));
+    objects.timeManager->start(1000);
+
+    simulator->kill();
+    QTRY_COMPARE_WITH_TIMEOUT(status(objects), QStringLiteral("Connection lost. Trying to reconnect..."), 5000);
+    auto *connectButton = child<QPushButton>(objects.mainWindow, "btConnect");
+    QVERIFY(connectButton->isEnabled());
+    connectButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(status(objects), QStringLiteral("Disconnected"), 3000);
+    QTRY_COMPARE(picture(objects), QStringLiteral(":/res/bigGray.png"));
+    QVERIFY(!objects.timeManager->isActive());
+
+    simulator = std::make_unique<UpsSimulator>(arguments);
+    QVERIFY(simulator->start());
+    QTest::qWait(ModbusWorker::ReopenInterval + 1500);
+    QCOMPARE(status(objects), QStringLiteral("Disconnected"));
+    QCOMPARE(simulator->count("rx"), 0);
+    QCOMPARE(connectButton->text(), QStringLiteral("Connect"));
+}
+
+void TstDevicePolling::searchLeavesListedDevicesRead()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1,2")});
+    QVERIFY(simulator.start());
+    QTemporaryDir dir;
+    ApplicationObjects objects(dir.path());
+    objects.deviceModel->addDevice(1, QStringLiteral("Device 1"));
+    objects.deviceModel->addDevice(2, QStringLiteral("Device 2"));
+    QVERIFY(connectTo(objects, simulator.port()));
+    constexpr int Tick = 2000;
+    objects.timeManager->start(Tick);
+
+    QMap<int, QVector<qint64>> arrivals;
+    QElapsedTimer clock;
+    clock.start();
+    for (int address : {1, 2}) {
+        MappedParameter *charge = parameter(objects, address, Keys::ChargeLevel);
+        QVERIFY(charge);
+        connect(charge, &MappedParameter::valueReceived, this,
+                [&arrivals, &clock, address] { arrivals[address].append(clock.elapsed()); });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(arrivals.value(1).size() >= 1 && arrivals.value(2).size() >= 1, 5000);
+
+    child<QSpinBox>(objects.mainWindow, "numSearchBegin")->setValue(1);
+    child<QSpinBox>(objects.mainWindow, "numSearchEnd")->setValue(247);
+    child<QPushButton>(objects.mainWindow, "btSearch")->click();
+    auto *progress = child<QProgressBar>(objects.mainWindow, "pbSearch");
+    QCOMPARE(progress->maximum(), 245);
+    const qint64 searchStart = clock.elapsed();
+    QTest::qWait(6 * Tick);
+    const qint64 searchEnd = clock.elapsed();
+    // Still far from done: 245 silent addresses take two minutes of time-outs.
+    QVERIFY(progress->value() > 0 && progress->value() < progress->maximum());
+
+    for (int address : {1, 2}) {
+        qint64 last = searchStart;
+        for (qint64 at : arrivals.value(address)) {
+            if (at <= searchStart)
+                continue;
+            QVERIFY2(at - last <= 2 * Tick + 1000,
+                     qPrintable(QStringLiteral("device %1 unread for %2 ms").arg(address).arg(at - last)));
+            last = at;
+        }
+        QVERIFY2(searchEnd - last <= 2 * Tick + 1000,
+                 qPrintable(QStringLiteral("device %1 unread since %2 ms").arg(address).arg(searchEnd - last)));
+    }
+    // Every probe still counts: none skipped, each ended once.
+    QVERIFY(simulator.count("rx 03 04 75 80 00 01") == 1);
 }
 
 QTEST_MAIN(TstDevicePolling)
