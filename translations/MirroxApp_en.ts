@@ -1278,13 +1278,13 @@
 <context>
     <name>ModbusDataBufferBase</name>
     <message>
-        <location filename="../app/modbus/ModbusDataBufferBase.cpp" line="52" />
-        <location filename="../app/modbus/ModbusModule.cpp" line="133" />
+        <location filename="../app/modbus/ModbusDataBufferBase.cpp" line="61" />
+        <location filename="../app/modbus/ModbusModule.cpp" line="152" />
         <source>device #%1, %2: data did not update</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusDataBufferBase.cpp" line="64" />
+        <location filename="../app/modbus/ModbusDataBufferBase.cpp" line="81" />
         <source>device #%1, %2: data expired</source>
         <translation type="unfinished" />
     </message>
@@ -1292,8 +1292,8 @@
 <context>
     <name>ModbusModule</name>
     <message>
-        <location filename="../app/modbus/ModbusModule.cpp" line="121" />
-        <location filename="../app/modbus/ModbusModule.cpp" line="178" />
+        <location filename="../app/modbus/ModbusModule.cpp" line="140" />
+        <location filename="../app/modbus/ModbusModule.cpp" line="197" />
         <source>Wrong controllerParameter</source>
         <translation type="unfinished" />
     </message>
@@ -1301,47 +1301,62 @@
 <context>
     <name>ModbusWorker</name>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="15" />
+        <location filename="../app/modbus/ModbusReply.cpp" line="21" />
         <source>Server id mismatch error: request id %1, reply id %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="23" />
+        <location filename="../app/modbus/ModbusReply.cpp" line="26" />
         <source>Control sum error</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="29" />
+        <location filename="../app/modbus/ModbusReply.cpp" line="31" />
         <source>Controller returns error %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="99" />
+        <location filename="../app/modbus/ModbusReply.cpp" line="34" />
+        <source>Function code mismatch error: request function %1, reply function %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusReply.cpp" line="41" />
+        <source>Write echo mismatch error: request %1, reply %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusReply.cpp" line="49" />
+        <source>Byte count mismatch error: %1 bytes asked, reply with %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/modbus/ModbusWorker.cpp" line="144" />
         <source>verify connect content</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="113" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="158" />
         <source>Wrong connectionType %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="132" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="173" />
         <source>Can't open %1 (%2), error %3 : %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="174" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="281" />
         <source>Wrong connection type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="191" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="302" />
         <source>Expired on write into device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="195" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="311" />
         <source>Expired on waiting answer from device</source>
         <translation type="unfinished" />
     </message>
@@ -1374,22 +1389,22 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="42" />
+        <location filename="../app/shell/MwDesktop.cpp" line="43" />
         <source>Mi&amp;nimize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="43" />
+        <location filename="../app/shell/MwDesktop.cpp" line="44" />
         <source>Ma&amp;ximize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="44" />
+        <location filename="../app/shell/MwDesktop.cpp" line="45" />
         <source>&amp;Restore</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="45" />
+        <location filename="../app/shell/MwDesktop.cpp" line="46" />
         <source>&amp;Quit</source>
         <translation type="unfinished" />
     </message>
@@ -1399,6 +1414,42 @@
     <message>
         <location filename="../app/records/ParameterLogRecord.cpp" line="144" />
         <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WdgCharts</name>
+    <message>
+        <location filename="../app/pages/WdgCharts.ui" line="6" />
+        <source>Form</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.ui" line="12" />
+        <source>Input voltage, V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.ui" line="21" />
+        <location filename="../app/pages/WdgCharts.ui" line="66" />
+        <source>Phase A</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.ui" line="31" />
+        <location filename="../app/pages/WdgCharts.ui" line="76" />
+        <source>Phase B</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.ui" line="41" />
+        <location filename="../app/pages/WdgCharts.ui" line="86" />
+        <source>Phase C</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.ui" line="57" />
+        <source>Output voltage, V</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1472,6 +1523,92 @@
     </message>
 </context>
 <context>
+    <name>WdgControl</name>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="6" />
+        <source>Form</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="12" />
+        <source>Modules</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="16" />
+        <source>Current working mode:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="22" />
+        <source>TBD</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="27" />
+        <source>Change to:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="40" />
+        <source>Set working mode</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="50" />
+        <source>Invertor</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="54" />
+        <source>Invertor state</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="67" />
+        <location filename="../app/pages/WdgControl.cpp" line="49" />
+        <location filename="../app/pages/WdgControl.cpp" line="154" />
+        <source>Turn on/off invertor</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="77" />
+        <source>Battery test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="81" />
+        <source>Duration, sec</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="96" />
+        <location filename="../app/pages/WdgControl.cpp" line="71" />
+        <source>Start battery test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="71" />
+        <source>Stop battery test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="88" />
+        <source>No connection</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="100" />
+        <source>Turn off invertor</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="100" />
+        <source>Turn on invertor</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>WdgDevices</name>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="8" />
@@ -1490,14 +1627,14 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="58" />
-        <location filename="../app/devices/WdgDevices.cpp" line="221" />
+        <location filename="../app/devices/WdgDevices.cpp" line="208" />
         <source>Search</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="76" />
         <source>Address</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">Address</translation>
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="91" />
@@ -1526,49 +1663,49 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="145" />
-        <location filename="../app/devices/WdgDevices.cpp" line="243" />
+        <location filename="../app/devices/WdgDevices.cpp" line="230" />
         <source>Search devices...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="153" />
-        <location filename="../app/devices/WdgDevices.cpp" line="244" />
+        <location filename="../app/devices/WdgDevices.cpp" line="231" />
         <source>Add new device...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="161" />
-        <location filename="../app/devices/WdgDevices.cpp" line="245" />
+        <location filename="../app/devices/WdgDevices.cpp" line="232" />
         <source>Edit list...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="52" />
+        <location filename="../app/devices/WdgDevices.cpp" line="54" />
         <source>Device 1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="181" />
+        <location filename="../app/devices/WdgDevices.cpp" line="182" />
         <source>Searching...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="191" />
+        <location filename="../app/devices/WdgDevices.cpp" line="186" />
         <source>%v of %m probes ended</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="197" />
+        <location filename="../app/devices/WdgDevices.cpp" line="191" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="217" />
+        <location filename="../app/devices/WdgDevices.cpp" line="204" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="219" />
+        <location filename="../app/devices/WdgDevices.cpp" line="206" />
         <source>Search completed: %n device(s) found</source>
         <translation type="unfinished">
             <numerusform />
@@ -1576,40 +1713,719 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="237" />
+        <location filename="../app/devices/WdgDevices.cpp" line="224" />
         <source>Hide options</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WdgEventLog</name>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="6" />
+        <source>Form</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="27" />
+        <source>Filter by date</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="31" />
+        <source>Show records from</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="44" />
+        <source>to</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="61" />
+        <location filename="../app/pages/WdgEventLog.ui" line="112" />
+        <source>Reset filter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="68" />
+        <location filename="../app/pages/WdgEventLog.ui" line="119" />
+        <source>Apply filter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="75" />
+        <location filename="../app/pages/WdgEventLog.ui" line="126" />
+        <source>Current filter:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="80" />
+        <location filename="../app/pages/WdgEventLog.ui" line="131" />
+        <source>&lt;Current filter&gt;</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="90" />
+        <source>Filter by address</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="94" />
+        <source>Show device with address:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="154" />
+        <source>Current filters:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="159" />
+        <source>&lt;Current filters&gt;</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="165" />
+        <source>Filters...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="177" />
+        <source>Clear log</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="188" />
+        <source>Export filtered only</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="195" />
+        <source>Export...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="32" />
+        <source>Export Event Log</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WdgLogBase</name>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="40" />
+        <source>All addresses</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="41" />
+        <source>All dates</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="144" />
+        <source>show %1; %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="150" />
+        <source>address = %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="169" />
+        <source>from %1 to %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="169" />
+        <source>from %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="187" />
+        <source>Hide options</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="187" />
+        <source>Filters...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="195" />
+        <source>Xml Files (*.xml)</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WdgParameterLog</name>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="6" />
+        <source>Form</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="27" />
+        <source>Filter by address</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="31" />
+        <source>Show device with address:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="49" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="112" />
+        <source>Reset filter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="56" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="119" />
+        <source>Apply filter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="63" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="126" />
+        <source>Current filter:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="68" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="131" />
+        <source>&lt;Current filter&gt;</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="78" />
+        <source>Filter by date</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="82" />
+        <source>Show records from</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="95" />
+        <source>to</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="154" />
+        <source>Current filters:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="159" />
+        <source>&lt;Current filters&gt;</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="165" />
+        <source>Filters...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="177" />
+        <source>Clear log</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="188" />
+        <source>Logging period:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="197" />
+        <source>Export filtered only</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="204" />
+        <source>Export...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="29" />
+        <source>5 seconds</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="29" />
+        <source>10 seconds</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="29" />
+        <source>20 seconds</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="30" />
+        <source>30 seconds</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="30" />
+        <source>1 minute</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="30" />
+        <source>2 minutes</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="31" />
+        <source>5 minutes</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="31" />
+        <source>10 minutes</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
+        <source>Export Parameter Log</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WdgScheme</name>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="6" />
+        <source>Form</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="34" />
+        <source>Acc voltage, V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="47" />
+        <source>A</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="53" />
+        <source>B</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="59" />
+        <source>C</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="65" />
+        <source>DC input voltage, V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="78" />
+        <source>Input voltage, V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="105" />
+        <source>Output voltage, V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="132" />
+        <source>Load, %</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="159" />
+        <source>Charge level, %</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="172" />
+        <source>Back-up time, minutes</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="185" />
+        <source>Output frequency, Hz</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="215" />
+        <location filename="../app/pages/WdgScheme.cpp" line="129" />
+        <location filename="../app/pages/WdgScheme.cpp" line="137" />
+        <source>Alarms</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="129" />
+        <source>No alarms</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WdgSchemePaint</name>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="111" />
+        <source>Charge</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="113" />
+        <source>Discharge</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="120" />
+        <source>Out</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="121" />
+        <source>Bypass out</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="121" />
+        <source>Invertor out</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="134" />
+        <source>Bypass</source>
+        <translation type="unfinished">Bypass</translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="135" />
+        <source>Source</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="136" />
+        <source>Rectifier</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="137" />
+        <source>Invertor</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>WdgSettings</name>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="6" />
+        <source>Form</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="19" />
+        <source>General Settings</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="23" />
+        <source>System voltage, V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="35" />
+        <source>Output frequency, Hz</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="47" />
+        <source>Output voltage drift, %</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="69" />
+        <source>Acc settings</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="73" />
+        <source>Battery count</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="85" />
+        <source>Voltage of one battery</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="97" />
+        <source>Battery group count</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="113" />
+        <source>Boost charge voltage, V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="130" />
+        <source>Cyclic charge voltage, V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="147" />
+        <source>Deep discharge voltage, V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="164" />
+        <source>Capacity of one battery, Ah</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="180" />
+        <source>Maximum charge current, A</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="208" />
+        <source>Advanced settings</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="212" />
+        <source>Parallel id</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="228" />
+        <source>Parallel unit count</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="244" />
+        <source>Parallel reservation</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="260" />
+        <source>Bypass frequency range</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="272" />
+        <source>Bypass voltage high limit</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="284" />
+        <source>Bypass voltage low limit</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="296" />
+        <source>Boost charge time left, minutes</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="312" />
+        <source>Audio signal blocked</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="317" />
+        <source>Boost charge blocked</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="334" />
+        <source>Module only settings</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="340" />
+        <location filename="../app/pages/WdgSettings.cpp" line="242" />
+        <source>Use module settings</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="346" />
+        <source>Remote control</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="351" />
+        <source>Data of battery calculated by</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="363" />
+        <source>Power rating type</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="375" />
+        <source>Rectifier elapsed time, hours</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="391" />
+        <source>Rectifier time limit, hours</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="412" />
+        <source>Access</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="416" />
+        <source>Current access level:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="423" />
+        <source>User</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="429" />
+        <source>Change to:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="450" />
+        <source>Show</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="459" />
+        <source>Change access level</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="479" />
+        <source>Upload into controller</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="486" />
+        <source>Download from controller</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="493" />
+        <source>Discard changes</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="498" />
+        <source>&lt;Load indicator&gt;</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="68" />
+        <source>220 V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="68" />
+        <source>230 V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="68" />
+        <source>240 V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="69" />
+        <source>50 Hz</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="69" />
+        <source>60 Hz</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="72" />
+        <source>2 V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="72" />
+        <source>4 V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="72" />
+        <source>6 V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="72" />
+        <source>12 V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="79" />
+        <source>Module</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="79" />
+        <source>Monitor</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="83" />
+        <source>Setting</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="83" />
+        <source>Effective</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="241" />
+        <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>WidgetManager</name>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="18" />
+        <location filename="../app/shell/WidgetManager.cpp" line="20" />
         <source>Scheme</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="18" />
+        <location filename="../app/shell/WidgetManager.cpp" line="21" />
         <source>Charts</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="19" />
+        <location filename="../app/shell/WidgetManager.cpp" line="22" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="19" />
+        <location filename="../app/shell/WidgetManager.cpp" line="23" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="20" />
+        <location filename="../app/shell/WidgetManager.cpp" line="24" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="20" />
+        <location filename="../app/shell/WidgetManager.cpp" line="25" />
         <source>Settings</source>
         <translation type="unfinished" />
     </message>
@@ -1624,7 +2440,7 @@
     <message>
         <location filename="../app/records/XmlExportManager.cpp" line="62" />
         <source>DateTime</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">Date and time</translation>
     </message>
     <message>
         <location filename="../app/records/XmlExportManager.cpp" line="62" />
