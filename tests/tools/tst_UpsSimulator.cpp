@@ -21,6 +21,7 @@ private slots:
     void alarmsComeAndGo();
     void scenarioForOneUnit();
     void linkLivesAsLongAsTheBus();
+    void helpNamesEveryFault();
 
 private:
     // Registers read with mbpoll: function 4 for input registers, 3 for holding ones.
@@ -179,6 +180,25 @@ void TstUpsSimulator::linkLivesAsLongAsTheBus()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+}
+
+void TstUpsSimulator::helpNamesEveryFault()
+{
+    QProcess simulator;
+    simulator.start(QStringLiteral(UPSSIM_EXECUTABLE), {QStringLiteral("--help")});
+    QVERIFY(simulator.waitForFinished(5000));
+    QCOMPARE(simulator.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(simulator.readAllStandardOutput());
+    for (const char *kind : {"silent", "noise", "bad-crc", "exception", "wrong-address", "short", "delay", "truncate",
+                             "babble", "double", "wrong-function", "bad-echo"}) {
+        QVERIFY2(help.contains(QLatin1String(kind)), kind);
+        // Every kind named in the help is one the simulator takes.
+        QProcess check;
+        check.start(QStringLiteral(UPSSIM_EXECUTABLE), {QStringLiteral("--fault"), QLatin1String(kind) + QStringLiteral(",unit=999"),
+                                                        QStringLiteral("--units"), QStringLiteral("0")});
+        QVERIFY(check.waitForFinished(5000));
+        QVERIFY2(!check.readAllStandardError().contains("unknown fault kind"), kind);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstUpsSimulator)
