@@ -18,9 +18,10 @@ ModbusReply ModbusReply::Evaluate(const QByteArray &request, const QByteArray &r
     const uint requestAddress = ModbusUtils::byteAt(request, 0);
     const uint replyAddress = ModbusUtils::byteAt(reply, 0);
     if (reply.isEmpty() || requestAddress != replyAddress) {
-        return Failure(AddressMismatch, QCoreApplication::translate("ModbusWorker", "Server id mismatch error: request id %1, reply id %2")
-                                            .arg(requestAddress)
-                                            .arg(replyAddress));
+        const char *text = QT_TRANSLATE_NOOP("ModbusWorker",
+                                             "Server id mismatch error: request id %1, reply id %2");
+        return Failure(AddressMismatch,
+                       QCoreApplication::translate("ModbusWorker", text).arg(requestAddress).arg(replyAddress));
     }
     if (!Crc::Check(reply, LowByteFirst))
         return Failure(ChecksumError, QCoreApplication::translate("ModbusWorker", "Control sum error"));
@@ -28,17 +29,21 @@ ModbusReply ModbusReply::Evaluate(const QByteArray &request, const QByteArray &r
     const uint requestFunction = ModbusUtils::byteAt(request, 1);
     const uint replyFunction = ModbusUtils::byteAt(reply, 1);
     if (replyFunction == (requestFunction | 0x80)) {
-        return Failure(DeviceException, QCoreApplication::translate("ModbusWorker", "Controller returns error %1").arg(ModbusUtils::hex(reply)));
+        return Failure(DeviceException, QCoreApplication::translate("ModbusWorker", "Controller returns error %1")
+                                            .arg(ModbusUtils::hex(reply)));
     }
     if (replyFunction != requestFunction) {
-        return Failure(FunctionMismatch, QCoreApplication::translate("ModbusWorker", "Function code mismatch error: request function %1, reply function %2")
-                                             .arg(requestFunction)
-                                             .arg(replyFunction));
+        const char *text = QT_TRANSLATE_NOOP("ModbusWorker",
+                                             "Function code mismatch error: request function %1, reply function %2");
+        return Failure(FunctionMismatch,
+                       QCoreApplication::translate("ModbusWorker", text).arg(requestFunction).arg(replyFunction));
     }
     if (requestFunction == ModbusUtils::WriteSingleRegister) {
         // A write is confirmed only by the echo of its own register and value.
         if (reply.size() != 8 || reply.left(6) != request.left(6)) {
-            return Failure(EchoMismatch, QCoreApplication::translate("ModbusWorker", "Write echo mismatch error: request %1, reply %2")
+            const char *text = QT_TRANSLATE_NOOP("ModbusWorker",
+                                                 "Write echo mismatch error: request %1, reply %2");
+            return Failure(EchoMismatch, QCoreApplication::translate("ModbusWorker", text)
                                              .arg(ModbusUtils::hex(request.left(6)))
                                              .arg(ModbusUtils::hex(reply.left(reply.size() - 2))));
         }
@@ -46,9 +51,10 @@ ModbusReply ModbusReply::Evaluate(const QByteArray &request, const QByteArray &r
         const int wantedBytes = 2 * ((ModbusUtils::byteAt(request, 4) << 8) | ModbusUtils::byteAt(request, 5));
         const int replyBytes = ModbusUtils::byteAt(reply, 2);
         if (replyBytes != wantedBytes || reply.size() != replyBytes + 5) {
-            return Failure(LengthMismatch, QCoreApplication::translate("ModbusWorker", "Byte count mismatch error: %1 bytes asked, reply with %2")
-                                               .arg(wantedBytes)
-                                               .arg(replyBytes));
+            const char *text = QT_TRANSLATE_NOOP("ModbusWorker",
+                                                 "Byte count mismatch error: %1 bytes asked, reply with %2");
+            return Failure(LengthMismatch,
+                           QCoreApplication::translate("ModbusWorker", text).arg(wantedBytes).arg(replyBytes));
         }
     }
     ModbusReply result;

@@ -13,7 +13,7 @@ public:
     explicit ModbusReplyCollector(const QByteArray &request);
 
     // Bytes that may be taken now; more than this is never read from the line.
-    int wanted() const { return m_expected - m_held; }
+    int wanted() const { return m_held < m_expected ? m_expected - m_held : 0; }
     // Takes up to wanted() bytes of the chunk; the rest is left out.
     void append(const QByteArray &chunk);
     bool isComplete() const { return m_held >= m_expected; }

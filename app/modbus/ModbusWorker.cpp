@@ -284,7 +284,8 @@ void ModbusWorker::processRequest()
 
     const QByteArray frame = unit + Crc::Calculate(unit, LowByteFirst);
     qCDebug(lcModbus, ">> %02x %02x %02x %02x %02x %02x", ModbusUtils::byteAt(unit, 0), ModbusUtils::byteAt(unit, 1),
-            ModbusUtils::byteAt(unit, 2), ModbusUtils::byteAt(unit, 3), ModbusUtils::byteAt(unit, 4), ModbusUtils::byteAt(unit, 5));
+            ModbusUtils::byteAt(unit, 2), ModbusUtils::byteAt(unit, 3), ModbusUtils::byteAt(unit, 4),
+            ModbusUtils::byteAt(unit, 5));
 
     // Anything that arrived between exchanges cannot answer this request.
     if (m_lineDirty)

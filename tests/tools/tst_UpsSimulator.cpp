@@ -194,8 +194,9 @@ void TstUpsSimulator::helpNamesEveryFault()
         QVERIFY2(help.contains(QLatin1String(kind)), kind);
         // Every kind named in the help is one the simulator takes.
         QProcess check;
-        check.start(QStringLiteral(UPSSIM_EXECUTABLE), {QStringLiteral("--fault"), QLatin1String(kind) + QStringLiteral(",unit=999"),
-                                                        QStringLiteral("--units"), QStringLiteral("0")});
+        check.start(QStringLiteral(UPSSIM_EXECUTABLE),
+                    {QStringLiteral("--fault"), QLatin1String(kind) + QStringLiteral(",unit=999"),
+                     QStringLiteral("--units"), QStringLiteral("0")});
         QVERIFY(check.waitForFinished(5000));
         QVERIFY2(!check.readAllStandardError().contains("unknown fault kind"), kind);
     }

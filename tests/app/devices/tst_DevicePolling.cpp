@@ -63,7 +63,6 @@ class TstDevicePolling : public QObject
 private slots:
     void silentDevicesDoNotPileUp();
     void lostPortIsReopened();
-    void disconnectStopsReopening();
     void searchLeavesListedDevicesRead();
 };
 
@@ -143,30 +142,17 @@ void TstDevicePolling::lostPortIsReopened()
     QTRY_VERIFY_WITH_TIMEOUT(values.count() >= 1, 5000);
     QVERIFY(simulator->count("rx 01 04 75 30 00 26") >= 1);
     QTRY_VERIFY(objects.deviceModel->deviceByAddress(1)->isOnline());
-    QCOMPARE(child<QPushButton>(objects.mainWindow, "btConnect")->text(), QStringLiteral("Disconnect"));
-}
+    auto *connectButton = child<QPushButton>(objects.mainWindow, "btConnect");
+    QCOMPARE(connectButton->text(), QStringLiteral("Disconnect"));
 
-void TstDevicePolling::disconnectStopsReopening()
-{
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
-    const QStringList arguments = {QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--link"), link};
-    auto simulator = std::make_unique<UpsSimulator>(arguments);
-    QVERIFY(simulator->start());
-    ApplicationObjects objects(dir.path());
-    objects.deviceModel->addDevice(1, QStringLiteral("Device 1"));
-    QVERIFY(connectTo(objects, link));
-    objects.timeManager->start(1000);
-
+    // Lost again; this time the operator gives up: "Disconnect" ends the attempts.
     simulator->kill();
     QTRY_COMPARE_WITH_TIMEOUT(status(objects), QStringLiteral("Connection lost. Trying to reconnect..."), 5000);
-    auto *connectButton = child<QPushButton>(objects.mainWindow, "btConnect");
     QVERIFY(connectButton->isEnabled());
     connectButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(status(objects), QStringLiteral("Disconnected"), 3000);
     QTRY_COMPARE(picture(objects), QStringLiteral(":/res/bigGray.png"));
     QVERIFY(!objects.timeManager->isActive());
-
     simulator = std::make_unique<UpsSimulator>(arguments);
     QVERIFY(simulator->start());
     QTest::qWait(ModbusWorker::ReopenInterval + 1500);

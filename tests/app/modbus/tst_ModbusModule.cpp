@@ -85,12 +85,13 @@ private slots:
     void destroyingModuleIsBoundedOnABabblingLine();
     void markerBehindTimeoutsIsServed();
     void portLossAndRecovery();
-    void closeStopsReopening();
     void closeClearsQueue();
     void destroyingModuleFinishesExchange();
 
 private:
-    bool connectBus(const QStringList &arguments = {QStringLiteral("--units"), QStringLiteral("1,2,200")});
+    // Starts the simulator and opens its port, or the given name of it (its --link).
+    bool connectBus(const QStringList &arguments = {QStringLiteral("--units"), QStringLiteral("1,2,200")},
+                    const QString &portName = {});
     OutcomePtr request(int address, unsigned long key, Direction direction = Receive, const QVariant &value = 0);
     OutcomePtr open(const QString &port);
     OutcomePtr close();
@@ -107,7 +108,7 @@ void TstModbusModule::cleanup()
     m_simulator.reset();
 }
 
-bool TstModbusModule::connectBus(const QStringList &arguments)
+bool TstModbusModule::connectBus(const QStringList &arguments, const QString &portName)
 {
     m_simulator = std::make_unique<UpsSimulator>(arguments);
     if (!m_simulator->start())
@@ -115,7 +116,7 @@ bool TstModbusModule::connectBus(const QStringList &arguments)
     m_hub = std::make_unique<ConnectionHub>();
     m_module = std::make_unique<ModbusModule>();
     m_hub->registerConnectionModule(0, m_module.get());
-    const OutcomePtr opened = open(m_simulator->port());
+    const OutcomePtr opened = open(portName.isEmpty() ? m_simulator->port() : portName);
     return waitFor(opened) && opened->completed;
 }
 
@@ -655,7 +656,8 @@ void TstModbusModule::destroyingModuleIsBoundedOnABabblingLine()
     QElapsedTimer elapsed;
     elapsed.start();
     m_module.reset();
-    QVERIFY2(elapsed.elapsed() < ModbusWorker::ExchangeLimit(9600) + 500, qPrintable(QString::number(elapsed.elapsed())));
+    const qint64 took = elapsed.elapsed();
+    QVERIFY2(took < ModbusWorker::ExchangeLimit(9600) + 500, qPrintable(QString::number(took)));
     QVERIFY(waitFor(ping));
     QCOMPARE(ping->message, QStringLiteral("Expired on waiting answer from device"));
 }
@@ -680,15 +682,9 @@ void TstModbusModule::portLossAndRecovery()
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyUPS"));
     const QStringList arguments = {QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--link"), link};
-    m_simulator = std::make_unique<UpsSimulator>(arguments);
-    QVERIFY(m_simulator->start());
-    m_hub = std::make_unique<ConnectionHub>();
-    m_module = std::make_unique<ModbusModule>();
-    m_hub->registerConnectionModule(0, m_module.get());
+    QVERIFY(connectBus(arguments, link));
     QSignalSpy lost(m_hub.get(), &ConnectionHub::disconnected);
     QSignalSpy restored(m_hub.get(), &ConnectionHub::reconnected);
-    const OutcomePtr opened = open(link);
-    QVERIFY(waitFor(opened) && opened->completed);
     QVERIFY(waitFor(request(1, Keys::Ping)));
 
     m_simulator->kill();
@@ -710,27 +706,12 @@ void TstModbusModule::portLossAndRecovery()
     QVERIFY(waitFor(again));
     QVERIFY2(again->completed, qPrintable(again->message));
     QVERIFY(again->result.toDouble() > 200);
-}
 
-void TstModbusModule::closeStopsReopening()
-{
-    QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
-    const QStringList arguments = {QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--link"), link};
-    m_simulator = std::make_unique<UpsSimulator>(arguments);
-    QVERIFY(m_simulator->start());
-    m_hub = std::make_unique<ConnectionHub>();
-    m_module = std::make_unique<ModbusModule>();
-    m_hub->registerConnectionModule(0, m_module.get());
-    QSignalSpy lost(m_hub.get(), &ConnectionHub::disconnected);
-    QSignalSpy restored(m_hub.get(), &ConnectionHub::reconnected);
+    // Lost again, and closed while the module tries to reopen: the close is prompt and ends the attempts.
     QSignalSpy closed(m_hub.get(), &ConnectionHub::connectionClosed);
-    const OutcomePtr opened = open(link);
-    QVERIFY(waitFor(opened) && opened->completed);
-
     m_simulator->kill();
     QVERIFY(waitFor(request(1, Keys::Ping)));
-    QTRY_COMPARE(lost.count(), 1);
+    QTRY_COMPARE(lost.count(), 2);
     QElapsedTimer elapsed;
     elapsed.start();
     const OutcomePtr closing = close();
@@ -738,12 +719,10 @@ void TstModbusModule::closeStopsReopening()
     QVERIFY(closing->completed);
     QVERIFY2(elapsed.elapsed() < 500, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(closed.count(), 1);
-
-    // The port is back, but nobody asked for it any more.
     m_simulator = std::make_unique<UpsSimulator>(arguments);
     QVERIFY(m_simulator->start());
     QTest::qWait(ModbusWorker::ReopenInterval + 1000);
-    QCOMPARE(restored.count(), 0);
+    QCOMPARE(restored.count(), 1);
     QVERIFY(!m_module->isConnected());
 }
 
