@@ -20,7 +20,7 @@ void finishInThread(const std::function<void()> &finish)
 // Posts a marker to the event queue; tells whether something ran before or after the marker's turn.
 void postMarker(QStringList *order, const QString &name)
 {
-    QMetaObject::invokeMethod(qApp, [order, name] { order->append(name); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [order, name] { order->append(name); }, Qt::QueuedConnection);
 }
 
 } // namespace

@@ -11,6 +11,7 @@ FakeModule::FakeModule(QObject *parent)
 void FakeModule::executeToken(Token *token)
 {
     executed.append(token);
+    m_kept.append(token);
     if (log)
         *log << QStringLiteral("read %1").arg(CoreContent(token).key());
 }
@@ -36,4 +37,13 @@ void FakeModule::closeConnection(Token *token)
     m_connected = false;
     emit connectionClosed();
     token->setCompleted();
+}
+
+void FakeModule::failUnfinished()
+{
+    for (const QPointer<Token> &token : qAsConst(m_kept)) {
+        if (token && !token->isCompleted() && token->errorCode() == 0)
+            token->setErrorOccurred(-1, QStringLiteral("test over"));
+    }
+    m_kept.clear();
 }

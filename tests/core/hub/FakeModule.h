@@ -2,6 +2,7 @@
 
 #include "hub/ConnectionModuleBase.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 
@@ -19,10 +20,16 @@ public:
     void openConnection(Token *token) override;
     void closeConnection(Token *token) override;
 
+    // Fails every kept token that has not ended, so that its pool can finish and nothing outlives the test.
+    void failUnfinished();
+
     bool failOpen = false;
     bool failClose = false;
     int opens = 0;
     QVector<Token *> executed;
     QStringList *log = nullptr; // gets "read <key>" for every executed token
+
+private:
+    QVector<QPointer<Token>> m_kept;
 
 };

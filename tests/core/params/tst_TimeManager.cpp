@@ -58,6 +58,12 @@ void TstTimeManager::init()
 
 void TstTimeManager::cleanup()
 {
+    // Ends what the fake bus kept, while the pages its pools report to are still there.
+    m_module->failUnfinished();
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     m_time.reset();
     m_page.reset();
     m_other.reset();
