@@ -156,12 +156,24 @@ void DeviceModel::removeDevice(int column)
 
 void DeviceModel::setCurrentAddress(int address)
 {
+    // An address that is not in the list is no current device: nothing may be sent to it.
+    if (address != -1 && !deviceByAddress(address))
+        address = -1;
+    const bool changed = address != m_currentAddress;
     m_currentAddress = address;
     m_connectionOpen = m_connectionOpen && address != -1;
     if (!m_connectionOpen)
         disconnectAll();
     if (address == -1)
         emit noCurrentAddress();
+    if (changed)
+        emit currentAddressChanged(address);
+}
+
+QString DeviceModel::currentDeviceText() const
+{
+    const Device *device = deviceByAddress(m_currentAddress);
+    return device ? tr("%1 (address %2)").arg(device->name()).arg(device->address()) : QString();
 }
 
 Device *DeviceModel::deviceByAddress(int address) const

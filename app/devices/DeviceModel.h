@@ -35,6 +35,8 @@ public:
     void removeDevice(int column);
     void setCurrentAddress(int address);
     int currentAddress() const { return m_currentAddress; }
+    // The current device as the operator knows it: its name and address; empty when there is none.
+    QString currentDeviceText() const;
     Device *device(int column) const { return m_devices.value(column, nullptr); }
     Device *deviceByAddress(int address) const;
 
@@ -45,6 +47,8 @@ public:
 
 signals:
     void noCurrentAddress();
+    // The current device changed: another listed device, or none (-1).
+    void currentAddressChanged(int address);
 
 private:
     void load();
@@ -60,7 +64,8 @@ private:
     QVector<Device *> m_devices;
     // Taken out of the list but kept until exit: queued reads may still call back into their parameters.
     QVector<Device *> m_removed;
-    int m_currentAddress = 1;
+    // No device is current until a listed one is selected.
+    int m_currentAddress = -1;
     bool m_connectionOpen = false;
     bool m_loading = false;
 };

@@ -188,7 +188,7 @@ void WdgDevices::search()
 
     auto *search = new BusSearch(m_hub, addresses, this);
     connect(search, &BusSearch::deviceFound, this,
-            [this](int address) { m_deviceModel->addDevice(address, tr("Device %1").arg(address)); });
+            [this](int address) { addDevice(address, tr("Device %1").arg(address)); });
     connect(search, &BusSearch::probeEnded, m_ui->pbSearch, &QProgressBar::setValue);
     connect(search, &BusSearch::finished, this, [this, search](int found) {
         search->deleteLater();
@@ -271,7 +271,13 @@ void WdgDevices::updateEditButtons()
 
 void WdgDevices::addWithoutSearch()
 {
-    m_deviceModel->addDevice(m_ui->numAddress->value(), m_ui->edName->text());
+    addDevice(m_ui->numAddress->value(), m_ui->edName->text());
+}
+
+void WdgDevices::addDevice(int address, const QString &name)
+{
+    m_deviceModel->addDevice(address, name);
+    // The first device of a list becomes current; later ones leave the operator's choice alone.
     if (m_deviceModel->columnCount() == 1)
         selectColumn(0);
     updateEditButtons();

@@ -52,6 +52,7 @@ private:
     int selectedColumn() const;
     void updateEditButtons();
     void addWithoutSearch();
+    void addDevice(int address, const QString &name);
     void moveLeft();
     void moveRight();
     void deleteDevice();

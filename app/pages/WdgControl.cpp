@@ -35,14 +35,32 @@ WdgControl::WdgControl(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     m_ui->cbWorkingMode->setView(new QListView(m_ui->cbWorkingMode));
     for (uint mode = 0; mode <= 7; ++mode)
         m_ui->cbWorkingMode->addItem(MirroxEnums::workingModeName(mode));
-    connect(m_ui->btWorkingMode, &QPushButton::clicked, this,
-            [this] { send(Keys::WorkingMode, m_ui->cbWorkingMode->currentIndex(), false); });
-    connect(m_ui->btInvertorTurn, &QPushButton::clicked, this,
-            [this] { send(m_invertorOn ? Keys::InvertorTurnOff : Keys::InvertorTurnOn, 0, false); });
+    connect(m_ui->btWorkingMode, &QPushButton::clicked, this, [this] {
+        command(Keys::WorkingMode, m_ui->cbWorkingMode->currentIndex(),
+                tr("Set the working mode of %1 to \"%2\"?").arg(m_deviceModel->currentDeviceText(),
+                                                                  m_ui->cbWorkingMode->currentText()),
+                false);
+    });
+    connect(m_ui->btInvertorTurn, &QPushButton::clicked, this, [this] {
+        const QString device = m_deviceModel->currentDeviceText();
+        if (m_invertorOn)
+            command(Keys::InvertorTurnOff, 0,
+                    tr("Turn off the inverter of %1? Its load loses the inverter's supply.").arg(device), false);
+        else
+            command(Keys::InvertorTurnOn, 0, tr("Turn on the inverter of %1?").arg(device), false);
+    });
     connect(m_ui->btStartTest, &QPushButton::clicked, this, [this] {
-        send(Keys::StartAccTest, m_batteryTestRunning ? 0 : m_ui->numTestDuration->value(), true);
+        const QString device = m_deviceModel->currentDeviceText();
+        if (m_batteryTestRunning) {
+            command(Keys::StartAccTest, 0, tr("Stop the battery test of %1?").arg(device), true);
+        } else {
+            const int seconds = m_ui->numTestDuration->value();
+            command(Keys::StartAccTest, seconds,
+                    tr("Start a %1-second battery test on %2?").arg(seconds).arg(device), true);
+        }
     });
     registerAll();
+    m_ui->stCurrentDevice->setText(headerText());
     WidgetBase::onDisconnect();
     m_ui->picInvertorState->setPixmap(QPixmap(QStringLiteral(":/res/bigRed.png")));
     m_ui->picInvertorState->setProperty("picture", QStringLiteral(":/res/bigRed.png"));
@@ -55,6 +73,9 @@ WdgControl::~WdgControl() = default;
 void WdgControl::registerAll()
 {
     connect(m_deviceModel, &DeviceModel::noCurrentAddress, this, &WdgControl::showNoConnection);
+    connect(m_deviceModel, &DeviceModel::currentAddressChanged, this, &WdgControl::onCurrentDeviceChanged);
+    connect(m_deviceModel, &DeviceModel::dataChanged, this,
+            [this] { m_ui->stCurrentDevice->setText(headerText()); });
     const RegisterType current = RegisterType::CurrentDevice;
     m_slotManager->registerSetterSlot(
         Keys::Ping, current,
@@ -116,7 +137,34 @@ void WdgControl::onAccessLevelChanged()
     m_ui->btWorkingMode->setVisible(servicer);
 }
 
-void WdgControl::send(unsigned long key, const QVariant &value, bool batteryTest)
+void WdgControl::onCurrentDeviceChanged()
+{
+    // Until the new device answers, nothing may be sent to it.
+    m_noConnection = true;
+    m_ui->stCurrentDevice->setText(headerText());
+    updateEnabling();
+}
+
+QString WdgControl::headerText() const
+{
+    const QString device = m_deviceModel->currentDeviceText();
+    return device.isEmpty() ? tr("No device selected") : tr("Device: %1").arg(device);
+}
+
+void WdgControl::command(unsigned long key, const QVariant &value, const QString &question, bool batteryTest)
+{
+    const int address = m_deviceModel->currentAddress();
+    if (address == -1 || m_noConnection)
+        return;
+    if (!m_confirm(this, tr("Control"), question))
+        return;
+    // The operator may have selected another device while the question was open.
+    if (address != m_deviceModel->currentAddress() || m_noConnection || !isConnected())
+        return;
+    send(address, key, value, batteryTest);
+}
+
+void WdgControl::send(int address, unsigned long key, const QVariant &value, bool batteryTest)
 {
     if (batteryTest)
         m_testRequested = true;
@@ -131,7 +179,7 @@ void WdgControl::send(unsigned long key, const QVariant &value, bool batteryTest
         self->m_controlState = ControlState::Idle;
         self->updateEnabling();
     });
-    CoreContent::SetupToken(token, m_deviceModel->currentAddress(), key, Send, value);
+    CoreContent::SetupToken(token, address, key, Send, value);
     m_hub->executeToken(token);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/Confirmation.h"
 #include "widgets/WidgetBase.h"
 
 #include <memory>
@@ -13,7 +14,8 @@ class WdgControl;
 }
 
 // The "Control" page: working mode (Servicer level), inverter on and off, and a timed battery test of the
-// current device.
+// current device. It names the device it acts on, acts only on a listed device that answers, and asks the
+// operator before every command.
 class WdgControl : public WidgetBase
 {
     Q_OBJECT
@@ -24,6 +26,7 @@ public:
     ~WdgControl() override;
 
     void setControlState(ControlState state) override;
+    void setConfirmation(const Confirmation &confirmation) { m_confirm = confirmation; }
 
 public slots:
     void onConnect(QVariantMap *attributes) override;
@@ -37,7 +40,10 @@ private:
     void updateEnabling();
     void showInvertor();
     void showNoConnection();
-    void send(unsigned long key, const QVariant &value, bool batteryTest);
+    void onCurrentDeviceChanged();
+    QString headerText() const;
+    void command(unsigned long key, const QVariant &value, const QString &question, bool batteryTest);
+    void send(int address, unsigned long key, const QVariant &value, bool batteryTest);
 
     std::unique_ptr<Ui::WdgControl> m_ui;
     ConnectionHub *m_hub;
@@ -47,6 +53,8 @@ private:
     bool m_testRequested = false;
     bool m_invertorOn = false;
     bool m_invertorFault = false;
-    bool m_noConnection = false;
+    // No listed device is current, or the current one has not answered its last ping.
+    bool m_noConnection = true;
     ControlState m_controlState = ControlState::Idle;
+    Confirmation m_confirm = Confirm::askOperator;
 };

@@ -255,7 +255,10 @@ void TstDeviceModel::currentAddressAndLamps()
     model->setCurrentAddress(1);
     QVERIFY(!model->device(0)->isOnline());
     QVERIFY(model->currentParameters({Keys::Ping}).size() == 1);
+    // An address that is not listed is no current device.
     model->setCurrentAddress(9);
+    QCOMPARE(model->currentAddress(), -1);
+    QCOMPARE(none.count(), 2);
     QVERIFY(model->currentParameters({Keys::Ping}).isEmpty());
     QVERIFY(model->changedParameters({Keys::SystemSettingsGroup}).isEmpty());
 }
@@ -265,6 +268,9 @@ void TstDeviceModel::parameterLookups()
     auto model = makeModel();
     model->addDevice(1, QStringLiteral("A"));
     model->addDevice(2, QStringLiteral("B"));
+    QCOMPARE(model->currentAddress(), -1);
+    QVERIFY(model->currentParameters({Keys::Ping}).isEmpty());
+    model->setCurrentAddress(1);
     QCOMPARE(model->deviceParameters(2, {Keys::InformationGroup}).size(), 5);
     QCOMPARE(model->deviceParameters(2, {Keys::UpsState}).first()->address(), 2);
     QCOMPARE(model->deviceParameters(2, {Keys::UpsState}).first()->value().userType(), int(QMetaType::ULongLong));
@@ -305,6 +311,7 @@ void TstDeviceModel::changedParameters()
 {
     auto model = makeModel();
     model->addDevice(1, QStringLiteral("A"));
+    model->setCurrentAddress(1);
     QSpinBox count;
     count.setRange(1, 100);
     QSpinBox unmapped;

@@ -12,7 +12,8 @@
 
 #include <memory>
 
-// One listed device at address 1 behind a module that keeps what it is handed, for a page built by make().
+// One listed device at address 1, current, behind a module that keeps what it is handed, for a page built by
+// make().
 struct PageFixture
 {
     PageFixture()
@@ -25,6 +26,7 @@ struct PageFixture
         devices = std::make_unique<DeviceModel>(hub.get(), core->slotManager.get(), core->messages.get(),
                                                 core->settings.get());
         devices->addDevice(1, QStringLiteral("A"));
+        devices->setCurrentAddress(1);
         time = std::make_unique<TimeManager>(hub.get(), devices.get());
     }
     ~PageFixture()

@@ -69,6 +69,8 @@ private:
     std::unique_ptr<UpsSimulator> m_simulator;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ApplicationObjects> m_objects;
+    QStringList m_questions;
+    bool m_confirm = true;
 };
 
 void TstPagesEndToEnd::initTestCase()
@@ -89,6 +91,10 @@ void TstPagesEndToEnd::initTestCase()
     }
     m_objects = std::make_unique<ApplicationObjects>(m_dir->path());
     m_objects->mainWindow->show();
+    page<WdgControl>()->setConfirmation([this](QWidget *, const QString &, const QString &text) {
+        m_questions << text;
+        return m_confirm;
+    });
     m_objects->wdgConnection->setPort(m_simulator->port());
     m_objects->wdgConnection->btConnectClicked();
     QTRY_VERIFY_WITH_TIMEOUT(m_objects->wdgConnection->isOpen(), 5000);
@@ -166,6 +172,15 @@ void TstPagesEndToEnd::controlCommandsReachTheDevice()
     auto *control = page<WdgControl>();
     auto *invertor = child<QPushButton>(control, "btInvertorTurn");
     QTRY_VERIFY_WITH_TIMEOUT(invertor->isEnabled() && invertor->text() == QStringLiteral("Turn off invertor"), 10000);
+    QCOMPARE(child<QLabel>(control, "stCurrentDevice")->text(), QStringLiteral("Device: Main (address 1)"));
+    // Cancelled: nothing reaches the device.
+    m_confirm = false;
+    invertor->click();
+    QCOMPARE(m_questions.last(), QStringLiteral("Turn off the inverter of Main (address 1)? Its load loses the "
+                                                "inverter's supply."));
+    QTest::qWait(1500);
+    QCOMPARE(m_simulator->count("rx 01 06"), 0);
+    m_confirm = true;
     invertor->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 4e 21 00 01"), 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(invertor->text(), QStringLiteral("Turn on invertor"), 10000);

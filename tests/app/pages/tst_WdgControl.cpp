@@ -24,6 +24,9 @@ private slots:
     void batteryTest();
     void workingModeAtServicerOnly();
     void noAnswerDisablesCommands();
+    void enabling_data();
+    void enabling();
+    void cancelledConfirmationSendsNothing();
     void disconnection();
 
 private:
@@ -33,12 +36,20 @@ private:
 
     std::unique_ptr<PageFixture> m_fixture;
     std::unique_ptr<WdgControl> m_page;
+    QStringList m_questions;
+    bool m_answer = true;
 };
 
 void TstWdgControl::init()
 {
     m_fixture = std::make_unique<PageFixture>();
     m_page = m_fixture->make<WdgControl>();
+    m_questions.clear();
+    m_answer = true;
+    m_page->setConfirmation([this](QWidget *, const QString &, const QString &text) {
+        m_questions << text;
+        return m_answer;
+    });
 }
 
 void TstWdgControl::cleanup()
@@ -150,6 +161,46 @@ void TstWdgControl::noAnswerDisablesCommands()
     m_page->setControlState(ControlState::Idle);
     emit m_fixture->devices->noCurrentAddress();
     QVERIFY(!button("btInvertorTurn")->isEnabled());
+}
+
+void TstWdgControl::enabling_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("pinged");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("no current device") << -1 << true << false;
+    QTest::newRow("current address not listed") << 7 << true << false;
+    QTest::newRow("listed device silent") << 1 << false << false;
+    QTest::newRow("listed device answering") << 1 << true << true;
+}
+
+void TstWdgControl::enabling()
+{
+    QFETCH(int, current);
+    QFETCH(bool, pinged);
+    QFETCH(bool, enabled);
+    m_fixture->devices->setCurrentAddress(-1);
+    m_fixture->devices->setCurrentAddress(current);
+    if (pinged && m_fixture->devices->currentAddress() == 1)
+        m_fixture->answer(Keys::Ping, QByteArray("ok"));
+    for (const char *name : {"btInvertorTurn", "btStartTest", "btWorkingMode"})
+        QCOMPARE(button(name)->isEnabled(), enabled);
+    QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("stCurrentDevice"))->text(),
+             current == 1 ? QStringLiteral("Device: A (address 1)") : QStringLiteral("No device selected"));
+    button("btInvertorTurn")->click();
+    QCOMPARE(m_fixture->module->executed.size(), enabled ? 1 : 0);
+}
+
+void TstWdgControl::cancelledConfirmationSendsNothing()
+{
+    m_answer = false;
+    m_fixture->answer(Keys::UpsState, QVariant::fromValue<qulonglong>(quint64(1) << 24));
+    button("btInvertorTurn")->click();
+    button("btStartTest")->click();
+    QVERIFY(m_fixture->module->executed.isEmpty());
+    QCOMPARE(m_questions, QStringList({"Turn off the inverter of A (address 1)? Its load loses the inverter's supply.",
+                                       "Start a 1-second battery test on A (address 1)?"}));
+    QVERIFY(button("btInvertorTurn")->isEnabled());
 }
 
 void TstWdgControl::disconnection()

@@ -66,6 +66,7 @@ void TstWdgScheme::init()
     m_model = std::make_unique<DeviceModel>(m_hub.get(), m_slots.get(), m_messages.get(), m_settings.get());
     m_model->addDevice(1, QStringLiteral("A"));
     m_model->addDevice(2, QStringLiteral("B"));
+    m_model->setCurrentAddress(1);
     m_time = std::make_unique<TimeManager>(m_hub.get(), m_model.get());
     m_page = std::make_unique<WdgScheme>(m_slots.get(), m_model.get(), m_time.get());
     QVariantMap attributes;
