@@ -166,8 +166,10 @@ void DeviceModel::setCurrentAddress(int address)
         disconnectAll();
     if (address == -1)
         emit noCurrentAddress();
-    if (changed)
+    if (changed) {
+        m_slotManager->forgetCurrentDevice();
         emit currentAddressChanged(address);
+    }
 }
 
 QString DeviceModel::currentDeviceText() const
@@ -214,9 +216,15 @@ QVector<MappedParameter *> DeviceModel::changedParameters(const QVector<unsigned
                 changed.append(expanded);
         }
     }
-    const QVector<MappedParameter *> parameters = currentParameters(changed);
-    for (MappedParameter *parameter : parameters)
-        parameter->setValue(m_slotManager->getterSlot(parameter->key())->get(m_currentAddress));
+    QVector<MappedParameter *> parameters;
+    for (MappedParameter *parameter : currentParameters(changed)) {
+        // A widget that cannot tell its value (a bit group whose word was never read) is not written.
+        const QVariant value = m_slotManager->getterSlot(parameter->key())->get(m_currentAddress);
+        if (!value.isValid())
+            continue;
+        parameter->setValue(value);
+        parameters.append(parameter);
+    }
     return parameters;
 }
 

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -41,9 +42,24 @@ void showRange(QWidget *widget, bool inside, const QString &value, const QString
                               : SlotManager::tr("Value %1 is out of range [%2, %3]").arg(value, minimum, maximum));
 }
 
-SetterSlot::ErrorHandler errorStyle(QWidget *widget)
+// What a widget showed right after the device's last value; unset before the first value, after a failed
+// read and when the current device changes. An edit counts only where the widget now shows something else.
+using Shown = std::shared_ptr<QVariant>;
+
+void follow(GetterSlot *slot, QWidget *widget, const Shown &shown, const QVariant &now)
 {
-    return [widget](int) { widget->setStyleSheet(ErrorStyle); };
+    if (shown->isValid() && now != *shown)
+        mark(slot, widget);
+    else
+        settle(slot, widget);
+}
+
+SetterSlot::ErrorHandler errorStyle(QWidget *widget, const Shown &shown)
+{
+    return [widget, shown](int) {
+        *shown = QVariant();
+        widget->setStyleSheet(ErrorStyle);
+    };
 }
 
 } // namespace
@@ -72,6 +88,25 @@ void SlotManager::registerSetterSlot(unsigned long key, RegisterType type, const
     m_setterSlots[key].append(new SetterSlot(key, type, setter, errorHandler));
 }
 
+void SlotManager::forgetCurrentDevice()
+{
+    for (const auto &reset : qAsConst(m_currentDeviceResets))
+        reset();
+}
+
+void SlotManager::forgetOnDeviceChange(RegisterType type, GetterSlot *slot, QWidget *widget,
+                                       const std::shared_ptr<QVariant> &shown)
+{
+    if (type != RegisterType::CurrentDevice)
+        return;
+    // An edit belongs to the device it was made for.
+    m_currentDeviceResets.append([guard = GetterGuard(slot), widget, shown] {
+        *shown = QVariant();
+        if (guard && guard->isChanged())
+            settle(guard, widget);
+    });
+}
+
 GetterSlot *SlotManager::addGetterSlot(unsigned long key, RegisterType type)
 {
     // Deleting the replaced slot also cuts the widget connections made with it as their context.
@@ -90,19 +125,35 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QCheckBox
         settle(slot, box);
         return QVariant(box->isChecked());
     });
-    connect(box, &QCheckBox::stateChanged, slot, [slot, box] { mark(slot, box); });
-    registerSetterSlot(key, type, [guard = GetterGuard(slot), box](int, const QVariant &value) {
-        box->setChecked(value.toBool());
-        settle(guard, box);
-    });
+    const auto shown = std::make_shared<QVariant>();
+    connect(box, &QCheckBox::stateChanged, slot, [slot, box, shown] { follow(slot, box, shown, box->isChecked()); });
+    registerSetterSlot(
+        key, type,
+        [guard = GetterGuard(slot), box, shown](int, const QVariant &value) {
+            *shown = value.toBool();
+            box->setChecked(value.toBool());
+            settle(guard, box);
+        },
+        [shown](int) { *shown = QVariant(); });
+    forgetOnDeviceChange(type, slot, box, shown);
 }
 
 void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVector<QCheckBox *> &boxes)
 {
     auto *blocked = new bool(false);
     m_blockFlags.append(blocked);
+    // The register holds more than these boxes: a write keeps every other bit as the device last gave it.
+    const auto word = std::make_shared<QVariant>();
+    uint mask = 0;
+    for (int i = 0; i < boxes.size() && i < 32; ++i) {
+        if (boxes.at(i))
+            mask |= 1u << i;
+    }
     GetterSlot *slot = addGetterSlot(key, type);
-    slot->setGetter([slot, boxes](int) {
+    slot->setGetter([slot, boxes, word, mask](int) {
+        // Without the device's word the other bits are unknown: nothing can be written, the edit stays.
+        if (!word->isValid())
+            return QVariant();
         uint result = 0;
         uint bit = 1;
         for (QCheckBox *box : boxes) {
@@ -114,7 +165,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVe
             bit <<= 1;
         }
         slot->setChanged(false);
-        return QVariant(result);
+        return QVariant((word->toUInt() & ~mask) | result);
     });
     for (QCheckBox *box : boxes) {
         if (box) {
@@ -124,22 +175,28 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVe
             });
         }
     }
-    registerSetterSlot(key, type, [guard = GetterGuard(slot), boxes, blocked](int, const QVariant &value) {
-        *blocked = true;
-        uint bits = value.toUInt();
-        // Only the low 16 bits of a device value reach the boxes.
-        for (int i = 0; i < boxes.size(); ++i) {
-            QCheckBox *box = boxes.at(i);
-            if (box) {
-                box->setChecked(i < 16 && (bits & 1));
-                box->setStyleSheet(Utils::BlackStyle);
+    registerSetterSlot(
+        key, type,
+        [guard = GetterGuard(slot), boxes, blocked, word](int, const QVariant &value) {
+            *blocked = true;
+            *word = QVariant(value.toUInt());
+            uint bits = value.toUInt();
+            // Only the low 16 bits of a device value reach the boxes.
+            for (int i = 0; i < boxes.size(); ++i) {
+                QCheckBox *box = boxes.at(i);
+                if (box) {
+                    box->setChecked(i < 16 && (bits & 1));
+                    box->setStyleSheet(Utils::BlackStyle);
+                }
+                bits >>= 1;
             }
-            bits >>= 1;
-        }
-        if (guard)
-            guard->setChanged(false);
-        *blocked = false;
-    });
+            if (guard)
+                guard->setChanged(false);
+            *blocked = false;
+        },
+        [word](int) { *word = QVariant(); });
+    if (type == RegisterType::CurrentDevice)
+        m_currentDeviceResets.append([word] { *word = QVariant(); });
 }
 
 void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVector<QRadioButton *> &buttons)
@@ -192,14 +249,19 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QComboBox
         settle(slot, box);
         return useItemData ? box->currentData(Qt::UserRole) : QVariant(box->currentIndex());
     });
-    connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), slot, [slot, box] { mark(slot, box); });
+    const auto shown = std::make_shared<QVariant>();
+    connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), slot,
+            [slot, box, shown] { follow(slot, box, shown, box->currentIndex()); });
     registerSetterSlot(
         key, type,
-        [guard = GetterGuard(slot), box, useItemData](int, const QVariant &value) {
-            box->setCurrentIndex(useItemData ? box->findData(QVariant(value.toInt()), Qt::UserRole) : value.toInt());
+        [guard = GetterGuard(slot), box, useItemData, shown](int, const QVariant &value) {
+            const int index = useItemData ? box->findData(QVariant(value.toInt()), Qt::UserRole) : value.toInt();
+            *shown = index;
+            box->setCurrentIndex(index);
             settle(guard, box);
         },
-        errorStyle(box));
+        errorStyle(box, shown));
+    forgetOnDeviceChange(type, slot, box, shown);
 }
 
 void SlotManager::connectDefault(unsigned long key, RegisterType type, QDoubleSpinBox *box)
@@ -214,12 +276,14 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QDoubleSp
         settle(slot, box);
         return QVariant(box->value());
     });
-    connect(box, &QDoubleSpinBox::editingFinished, slot, [slot, box] { mark(slot, box); });
+    const auto shown = std::make_shared<QVariant>();
+    connect(box, &QDoubleSpinBox::editingFinished, slot, [slot, box, shown] { follow(slot, box, shown, box->value()); });
     registerSetterSlot(
         key, type,
-        [guard = GetterGuard(slot), box, decimals, text](int, const QVariant &value) {
+        [guard = GetterGuard(slot), box, decimals, text, shown](int, const QVariant &value) {
             const double v = value.toDouble();
             box->setValue(v);
+            *shown = box->value();
             if (guard)
                 guard->setChanged(false);
             // A value within half a display step of a bound counts as inside.
@@ -227,7 +291,8 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QDoubleSp
             const bool inside = !(box->minimum() - v > halfStep || v - box->maximum() > halfStep);
             showRange(box, inside, text(v), text(box->minimum()), text(box->maximum()));
         },
-        errorStyle(box));
+        errorStyle(box, shown));
+    forgetOnDeviceChange(type, slot, box, shown);
 }
 
 void SlotManager::connectDefault(unsigned long key, RegisterType type, QLineEdit *edit)
@@ -239,14 +304,17 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QLineEdit
         settle(slot, edit);
         return QVariant(edit->displayText());
     });
-    connect(edit, &QLineEdit::editingFinished, slot, [slot, edit] { mark(slot, edit); });
+    const auto shown = std::make_shared<QVariant>();
+    connect(edit, &QLineEdit::editingFinished, slot, [slot, edit, shown] { follow(slot, edit, shown, edit->text()); });
     registerSetterSlot(
         key, type,
-        [guard = GetterGuard(slot), edit](int, const QVariant &value) {
+        [guard = GetterGuard(slot), edit, shown](int, const QVariant &value) {
             edit->setText(value.toString());
+            *shown = edit->text();
             settle(guard, edit);
         },
-        errorStyle(edit));
+        errorStyle(edit, shown));
+    forgetOnDeviceChange(type, slot, edit, shown);
 }
 
 void SlotManager::connectDefault(unsigned long key, RegisterType type, QSpinBox *box)
@@ -259,16 +327,19 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QSpinBox 
         settle(slot, box);
         return QVariant(box->value());
     });
-    connect(box, &QSpinBox::editingFinished, slot, [slot, box] { mark(slot, box); });
+    const auto shown = std::make_shared<QVariant>();
+    connect(box, &QSpinBox::editingFinished, slot, [slot, box, shown] { follow(slot, box, shown, box->value()); });
     registerSetterSlot(
         key, type,
-        [guard = GetterGuard(slot), box](int, const QVariant &value) {
+        [guard = GetterGuard(slot), box, shown](int, const QVariant &value) {
             const int v = value.toInt();
             box->setValue(v);
+            *shown = box->value();
             if (guard)
                 guard->setChanged(false);
             showRange(box, v >= box->minimum() && v <= box->maximum(), QString::number(v),
                       QString::number(box->minimum()), QString::number(box->maximum()));
         },
-        errorStyle(box));
+        errorStyle(box, shown));
+    forgetOnDeviceChange(type, slot, box, shown);
 }

@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QVector>
 
+#include <functional>
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -19,7 +22,8 @@ class QWidget;
 
 // Binds parameter keys to the user interface: at most one getter per key (reads an edited widget) and any
 // number of setters (show a device's value). connectDefault gives standard widgets the uniform feedback:
-// red text while edited, black once written or replaced by a device value, pink after a failed read.
+// red text while edited, black once written or replaced by a device value, pink after a failed read. A widget
+// counts as edited only while it shows something other than what it showed for the device's last value.
 class MIRROXCORE_EXPORT SlotManager : public QObject
 {
     Q_OBJECT
@@ -46,10 +50,17 @@ public:
     void connectDefault(unsigned long key, RegisterType type, QLineEdit *edit);
     void connectDefault(unsigned long key, RegisterType type, QSpinBox *box);
 
+    // The current device changed: edits made for the previous one are dropped, and no value of it counts as
+    // what the widgets show for the new one.
+    void forgetCurrentDevice();
+
 private:
     GetterSlot *addGetterSlot(unsigned long key, RegisterType type);
+    void forgetOnDeviceChange(RegisterType type, GetterSlot *slot, QWidget *widget,
+                              const std::shared_ptr<QVariant> &shown);
 
     QVector<bool *> m_blockFlags;
+    QVector<std::function<void()>> m_currentDeviceResets;
     QMap<unsigned long, QVector<SetterSlot *>> m_setterSlots;
     QMap<unsigned long, GetterSlot *> m_getterSlots;
 };

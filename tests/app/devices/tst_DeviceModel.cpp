@@ -318,9 +318,14 @@ void TstDeviceModel::changedParameters()
     m_slots->connectDefault(Keys::BatteryCount, RegisterType::CurrentDevice, &count);
     m_slots->connectDefault(0x80C, RegisterType::CurrentDevice, &unmapped);
     QVERIFY(model->changedParameters({Keys::SystemSettingsGroup}).isEmpty());
+    // What the device holds: an edit is a difference from it.
+    answer(model->deviceParameters(1, {Keys::BatteryCount}).first(), 32);
+    for (SetterSlot *slot : m_slots->setterSlotList(0x80C))
+        slot->setter()(1, 5);
 
     count.setValue(40);
     emit count.editingFinished();
+    unmapped.setValue(6);
     emit unmapped.editingFinished();
     const QVector<MappedParameter *> changed = model->changedParameters({Keys::SystemSettingsGroup, 0x80C});
     QCOMPARE(changed.size(), 1);

@@ -136,15 +136,23 @@ void TstWdgSettings::valuesWithoutItem()
 void TstWdgSettings::userSettingsBits()
 {
     raise(AccessLevel::Servicer);
-    m_fixture->answer(Keys::UserSettings, 0xFFFF & ~(1 << 12));
+    // The word was never read: toggling a box writes nothing, and the edit stays marked.
+    child<QCheckBox>("chbAudioSignal")->click();
+    child<QPushButton>("btSend")->click();
+    QVERIFY(takeSent(Send).isEmpty());
+    QVERIFY(m_fixture->core->slotManager->getterSlot(Keys::UserSettings)->isChanged());
+
+    // Only the box's own bit changes; the rest of register 40026 is written as the device gave it.
+    m_fixture->answer(Keys::UserSettings, 0xEFFF);
     QVERIFY(!child<QCheckBox>("chbAudioSignal")->isChecked());
     QVERIFY(child<QCheckBox>("chbBoostCharge")->isChecked());
     child<QCheckBox>("chbAudioSignal")->click();
+    QTRY_VERIFY(child<QPushButton>("btSend")->isEnabled());
     child<QPushButton>("btSend")->click();
     const auto sent = takeSent(Send);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().first, Keys::UserSettings);
-    QCOMPARE(sent.first().second.toUInt(), (1u << 12) | (1u << 13));
+    QCOMPARE(sent.first().second.toUInt(), 0xFFFFu);
 }
 
 void TstWdgSettings::moduleSettings()

@@ -56,7 +56,10 @@ private slots:
     void nullWidgetsRegisterNothing();
     void checkBox();
     void checkBoxGroup();
+    void checkBoxGroupKeepsOtherBits_data();
+    void checkBoxGroupKeepsOtherBits();
     void checkBoxGroupWithNullEntry();
+    void marksOnlyWhatDiffers();
     void radioGroup();
     void comboByIndex();
     void comboByItemData();
@@ -150,18 +153,53 @@ void TstSlotManager::checkBoxGroup()
     QCOMPARE(boxes.at(3)->styleSheet(), Red);
     QCOMPARE(boxes.at(4)->styleSheet(), Black);
 
+    // The bits above the group stay as the device gave them.
     const QVariant value = take(manager, 4105);
     QCOMPARE(value.userType(), int(QMetaType::UInt));
-    QCOMPARE(value.toUInt(), 0xFFFFu & ~0x8u);
+    QCOMPARE(value.toUInt(), 0xFFF0FFF7u);
     QCOMPARE(boxes.at(3)->styleSheet(), Black);
     QVERIFY(!changed(manager, 4105));
 
     boxes.at(17)->setChecked(true);
-    QCOMPARE(take(manager, 4105).toUInt(), (0xFFFFu & ~0x8u) | (1u << 17));
+    QCOMPARE(take(manager, 4105).toUInt(), 0xFFF2FFF7u);
 
+    // Nothing read from the device yet: there is no word to write.
     SlotManager empty;
     empty.connectDefault(1, RegisterType::CurrentDevice, QVector<QCheckBox *>());
-    QCOMPARE(take(empty, 1), QVariant(0u));
+    QVERIFY(!take(empty, 1).isValid());
+}
+
+void TstSlotManager::checkBoxGroupKeepsOtherBits_data()
+{
+    QTest::addColumn<uint>("device");
+    QTest::addColumn<int>("toggled");
+    QTest::addColumn<uint>("written");
+    QTest::newRow("0xEFFF, bit 12 toggled") << 0xEFFFu << 12 << 0xFFFFu;
+    QTest::newRow("0x8001, bit 13 set") << 0x8001u << 13 << 0xA001u;
+    QTest::newRow("0x3000, bit 12 cleared") << 0x3000u << 12 << 0x2000u;
+}
+
+void TstSlotManager::checkBoxGroupKeepsOtherBits()
+{
+    QFETCH(uint, device);
+    QFETCH(int, toggled);
+    QFETCH(uint, written);
+    // As the settings page binds register 40026: two boxes at bits 12 and 13, nothing else.
+    SlotManager manager;
+    QCheckBox audio;
+    QCheckBox boost;
+    QVector<QCheckBox *> boxes(14, nullptr);
+    boxes[12] = &audio;
+    boxes[13] = &boost;
+    manager.connectDefault(4105, RegisterType::CurrentDevice, boxes);
+    QVERIFY(!take(manager, 4105).isValid());
+    deliver(manager, 4105, device);
+    boxes.at(toggled)->click();
+    QVERIFY(changed(manager, 4105));
+    QCOMPARE(take(manager, 4105).toUInt(), written);
+    // Another device: its word is not known until it is read.
+    manager.forgetCurrentDevice();
+    QVERIFY(!take(manager, 4105).isValid());
 }
 
 void TstSlotManager::checkBoxGroupWithNullEntry()
@@ -170,9 +208,12 @@ void TstSlotManager::checkBoxGroupWithNullEntry()
     QCheckBox first;
     QCheckBox third;
     manager.connectDefault(4105, RegisterType::CurrentDevice, QVector<QCheckBox *>{&first, nullptr, &third});
+    deliver(manager, 4105, 0xF2);
+    QVERIFY(!first.isChecked());
+    QVERIFY(!third.isChecked());
     first.setChecked(true);
     third.setChecked(true);
-    QCOMPARE(take(manager, 4105).toUInt(), 5u);
+    QCOMPARE(take(manager, 4105).toUInt(), 0xF7u);
     deliver(manager, 4105, 4);
     QVERIFY(!first.isChecked());
     QVERIFY(third.isChecked());
@@ -324,6 +365,61 @@ void TstSlotManager::lineEdit()
     QCOMPARE(edit.styleSheet(), Error);
 }
 
+void TstSlotManager::marksOnlyWhatDiffers()
+{
+    SlotManager manager;
+    QWidget window;
+    auto *count = new QSpinBox(&window);
+    count->setRange(1, 10);
+    auto *drift = new QDoubleSpinBox(&window);
+    drift->setRange(0, 5);
+    auto *name = new QLineEdit(&window);
+    manager.connectDefault(2052, RegisterType::CurrentDevice, count);
+    manager.connectDefault(2051, RegisterType::CurrentDevice, drift);
+    manager.connectDefault(16777217, RegisterType::CurrentDevice, name);
+
+    // Leaving a field emits editingFinished; before any device value nothing counts as edited.
+    emit count->editingFinished();
+    QVERIFY(!changed(manager, 2052));
+
+    // A device value outside the box is shown clamped; leaving the box does not make the clamped value an edit.
+    deliver(manager, 2052, 12);
+    deliver(manager, 2051, 2.35);
+    deliver(manager, 16777217, QStringLiteral("UPS A"));
+    emit count->editingFinished();
+    emit drift->editingFinished();
+    emit name->editingFinished();
+    QVERIFY(!changed(manager, 2052));
+    QVERIFY(!changed(manager, 2051));
+    QVERIFY(!changed(manager, 16777217));
+
+    // An edit back to what the device gave is no edit either.
+    count->setValue(7);
+    emit count->editingFinished();
+    QVERIFY(changed(manager, 2052));
+    QCOMPARE(count->styleSheet(), Red);
+    count->setValue(10);
+    emit count->editingFinished();
+    QVERIFY(!changed(manager, 2052));
+
+    // An edit does not follow the operator to another device.
+    drift->setValue(4.0);
+    emit drift->editingFinished();
+    QVERIFY(changed(manager, 2051));
+    manager.forgetCurrentDevice();
+    QVERIFY(!changed(manager, 2051));
+    QCOMPARE(drift->styleSheet(), Black);
+    emit drift->editingFinished();
+    QVERIFY(!changed(manager, 2051));
+
+    // Nor does a failed read leave a value to compare with.
+    deliver(manager, 2052, 5);
+    fail(manager, 2052);
+    count->setValue(6);
+    emit count->editingFinished();
+    QVERIFY(!changed(manager, 2052));
+}
+
 void TstSlotManager::secondBindingReplacesGetter()
 {
     SlotManager manager;
@@ -331,6 +427,7 @@ void TstSlotManager::secondBindingReplacesGetter()
     QCheckBox second;
     manager.connectDefault(8193, RegisterType::CurrentDevice, &first);
     manager.connectDefault(8193, RegisterType::CurrentDevice, &second);
+    deliver(manager, 8193, 0);
     first.click();
     QVERIFY(!changed(manager, 8193));
     second.click();
