@@ -208,6 +208,16 @@ QVector<MappedParameter *> DeviceModel::allParameters(const QVector<unsigned lon
 
 QVector<MappedParameter *> DeviceModel::changedParameters(const QVector<unsigned long> &keys)
 {
+    QVector<MappedParameter *> parameters;
+    for (const auto &edit : changedValues(keys)) {
+        edit.first->setValue(edit.second);
+        parameters.append(edit.first);
+    }
+    return parameters;
+}
+
+QVector<QPair<MappedParameter *, QVariant>> DeviceModel::changedValues(const QVector<unsigned long> &keys) const
+{
     QVector<unsigned long> changed;
     for (unsigned long key : keys) {
         for (int expanded : KeyUtils::expandKey(key)) {
@@ -216,16 +226,17 @@ QVector<MappedParameter *> DeviceModel::changedParameters(const QVector<unsigned
                 changed.append(expanded);
         }
     }
-    QVector<MappedParameter *> parameters;
-    for (MappedParameter *parameter : currentParameters(changed)) {
+    QVector<QPair<MappedParameter *, QVariant>> edits;
+    Device *device = deviceByAddress(m_currentAddress);
+    if (!device)
+        return edits;
+    for (MappedParameter *parameter : device->parameters(changed)) {
         // A widget that cannot tell its value (a bit group whose word was never read) is not written.
         const QVariant value = m_slotManager->getterSlot(parameter->key())->get(m_currentAddress);
-        if (!value.isValid())
-            continue;
-        parameter->setValue(value);
-        parameters.append(parameter);
+        if (value.isValid())
+            edits.append({parameter, value});
     }
-    return parameters;
+    return edits;
 }
 
 void DeviceModel::load()

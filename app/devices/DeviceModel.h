@@ -44,6 +44,9 @@ public:
     QVector<MappedParameter *> currentParameters(const QVector<unsigned long> &keys) override;
     QVector<MappedParameter *> allParameters(const QVector<unsigned long> &keys) override;
     QVector<MappedParameter *> changedParameters(const QVector<unsigned long> &keys) override;
+    // The edited parameters of the current device with the values their widgets hold, the parameters left
+    // untouched; a widget that cannot tell its value is left out.
+    QVector<QPair<MappedParameter *, QVariant>> changedValues(const QVector<unsigned long> &keys) const;
 
 signals:
     void noCurrentAddress();

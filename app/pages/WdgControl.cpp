@@ -171,14 +171,22 @@ void WdgControl::send(int address, unsigned long key, const QVariant &value, boo
     m_controlState = ControlState::Busy;
     updateEnabling();
     const QPointer<WdgControl> self(this);
-    Token *token = Token::Guarantee([self, batteryTest](Token *) {
+    const auto ended = [self, batteryTest] {
         if (!self)
             return;
         if (batteryTest)
             self->m_testRequested = false;
         self->m_controlState = ControlState::Idle;
         self->updateEnabling();
-    });
+    };
+    const QString device = m_deviceModel->currentDeviceText();
+    Token *token = Token::Simple([ended](Token *) { ended(); },
+                                 [self, ended, device, key](Token *, int code, const QString &message) {
+                                     ended();
+                                     if (self)
+                                         emit self->failureReported(code, tr("%1: %2 failed: %3")
+                                                                              .arg(device, KeyUtils::keyName(key), message));
+                                 });
     CoreContent::SetupToken(token, address, key, Send, value);
     m_hub->executeToken(token);
 }

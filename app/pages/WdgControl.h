@@ -28,6 +28,10 @@ public:
     void setControlState(ControlState state) override;
     void setConfirmation(const Confirmation &confirmation) { m_confirm = confirmation; }
 
+signals:
+    // A command failed; the status line shows it.
+    void failureReported(int code, const QString &message);
+
 public slots:
     void onConnect(QVariantMap *attributes) override;
     void onDisconnect() override;

@@ -2,10 +2,12 @@
 
 #include "ui_WdgSettings.h"
 
+#include "async/Token.h"
 #include "async/TokenPool.h"
 #include "devices/DeviceModel.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/KeyUtils.h"
+#include "params/GetterSlot.h"
 #include "params/MappedParameter.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
@@ -15,6 +17,7 @@
 #include <QListView>
 #include <QMovie>
 #include <QPointer>
+#include <QSet>
 
 WdgSettings::WdgSettings(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
                          TimeManager *timeManager, CoreManager *coreManager, QWidget *parent)
@@ -53,6 +56,7 @@ WdgSettings::WdgSettings(ConnectionHub *hub, SlotManager *slotManager, DeviceMod
     connect(m_ui->btUseModuleSettings, &QPushButton::clicked, this, &WdgSettings::toggleModuleSettings);
 
     registerAll();
+    onCurrentDeviceChanged();
     updateVisibility();
     updateEnabling();
 }
@@ -136,7 +140,10 @@ void WdgSettings::registerAll()
         m_noAnswer = true;
         updateEnabling();
     });
-    m_timeManager->registerTabOnStart(this, {Keys::Ping, Keys::SystemSettingsGroup});
+    connect(m_deviceModel, &DeviceModel::currentAddressChanged, this, &WdgSettings::onCurrentDeviceChanged);
+    connect(m_deviceModel, &DeviceModel::dataChanged, this, &WdgSettings::showDevice);
+    // Every group the page shows is read when it opens, so that no field shows a value the device does not hold.
+    m_timeManager->registerTabOnStart(this, {Keys::Ping, Keys::SystemSettingsGroup, Keys::ModeSettingsGroup});
     m_timeManager->registerAdditionOnStart(this, {[this] { readModuleSettings(); }});
     connect(m_ui->btReceive, &QPushButton::clicked, this, &WdgSettings::download);
     connect(m_ui->btSend, &QPushButton::clicked, this, &WdgSettings::upload);
@@ -149,6 +156,36 @@ QVector<unsigned long> WdgSettings::exchangeGroups() const
     if (m_moduleSettingsShown)
         groups.append(Keys::SingleGroup);
     return groups;
+}
+
+void WdgSettings::onCurrentDeviceChanged()
+{
+    // Until the new device answers, nothing may be written to it.
+    m_noAnswer = true;
+    showDevice();
+    updateEnabling();
+}
+
+void WdgSettings::showDevice()
+{
+    const QString device = m_deviceModel->currentDeviceText();
+    m_ui->stCurrentDevice->setText(device.isEmpty() ? tr("No device selected") : tr("Device: %1").arg(device));
+}
+
+void WdgSettings::reportUnwritten(const QVector<unsigned long> &groups, const QSet<unsigned long> &written)
+{
+    QStringList unwritten;
+    for (unsigned long group : groups) {
+        for (int key : KeyUtils::expandKey(group)) {
+            const GetterSlot *slot = m_slotManager->getterSlot(key);
+            if (slot && slot->isChanged() && !written.contains(key))
+                unwritten << KeyUtils::keyName(key);
+        }
+    }
+    if (!unwritten.isEmpty()) {
+        emit failureReported(-1, tr("Not written: %1 (not read from the device yet; use \"Download from controller\")")
+                                     .arg(unwritten.join(QStringLiteral(", "))));
+    }
 }
 
 void WdgSettings::setControlState(ControlState state)
@@ -215,8 +252,20 @@ void WdgSettings::upload()
         if (self)
             self->setControlState(ControlState::Idle);
     });
-    for (MappedParameter *parameter : m_deviceModel->changedParameters(groups))
-        parameter->sendToken(pool);
+    const QString device = m_deviceModel->currentDeviceText();
+    // A parameter takes its new value only when the device confirms the write; a refused one keeps the edit.
+    const QVector<QPair<MappedParameter *, QVariant>> edits = m_deviceModel->changedValues(groups);
+    QSet<unsigned long> written;
+    for (const auto &edit : edits)
+        written.insert(edit.first->key());
+    reportUnwritten(groups, written);
+    for (const auto &edit : edits) {
+        Token *token = edit.first->sendToken(pool, edit.second);
+        const QString name = KeyUtils::keyName(edit.first->key());
+        connect(token, &Token::errorOccurred, this, [this, device, name](int code, const QString &message) {
+            emit failureReported(code, tr("%1, %2 not written: %3").arg(device, name, message));
+        }, Qt::QueuedConnection);
+    }
     pool->setConstructed();
     m_hub->executeTokenPool(pool);
 }

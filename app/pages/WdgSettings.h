@@ -2,6 +2,8 @@
 
 #include "widgets/WidgetBase.h"
 
+#include <QSet>
+
 #include <memory>
 
 class ConnectionHub;
@@ -27,6 +29,10 @@ public:
     void setControlState(ControlState state) override;
     bool moduleSettingsShown() const { return m_moduleSettingsShown; }
 
+signals:
+    // A write failed or could not be made; the status line shows it.
+    void failureReported(int code, const QString &message);
+
 public slots:
     void onConnect(QVariantMap *attributes) override;
     void onDisconnect() override;
@@ -47,13 +53,17 @@ private:
     void toggleModuleSettings();
     void readModuleSettings();
     void readInto(const QVector<unsigned long> &groups);
+    void onCurrentDeviceChanged();
+    void showDevice();
+    void reportUnwritten(const QVector<unsigned long> &groups, const QSet<unsigned long> &written);
 
     std::unique_ptr<Ui::WdgSettings> m_ui;
     ConnectionHub *m_hub;
     DeviceModel *m_deviceModel;
     CoreManager *m_coreManager;
     QMovie *m_loadMovie;
-    bool m_noAnswer = false;
+    // No listed device is current, or the current one has not answered its last ping.
+    bool m_noAnswer = true;
     ControlState m_controlState = ControlState::Idle;
     bool m_moduleSettingsShown = false;
 };

@@ -36,6 +36,7 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     timeManager = new TimeManager(hub, deviceModel, nullptr);
     coreManager = new CoreManager(slotManager, timeManager, messageHandler, settings, nullptr);
     widgetManager = new WidgetManager(hub, slotManager, deviceModel, timeManager, coreManager, settings, nullptr);
+    QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
     wdgConnection = new WdgConnection(hub, timeManager, messageHandler, settings, nullptr);
     wdgDevices = new WdgDevices(hub, slotManager, deviceModel, timeManager, coreManager, messageHandler, nullptr);
     mainWindow = new MwDesktop(hub, widgetManager, wdgConnection, wdgDevices, coreManager, messageHandler, settings,

@@ -16,13 +16,17 @@ WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, Devic
     : WidgetManagerBase(timeManager, parent)
 {
     auto *root = new WidgetList(QString(), 1, this);
+    auto *control = new WdgControl(hub, slotManager, deviceModel, timeManager, coreManager);
+    auto *deviceSettings = new WdgSettings(hub, slotManager, deviceModel, timeManager, coreManager);
+    connect(control, &WdgControl::failureReported, this, &WidgetManager::failureReported);
+    connect(deviceSettings, &WdgSettings::failureReported, this, &WidgetManager::failureReported);
     const QVector<QPair<QString, WidgetBase *>> pages = {
         {tr("Scheme"), new WdgScheme(slotManager, deviceModel, timeManager)},
         {tr("Charts"), new WdgCharts(slotManager, deviceModel, timeManager)},
-        {tr("Control"), new WdgControl(hub, slotManager, deviceModel, timeManager, coreManager)},
+        {tr("Control"), control},
         {tr("Event Log"), new WdgEventLog(hub, slotManager, deviceModel, timeManager, coreManager, settings)},
         {tr("Parameter Log"), new WdgParameterLog(hub, slotManager, deviceModel, timeManager, coreManager, settings)},
-        {tr("Settings"), new WdgSettings(hub, slotManager, deviceModel, timeManager, coreManager)},
+        {tr("Settings"), deviceSettings},
     };
     for (const auto &page : pages)
         root->append(new WidgetTab(page.first, 1, page.second, this));

@@ -18,4 +18,8 @@ public:
     WidgetManager(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
                   CoreManager *coreManager, IniSettings *settings, QObject *parent = nullptr);
     ~WidgetManager() override;
+
+signals:
+    // A page's command or write failed; start-up hands it to the status line.
+    void failureReported(int code, const QString &message);
 };

@@ -88,6 +88,20 @@ Token *MappedParameter::sendToken(TokenPool *pool)
     return token ? setUp(token, false) : nullptr;
 }
 
+Token *MappedParameter::sendToken(TokenPool *pool, const QVariant &value)
+{
+    const Guard self(this);
+    Token *token = pool->createToken(
+        [self, value](Token *) {
+            if (!self)
+                return;
+            self->setValue(value);
+            emit self->valueSent();
+        },
+        {}, failed(self));
+    return token ? CoreContent::SetupToken(token, m_address, m_key, Send, value) : nullptr;
+}
+
 Token *MappedParameter::setUp(Token *token, bool receive) const
 {
     return receive ? CoreContent::SetupToken(token, m_address, m_key, Receive, QVariant(int(0)))

@@ -43,6 +43,8 @@ public:
     Token *receiveToken(TokenPool *pool);
     Token *sendToken();
     Token *sendToken(TokenPool *pool);
+    // Writes the given value; the parameter takes it only once the device has confirmed the write.
+    Token *sendToken(TokenPool *pool, const QVariant &value);
 
 signals:
     void valueReceived();

@@ -16,6 +16,7 @@
 namespace {
 
 const QString ErrorStyle = QStringLiteral("background: #FFDDDD");
+const QString EditErrorStyle = QStringLiteral("color: red; background: #FFDDDD");
 const QString InRangeStyle = QStringLiteral("color: black; background: #FFFFFF");
 const QString OutOfRangeStyle = QStringLiteral("color: black; background: #FFDDDD");
 
@@ -54,11 +55,12 @@ void follow(GetterSlot *slot, QWidget *widget, const Shown &shown, const QVarian
         settle(slot, widget);
 }
 
-SetterSlot::ErrorHandler errorStyle(QWidget *widget, const Shown &shown)
+SetterSlot::ErrorHandler errorStyle(QWidget *widget, const Shown &shown, const GetterGuard &slot)
 {
-    return [widget, shown](int) {
+    return [widget, shown, slot](int) {
         *shown = QVariant();
-        widget->setStyleSheet(ErrorStyle);
+        // An edit that could not be written stays an edit, in red on the error background.
+        widget->setStyleSheet(slot && slot->isChanged() ? EditErrorStyle : ErrorStyle);
     };
 }
 
@@ -121,10 +123,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QCheckBox
     if (!box)
         return;
     GetterSlot *slot = addGetterSlot(key, type);
-    slot->setGetter([slot, box](int) {
-        settle(slot, box);
-        return QVariant(box->isChecked());
-    });
+    slot->setGetter([box](int) { return QVariant(box->isChecked()); });
     const auto shown = std::make_shared<QVariant>();
     connect(box, &QCheckBox::stateChanged, slot, [slot, box, shown] { follow(slot, box, shown, box->isChecked()); });
     registerSetterSlot(
@@ -150,21 +149,17 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVe
             mask |= 1u << i;
     }
     GetterSlot *slot = addGetterSlot(key, type);
-    slot->setGetter([slot, boxes, word, mask](int) {
-        // Without the device's word the other bits are unknown: nothing can be written, the edit stays.
+    slot->setGetter([boxes, word, mask](int) {
+        // Without the device's word the other bits are unknown: nothing can be written.
         if (!word->isValid())
             return QVariant();
         uint result = 0;
         uint bit = 1;
         for (QCheckBox *box : boxes) {
-            if (box) {
-                box->setStyleSheet(Utils::BlackStyle);
-                if (box->isChecked())
-                    result |= bit;
-            }
+            if (box && box->isChecked())
+                result |= bit;
             bit <<= 1;
         }
-        slot->setChanged(false);
         return QVariant((word->toUInt() & ~mask) | result);
     });
     for (QCheckBox *box : boxes) {
@@ -208,7 +203,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVe
         }
     };
     GetterSlot *slot = addGetterSlot(key, type);
-    slot->setGetter([slot, buttons, paint](int) {
+    slot->setGetter([buttons](int) {
         int checked = buttons.size();
         for (int i = 0; i < buttons.size(); ++i) {
             if (buttons.at(i) && buttons.at(i)->isChecked()) {
@@ -216,8 +211,6 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVe
                 break;
             }
         }
-        paint(Utils::BlackStyle);
-        slot->setChanged(false);
         return QVariant(checked);
     });
     for (QRadioButton *button : buttons) {
@@ -245,8 +238,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QComboBox
     if (!box)
         return;
     GetterSlot *slot = addGetterSlot(key, type);
-    slot->setGetter([slot, box, useItemData](int) {
-        settle(slot, box);
+    slot->setGetter([box, useItemData](int) {
         return useItemData ? box->currentData(Qt::UserRole) : QVariant(box->currentIndex());
     });
     const auto shown = std::make_shared<QVariant>();
@@ -260,7 +252,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QComboBox
             box->setCurrentIndex(index);
             settle(guard, box);
         },
-        errorStyle(box, shown));
+        errorStyle(box, shown, GetterGuard(slot)));
     forgetOnDeviceChange(type, slot, box, shown);
 }
 
@@ -272,10 +264,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QDoubleSp
     const auto text = [decimals](double x) { return QString::number(x, 'f', decimals); };
     box->setToolTip(tr("Range [%1, %2]").arg(text(box->minimum()), text(box->maximum())));
     GetterSlot *slot = addGetterSlot(key, type);
-    slot->setGetter([slot, box](int) {
-        settle(slot, box);
-        return QVariant(box->value());
-    });
+    slot->setGetter([box](int) { return QVariant(box->value()); });
     const auto shown = std::make_shared<QVariant>();
     connect(box, &QDoubleSpinBox::editingFinished, slot, [slot, box, shown] { follow(slot, box, shown, box->value()); });
     registerSetterSlot(
@@ -291,7 +280,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QDoubleSp
             const bool inside = !(box->minimum() - v > halfStep || v - box->maximum() > halfStep);
             showRange(box, inside, text(v), text(box->minimum()), text(box->maximum()));
         },
-        errorStyle(box, shown));
+        errorStyle(box, shown, GetterGuard(slot)));
     forgetOnDeviceChange(type, slot, box, shown);
 }
 
@@ -300,10 +289,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QLineEdit
     if (!edit)
         return;
     GetterSlot *slot = addGetterSlot(key, type);
-    slot->setGetter([slot, edit](int) {
-        settle(slot, edit);
-        return QVariant(edit->displayText());
-    });
+    slot->setGetter([edit](int) { return QVariant(edit->displayText()); });
     const auto shown = std::make_shared<QVariant>();
     connect(edit, &QLineEdit::editingFinished, slot, [slot, edit, shown] { follow(slot, edit, shown, edit->text()); });
     registerSetterSlot(
@@ -313,7 +299,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QLineEdit
             *shown = edit->text();
             settle(guard, edit);
         },
-        errorStyle(edit, shown));
+        errorStyle(edit, shown, GetterGuard(slot)));
     forgetOnDeviceChange(type, slot, edit, shown);
 }
 
@@ -323,10 +309,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QSpinBox 
         return;
     box->setToolTip(tr("Range [%1, %2]").arg(box->minimum()).arg(box->maximum()));
     GetterSlot *slot = addGetterSlot(key, type);
-    slot->setGetter([slot, box](int) {
-        settle(slot, box);
-        return QVariant(box->value());
-    });
+    slot->setGetter([box](int) { return QVariant(box->value()); });
     const auto shown = std::make_shared<QVariant>();
     connect(box, &QSpinBox::editingFinished, slot, [slot, box, shown] { follow(slot, box, shown, box->value()); });
     registerSetterSlot(
@@ -340,6 +323,6 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QSpinBox 
             showRange(box, v >= box->minimum() && v <= box->maximum(), QString::number(v),
                       QString::number(box->minimum()), QString::number(box->maximum()));
         },
-        errorStyle(box, shown));
+        errorStyle(box, shown, GetterGuard(slot)));
     forgetOnDeviceChange(type, slot, box, shown);
 }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -98,13 +99,17 @@ void TstWdgControl::invertorCommand()
     m_fixture->answer(Keys::UpsAlarm, QVariant::fromValue(alarms));
     QCOMPARE(button("btInvertorTurn")->text(), text);
     QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("picInvertorState"))->property("picture").toString(), picture);
+    QSignalSpy reported(m_page.get(), &WdgControl::failureReported);
     button("btInvertorTurn")->click();
     QVERIFY(!button("btInvertorTurn")->isEnabled());
     QVERIFY(!button("btStartTest")->isEnabled());
-    const auto command = lastCommand(false); // a failure ends the command as well
+    const auto command = lastCommand(false); // a failure ends the command as well, and is reported
     QCOMPARE(qulonglong(command.first), key);
     QCOMPARE(command.second, QVariant(0));
     QTRY_VERIFY(button("btInvertorTurn")->isEnabled());
+    QCOMPARE(reported.count(), 1);
+    QCOMPARE(reported.first().at(1).toString(), QStringLiteral("A (address 1): %1 failed: Wrong controllerParameter")
+                                                    .arg(KeyUtils::keyName(key)));
 }
 
 void TstWdgControl::batteryTest()

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -28,6 +30,10 @@ private slots:
     void userSettingsBits();
     void moduleSettings();
     void discardRestores();
+    void rejectedWriteKeepsTheEdit();
+    void deviceHeaderAndChange();
+    void openingReadsEveryGroup_data();
+    void openingReadsEveryGroup();
     void accessBox();
 
 private:
@@ -212,6 +218,105 @@ void TstWdgSettings::accessBox()
     QCOMPARE(password->echoMode(), QLineEdit::Normal);
     emit child<QPushButton>("btShowPassword")->released();
     QCOMPARE(password->echoMode(), QLineEdit::Password);
+}
+
+void TstWdgSettings::rejectedWriteKeepsTheEdit()
+{
+    raise(AccessLevel::Master);
+    QSignalSpy reported(m_page.get(), &WdgSettings::failureReported);
+    auto *capacity = child<QSpinBox>("numOneBatteryCapacity");
+    m_fixture->answer(Keys::OneBatteryCapacity, 100);
+    capacity->setValue(120);
+    emit capacity->editingFinished();
+    child<QPushButton>("btSend")->click();
+    QCOMPARE(m_fixture->module->executed.size(), 1);
+    // The device refuses: the parameter keeps what the device holds, the field keeps the edit.
+    m_fixture->module->executed.takeFirst()->setErrorOccurred(-1, QStringLiteral("Controller returns error 01 86 02 c3 a1"));
+    QTRY_COMPARE(reported.count(), 1);
+    QCOMPARE(reported.first().at(1).toString(),
+             QStringLiteral("A (address 1), OneBatteryCapacity not written: Controller returns error 01 86 02 c3 a1"));
+    MappedParameter *parameter = m_fixture->devices->deviceParameters(1, {Keys::OneBatteryCapacity}).first();
+    QCOMPARE(parameter->value(), QVariant(100));
+    QVERIFY(m_fixture->core->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
+    QCOMPARE(capacity->value(), 120);
+    QVERIFY(capacity->styleSheet().contains(QStringLiteral("color: red")));
+    // Discard shows the device's value again.
+    QTRY_VERIFY(child<QPushButton>("btDiscard")->isEnabled());
+    child<QPushButton>("btDiscard")->click();
+    QCOMPARE(capacity->value(), 100);
+    QVERIFY(!m_fixture->core->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
+
+    // Accepted: only now does the parameter hold the new value.
+    capacity->setValue(130);
+    emit capacity->editingFinished();
+    QTRY_VERIFY(child<QPushButton>("btSend")->isEnabled());
+    child<QPushButton>("btSend")->click();
+    QCOMPARE(parameter->value(), QVariant(100));
+    QCOMPARE(takeSent(Send), (QList<QPair<unsigned long, QVariant>>{{Keys::OneBatteryCapacity, 130}}));
+    QTRY_COMPARE(parameter->value(), QVariant(130));
+    QVERIFY(!m_fixture->core->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
+}
+
+void TstWdgSettings::deviceHeaderAndChange()
+{
+    raise(AccessLevel::Master);
+    QCOMPARE(child<QLabel>("stCurrentDevice")->text(), QStringLiteral("Device: A (address 1)"));
+    QVERIFY(child<QPushButton>("btSend")->isEnabled());
+    m_fixture->devices->addDevice(2, QStringLiteral("B"));
+    auto *capacity = child<QSpinBox>("numOneBatteryCapacity");
+    m_fixture->answer(Keys::OneBatteryCapacity, 100);
+    capacity->setValue(120);
+    emit capacity->editingFinished();
+    // Another device: nothing of A's edit remains, and nothing is written until B answers.
+    m_fixture->devices->setCurrentAddress(2);
+    QCOMPARE(child<QLabel>("stCurrentDevice")->text(), QStringLiteral("Device: B (address 2)"));
+    QVERIFY(!child<QPushButton>("btSend")->isEnabled());
+    QVERIFY(!m_fixture->core->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
+    m_fixture->devices->deviceParameters(2, {Keys::Ping}).first()->setValue(QByteArray("ok"));
+    QVERIFY(child<QPushButton>("btSend")->isEnabled());
+    child<QPushButton>("btSend")->click();
+    QVERIFY(takeSent(Send).isEmpty());
+    m_fixture->devices->setCurrentAddress(-1);
+    QCOMPARE(child<QLabel>("stCurrentDevice")->text(), QStringLiteral("No device selected"));
+    QVERIFY(!child<QPushButton>("btSend")->isEnabled());
+}
+
+void TstWdgSettings::openingReadsEveryGroup_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::newRow("Master") << int(AccessLevel::Master);
+    QTest::newRow("Servicer") << int(AccessLevel::Servicer);
+}
+
+void TstWdgSettings::openingReadsEveryGroup()
+{
+    QFETCH(int, level);
+    raise(AccessLevel(level));
+    m_fixture->module->executed.clear();
+    m_fixture->time->activate(m_page.get());
+    m_fixture->time->start(60000);
+    QSet<unsigned long> read;
+    for (Token *token : qAsConst(m_fixture->module->executed)) {
+        const CoreContent content(token);
+        if (content.direction() == Receive)
+            read.insert(content.key());
+    }
+    for (unsigned long group : {Keys::SystemSettingsGroup, Keys::ModeSettingsGroup}) {
+        for (int key : KeyUtils::groupKeys(group))
+            QVERIFY2(read.contains(key), qPrintable(KeyUtils::keyName(key)));
+    }
+    // What the device holds is what the advanced box shows.
+    for (Token *token : qAsConst(m_fixture->module->executed)) {
+        const unsigned long key = CoreContent(token).key();
+        token->setCompleted(key == Keys::BypassVoltageLowLimit ? QVariant(-20)
+                            : key == Keys::BypassVoltageHighLimit ? QVariant(15)
+                                                                   : QVariant(2));
+    }
+    m_fixture->module->executed.clear();
+    QTRY_COMPARE(child<QComboBox>("cbBypassVoltageLowLimit")->currentText(), QStringLiteral("-20 %"));
+    QCOMPARE(child<QComboBox>("cbBypassVoltageHighLimit")->currentText(), QStringLiteral("15 %"));
+    QCOMPARE(child<QComboBox>("cbBypassFrequencyRange")->currentText(), QStringLiteral("2 %"));
+    m_fixture->time->stop();
 }
 
 QTEST_MAIN(TstWdgSettings)

@@ -121,9 +121,12 @@ void TstSlotManager::checkBox()
     QVERIFY(changed(manager, 8193));
     QCOMPARE(box.styleSheet(), Red);
 
+    // Taking the value to write leaves the edit; the device's confirmed value ends it.
     const QVariant value = take(manager, 8193);
     QCOMPARE(value.userType(), int(QMetaType::Bool));
     QCOMPARE(value.toBool(), false);
+    QVERIFY(changed(manager, 8193));
+    deliver(manager, 8193, 0);
     QVERIFY(!changed(manager, 8193));
     QCOMPARE(box.styleSheet(), Black);
 
@@ -157,8 +160,7 @@ void TstSlotManager::checkBoxGroup()
     const QVariant value = take(manager, 4105);
     QCOMPARE(value.userType(), int(QMetaType::UInt));
     QCOMPARE(value.toUInt(), 0xFFF0FFF7u);
-    QCOMPARE(boxes.at(3)->styleSheet(), Black);
-    QVERIFY(!changed(manager, 4105));
+    QVERIFY(changed(manager, 4105));
 
     boxes.at(17)->setChecked(true);
     QCOMPARE(take(manager, 4105).toUInt(), 0xFFF2FFF7u);
@@ -234,7 +236,7 @@ void TstSlotManager::radioGroup()
     for (QRadioButton *button : buttons)
         QCOMPARE(button->styleSheet(), Red);
     QCOMPARE(take(manager, 4097), QVariant(1));
-    QCOMPARE(buttons.at(0)->styleSheet(), Black);
+    QVERIFY(changed(manager, 4097));
 
     deliver(manager, 4097, 2);
     QVERIFY(buttons.at(2)->isChecked());
@@ -265,8 +267,14 @@ void TstSlotManager::comboByIndex()
     QVERIFY(changed(manager, 4097));
     QCOMPARE(box.styleSheet(), Red);
     QCOMPARE(take(manager, 4097), QVariant(1));
-    QCOMPARE(box.styleSheet(), Black);
+    QCOMPARE(box.styleSheet(), Red);
 
+    // A read failing while the edit is unwritten keeps it visible on the error background.
+    fail(manager, 4097);
+    QCOMPARE(box.styleSheet(), QStringLiteral("color: red; background: #FFDDDD"));
+    QVERIFY(changed(manager, 4097));
+    deliver(manager, 4097, 1);
+    QVERIFY(!changed(manager, 4097));
     fail(manager, 4097);
     QCOMPARE(box.styleSheet(), Error);
 }
@@ -311,8 +319,10 @@ void TstSlotManager::spinBox()
     QVERIFY(changed(manager, 2052));
     QCOMPARE(box.styleSheet(), Red);
     QCOMPARE(take(manager, 2052), QVariant(9));
+    QVERIFY(changed(manager, 2052));
+    deliver(manager, 2052, 9);
     QVERIFY(!changed(manager, 2052));
-    QCOMPARE(box.styleSheet(), Black);
+    QCOMPARE(box.styleSheet(), InRange);
 
     fail(manager, 2052);
     QCOMPARE(box.styleSheet(), Error);
@@ -360,6 +370,8 @@ void TstSlotManager::lineEdit()
     QVERIFY(changed(manager, 16777217));
     QCOMPARE(edit.styleSheet(), Red);
     QCOMPARE(take(manager, 16777217), QVariant(QStringLiteral("UPS AB")));
+    QCOMPARE(edit.styleSheet(), Red);
+    deliver(manager, 16777217, QStringLiteral("UPS AB"));
     QCOMPARE(edit.styleSheet(), Black);
     fail(manager, 16777217);
     QCOMPARE(edit.styleSheet(), Error);
