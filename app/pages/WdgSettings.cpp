@@ -14,6 +14,8 @@
 #include "records/CoreManager.h"
 #include "util/AccessUtils.h"
 
+#include <QHash>
+#include <QLabel>
 #include <QListView>
 #include <QMovie>
 #include <QPointer>
@@ -179,7 +181,7 @@ void WdgSettings::reportUnwritten(const QVector<unsigned long> &groups, const QS
         for (int key : KeyUtils::expandKey(group)) {
             const GetterSlot *slot = m_slotManager->getterSlot(key);
             if (slot && slot->isChanged() && !written.contains(key))
-                unwritten << KeyUtils::keyName(key);
+                unwritten << settingName(key);
         }
     }
     if (!unwritten.isEmpty()) {
@@ -246,28 +248,77 @@ void WdgSettings::readInto(const QVector<unsigned long> &groups)
 void WdgSettings::upload()
 {
     const QVector<unsigned long> groups = exchangeGroups();
+    const int address = m_deviceModel->currentAddress();
+    const QString device = m_deviceModel->currentDeviceText();
+    // A parameter takes its new value only when the device confirms the write; a refused one keeps the edit.
+    const QVector<QPair<MappedParameter *, QVariant>> edits = m_deviceModel->changedValues(groups);
+    QSet<unsigned long> written;
+    QStringList changes;
+    for (const auto &edit : edits) {
+        written.insert(edit.first->key());
+        changes << tr("%1: %2 \u2192 %3")
+                       .arg(settingName(edit.first->key()), edit.first->value().toString(), edit.second.toString());
+    }
+    reportUnwritten(groups, written);
+    if (!edits.isEmpty()) {
+        if (!m_confirm(this, tr("Upload into controller"),
+                       tr("Write these settings to %1?\n\n%2").arg(device, changes.join(QLatin1Char('\n')))))
+            return;
+        // The operator may have chosen another device, or this one stopped answering, while the question was open.
+        if (address != m_deviceModel->currentAddress() || m_noAnswer || !isConnected())
+            return;
+    }
+
     setControlState(ControlState::Busy);
     const QPointer<WdgSettings> self(this);
     TokenPool *pool = TokenPool::Create([self](TokenPool *) {
         if (self)
             self->setControlState(ControlState::Idle);
     });
-    const QString device = m_deviceModel->currentDeviceText();
-    // A parameter takes its new value only when the device confirms the write; a refused one keeps the edit.
-    const QVector<QPair<MappedParameter *, QVariant>> edits = m_deviceModel->changedValues(groups);
-    QSet<unsigned long> written;
-    for (const auto &edit : edits)
-        written.insert(edit.first->key());
-    reportUnwritten(groups, written);
     for (const auto &edit : edits) {
         Token *token = edit.first->sendToken(pool, edit.second);
-        const QString name = KeyUtils::keyName(edit.first->key());
+        const QString name = settingName(edit.first->key());
         connect(token, &Token::errorOccurred, this, [this, device, name](int code, const QString &message) {
             emit failureReported(code, tr("%1, %2 not written: %3").arg(device, name, message));
         }, Qt::QueuedConnection);
     }
     pool->setConstructed();
     m_hub->executeTokenPool(pool);
+}
+
+QString WdgSettings::settingName(unsigned long key) const
+{
+    const QHash<unsigned long, QLabel *> labels = {
+        {Keys::SystemVoltage, m_ui->stSystemVoltag},
+        {Keys::ExpectedOutputFrequency, m_ui->stExpectedOutputFrequency},
+        {Keys::OutputVoltageDrift, m_ui->stOutputVoltageDrift},
+        {Keys::BatteryCount, m_ui->stBatteryCount},
+        {Keys::OneBatteryVoltage, m_ui->stOneBatteryVoltage},
+        {Keys::BatteryGroupCount, m_ui->stBatteryGroupCount},
+        {Keys::BoostChargeVoltage, m_ui->stBoostChargeVoltage},
+        {Keys::CyclicChargeVoltage, m_ui->stCyclicChargeVoltage},
+        {Keys::DeepDischargeVoltage, m_ui->stDeepDischargeVoltage},
+        {Keys::OneBatteryCapacity, m_ui->stOneBatteryCapacity},
+        {Keys::MaxChargeCurrent, m_ui->stMaxChargeCurrent},
+        {Keys::ParallelId, m_ui->stParallelId},
+        {Keys::ParallelUnitCount, m_ui->stParallelUnitCount},
+        {Keys::ParallelReservation, m_ui->stParallelReservation},
+        {Keys::BypassFrequencyRange, m_ui->stBypassFrequencyRange},
+        {Keys::BypassVoltageHighLimit, m_ui->stBypassVoltageHighLimit},
+        {Keys::BypassVoltageLowLimit, m_ui->stBypassVoltageLowLimit},
+        {Keys::BoostChargeTimeLeft, m_ui->stBoostChargeTimeLeft},
+        {Keys::DataOfBatteryBy, m_ui->stDataOfBatteryBy},
+        {Keys::PowerRatingType, m_ui->stPowerRatingType},
+        {Keys::RectifierElapsedTime, m_ui->stElapsedTime},
+        {Keys::RectifierTimeLimit, m_ui->stTimeLimit},
+    };
+    if (const QLabel *label = labels.value(key))
+        return label->text();
+    if (key == Keys::RemoteControl)
+        return m_ui->chbRemoteControl->text();
+    if (key == Keys::UserSettings)
+        return tr("%1, %2").arg(m_ui->chbAudioSignal->text(), m_ui->chbBoostCharge->text());
+    return KeyUtils::keyName(key);
 }
 
 void WdgSettings::download()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/Confirmation.h"
 #include "widgets/WidgetBase.h"
 
 #include <QSet>
@@ -28,6 +29,7 @@ public:
 
     void setControlState(ControlState state) override;
     bool moduleSettingsShown() const { return m_moduleSettingsShown; }
+    void setConfirmation(const Confirmation &confirmation) { m_confirm = confirmation; }
 
 signals:
     // A write failed or could not be made; the status line shows it.
@@ -55,6 +57,8 @@ private:
     void readInto(const QVector<unsigned long> &groups);
     void onCurrentDeviceChanged();
     void showDevice();
+    // The setting's label as the page shows it.
+    QString settingName(unsigned long key) const;
     void reportUnwritten(const QVector<unsigned long> &groups, const QSet<unsigned long> &written);
 
     std::unique_ptr<Ui::WdgSettings> m_ui;
@@ -66,4 +70,5 @@ private:
     bool m_noAnswer = true;
     ControlState m_controlState = ControlState::Idle;
     bool m_moduleSettingsShown = false;
+    Confirmation m_confirm = Confirm::askOperator;
 };

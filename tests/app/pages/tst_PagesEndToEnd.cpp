@@ -91,10 +91,12 @@ void TstPagesEndToEnd::initTestCase()
     }
     m_objects = std::make_unique<ApplicationObjects>(m_dir->path());
     m_objects->mainWindow->show();
-    page<WdgControl>()->setConfirmation([this](QWidget *, const QString &, const QString &text) {
+    const Confirmation recorded = [this](QWidget *, const QString &, const QString &text) {
         m_questions << text;
         return m_confirm;
-    });
+    };
+    page<WdgControl>()->setConfirmation(recorded);
+    page<WdgSettings>()->setConfirmation(recorded);
     m_objects->wdgConnection->setPort(m_simulator->port());
     m_objects->wdgConnection->btConnectClicked();
     QTRY_VERIFY_WITH_TIMEOUT(m_objects->wdgConnection->isOpen(), 5000);

@@ -31,6 +31,7 @@ private slots:
     void moduleSettings();
     void discardRestores();
     void rejectedWriteKeepsTheEdit();
+    void uploadAsksFirst();
     void deviceHeaderAndChange();
     void openingReadsEveryGroup_data();
     void openingReadsEveryGroup();
@@ -48,6 +49,8 @@ private:
 
     std::unique_ptr<PageFixture> m_fixture;
     std::unique_ptr<WdgSettings> m_page;
+    QStringList m_questions;
+    bool m_answer = true;
 };
 
 void TstWdgSettings::init()
@@ -56,6 +59,12 @@ void TstWdgSettings::init()
     AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
     m_fixture = std::make_unique<PageFixture>();
     m_page = m_fixture->make<WdgSettings>();
+    m_questions.clear();
+    m_answer = true;
+    m_page->setConfirmation([this](QWidget *, const QString &, const QString &text) {
+        m_questions << text;
+        return m_answer;
+    });
 }
 
 void TstWdgSettings::cleanup()
@@ -234,7 +243,7 @@ void TstWdgSettings::rejectedWriteKeepsTheEdit()
     m_fixture->module->executed.takeFirst()->setErrorOccurred(-1, QStringLiteral("Controller returns error 01 86 02 c3 a1"));
     QTRY_COMPARE(reported.count(), 1);
     QCOMPARE(reported.first().at(1).toString(),
-             QStringLiteral("A (address 1), OneBatteryCapacity not written: Controller returns error 01 86 02 c3 a1"));
+             QStringLiteral("A (address 1), Capacity of one battery, Ah not written: Controller returns error 01 86 02 c3 a1"));
     MappedParameter *parameter = m_fixture->devices->deviceParameters(1, {Keys::OneBatteryCapacity}).first();
     QCOMPARE(parameter->value(), QVariant(100));
     QVERIFY(m_fixture->core->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
@@ -255,6 +264,31 @@ void TstWdgSettings::rejectedWriteKeepsTheEdit()
     QCOMPARE(takeSent(Send), (QList<QPair<unsigned long, QVariant>>{{Keys::OneBatteryCapacity, 130}}));
     QTRY_COMPARE(parameter->value(), QVariant(130));
     QVERIFY(!m_fixture->core->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
+}
+
+void TstWdgSettings::uploadAsksFirst()
+{
+    raise(AccessLevel::Master);
+    auto *capacity = child<QSpinBox>("numOneBatteryCapacity");
+    auto *groups = child<QSpinBox>("numBatteryGroupCount");
+    m_fixture->answer(Keys::OneBatteryCapacity, 100);
+    m_fixture->answer(Keys::BatteryGroupCount, 2);
+    capacity->setValue(120);
+    emit capacity->editingFinished();
+    groups->setValue(3);
+    emit groups->editingFinished();
+    m_answer = false;
+    child<QPushButton>("btSend")->click();
+    QCOMPARE(m_questions, QStringList{QStringLiteral("Write these settings to A (address 1)?\n\n"
+                                                     "Battery group count: 2 \u2192 3\n"
+                                                     "Capacity of one battery, Ah: 100 \u2192 120")});
+    // Cancelled: nothing is sent, the edits stay.
+    QVERIFY(m_fixture->module->executed.isEmpty());
+    QVERIFY(child<QPushButton>("btSend")->isEnabled());
+    QVERIFY(m_fixture->core->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
+    m_answer = true;
+    child<QPushButton>("btSend")->click();
+    QCOMPARE(takeSent(Send).size(), 2);
 }
 
 void TstWdgSettings::deviceHeaderAndChange()
