@@ -34,10 +34,8 @@ void MessageHandler::addMessage(const QPair<QString, bool> &message)
     if (m_queue.size() > m_limit)
         return;
     m_queue.append(message);
-    if (!m_timer->isActive()) {
+    if (!m_timer->isActive())
         showMessage();
-        m_timer->start(m_delay);
-    }
 }
 
 void MessageHandler::handleError(int code, const QString &message)
@@ -48,7 +46,11 @@ void MessageHandler::handleError(int code, const QString &message)
 void MessageHandler::setStableStr(const QString &text)
 {
     m_stableStr = text;
-    m_queue.clear();
+    // Waiting news is stale once the state changed; an error still has to be read.
+    for (int i = m_queue.size() - 1; i >= 0; --i) {
+        if (!m_queue.at(i).second)
+            m_queue.removeAt(i);
+    }
     if (!m_timer->isActive())
         showMessage();
 }
@@ -81,4 +83,5 @@ void MessageHandler::showMessage()
         m_label->setText(message.first);
         m_label->setStyleSheet(message.second ? ErrorStyle : NormalStyle);
     }
+    m_timer->start(message.second ? qMax(m_errorDelay, m_delay) : m_delay);
 }

@@ -12,7 +12,8 @@ class QLabel;
 class QTimer;
 
 // The status line: a stable text (the connection state) and queued messages shown one by one for a fixed
-// time each, errors on a pink background.
+// time each, errors on a pink background and long enough to be read; a new stable text does not cut an error
+// short nor drop one that is waiting.
 class MIRROXCORE_EXPORT MessageHandler : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
     void setLabel(QLabel *label);
     void setTrayIcon(QSystemTrayIcon *trayIcon) { m_trayIcon = trayIcon; }
     void setDelay(int delay) { m_delay = delay; }
+    void setErrorDelay(int delay) { m_errorDelay = delay; }
     QString stableStr() const { return m_stableStr; }
 
     void addMessage(const QString &text, bool isError);
@@ -45,5 +47,6 @@ private:
     QList<QPair<QString, bool>> m_queue;
     QString m_stableStr;
     int m_delay = 500;
+    int m_errorDelay = 5000;
     int m_limit = 10;
 };

@@ -20,6 +20,7 @@ private slots:
     void errorTexts();
     void newStableTextDropsTheBurst();
     void worksWithoutLabel();
+    void errorsStayFiveSeconds();
     void realDelayIsHalfASecond();
 };
 
@@ -91,14 +92,23 @@ void TstMessageHandler::newStableTextDropsTheBurst()
     QLabel label;
     handler.setLabel(&label);
     handler.setDelay(50);
+    handler.setErrorDelay(300);
     handler.addMessage(QStringLiteral("first"), false);
     handler.addMessage(QStringLiteral("second"), true);
     handler.addMessage(QStringLiteral("third"), false);
     handler.setStableStr(QStringLiteral("Connected to COM3"));
     QCOMPARE(label.text(), QStringLiteral("first"));
-    QTRY_COMPARE(label.text(), QStringLiteral("Connected to COM3"));
+    // The news is dropped, the error is not, and it stays for its whole time.
+    QTRY_COMPARE(label.text(), QStringLiteral("second"));
+    QElapsedTimer shown;
+    shown.start();
+    QCOMPARE(label.styleSheet(), Error);
+    handler.setStableStr(QStringLiteral("Disconnected"));
+    QCOMPARE(label.text(), QStringLiteral("second"));
+    QTRY_COMPARE(label.text(), QStringLiteral("Disconnected"));
+    QVERIFY2(shown.elapsed() >= 250, qPrintable(QString::number(shown.elapsed())));
     QTest::qWait(120);
-    QCOMPARE(label.text(), QStringLiteral("Connected to COM3"));
+    QCOMPARE(label.text(), QStringLiteral("Disconnected"));
 }
 
 void TstMessageHandler::worksWithoutLabel()
@@ -113,6 +123,19 @@ void TstMessageHandler::worksWithoutLabel()
     handler.setLabel(&label);
     handler.addMessage(QStringLiteral("later"), false);
     QCOMPARE(label.text(), QStringLiteral("later"));
+}
+
+void TstMessageHandler::errorsStayFiveSeconds()
+{
+    MessageHandler handler;
+    QLabel label;
+    handler.setLabel(&label);
+    QElapsedTimer timer;
+    timer.start();
+    handler.handleError(-1, QStringLiteral("Expired on waiting answer from device"));
+    handler.setStableStr(QStringLiteral("Disconnected"));
+    QTRY_COMPARE_WITH_TIMEOUT(label.text(), QStringLiteral("Disconnected"), 8000);
+    QVERIFY2(timer.elapsed() >= 4900, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TstMessageHandler::realDelayIsHalfASecond()
