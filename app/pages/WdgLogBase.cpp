@@ -201,10 +201,18 @@ void WdgLogBase::clearLog()
 {
     m_w.btClearLog->setEnabled(false);
     const QPointer<WdgLogBase> self(this);
-    Token *token = Token::Guarantee([self](Token *) {
+    const auto ended = [self] {
         if (self && self->isConnected())
             self->m_w.btClearLog->setEnabled(true);
-    });
+    };
+    const QString device = m_deviceModel->currentDeviceText();
+    Token *token = Token::Simple([ended](Token *) { ended(); },
+                                 [self, ended, device](Token *, int code, const QString &message) {
+                                     ended();
+                                     if (self)
+                                         emit self->failureReported(
+                                             code, tr("%1 did not accept \"Clear log\": %2").arg(device, message));
+                                 });
     CoreContent::SetupToken(token, m_deviceModel->currentAddress(), Keys::ClearLogs, Send, m_clearLogValue);
     m_hub->executeToken(token);
 }

@@ -37,6 +37,10 @@ public slots:
     void onAccessLevelChanged();
     void exportLog();
 
+signals:
+    // The device refused the clear-log command; the status line shows it.
+    void failureReported(int code, const QString &message);
+
 protected:
     // The widgets of a page's form that the common part drives.
     struct Widgets

@@ -50,6 +50,16 @@ void CoreManager::changeAccessLevel(AccessLevel level, const QString &password)
         m_accessLevel = level;
         m_messageHandler->addMessage(tr("Access level changed to %1").arg(AccessUtils::ToString(level)), false);
         emit accessLevelChanged();
+    } else if (level != AccessLevel::User && (level == AccessLevel::Master ? AccessUtils::MasterPassword
+                                                                            : AccessUtils::ServicerPassword)
+                                                  .isEmpty()) {
+        // A raised level without a password cannot be entered at all: say why, and how to set one.
+        m_messageHandler->addMessage(tr("Error on change access level: no password is set for %1 (set one with "
+                                        "\"Vantrel --set-password %2\")")
+                                         .arg(AccessUtils::ToString(level),
+                                              level == AccessLevel::Master ? QStringLiteral("master")
+                                                                           : QStringLiteral("servicer")),
+                                     true);
     } else {
         m_messageHandler->addMessage(tr("Error on change access level"), true);
     }

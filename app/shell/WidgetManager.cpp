@@ -20,12 +20,16 @@ WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, Devic
     auto *deviceSettings = new WdgSettings(hub, slotManager, deviceModel, timeManager, coreManager);
     connect(control, &WdgControl::failureReported, this, &WidgetManager::failureReported);
     connect(deviceSettings, &WdgSettings::failureReported, this, &WidgetManager::failureReported);
+    auto *eventLog = new WdgEventLog(hub, slotManager, deviceModel, timeManager, coreManager, settings);
+    auto *parameterLog = new WdgParameterLog(hub, slotManager, deviceModel, timeManager, coreManager, settings);
+    for (WdgLogBase *log : {static_cast<WdgLogBase *>(eventLog), static_cast<WdgLogBase *>(parameterLog)})
+        connect(log, &WdgLogBase::failureReported, this, &WidgetManager::failureReported);
     const QVector<QPair<QString, WidgetBase *>> pages = {
         {tr("Scheme"), new WdgScheme(slotManager, deviceModel, timeManager)},
         {tr("Charts"), new WdgCharts(slotManager, deviceModel, timeManager)},
         {tr("Control"), control},
-        {tr("Event Log"), new WdgEventLog(hub, slotManager, deviceModel, timeManager, coreManager, settings)},
-        {tr("Parameter Log"), new WdgParameterLog(hub, slotManager, deviceModel, timeManager, coreManager, settings)},
+        {tr("Event Log"), eventLog},
+        {tr("Parameter Log"), parameterLog},
         {tr("Settings"), deviceSettings},
     };
     for (const auto &page : pages)

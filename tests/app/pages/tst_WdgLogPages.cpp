@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -173,10 +174,14 @@ void TstWdgLogPages::clearLogButton()
     QVariantMap attributes;
     m_page->onConnect(&attributes);
     QVERIFY(clear->isEnabled());
+    QSignalSpy reported(m_page.get(), &WdgLogBase::failureReported);
     clear->click();
     QVERIFY(!clear->isEnabled());
-    // No module here: the command fails, and the button comes back.
+    // No module here: the command fails, says so, and the button comes back.
     QTRY_VERIFY(clear->isEnabled());
+    QCOMPARE(reported.count(), 1);
+    QVERIFY2(reported.first().at(1).toString().contains(QStringLiteral("did not accept \"Clear log\"")),
+             qPrintable(reported.first().at(1).toString()));
     m_page->setControlState(ControlState::Busy);
     QVERIFY(!clear->isEnabled());
     m_core->manager->changeAccessLevel(AccessLevel::User, QString());

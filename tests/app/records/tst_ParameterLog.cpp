@@ -258,7 +258,10 @@ void TstParameterLog::accessLevel_data()
     QTest::newRow("user, any password") << 0 << "whatever" << true << "Access level changed to User";
     QTest::newRow("master, right") << 1 << "master123456" << true << "Access level changed to Master";
     QTest::newRow("master, wrong") << 1 << "Master123456" << false << "Error on change access level";
-    QTest::newRow("servicer, master's") << 2 << "master123456" << false << "Error on change access level";
+    QTest::newRow("servicer without a password")
+        << 2 << "master123456" << false
+        << "Error on change access level: no password is set for Servicer (set one with \"Vantrel --set-password "
+           "servicer\")";
 }
 
 void TstParameterLog::accessLevel()

@@ -5,6 +5,7 @@
 #include "devices/DeviceModel.h"
 #include "devices/DeviceTableView.h"
 #include "devices/WdgDevices.h"
+#include "pages/WdgSettings.h"
 #include "hub/ConnectionHub.h"
 #include "params/TimeManager.h"
 #include "records/CoreManager.h"
@@ -62,6 +63,7 @@ private slots:
     void styleSheetColours();
     void baudRateKeptAcrossStarts();
     void optionPagesAndPencil();
+    void pageFailuresReachTheStatusLine();
 
 private:
     void build();
@@ -325,6 +327,15 @@ void TstShell::optionPagesAndPencil()
     moveTo(view->visualRect(model->index(1, 0)).center());
     moveTo(QPoint(view->viewport()->width() - 2, 5)); // right of the last column
     QCOMPARE(delegate->hoverColumn(), -1);
+}
+
+void TstShell::pageFailuresReachTheStatusLine()
+{
+    auto *settings = m_objects->mainWindow->findChild<WdgSettings *>();
+    QVERIFY(settings);
+    emit settings->failureReported(-1, QStringLiteral("Main (address 1), Parallel id not written: clear queue"));
+    QCOMPARE(status(), QStringLiteral("Main (address 1), Parallel id not written: clear queue"));
+    QCOMPARE(child<QLabel>(m_objects->mainWindow, "connState")->styleSheet(), QStringLiteral("background: #FFDDDD"));
 }
 
 QTEST_MAIN(TstShell)
