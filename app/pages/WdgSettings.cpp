@@ -192,6 +192,10 @@ void WdgSettings::reportUnwritten(const QVector<unsigned long> &groups, const QS
 
 void WdgSettings::setControlState(ControlState state)
 {
+    // Reads of the page overlap (the start keys, the module settings, a download): the page is busy until the
+    // last of them has ended, each Busy being ended by exactly one Idle.
+    m_busyCount = state == ControlState::Busy ? m_busyCount + 1 : qMax(0, m_busyCount - 1);
+    state = m_busyCount > 0 ? ControlState::Busy : ControlState::Idle;
     m_controlState = state;
     if (state == ControlState::Busy) {
         m_ui->btDiscard->setEnabled(false);

@@ -69,6 +69,7 @@ private:
     // No listed device is current, or the current one has not answered its last ping.
     bool m_noAnswer = true;
     ControlState m_controlState = ControlState::Idle;
+    int m_busyCount = 0;
     bool m_moduleSettingsShown = false;
     Confirmation m_confirm = Confirm::askOperator;
 };

@@ -35,6 +35,7 @@ private slots:
     void deviceHeaderAndChange();
     void openingReadsEveryGroup_data();
     void openingReadsEveryGroup();
+    void busyUntilEveryReadEnded();
     void accessBox();
 
 private:
@@ -350,6 +351,41 @@ void TstWdgSettings::openingReadsEveryGroup()
     QTRY_COMPARE(child<QComboBox>("cbBypassVoltageLowLimit")->currentText(), QStringLiteral("-20 %"));
     QCOMPARE(child<QComboBox>("cbBypassVoltageHighLimit")->currentText(), QStringLiteral("15 %"));
     QCOMPARE(child<QComboBox>("cbBypassFrequencyRange")->currentText(), QStringLiteral("2 %"));
+    m_fixture->time->stop();
+}
+
+void TstWdgSettings::busyUntilEveryReadEnded()
+{
+    raise(AccessLevel::Servicer);
+    child<QPushButton>("btUseModuleSettings")->click();
+    for (Token *token : qAsConst(m_fixture->module->executed))
+        token->setCompleted(QVariant(1));
+    m_fixture->module->executed.clear();
+    QTRY_VERIFY(child<QPushButton>("btSend")->isEnabled());
+
+    // Opening the page starts two reads: its start keys and the module settings.
+    m_fixture->time->activate(m_page.get());
+    m_fixture->time->start(60000);
+    QVector<Token *> moduleReads;
+    QVector<Token *> startReads;
+    for (Token *token : qAsConst(m_fixture->module->executed)) {
+        if ((CoreContent(token).key() & 0xFF00) == Keys::SingleGroup)
+            moduleReads << token;
+        else
+            startReads << token;
+    }
+    m_fixture->module->executed.clear();
+    QVERIFY(!moduleReads.isEmpty() && !startReads.isEmpty());
+    QVERIFY(!child<QPushButton>("btSend")->isEnabled());
+    for (Token *token : qAsConst(startReads))
+        token->setCompleted(QVariant(1));
+    QTest::qWait(50);
+    QVERIFY(!child<QPushButton>("btSend")->isEnabled());
+    QVERIFY(!child<QPushButton>("btDiscard")->isEnabled());
+    for (Token *token : qAsConst(moduleReads))
+        token->setCompleted(QVariant(1));
+    QTRY_VERIFY(child<QPushButton>("btSend")->isEnabled());
+    QVERIFY(child<QPushButton>("btDiscard")->isEnabled());
     m_fixture->time->stop();
 }
 
