@@ -55,14 +55,24 @@ void follow(GetterSlot *slot, QWidget *widget, const Shown &shown, const QVarian
         settle(slot, widget);
 }
 
-SetterSlot::ErrorHandler errorStyle(QWidget *widget, const Shown &shown, const GetterGuard &slot)
+// A failed read leaves the field empty on the error background, never showing an older or another device's
+// value; an edit not yet written stays, in red on the error background.
+SetterSlot::ErrorHandler errorStyle(QWidget *widget, const Shown &shown, const GetterGuard &slot,
+                                    const std::function<void()> &empty)
 {
-    return [widget, shown, slot](int) {
+    return [widget, shown, slot, empty](int) {
         *shown = QVariant();
-        // An edit that could not be written stays an edit, in red on the error background.
-        widget->setStyleSheet(slot && slot->isChanged() ? EditErrorStyle : ErrorStyle);
+        if (slot && slot->isChanged()) {
+            widget->setStyleSheet(EditErrorStyle);
+            return;
+        }
+        empty();
+        widget->setStyleSheet(ErrorStyle);
     };
 }
+
+// Items added for device values the list does not have carry this role.
+constexpr int ExtraItemRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -247,12 +257,22 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QComboBox
     registerSetterSlot(
         key, type,
         [guard = GetterGuard(slot), box, useItemData, shown](int, const QVariant &value) {
-            const int index = useItemData ? box->findData(QVariant(value.toInt()), Qt::UserRole) : value.toInt();
+            for (int i = box->count() - 1; i >= 0; --i) {
+                if (box->itemData(i, ExtraItemRole).toBool())
+                    box->removeItem(i);
+            }
+            int index = useItemData ? box->findData(QVariant(value.toInt()), Qt::UserRole) : value.toInt();
+            // A value the list does not have is shown as it is, not as an empty box.
+            if (index < 0 || index >= box->count()) {
+                box->addItem(QString::number(value.toInt()), useItemData ? QVariant(value.toInt()) : QVariant());
+                index = box->count() - 1;
+                box->setItemData(index, true, ExtraItemRole);
+            }
             *shown = index;
             box->setCurrentIndex(index);
             settle(guard, box);
         },
-        errorStyle(box, shown, GetterGuard(slot)));
+        errorStyle(box, shown, GetterGuard(slot), [box] { box->setCurrentIndex(-1); }));
     forgetOnDeviceChange(type, slot, box, shown);
 }
 
@@ -280,7 +300,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QDoubleSp
             const bool inside = !(box->minimum() - v > halfStep || v - box->maximum() > halfStep);
             showRange(box, inside, text(v), text(box->minimum()), text(box->maximum()));
         },
-        errorStyle(box, shown, GetterGuard(slot)));
+        errorStyle(box, shown, GetterGuard(slot), [box] { box->clear(); }));
     forgetOnDeviceChange(type, slot, box, shown);
 }
 
@@ -299,7 +319,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QLineEdit
             *shown = edit->text();
             settle(guard, edit);
         },
-        errorStyle(edit, shown, GetterGuard(slot)));
+        errorStyle(edit, shown, GetterGuard(slot), [edit] { edit->clear(); }));
     forgetOnDeviceChange(type, slot, edit, shown);
 }
 
@@ -323,6 +343,6 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QSpinBox 
             showRange(box, v >= box->minimum() && v <= box->maximum(), QString::number(v),
                       QString::number(box->minimum()), QString::number(box->maximum()));
         },
-        errorStyle(box, shown, GetterGuard(slot)));
+        errorStyle(box, shown, GetterGuard(slot), [box] { box->clear(); }));
     forgetOnDeviceChange(type, slot, box, shown);
 }

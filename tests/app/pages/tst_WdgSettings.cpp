@@ -141,8 +141,17 @@ void TstWdgSettings::valuesWithoutItem()
 {
     m_fixture->answer(Keys::SystemVoltage, 230);
     QCOMPARE(child<QComboBox>("cbSystemVoltage")->currentText(), QStringLiteral("230 V"));
-    m_fixture->answer(Keys::SystemVoltage, 55);
-    QCOMPARE(child<QComboBox>("cbSystemVoltage")->currentIndex(), -1);
+    // Values outside the lists are shown as they are, not as empty boxes.
+    m_fixture->answer(Keys::SystemVoltage, 380);
+    QCOMPARE(child<QComboBox>("cbSystemVoltage")->currentText(), QStringLiteral("380"));
+    m_fixture->answer(Keys::DataOfBatteryBy, 24);
+    QCOMPARE(child<QComboBox>("cbDataOfBatteryBy")->currentText(), QStringLiteral("24"));
+    // A failed read shows the field empty, never the previous value.
+    auto *capacity = child<QSpinBox>("numOneBatteryCapacity");
+    m_fixture->answer(Keys::OneBatteryCapacity, 100);
+    m_fixture->devices->deviceParameters(1, {Keys::OneBatteryCapacity}).first()->setErrorOccurred(-1, QStringLiteral("timeout"));
+    QVERIFY(capacity->text().isEmpty());
+    QCOMPARE(capacity->styleSheet(), QStringLiteral("background: #FFDDDD"));
     m_fixture->answer(Keys::BypassVoltageLowLimit, -30);
     QCOMPARE(child<QComboBox>("cbBypassVoltageLowLimit")->currentText(), QStringLiteral("-30 %"));
     m_fixture->answer(Keys::DeepDischargeVoltage, 1.75);

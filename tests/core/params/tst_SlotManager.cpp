@@ -291,9 +291,26 @@ void TstSlotManager::comboByItemData()
     deliver(manager, 2050, 60);
     QCOMPARE(box.currentIndex(), 2);
     QCOMPARE(take(manager, 2050), QVariant(60));
+    // A value the list does not have is shown as it is, in an item of its own that goes with the next value.
     deliver(manager, 2050, 55);
-    QCOMPARE(box.currentIndex(), -1);
+    QCOMPARE(box.currentText(), QStringLiteral("55"));
+    QCOMPARE(take(manager, 2050), QVariant(55));
     QVERIFY(!changed(manager, 2050));
+    deliver(manager, 2050, 50);
+    QCOMPARE(box.count(), 3);
+    QCOMPARE(box.currentIndex(), 1);
+
+    // A failed read empties the box rather than leaving the last value.
+    fail(manager, 2050);
+    QCOMPARE(box.currentIndex(), -1);
+    QCOMPARE(box.styleSheet(), Error);
+    QVERIFY(!changed(manager, 2050));
+
+    QComboBox modes;
+    modes.addItems({QStringLiteral("Single"), QStringLiteral("Primary")});
+    manager.connectDefault(4097, RegisterType::CurrentDevice, &modes, false);
+    deliver(manager, 4097, 7);
+    QCOMPARE(modes.currentText(), QStringLiteral("7"));
 }
 
 void TstSlotManager::spinBox()
