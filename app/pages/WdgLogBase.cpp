@@ -199,6 +199,10 @@ void WdgLogBase::exportLog()
 
 void WdgLogBase::clearLog()
 {
+    if (m_deviceModel->currentAddress() == -1) {
+        emit failureReported(-1, tr("No device selected: select the device whose log is to be cleared"));
+        return;
+    }
     m_w.btClearLog->setEnabled(false);
     const QPointer<WdgLogBase> self(this);
     const auto ended = [self] {

@@ -175,6 +175,13 @@ void TstWdgLogPages::clearLogButton()
     m_page->onConnect(&attributes);
     QVERIFY(clear->isEnabled());
     QSignalSpy reported(m_page.get(), &WdgLogBase::failureReported);
+    // No device selected: nothing is sent, and the page says why.
+    clear->click();
+    QCOMPARE(reported.count(), 1);
+    QVERIFY(clear->isEnabled());
+    reported.clear();
+    m_devices->addDevice(5, QStringLiteral("UPS 5"));
+    m_devices->setCurrentAddress(5);
     clear->click();
     QVERIFY(!clear->isEnabled());
     // No module here: the command fails, says so, and the button comes back.

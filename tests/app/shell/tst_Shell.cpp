@@ -179,6 +179,8 @@ void TstShell::searchEditAndRestart()
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("1"));
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("5"));
     QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("Device 5"));
+    // A search into an empty list makes the first device found current.
+    QCOMPARE(model->currentAddress(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search"), 5000);
     QVERIFY(button("btSearch")->isEnabled());
 
@@ -239,7 +241,8 @@ void TstShell::failedOpenIsReported()
     button("btConnect")->click();
     QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(QStringLiteral("Can't open /dev/vantrel-no-such-port (9600)")), 5000);
     QCOMPARE(child<QLabel>(m_objects->mainWindow, "connState")->styleSheet(), QStringLiteral("background: #FFDDDD"));
-    QTRY_COMPARE(status(), QStringLiteral("Disconnected"));
+    // The error stays readable for five seconds, then the stable text returns.
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Disconnected"), 8000);
     QVERIFY(button("btConnect")->isEnabled());
     QVERIFY(port->isEnabled());
 }
