@@ -9,6 +9,9 @@
 #include "pages/WdgScheme.h"
 #include "pages/WdgSchemePaint.h"
 #include "pages/WdgSettings.h"
+#include "modbus/KeyUtils.h"
+#include "params/GetterSlot.h"
+#include "params/SlotManager.h"
 #include "params/TimeManager.h"
 #include "records/AlarmListModel.h"
 #include "records/CoreManager.h"
@@ -50,6 +53,7 @@ private slots:
     void controlCommandsReachTheDevice();
     void settingsUploadWritesOnlyEdits();
     void workingModeAtServicerLevel();
+    void refusedWriteKeepsTheEdit();
     void eventLogFollowsTheMains();
     void parameterLogAtItsPeriod();
 
@@ -65,6 +69,8 @@ private:
         return parent->findChild<T *>(QLatin1String(name));
     }
     void showTab(const QString &caption);
+    // Clicks the device's column in the device strip.
+    void selectDevice(int column);
 
     std::unique_ptr<UpsSimulator> m_simulator;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -81,7 +87,10 @@ void TstPagesEndToEnd::initTestCase()
     m_simulator = std::make_unique<UpsSimulator>(QStringList{QStringLiteral("--units"), QStringLiteral("1,2"),
                                                              QStringLiteral("--scenario"), QStringLiteral("fan-fault@2"),
                                                              QStringLiteral("--scenario"),
-                                                             QStringLiteral("mains-failure=4@1")});
+                                                             QStringLiteral("mains-failure=4@1"),
+                                                             // the reserve unit refuses one write of its capacity
+                                                             QStringLiteral("--fault"),
+                                                             QStringLiteral("exception,unit=2,register=40020")});
     QVERIFY(m_simulator->start());
     m_dir = std::make_unique<QTemporaryDir>();
     {
@@ -124,6 +133,13 @@ void TstPagesEndToEnd::showTab(const QString &caption)
     }
 }
 
+void TstPagesEndToEnd::selectDevice(int column)
+{
+    auto *view = m_objects->mainWindow->findChild<QAbstractItemView *>(QStringLiteral("tvDevices"));
+    const QRect cell = view->visualRect(m_objects->deviceModel->index(1, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
 void TstPagesEndToEnd::schemeShowsTheDevice()
 {
     showTab(QStringLiteral("Scheme"));
@@ -143,16 +159,11 @@ void TstPagesEndToEnd::schemeShowsTheDevice()
                              5000);
 
     // The reserve unit's fan fault shows in its alarm list.
-    auto *view = m_objects->mainWindow->findChild<QAbstractItemView *>(QStringLiteral("tvDevices"));
-    const auto click = [&](int column) {
-        const QRect cell = view->visualRect(m_objects->deviceModel->index(1, column));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    };
-    click(1);
+    selectDevice(1);
     QCOMPARE(m_objects->deviceModel->currentAddress(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(scheme->alarmModel()->rowCount(), 1, 10000);
     QCOMPARE(scheme->alarmModel()->index(0, 0).data().toString(), QStringLiteral("FanFault"));
-    click(0);
+    selectDevice(0);
     QCOMPARE(m_objects->deviceModel->currentAddress(), 1);
 }
 
@@ -261,6 +272,46 @@ void TstPagesEndToEnd::workingModeAtServicerLevel()
     QVERIFY(button->isHidden());
     AccessUtils::ServicerPassword.clear();
     AccessUtils::MasterPassword.clear();
+}
+
+void TstPagesEndToEnd::refusedWriteKeepsTheEdit()
+{
+    AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
+    m_objects->coreManager->changeAccessLevel(AccessLevel::Servicer, QStringLiteral("servicer1234ab"));
+    showTab(QStringLiteral("Settings"));
+    selectDevice(1);
+    QCOMPARE(m_objects->deviceModel->currentAddress(), 2);
+    auto *settings = page<WdgSettings>();
+    QCOMPARE(child<QLabel>(settings, "stCurrentDevice")->text(), QStringLiteral("Device: Reserve (address 2)"));
+    // The advanced box shows what the unit holds.
+    QTRY_COMPARE_WITH_TIMEOUT(child<QComboBox>(settings, "cbBypassVoltageLowLimit")->currentText(),
+                              QStringLiteral("-20 %"), 10000);
+    QCOMPARE(child<QComboBox>(settings, "cbBypassVoltageHighLimit")->currentText(), QStringLiteral("15 %"));
+    QCOMPARE(child<QComboBox>(settings, "cbBypassFrequencyRange")->currentText(), QStringLiteral("2 %"));
+
+    auto *capacity = child<QSpinBox>(settings, "numOneBatteryCapacity");
+    auto *send = child<QPushButton>(settings, "btSend");
+    QTRY_COMPARE_WITH_TIMEOUT(capacity->value(), 100, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 10000);
+    capacity->setValue(150);
+    emit capacity->editingFinished();
+    send->click();
+    QVERIFY(m_questions.last().contains(QStringLiteral("Capacity of one battery, Ah: 100 \u2192 150")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 02 06 9c 54 00 96"), 1, 5000);
+    auto *status = m_objects->mainWindow->findChild<QLabel *>(QStringLiteral("connState"));
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("Reserve (address 2), Capacity of one battery, Ah "
+                                                                      "not written: Controller returns error 02 86")),
+                             15000); // behind the errors still being shown, five seconds each
+    // The refused edit stays; Discard shows what the device holds.
+    QVERIFY(m_objects->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
+    QCOMPARE(capacity->value(), 150);
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 5000);
+    child<QPushButton>(settings, "btDiscard")->click();
+    QCOMPARE(capacity->value(), 100);
+
+    selectDevice(0);
+    m_objects->coreManager->changeAccessLevel(AccessLevel::User, QString());
+    AccessUtils::ServicerPassword.clear();
 }
 
 void TstPagesEndToEnd::eventLogFollowsTheMains()
