@@ -76,7 +76,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="54" />
+        <location filename="../app/records/CoreManager.cpp" line="57" />
+        <source>Error on change access level: no password is set for %1 (set one with "Vantrel --set-password %2")</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/CoreManager.cpp" line="64" />
         <source>Error on change access level</source>
         <translation type="unfinished" />
     </message>
@@ -86,6 +91,14 @@
     <message>
         <location filename="../app/devices/Device.cpp" line="25" />
         <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>DeviceModel</name>
+    <message>
+        <location filename="../app/devices/DeviceModel.cpp" line="178" />
+        <source>%1 (address %2)</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1306,27 +1319,27 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="26" />
+        <location filename="../app/modbus/ModbusReply.cpp" line="27" />
         <source>Control sum error</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="31" />
+        <location filename="../app/modbus/ModbusReply.cpp" line="32" />
         <source>Controller returns error %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="34" />
+        <location filename="../app/modbus/ModbusReply.cpp" line="36" />
         <source>Function code mismatch error: request function %1, reply function %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="41" />
+        <location filename="../app/modbus/ModbusReply.cpp" line="44" />
         <source>Write echo mismatch error: request %1, reply %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="49" />
+        <location filename="../app/modbus/ModbusReply.cpp" line="54" />
         <source>Byte count mismatch error: %1 bytes asked, reply with %2</source>
         <translation type="unfinished" />
     </message>
@@ -1351,12 +1364,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="302" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="303" />
         <source>Expired on write into device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="311" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="312" />
         <source>Expired on waiting answer from device</source>
         <translation type="unfinished" />
     </message>
@@ -1530,81 +1543,127 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="12" />
+        <location filename="../app/pages/WdgControl.ui" line="11" />
+        <location filename="../app/pages/WdgControl.cpp" line="151" />
+        <source>No device selected</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="18" />
         <source>Modules</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="16" />
+        <location filename="../app/pages/WdgControl.ui" line="22" />
         <source>Current working mode:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="22" />
+        <location filename="../app/pages/WdgControl.ui" line="28" />
         <source>TBD</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="27" />
+        <location filename="../app/pages/WdgControl.ui" line="33" />
         <source>Change to:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="40" />
+        <location filename="../app/pages/WdgControl.ui" line="46" />
         <source>Set working mode</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="50" />
+        <location filename="../app/pages/WdgControl.ui" line="56" />
         <source>Invertor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="54" />
+        <location filename="../app/pages/WdgControl.ui" line="60" />
         <source>Invertor state</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="67" />
-        <location filename="../app/pages/WdgControl.cpp" line="49" />
-        <location filename="../app/pages/WdgControl.cpp" line="154" />
+        <location filename="../app/pages/WdgControl.ui" line="73" />
+        <location filename="../app/pages/WdgControl.cpp" line="67" />
+        <location filename="../app/pages/WdgControl.cpp" line="210" />
         <source>Turn on/off invertor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="77" />
+        <location filename="../app/pages/WdgControl.ui" line="83" />
         <source>Battery test</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="81" />
+        <location filename="../app/pages/WdgControl.ui" line="87" />
         <source>Duration, sec</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="96" />
-        <location filename="../app/pages/WdgControl.cpp" line="71" />
+        <location filename="../app/pages/WdgControl.ui" line="102" />
+        <location filename="../app/pages/WdgControl.cpp" line="92" />
         <source>Start battery test</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="71" />
+        <location filename="../app/pages/WdgControl.cpp" line="40" />
+        <source>Set the working mode of %1 to "%2"?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="48" />
+        <source>Turn off the inverter of %1? Its load loses the inverter's supply.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="50" />
+        <source>Turn on the inverter of %1?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="55" />
+        <source>Stop the battery test of %1?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="59" />
+        <source>Start a %1-second battery test on %2?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="92" />
         <source>Stop battery test</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="88" />
+        <location filename="../app/pages/WdgControl.cpp" line="109" />
         <source>No connection</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="100" />
+        <location filename="../app/pages/WdgControl.cpp" line="121" />
         <source>Turn off invertor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="100" />
+        <location filename="../app/pages/WdgControl.cpp" line="121" />
         <source>Turn on invertor</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="151" />
+        <source>Device: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="159" />
+        <source>Control</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="187" />
+        <source>%1: %2 failed: %3</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1855,6 +1914,16 @@
     <message>
         <location filename="../app/pages/WdgLogBase.cpp" line="195" />
         <source>Xml Files (*.xml)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="203" />
+        <source>No device selected: select the device whose log is to be cleared</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="218" />
+        <source>%1 did not accept "Clear log": %2</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -2126,273 +2195,312 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="19" />
+        <location filename="../app/pages/WdgSettings.ui" line="11" />
+        <location filename="../app/pages/WdgSettings.cpp" line="174" />
+        <source>No device selected</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="25" />
         <source>General Settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="23" />
+        <location filename="../app/pages/WdgSettings.ui" line="29" />
         <source>System voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="35" />
+        <location filename="../app/pages/WdgSettings.ui" line="41" />
         <source>Output frequency, Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="47" />
+        <location filename="../app/pages/WdgSettings.ui" line="53" />
         <source>Output voltage drift, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="69" />
+        <location filename="../app/pages/WdgSettings.ui" line="75" />
         <source>Acc settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="73" />
+        <location filename="../app/pages/WdgSettings.ui" line="79" />
         <source>Battery count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="85" />
+        <location filename="../app/pages/WdgSettings.ui" line="91" />
         <source>Voltage of one battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="97" />
+        <location filename="../app/pages/WdgSettings.ui" line="103" />
         <source>Battery group count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="113" />
+        <location filename="../app/pages/WdgSettings.ui" line="119" />
         <source>Boost charge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="130" />
+        <location filename="../app/pages/WdgSettings.ui" line="136" />
         <source>Cyclic charge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="147" />
+        <location filename="../app/pages/WdgSettings.ui" line="153" />
         <source>Deep discharge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="164" />
+        <location filename="../app/pages/WdgSettings.ui" line="170" />
         <source>Capacity of one battery, Ah</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="180" />
+        <location filename="../app/pages/WdgSettings.ui" line="186" />
         <source>Maximum charge current, A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="208" />
+        <location filename="../app/pages/WdgSettings.ui" line="214" />
         <source>Advanced settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="212" />
+        <location filename="../app/pages/WdgSettings.ui" line="218" />
         <source>Parallel id</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="228" />
+        <location filename="../app/pages/WdgSettings.ui" line="234" />
         <source>Parallel unit count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="244" />
+        <location filename="../app/pages/WdgSettings.ui" line="250" />
         <source>Parallel reservation</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="260" />
+        <location filename="../app/pages/WdgSettings.ui" line="266" />
         <source>Bypass frequency range</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="272" />
+        <location filename="../app/pages/WdgSettings.ui" line="278" />
         <source>Bypass voltage high limit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="284" />
+        <location filename="../app/pages/WdgSettings.ui" line="290" />
         <source>Bypass voltage low limit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="296" />
+        <location filename="../app/pages/WdgSettings.ui" line="302" />
         <source>Boost charge time left, minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="312" />
+        <location filename="../app/pages/WdgSettings.ui" line="318" />
         <source>Audio signal blocked</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="317" />
+        <location filename="../app/pages/WdgSettings.ui" line="323" />
         <source>Boost charge blocked</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="334" />
+        <location filename="../app/pages/WdgSettings.ui" line="340" />
         <source>Module only settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="340" />
-        <location filename="../app/pages/WdgSettings.cpp" line="242" />
+        <location filename="../app/pages/WdgSettings.ui" line="346" />
+        <location filename="../app/pages/WdgSettings.cpp" line="346" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="346" />
+        <location filename="../app/pages/WdgSettings.ui" line="352" />
         <source>Remote control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="351" />
+        <location filename="../app/pages/WdgSettings.ui" line="357" />
         <source>Data of battery calculated by</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="363" />
+        <location filename="../app/pages/WdgSettings.ui" line="369" />
         <source>Power rating type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="375" />
+        <location filename="../app/pages/WdgSettings.ui" line="381" />
         <source>Rectifier elapsed time, hours</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="391" />
+        <location filename="../app/pages/WdgSettings.ui" line="397" />
         <source>Rectifier time limit, hours</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="412" />
+        <location filename="../app/pages/WdgSettings.ui" line="418" />
         <source>Access</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="416" />
+        <location filename="../app/pages/WdgSettings.ui" line="422" />
         <source>Current access level:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="423" />
+        <location filename="../app/pages/WdgSettings.ui" line="429" />
         <source>User</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="429" />
+        <location filename="../app/pages/WdgSettings.ui" line="435" />
         <source>Change to:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="450" />
+        <location filename="../app/pages/WdgSettings.ui" line="456" />
         <source>Show</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="459" />
+        <location filename="../app/pages/WdgSettings.ui" line="465" />
         <source>Change access level</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="479" />
+        <location filename="../app/pages/WdgSettings.ui" line="485" />
+        <location filename="../app/pages/WdgSettings.cpp" line="268" />
         <source>Upload into controller</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="486" />
+        <location filename="../app/pages/WdgSettings.ui" line="492" />
         <source>Download from controller</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="493" />
+        <location filename="../app/pages/WdgSettings.ui" line="499" />
         <source>Discard changes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="498" />
+        <location filename="../app/pages/WdgSettings.ui" line="504" />
         <source>&lt;Load indicator&gt;</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="68" />
+        <location filename="../app/pages/WdgSettings.cpp" line="74" />
         <source>220 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="68" />
+        <location filename="../app/pages/WdgSettings.cpp" line="74" />
         <source>230 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="68" />
+        <location filename="../app/pages/WdgSettings.cpp" line="74" />
         <source>240 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="69" />
+        <location filename="../app/pages/WdgSettings.cpp" line="75" />
         <source>50 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="69" />
+        <location filename="../app/pages/WdgSettings.cpp" line="75" />
         <source>60 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="72" />
+        <location filename="../app/pages/WdgSettings.cpp" line="78" />
         <source>2 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="72" />
+        <location filename="../app/pages/WdgSettings.cpp" line="78" />
         <source>4 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="72" />
+        <location filename="../app/pages/WdgSettings.cpp" line="78" />
         <source>6 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="72" />
+        <location filename="../app/pages/WdgSettings.cpp" line="78" />
         <source>12 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="79" />
+        <location filename="../app/pages/WdgSettings.cpp" line="85" />
         <source>Module</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="79" />
+        <location filename="../app/pages/WdgSettings.cpp" line="85" />
         <source>Monitor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="83" />
+        <location filename="../app/pages/WdgSettings.cpp" line="89" />
         <source>Setting</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="83" />
+        <location filename="../app/pages/WdgSettings.cpp" line="89" />
         <source>Effective</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="241" />
+        <location filename="../app/pages/WdgSettings.cpp" line="174" />
+        <source>Device: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="188" />
+        <source>Not written: %1 (not read from the device yet; use "Download from controller")</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="263" />
+        <source>%1: %2 → %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="269" />
+        <source>Write these settings to %1?
+
+%2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="286" />
+        <source>%1, %2 not written: %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="324" />
+        <source>%1, %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="345" />
         <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -2400,32 +2508,32 @@
 <context>
     <name>WidgetManager</name>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="20" />
+        <location filename="../app/shell/WidgetManager.cpp" line="28" />
         <source>Scheme</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="21" />
+        <location filename="../app/shell/WidgetManager.cpp" line="29" />
         <source>Charts</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="22" />
+        <location filename="../app/shell/WidgetManager.cpp" line="30" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="23" />
+        <location filename="../app/shell/WidgetManager.cpp" line="31" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="24" />
+        <location filename="../app/shell/WidgetManager.cpp" line="32" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="25" />
+        <location filename="../app/shell/WidgetManager.cpp" line="33" />
         <source>Settings</source>
         <translation type="unfinished" />
     </message>

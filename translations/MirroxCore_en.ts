@@ -98,14 +98,14 @@
 <context>
     <name>SlotManager</name>
     <message>
-        <location filename="../core/params/SlotManager.cpp" line="40" />
-        <location filename="../core/params/SlotManager.cpp" line="211" />
-        <location filename="../core/params/SlotManager.cpp" line="256" />
+        <location filename="../core/params/SlotManager.cpp" line="42" />
+        <location filename="../core/params/SlotManager.cpp" line="285" />
+        <location filename="../core/params/SlotManager.cpp" line="330" />
         <source>Range [%1, %2]</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/params/SlotManager.cpp" line="41" />
+        <location filename="../core/params/SlotManager.cpp" line="43" />
         <source>Value %1 is out of range [%2, %3]</source>
         <translation type="unfinished" />
     </message>
