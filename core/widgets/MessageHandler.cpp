@@ -13,6 +13,8 @@ MessageHandler::MessageHandler(QObject *parent)
     , m_timer(new QTimer(this))
     , m_stableStr(tr("Disconnected"))
 {
+    // A coarse timer may end a message up to a twentieth early: an error must stay its full time.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &MessageHandler::showMessage);
     showMessage();
 }

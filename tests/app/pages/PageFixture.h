@@ -10,6 +10,8 @@
 #include "params/MappedParameter.h"
 #include "params/TimeManager.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 
 // One listed device at address 1, current, behind a module that keeps what it is handed, for a page built by
@@ -47,6 +49,17 @@ struct PageFixture
         page->onConnect(&attributes);
         answer(Keys::Ping, QByteArray("ok"));
         return page;
+    }
+
+    // Ends what the fake bus kept and lets every callback run, so that no token or pool outlives the test;
+    // called while the page is still there, as the callbacks reach its widgets.
+    void finishPending()
+    {
+        module->failUnfinished();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     void answer(unsigned long key, const QVariant &value)

@@ -55,6 +55,7 @@ void TstWdgControl::init()
 
 void TstWdgControl::cleanup()
 {
+    m_fixture->finishPending();
     m_page.reset();
     m_fixture.reset();
     AccessUtils::ServicerPassword.clear();

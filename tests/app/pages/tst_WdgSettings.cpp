@@ -70,6 +70,7 @@ void TstWdgSettings::init()
 
 void TstWdgSettings::cleanup()
 {
+    m_fixture->finishPending();
     m_page.reset();
     m_fixture.reset();
     AccessUtils::MasterPassword.clear();
