@@ -51,6 +51,9 @@ WdgDevices::WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     m_ui->swMenu->hide();
     m_ui->pbSearch->hide();
     m_ui->numAddress->setValue(1);
+    // The whole range of unit addresses a Modbus bus allows.
+    m_ui->numSearchBegin->setValue(1);
+    m_ui->numSearchEnd->setValue(247);
     m_ui->edName->setText(tr("Device 1"));
     for (QPushButton *button : {m_ui->btSearchMenu, m_ui->btAddMenu, m_ui->btEditMenu})
         button->setObjectName(QStringLiteral("left-aligned"));
@@ -204,7 +207,9 @@ void WdgDevices::finishSearch(int found)
     m_ui->btSearch->setText(tr("Search completed"));
     if (m_messageHandler)
         m_messageHandler->addMessage(tr("Search completed: %n device(s) found", nullptr, found), false);
+    m_ui->pbSearch->setValue(m_ui->pbSearch->maximum());
     QTimer::singleShot(CompletedPause, this, [this] {
+        m_ui->pbSearch->hide();
         m_ui->btSearch->setText(tr("Search"));
         m_ui->btSearch->setEnabled(isConnected());
         setMenuButtonsEnabled(true);

@@ -1,5 +1,7 @@
 #include "pages/WdgCharts.h"
 
+#include <cmath>
+
 #include "ui_WdgCharts.h"
 
 #include "devices/DeviceModel.h"
@@ -124,8 +126,30 @@ void WdgCharts::addSample(QCustomPlot *plot, Graphs &graphs, int phase, int addr
     if (address == m_deviceModel->currentAddress()) {
         showAddress(graphs, address);
         plot->xAxis->setRange(t, WindowSeconds, Qt::AlignRight);
+        fitVerticalRange(plot);
     }
     plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void WdgCharts::fitVerticalRange(QCustomPlot *plot)
+{
+    constexpr double Low = 180;
+    constexpr double High = 300;
+    const QCPRange window = plot->xAxis->range();
+    double lowest = Low;
+    double highest = High;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        const QCPGraph *graph = plot->graph(i);
+        if (!graph->visible())
+            continue;
+        for (auto point = graph->data()->findBegin(window.lower, false); point != graph->data()->constEnd(); ++point) {
+            if (point->key > window.upper)
+                break;
+            lowest = qMin(lowest, point->value);
+            highest = qMax(highest, point->value);
+        }
+    }
+    plot->yAxis->setRange(lowest < Low ? 0 : Low, highest > High ? std::ceil(highest / 10) * 10 + 10 : High);
 }
 
 void WdgCharts::showAddress(const Graphs &graphs, int address)

@@ -45,6 +45,9 @@ private:
     using Graphs = QMap<int, QVector<QCPGraph *>>;
 
     void addSample(QCustomPlot *plot, Graphs &graphs, int phase, int address, double value);
+    // 180 to 300 V while every shown sample of the window lies there; down to 0 V (or up past 300 V) when one
+    // does not, so that a mains failure stays on the chart.
+    static void fitVerticalRange(QCustomPlot *plot);
     // Makes visible exactly the address's graphs of one chart.
     void showAddress(const Graphs &graphs, int address);
     void ensureGraphs(int address);

@@ -24,6 +24,8 @@ private slots:
     void everyDeviceRecordedCurrentShown();
     void failuresAndNoDeviceHide();
     void oldPointsAreDropped();
+    void rangeShowsTheEvent_data();
+    void rangeShowsTheEvent();
 
 private:
     void answer(int address, unsigned long key, const QVariant &value);
@@ -121,6 +123,41 @@ void TstWdgCharts::oldPointsAreDropped()
     answer(1, Keys::InVoltageA, 232.0);
     QCOMPARE(graph->data()->size(), 3);
     QVERIFY(graph->data()->begin()->key > latest - WdgCharts::KeptSeconds);
+}
+
+void TstWdgCharts::rangeShowsTheEvent_data()
+{
+    // Samples before the new one, as (seconds before it, volts); then the new sample.
+    QTest::addColumn<QVector<QPointF>>("earlier");
+    QTest::addColumn<double>("latest");
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::newRow("all in range") << QVector<QPointF>{{10, 230}} << 231.0 << 180.0 << 300.0;
+    QTest::newRow("mains lost") << QVector<QPointF>{{10, 230}} << 0.0 << 0.0 << 300.0;
+    QTest::newRow("lost a moment ago") << QVector<QPointF>{{20, 230}, {10, 0}} << 230.0 << 0.0 << 300.0;
+    QTest::newRow("loss out of the window") << QVector<QPointF>{{100, 0}, {10, 230}} << 230.0 << 180.0 << 300.0;
+    QTest::newRow("overvoltage") << QVector<QPointF>{{10, 230}} << 312.0 << 180.0 << 330.0;
+}
+
+void TstWdgCharts::rangeShowsTheEvent()
+{
+    QFETCH(QVector<QPointF>, earlier);
+    QFETCH(double, latest);
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    answer(1, Keys::InVoltageA, 230.0);
+    QCPGraph *graph = m_page->graphs(m_page->inputPlot(), 1).at(0);
+    const double now = graph->data()->begin()->key;
+    graph->data()->clear();
+    for (const QPointF &sample : earlier)
+        graph->addData(now - sample.x(), sample.y());
+    answer(1, Keys::InVoltageA, latest);
+    const QCPRange range = m_page->inputPlot()->yAxis->range();
+    QCOMPARE(range.lower, lower);
+    QCOMPARE(range.upper, upper);
+    // A device that is not shown does not stretch the range.
+    answer(2, Keys::InVoltageA, 0.0);
+    QCOMPARE(m_page->inputPlot()->yAxis->range().lower, lower);
 }
 
 QTEST_MAIN(TstWdgCharts)

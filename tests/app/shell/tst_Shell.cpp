@@ -183,6 +183,7 @@ void TstShell::searchEditAndRestart()
     QCOMPARE(model->currentAddress(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search"), 5000);
     QVERIFY(button("btSearch")->isEnabled());
+    QVERIFY(progress->isHidden());
 
     // The first device found is selected and read at once; the other is pinged on the next tick.
     auto *view = child<DeviceTableView>(window, "tvDevices");
@@ -297,9 +298,11 @@ void TstShell::optionPagesAndPencil()
     QVERIFY(!options->isVisible());
     QCOMPARE(menu.at(2)->text(), QStringLiteral("Edit list..."));
 
-    // The search range keeps its ends in order.
+    // The search range covers every unit address at first, and keeps its ends in order.
     auto *begin = child<QSpinBox>(panel, "numSearchBegin");
     auto *end = child<QSpinBox>(panel, "numSearchEnd");
+    QCOMPARE(begin->value(), 1);
+    QCOMPARE(end->value(), 247);
     end->setValue(5);
     begin->setValue(10);
     emit begin->editingFinished();
