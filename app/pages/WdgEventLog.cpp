@@ -32,7 +32,7 @@ QString WdgEventLog::exportCaption() const
     return tr("Export Event Log");
 }
 
-bool WdgEventLog::exportTo(const QString &fileName, QAbstractItemModel *model) const
+bool WdgEventLog::exportTo(const QString &fileName, QAbstractItemModel *model, QString *error) const
 {
-    return XmlExportManager::exportEventLog(fileName, model);
+    return XmlExportManager::exportEventLog(fileName, model, error);
 }

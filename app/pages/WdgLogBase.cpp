@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -194,7 +196,21 @@ void WdgLogBase::exportLog()
     const QString fileName = QFileDialog::getSaveFileName(this, exportCaption(), Utils::DefaultLocation,
                                                           tr("Xml Files (*.xml)"));
     if (!fileName.isEmpty())
-        exportTo(fileName, exportModel());
+        exportToFile(fileName);
+}
+
+QString WdgLogBase::exportToFile(QString fileName)
+{
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".xml");
+    QAbstractItemModel *model = exportModel();
+    QString error;
+    if (!exportTo(fileName, model, &error)) {
+        emit failureReported(-1, tr("Export to %1 failed: %2").arg(QDir::toNativeSeparators(fileName), error));
+        return fileName;
+    }
+    emit noticeReported(tr("Exported %n row(s) to %1", nullptr, model->rowCount()).arg(QDir::toNativeSeparators(fileName)));
+    return fileName;
 }
 
 void WdgLogBase::clearLog()

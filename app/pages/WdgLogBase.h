@@ -36,10 +36,15 @@ public slots:
     void onDisconnect() override;
     void onAccessLevelChanged();
     void exportLog();
+    // Writes the log (as the export option says) to the file, adding ".xml" to a name without a suffix, and
+    // reports how it went; returns the name written.
+    QString exportToFile(QString fileName);
 
 signals:
-    // The device refused the clear-log command; the status line shows it.
+    // The device refused the clear-log command, or an export failed; the status line shows it.
     void failureReported(int code, const QString &message);
+    // A long action ended well (an export); the status line shows it.
+    void noticeReported(const QString &message);
 
 protected:
     // The widgets of a page's form that the common part drives.
@@ -74,7 +79,7 @@ protected:
 
     // The page's caption of the save dialog and its export.
     virtual QString exportCaption() const = 0;
-    virtual bool exportTo(const QString &fileName, QAbstractItemModel *model) const = 0;
+    virtual bool exportTo(const QString &fileName, QAbstractItemModel *model, QString *error) const = 0;
 
     CoreManager *m_coreManager;
 

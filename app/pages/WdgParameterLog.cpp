@@ -53,7 +53,7 @@ QString WdgParameterLog::exportCaption() const
     return tr("Export Parameter Log");
 }
 
-bool WdgParameterLog::exportTo(const QString &fileName, QAbstractItemModel *model) const
+bool WdgParameterLog::exportTo(const QString &fileName, QAbstractItemModel *model, QString *error) const
 {
-    return XmlExportManager::exportParameterLog(fileName, model);
+    return XmlExportManager::exportParameterLog(fileName, model, error);
 }

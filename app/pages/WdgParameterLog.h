@@ -20,7 +20,7 @@ public:
 
 protected:
     QString exportCaption() const override;
-    bool exportTo(const QString &fileName, QAbstractItemModel *model) const override;
+    bool exportTo(const QString &fileName, QAbstractItemModel *model, QString *error) const override;
 
 private:
     std::unique_ptr<Ui::WdgParameterLog> m_ui;

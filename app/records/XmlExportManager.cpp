@@ -8,7 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QDateTime>
-#include <QFile>
+#include <QSaveFile>
 
 namespace {
 
@@ -56,15 +56,16 @@ QString spreadsheetDateTime(const QModelIndex &index)
 
 } // namespace
 
-bool XmlExportManager::exportEventLog(const QString &fileName, QAbstractItemModel *model)
+bool XmlExportManager::exportEventLog(const QString &fileName, QAbstractItemModel *model, QString *error)
 {
     return write(fileName, model, tr("Event Log"), QStringLiteral("127.5"),
                  {tr("DateTime"), tr("Device"), tr("Event"), tr("Status")},
                  {{DateTimeStyle, DateTimeType}, {IntStyle, NumberType}, {StringStyle, StringType},
-                  {StringStyle, StringType}});
+                  {StringStyle, StringType}},
+                 error);
 }
 
-bool XmlExportManager::exportParameterLog(const QString &fileName, QAbstractItemModel *model)
+bool XmlExportManager::exportParameterLog(const QString &fileName, QAbstractItemModel *model, QString *error)
 {
     QStringList headers;
     for (int column = 0; column < 15; ++column)
@@ -74,7 +75,7 @@ bool XmlExportManager::exportParameterLog(const QString &fileName, QAbstractItem
         columns.append(Column{FloatStyle, NumberType});
     for (const QString &style : {IntStyle, IntStyle, IntStyle, FloatStyle, FloatStyle, IntStyle, IntStyle})
         columns.append(Column{style, NumberType});
-    return write(fileName, model, tr("Parameter Log"), QStringLiteral("90"), headers, columns);
+    return write(fileName, model, tr("Parameter Log"), QStringLiteral("90"), headers, columns, error);
 }
 
 void XmlExportManager::startRow(XmlSheetWriter &writer, int rowNumber)
@@ -95,11 +96,19 @@ void XmlExportManager::writeCell(XmlSheetWriter &writer, int rowNumber, const QS
 }
 
 bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model, const QString &sheetName,
-                             const QString &columnWidth, const QStringList &headers, const QVector<Column> &columns)
+                             const QString &columnWidth, const QStringList &headers, const QVector<Column> &columns,
+                             QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside the target and renamed over it at the end: a failed export leaves an older file whole.
+    QSaveFile file(fileName);
+    const auto failed = [&file, error] {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
     XmlSheetWriter writer(&file);
     writer.writeStartDocument();
     writer.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
@@ -136,5 +145,13 @@ bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model,
     writer.writeEndElement(); // Table
     writer.writeEndElement(); // Worksheet
     writer.writeEndElement(); // Workbook
-    return writer.flush();
+    // A full disk may show only when the data reach it: flushed, then committed, both checked.
+    if (!writer.flush())
+        return failed();
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -14,8 +14,9 @@ class XmlExportManager : public QObject
 
 public:
     // False when the file could not be written.
-    static bool exportEventLog(const QString &fileName, QAbstractItemModel *model);
-    static bool exportParameterLog(const QString &fileName, QAbstractItemModel *model);
+    // The file is replaced only once the new one is complete; on failure *error (when given) says why.
+    static bool exportEventLog(const QString &fileName, QAbstractItemModel *model, QString *error = nullptr);
+    static bool exportParameterLog(const QString &fileName, QAbstractItemModel *model, QString *error = nullptr);
 
     static void startRow(XmlSheetWriter &writer, int rowNumber);
     // With rowNumber above 0 the cell gets a row of its own.
@@ -29,5 +30,6 @@ private:
         QString type;
     };
     static bool write(const QString &fileName, QAbstractItemModel *model, const QString &sheetName,
-                      const QString &columnWidth, const QStringList &headers, const QVector<Column> &columns);
+                      const QString &columnWidth, const QStringList &headers, const QVector<Column> &columns,
+                      QString *error);
 };

@@ -37,6 +37,8 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     coreManager = new CoreManager(slotManager, timeManager, messageHandler, settings, nullptr);
     widgetManager = new WidgetManager(hub, slotManager, deviceModel, timeManager, coreManager, settings, nullptr);
     QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
+    QObject::connect(widgetManager, &WidgetManager::noticeReported, messageHandler,
+                     [handler = messageHandler](const QString &message) { handler->addMessage(message, false); });
     wdgConnection = new WdgConnection(hub, timeManager, messageHandler, settings, nullptr);
     wdgDevices = new WdgDevices(hub, slotManager, deviceModel, timeManager, coreManager, messageHandler, nullptr);
     mainWindow = new MwDesktop(hub, widgetManager, wdgConnection, wdgDevices, coreManager, messageHandler, settings,

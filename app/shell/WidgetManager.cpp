@@ -22,8 +22,10 @@ WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, Devic
     connect(deviceSettings, &WdgSettings::failureReported, this, &WidgetManager::failureReported);
     auto *eventLog = new WdgEventLog(hub, slotManager, deviceModel, timeManager, coreManager, settings);
     auto *parameterLog = new WdgParameterLog(hub, slotManager, deviceModel, timeManager, coreManager, settings);
-    for (WdgLogBase *log : {static_cast<WdgLogBase *>(eventLog), static_cast<WdgLogBase *>(parameterLog)})
+    for (WdgLogBase *log : {static_cast<WdgLogBase *>(eventLog), static_cast<WdgLogBase *>(parameterLog)}) {
         connect(log, &WdgLogBase::failureReported, this, &WidgetManager::failureReported);
+        connect(log, &WdgLogBase::noticeReported, this, &WidgetManager::noticeReported);
+    }
     const QVector<QPair<QString, WidgetBase *>> pages = {
         {tr("Scheme"), new WdgScheme(slotManager, deviceModel, timeManager)},
         {tr("Charts"), new WdgCharts(slotManager, deviceModel, timeManager)},

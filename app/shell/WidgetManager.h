@@ -22,4 +22,5 @@ public:
 signals:
     // A page's command or write failed; start-up hands it to the status line.
     void failureReported(int code, const QString &message);
+    void noticeReported(const QString &message);
 };

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -37,6 +38,8 @@ private slots:
     void dateFilter();
     void exportChoosesModel();
     void clearLogButton();
+    void exportReportsHowItWent_data();
+    void exportReportsHowItWent();
     void loggingPeriod_data();
     void loggingPeriod();
 
@@ -194,6 +197,40 @@ void TstWdgLogPages::clearLogButton()
     m_core->manager->changeAccessLevel(AccessLevel::User, QString());
     QVERIFY(clear->isHidden());
     AccessUtils::ServicerPassword.clear();
+}
+
+void TstWdgLogPages::exportReportsHowItWent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("writable") << "events.xml" << "events.xml" << true;
+    QTest::newRow("no suffix") << "events" << "events.xml" << true;
+    QTest::newRow("other suffix kept") << "events.txt" << "events.txt" << true;
+    QTest::newRow("missing folder") << "missing/events" << "missing/events.xml" << false;
+}
+
+void TstWdgLogPages::exportReportsHowItWent()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QFETCH(bool, succeeds);
+    QTemporaryDir dir;
+    QSignalSpy failures(m_page.get(), &WdgLogBase::failureReported);
+    QSignalSpy notices(m_page.get(), &WdgLogBase::noticeReported);
+    const QString file = m_page->exportToFile(dir.filePath(name));
+    QCOMPARE(file, dir.filePath(written));
+    QCOMPARE(QFile::exists(file), succeeds);
+    QCOMPARE(notices.count(), succeeds ? 1 : 0);
+    QCOMPARE(failures.count(), succeeds ? 0 : 1);
+    if (succeeds) {
+        QCOMPARE(notices.first().at(0).toString(),
+                 QStringLiteral("Exported %1 row(s) to %2").arg(m_page->exportModel()->rowCount()).arg(file));
+    } else {
+        const QString message = failures.first().at(1).toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Export to %1 failed: ").arg(file)) && message.size() > file.size() + 20,
+                 qPrintable(message));
+    }
 }
 
 void TstWdgLogPages::loggingPeriod_data()

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <QDir>
 #include <QtTest>
 
 namespace {
@@ -209,8 +210,24 @@ void TstXmlExport::filteredExport()
 void TstXmlExport::unwritableFileWritesNothing()
 {
     const QString path = m_dir.filePath(QStringLiteral("missing-folder/log.xml"));
-    QVERIFY(!XmlExportManager::exportEventLog(path, m_events.get()));
+    QString error;
+    QVERIFY(!XmlExportManager::exportEventLog(path, m_events.get(), &error));
     QVERIFY(!QFile::exists(path));
+    QVERIFY(!error.isEmpty());
+
+    // Writing over an earlier export leaves one whole file and no temporary one beside it.
+    const QString existing = m_dir.filePath(QStringLiteral("kept.xml"));
+    QVERIFY(XmlExportManager::exportEventLog(existing, m_events.get()));
+    const QByteArray before = [&] {
+        QFile file(existing);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+    QVERIFY(XmlExportManager::exportEventLog(existing, m_events.get()));
+    QFile again(existing);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), before);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("kept.xml")).size(), 1);
 }
 
 void TstXmlExport::opensInLibreOffice()
