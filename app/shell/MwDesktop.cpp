@@ -78,6 +78,7 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
     connect(hub, &ConnectionHub::connectionClosed, wdgDevices, &WdgDevices::onDisconnect, Qt::QueuedConnection);
     connect(hub, &ConnectionHub::executeStarted, this, &MwDesktop::onExecuteStarted, Qt::QueuedConnection);
     connect(hub, &ConnectionHub::executeFinished, this, &MwDesktop::onExecuteFinished, Qt::QueuedConnection);
+    connect(hub, &ConnectionHub::exchangesPending, this, &MwDesktop::onExchangesPending, Qt::QueuedConnection);
     connect(hub, &ConnectionHub::disconnected, this, &MwDesktop::onConnectionLost, Qt::QueuedConnection);
     connect(hub, &ConnectionHub::reconnected, this, &MwDesktop::onConnectionRestored, Qt::QueuedConnection);
 
@@ -205,7 +206,18 @@ void MwDesktop::onExecuteStarted()
 void MwDesktop::onExecuteFinished()
 {
     --m_pendingExchanges;
-    if (m_pendingExchanges == 0 && !m_isLost)
+    if (m_pendingExchanges == 0 && !m_isLost && m_hub->pendingExchanges() == 0)
+        showConnectionPicture(GreenPicture);
+}
+
+void MwDesktop::onExchangesPending(bool pending)
+{
+    // Yellow for as long as answers are awaited, not only while requests are handed over.
+    if (!m_isOpen || m_isLost)
+        return;
+    if (pending)
+        showConnectionPicture(YellowPicture);
+    else if (m_pendingExchanges <= 0)
         showConnectionPicture(GreenPicture);
 }
 

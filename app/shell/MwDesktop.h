@@ -49,6 +49,7 @@ private:
     void showConnectionPicture(const QString &resource);
     void onExecuteStarted();
     void onExecuteFinished();
+    void onExchangesPending(bool pending);
     void onConnectionLost();
     void onConnectionRestored();
 

@@ -55,6 +55,10 @@ void ConnectionHub::executeToken(Token *token)
         token->setErrorOccurred(-1, QString::fromLatin1(WrongConnectionType));
         return;
     }
+    // A token ends once, completed or failed, possibly in the worker's thread.
+    exchangeBegun();
+    connect(token, &Token::completed, this, &ConnectionHub::exchangeEnded, Qt::QueuedConnection);
+    connect(token, &Token::errorOccurred, this, &ConnectionHub::exchangeEnded, Qt::QueuedConnection);
     m_current->executeToken(token);
 }
 
@@ -67,9 +71,25 @@ void ConnectionHub::executeTokenPool(TokenPool *pool)
         return;
     }
     emit executeStarted();
+    if (!pool->isFinished()) {
+        exchangeBegun();
+        connect(pool, &TokenPool::finished, this, &ConnectionHub::exchangeEnded, Qt::QueuedConnection);
+    }
     for (Token *token : tokens)
         m_current->executeToken(token);
     emit executeFinished();
+}
+
+void ConnectionHub::exchangeBegun()
+{
+    if (m_pending++ == 0)
+        emit exchangesPending(true);
+}
+
+void ConnectionHub::exchangeEnded()
+{
+    if (m_pending > 0 && --m_pending == 0)
+        emit exchangesPending(false);
 }
 
 void ConnectionHub::connectModule(ConnectionModuleBase *module)

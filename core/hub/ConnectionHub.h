@@ -26,10 +26,14 @@ public:
     void executeTokenPool(TokenPool *pool);
 
     ConnectionModuleBase *currentModule() const { return m_current; }
+    // Pools and single tokens handed over whose exchanges have not all ended yet.
+    int pendingExchanges() const { return m_pending; }
 
 signals:
     void executeStarted();
     void executeFinished();
+    // The first exchange began while none was under way (true), or the last one under way ended (false).
+    void exchangesPending(bool pending);
     void connectionOpened(QVariantMap *attributes);
     void connectionClosed();
     void disconnected();
@@ -42,8 +46,11 @@ public slots:
 private:
     void connectModule(ConnectionModuleBase *module);
     void disconnectModule();
+    void exchangeBegun();
+    void exchangeEnded();
 
     QMap<int, ConnectionModuleBase *> m_modules;
     ConnectionModuleBase *m_current = nullptr;
     QList<QMetaObject::Connection> m_moduleConnections;
+    int m_pending = 0;
 };

@@ -63,6 +63,7 @@ class TstDevicePolling : public QObject
 private slots:
     void silentDevicesDoNotPileUp();
     void lostPortIsReopened();
+    void pictureFollowsTheExchanges();
     void searchLeavesListedDevicesRead();
 };
 
@@ -159,6 +160,22 @@ void TstDevicePolling::lostPortIsReopened()
     QCOMPARE(status(objects), QStringLiteral("Disconnected"));
     QCOMPARE(simulator->count("rx"), 0);
     QCOMPARE(connectButton->text(), QStringLiteral("Connect"));
+}
+
+void TstDevicePolling::pictureFollowsTheExchanges()
+{
+    // Unit 9 never answers: each tick keeps the bus busy for a reply wait.
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1")});
+    QVERIFY(simulator.start());
+    QTemporaryDir dir;
+    ApplicationObjects objects(dir.path());
+    objects.deviceModel->addDevice(1, QStringLiteral("Device 1"));
+    objects.deviceModel->addDevice(9, QStringLiteral("Device 9"));
+    QVERIFY(connectTo(objects, simulator.port()));
+    objects.timeManager->start(2000);
+    QTRY_COMPARE_WITH_TIMEOUT(picture(objects), QStringLiteral(":/res/bigYellow.png"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(picture(objects), QStringLiteral(":/res/bigGreen.png"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(picture(objects), QStringLiteral(":/res/bigYellow.png"), 5000);
 }
 
 void TstDevicePolling::searchLeavesListedDevicesRead()

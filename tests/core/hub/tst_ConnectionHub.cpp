@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 struct Outcome
@@ -251,9 +253,22 @@ void TstConnectionHub::executePoolBracketsHandOver()
     QVERIFY(!pool->isFinished());
 
     QSignalSpy destroyed(pool, &QObject::destroyed);
+    QSignalSpy pending(&hub, &ConnectionHub::exchangesPending);
+    QCOMPARE(hub.pendingExchanges(), 1);
+    // A single token alongside: the exchanges end when the pool and the token have both ended.
+    auto single = std::make_shared<Outcome>();
+    Token *alone = observedToken(single.get());
+    hub.executeToken(alone);
+    QCOMPARE(hub.pendingExchanges(), 2);
     inner->setCompleted();
     own->setCompleted();
     QTRY_COMPARE(destroyed.count(), 1);
+    QTRY_COMPARE(hub.pendingExchanges(), 1);
+    QVERIFY(pending.isEmpty());
+    module.executed.takeLast()->setErrorOccurred(-1, QStringLiteral("Expired on waiting answer from device"));
+    QTRY_COMPARE(pending.count(), 1);
+    QCOMPARE(pending.first().at(0).toBool(), false);
+    QCOMPARE(hub.pendingExchanges(), 0);
 }
 
 void TstConnectionHub::executeEmptyPoolStillSignals()
