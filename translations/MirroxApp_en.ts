@@ -1686,7 +1686,7 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="58" />
-        <location filename="../app/devices/WdgDevices.cpp" line="208" />
+        <location filename="../app/devices/WdgDevices.cpp" line="213" />
         <source>Search</source>
         <translation type="unfinished" />
     </message>
@@ -1722,49 +1722,49 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="145" />
-        <location filename="../app/devices/WdgDevices.cpp" line="230" />
+        <location filename="../app/devices/WdgDevices.cpp" line="235" />
         <source>Search devices...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="153" />
-        <location filename="../app/devices/WdgDevices.cpp" line="231" />
+        <location filename="../app/devices/WdgDevices.cpp" line="236" />
         <source>Add new device...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="161" />
-        <location filename="../app/devices/WdgDevices.cpp" line="232" />
+        <location filename="../app/devices/WdgDevices.cpp" line="237" />
         <source>Edit list...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="54" />
+        <location filename="../app/devices/WdgDevices.cpp" line="57" />
         <source>Device 1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="182" />
+        <location filename="../app/devices/WdgDevices.cpp" line="185" />
         <source>Searching...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="186" />
+        <location filename="../app/devices/WdgDevices.cpp" line="189" />
         <source>%v of %m probes ended</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="191" />
+        <location filename="../app/devices/WdgDevices.cpp" line="194" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="204" />
+        <location filename="../app/devices/WdgDevices.cpp" line="207" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="206" />
+        <location filename="../app/devices/WdgDevices.cpp" line="209" />
         <source>Search completed: %n device(s) found</source>
         <translation type="unfinished">
             <numerusform />
@@ -1772,7 +1772,7 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="224" />
+        <location filename="../app/devices/WdgDevices.cpp" line="229" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
@@ -1872,57 +1872,70 @@
 <context>
     <name>WdgLogBase</name>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="40" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="42" />
         <source>All addresses</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="41" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="43" />
         <source>All dates</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="144" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="146" />
         <source>show %1; %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="150" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="152" />
         <source>address = %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="169" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="171" />
         <source>from %1 to %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="169" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="171" />
         <source>from %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="187" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="189" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="187" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="189" />
         <source>Filters...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="195" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="197" />
         <source>Xml Files (*.xml)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="203" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="209" />
+        <source>Export to %1 failed: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/pages/WdgLogBase.cpp" line="212" />
+        <source>Exported %n row(s) to %1</source>
+        <translation type="unfinished">
+            <numerusform />
+            <numerusform />
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgLogBase.cpp" line="219" />
         <source>No device selected: select the device whose log is to be cleared</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="218" />
+        <location filename="../app/pages/WdgLogBase.cpp" line="234" />
         <source>%1 did not accept "Clear log": %2</source>
         <translation type="unfinished" />
     </message>
@@ -2508,32 +2521,32 @@
 <context>
     <name>WidgetManager</name>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="28" />
+        <location filename="../app/shell/WidgetManager.cpp" line="30" />
         <source>Scheme</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="29" />
+        <location filename="../app/shell/WidgetManager.cpp" line="31" />
         <source>Charts</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="30" />
+        <location filename="../app/shell/WidgetManager.cpp" line="32" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="31" />
+        <location filename="../app/shell/WidgetManager.cpp" line="33" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="32" />
+        <location filename="../app/shell/WidgetManager.cpp" line="34" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="33" />
+        <location filename="../app/shell/WidgetManager.cpp" line="35" />
         <source>Settings</source>
         <translation type="unfinished" />
     </message>
@@ -2566,7 +2579,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="77" />
+        <location filename="../app/records/XmlExportManager.cpp" line="78" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
