@@ -161,9 +161,7 @@ void DeviceModel::setCurrentAddress(int address)
         address = -1;
     const bool changed = address != m_currentAddress;
     m_currentAddress = address;
-    m_connectionOpen = m_connectionOpen && address != -1;
-    if (!m_connectionOpen)
-        disconnectAll();
+    // The lamps follow the connection and the devices' answers, not which device is selected.
     if (address == -1)
         emit noCurrentAddress();
     if (changed) {

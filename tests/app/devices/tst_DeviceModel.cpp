@@ -246,14 +246,16 @@ void TstDeviceModel::currentAddressAndLamps()
     // Another device selected while connected: lamps stay.
     model->setCurrentAddress(2);
     QVERIFY(model->device(0)->isOnline());
-    // No device selected: every lamp goes gray, and so on until the next opening.
+    // No device selected: the lamps still follow the devices' answers, and selecting again changes nothing.
     QSignalSpy none(model.get(), &DeviceModel::noCurrentAddress);
     model->setCurrentAddress(-1);
     QCOMPARE(none.count(), 1);
-    QVERIFY(!model->device(0)->isOnline() && !model->device(1)->isOnline());
-    answer(model->device(0)->parameters({Keys::Ping}).first(), QByteArray("x"));
+    QVERIFY(model->device(0)->isOnline() && model->device(1)->isOnline());
     model->setCurrentAddress(1);
-    QVERIFY(!model->device(0)->isOnline());
+    QVERIFY(model->device(0)->isOnline());
+    // Closing the connection grays them.
+    emit m_hub->connectionClosed();
+    QVERIFY(!model->device(0)->isOnline() && !model->device(1)->isOnline());
     QVERIFY(model->currentParameters({Keys::Ping}).size() == 1);
     // An address that is not listed is no current device.
     model->setCurrentAddress(9);
