@@ -31,7 +31,11 @@ WdgConnection::WdgConnection(ConnectionHub *hub, TimeManager *timeManager, Messa
     , m_settings(settings)
 {
     m_ui->setupUi(this);
-    m_baudRateIndex = settings->getValue(Group, BaudRateKey, 2).toInt();
+    bool valid = false;
+    m_baudRateIndex = settings->getValue(Group, BaudRateKey, 2).toInt(&valid);
+    // A damaged or hand-edited value would leave the box blank and connecting at 0 Bd.
+    if (!valid || m_baudRateIndex < 0 || m_baudRateIndex > 2)
+        m_baudRateIndex = 2;
 
     m_ui->btShowFolder->setVisible(true);
     m_ui->cbComUsbPort->setView(new QListView(m_ui->cbComUsbPort));

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -279,6 +280,15 @@ void TstShell::baudRateKeptAcrossStarts()
     m_objects.reset();
     build();
     QCOMPARE(child<QComboBox>(m_objects->mainWindow, "cbBaudRate")->currentText(), QStringLiteral("4800"));
+
+    // An index the list does not have (a hand-edited or damaged file) falls back to 9600.
+    m_objects.reset();
+    {
+        QSettings config(m_dir->filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
+        config.setValue(QStringLiteral("Connection/BaudRateIndex"), 7);
+    }
+    build();
+    QCOMPARE(child<QComboBox>(m_objects->mainWindow, "cbBaudRate")->currentText(), QStringLiteral("9600"));
 }
 
 void TstShell::optionPagesAndPencil()
