@@ -5,6 +5,7 @@
 #include "async/Token.h"
 #include "async/TokenPool.h"
 #include "devices/BusSearch.h"
+#include "devices/Device.h"
 #include "devices/DeviceItemDelegate.h"
 #include "devices/DeviceModel.h"
 #include "hub/ConnectionHub.h"
@@ -16,6 +17,7 @@
 
 #include <QHeaderView>
 #include <QSet>
+#include <QSpinBox>
 #include <QIcon>
 #include <QPointer>
 #include <QProgressBar>
@@ -55,6 +57,11 @@ WdgDevices::WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     m_ui->numSearchBegin->setValue(1);
     m_ui->numSearchEnd->setValue(247);
     m_ui->edName->setText(tr("Device 1"));
+    // The suggested name follows the address until the operator types one of their own.
+    connect(m_ui->numAddress, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int address) {
+        if (!m_ui->edName->isModified())
+            m_ui->edName->setText(tr("Device %1").arg(address));
+    });
     for (QPushButton *button : {m_ui->btSearchMenu, m_ui->btAddMenu, m_ui->btEditMenu})
         button->setObjectName(QStringLiteral("left-aligned"));
 
@@ -276,7 +283,23 @@ void WdgDevices::updateEditButtons()
 
 void WdgDevices::addWithoutSearch()
 {
-    addDevice(m_ui->numAddress->value(), m_ui->edName->text());
+    const int address = m_ui->numAddress->value();
+    const QString name = m_ui->edName->text();
+    // Adding a listed address would rename that device: only when the operator says so.
+    if (const Device *listed = m_deviceModel->deviceByAddress(address)) {
+        if (!m_confirm(this, tr("Add new device..."),
+                       tr("Address %1 is already listed as \"%2\". Rename it to \"%3\"?")
+                           .arg(address)
+                           .arg(listed->name(), name)))
+            return;
+    }
+    addDevice(address, name);
+}
+
+QString WdgDevices::describe(int column) const
+{
+    const Device *device = m_deviceModel->device(column);
+    return device ? tr("%1 (address %2)").arg(device->name()).arg(device->address()) : QString();
 }
 
 void WdgDevices::addDevice(int address, const QString &name)
@@ -293,6 +316,8 @@ void WdgDevices::moveLeft()
     const int column = selectedColumn();
     if (column <= 0)
         return;
+    if (!m_confirm(this, tr("Move left"), tr("Move %1 one place to the left?").arg(describe(column))))
+        return;
     m_selectionModel->clear();
     m_deviceModel->moveLeft(column);
     selectColumn(column - 1);
@@ -304,6 +329,8 @@ void WdgDevices::moveRight()
     const int column = selectedColumn();
     if (column < 0 || column + 1 >= m_deviceModel->columnCount())
         return;
+    if (!m_confirm(this, tr("Move right"), tr("Move %1 one place to the right?").arg(describe(column))))
+        return;
     m_selectionModel->clear();
     m_deviceModel->moveRight(column);
     selectColumn(column + 1);
@@ -314,6 +341,10 @@ void WdgDevices::deleteDevice()
 {
     const int column = selectedColumn();
     if (column < 0)
+        return;
+    if (!m_confirm(this, tr("Delete"),
+                   tr("Remove %1 from the device list? It is no longer polled; its log records stay.")
+                       .arg(describe(column))))
         return;
     m_selectionModel->clear();
     const int count = m_deviceModel->columnCount();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/Confirmation.h"
 #include "widgets/WidgetBase.h"
 
 #include <QHash>
@@ -31,6 +32,8 @@ public:
                CoreManager *coreManager, MessageHandler *messageHandler, QWidget *parent = nullptr);
     ~WdgDevices() override;
 
+    void setConfirmation(const Confirmation &confirmation) { m_confirm = confirmation; }
+
 public slots:
     void onConnect(QVariantMap *attributes) override;
     void onDisconnect() override;
@@ -57,6 +60,8 @@ private:
     void moveRight();
     void deleteDevice();
     void setMenuButtonsEnabled(bool enabled);
+    // The device in a column as the operator knows it: name and address.
+    QString describe(int column) const;
 
     std::unique_ptr<Ui::WdgDevices> m_ui;
     ConnectionHub *m_hub;
@@ -68,4 +73,5 @@ private:
     // Devices whose ping or the reads after it have not ended: they are not pinged again until they have,
     // so silent devices cannot pile up requests in the transport.
     QHash<int, Exchange> m_pending;
+    Confirmation m_confirm = Confirm::askOperator;
 };

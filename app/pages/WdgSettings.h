@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/Confirmation.h"
+#include "widgets/Confirmation.h"
 #include "widgets/WidgetBase.h"
 
 #include <QSet>

@@ -74,6 +74,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ApplicationObjects> m_objects;
+    QStringList m_questions;
+    bool m_answer = true;
 };
 
 void TstShell::init()
@@ -90,6 +92,12 @@ void TstShell::cleanup()
 void TstShell::build()
 {
     m_objects = std::make_unique<ApplicationObjects>(m_dir->path());
+    m_questions.clear();
+    m_answer = true;
+    m_objects->wdgDevices->setConfirmation([this](QWidget *, const QString &, const QString &text) {
+        m_questions << text;
+        return m_answer;
+    });
     m_objects->mainWindow->show();
 }
 
@@ -211,12 +219,20 @@ void TstShell::searchEditAndRestart()
     QCOMPARE(menu.at(2)->text(), QStringLiteral("Hide options"));
     QVERIFY(!button("btMoveLeft")->isEnabled());
     button("btMoveRight")->click();
+    QCOMPARE(m_questions.last(), QStringLiteral("Move Main UPS (address 1) one place to the right?"));
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("1"));
     QCOMPARE(model->currentAddress(), 1);
     QVERIFY(button("btMoveLeft")->isEnabled());
     view->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(2, 0)),
                                    QItemSelectionModel::ClearAndSelect);
     QCOMPARE(model->currentAddress(), 5);
+    // Delete asks first, naming the device; cancelled, the list stays as it is.
+    m_answer = false;
+    button("btDelete")->click();
+    QCOMPARE(m_questions.last(), QStringLiteral("Remove Device 5 (address 5) from the device list? It is no longer "
+                                                "polled; its log records stay."));
+    QCOMPARE(model->columnCount(), 2);
+    m_answer = true;
     button("btDelete")->click();
     QCOMPARE(model->columnCount(), 1);
     QCOMPARE(model->currentAddress(), 1);
@@ -327,6 +343,21 @@ void TstShell::optionPagesAndPencil()
     DeviceModel *model = m_objects->deviceModel;
     QCOMPARE(model->columnCount(), 1);
     QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Device 1"));
+    // The suggested name follows the address; a listed address is renamed only when the operator says so.
+    auto *address = child<QSpinBox>(panel, "numAddress");
+    auto *name = child<QLineEdit>(panel, "edName");
+    address->setValue(4);
+    QCOMPARE(name->text(), QStringLiteral("Device 4"));
+    address->setValue(1);
+    name->setText(QStringLiteral("Main"));
+    m_answer = false;
+    child<QPushButton>(panel, "btAdd")->click();
+    QCOMPARE(m_questions.last(), QStringLiteral("Address 1 is already listed as \"Device 1\". Rename it to \"Main\"?"));
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Device 1"));
+    m_answer = true;
+    child<QPushButton>(panel, "btAdd")->click();
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Main"));
+    QCOMPARE(model->columnCount(), 1);
     auto *view = child<DeviceTableView>(panel, "tvDevices");
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 3);
     auto *delegate = qobject_cast<DeviceItemDelegate *>(view->itemDelegateForRow(1));

@@ -1,4 +1,4 @@
-#include "pages/Confirmation.h"
+#include "widgets/Confirmation.h"
 
 #include <QMessageBox>
 
