@@ -97,7 +97,7 @@
 <context>
     <name>DeviceModel</name>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="178" />
+        <location filename="../app/devices/DeviceModel.cpp" line="176" />
         <source>%1 (address %2)</source>
         <translation type="unfinished" />
     </message>
@@ -1495,42 +1495,42 @@
     </message>
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="75" />
-        <location filename="../app/shell/WdgConnection.cpp" line="50" />
-        <location filename="../app/shell/WdgConnection.cpp" line="154" />
+        <location filename="../app/shell/WdgConnection.cpp" line="54" />
+        <location filename="../app/shell/WdgConnection.cpp" line="158" />
         <source>Connect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="52" />
-        <location filename="../app/shell/WdgConnection.cpp" line="156" />
+        <location filename="../app/shell/WdgConnection.cpp" line="56" />
+        <location filename="../app/shell/WdgConnection.cpp" line="160" />
         <source>Disconnected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="72" />
+        <location filename="../app/shell/WdgConnection.cpp" line="76" />
         <source>Connection lost. Trying to reconnect...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="77" />
-        <location filename="../app/shell/WdgConnection.cpp" line="149" />
+        <location filename="../app/shell/WdgConnection.cpp" line="81" />
+        <location filename="../app/shell/WdgConnection.cpp" line="153" />
         <source>Connected to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="99" />
-        <location filename="../app/shell/WdgConnection.cpp" line="100" />
+        <location filename="../app/shell/WdgConnection.cpp" line="103" />
+        <location filename="../app/shell/WdgConnection.cpp" line="104" />
         <source>Connecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="125" />
-        <location filename="../app/shell/WdgConnection.cpp" line="126" />
+        <location filename="../app/shell/WdgConnection.cpp" line="129" />
+        <location filename="../app/shell/WdgConnection.cpp" line="130" />
         <source>Disconnecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="147" />
+        <location filename="../app/shell/WdgConnection.cpp" line="151" />
         <source>Disconnect</source>
         <translation type="unfinished" />
     </message>
@@ -1686,7 +1686,7 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="58" />
-        <location filename="../app/devices/WdgDevices.cpp" line="213" />
+        <location filename="../app/devices/WdgDevices.cpp" line="220" />
         <source>Search</source>
         <translation type="unfinished" />
     </message>
@@ -1707,64 +1707,69 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="120" />
+        <location filename="../app/devices/WdgDevices.cpp" line="319" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="127" />
+        <location filename="../app/devices/WdgDevices.cpp" line="332" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="134" />
+        <location filename="../app/devices/WdgDevices.cpp" line="345" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="145" />
-        <location filename="../app/devices/WdgDevices.cpp" line="235" />
+        <location filename="../app/devices/WdgDevices.cpp" line="242" />
         <source>Search devices...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="153" />
-        <location filename="../app/devices/WdgDevices.cpp" line="236" />
+        <location filename="../app/devices/WdgDevices.cpp" line="243" />
+        <location filename="../app/devices/WdgDevices.cpp" line="290" />
         <source>Add new device...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="161" />
-        <location filename="../app/devices/WdgDevices.cpp" line="237" />
+        <location filename="../app/devices/WdgDevices.cpp" line="244" />
         <source>Edit list...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="57" />
+        <location filename="../app/devices/WdgDevices.cpp" line="59" />
         <source>Device 1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="185" />
+        <location filename="../app/devices/WdgDevices.cpp" line="192" />
         <source>Searching...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="189" />
+        <location filename="../app/devices/WdgDevices.cpp" line="196" />
         <source>%v of %m probes ended</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="194" />
+        <location filename="../app/devices/WdgDevices.cpp" line="63" />
+        <location filename="../app/devices/WdgDevices.cpp" line="201" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="207" />
+        <location filename="../app/devices/WdgDevices.cpp" line="214" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="209" />
+        <location filename="../app/devices/WdgDevices.cpp" line="216" />
         <source>Search completed: %n device(s) found</source>
         <translation type="unfinished">
             <numerusform />
@@ -1772,8 +1777,33 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="229" />
+        <location filename="../app/devices/WdgDevices.cpp" line="236" />
         <source>Hide options</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="291" />
+        <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="302" />
+        <source>%1 (address %2)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="319" />
+        <source>Move %1 one place to the left?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="332" />
+        <source>Move %1 one place to the right?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="346" />
+        <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
         <translation type="unfinished" />
     </message>
 </context>
