@@ -17,4 +17,6 @@ signals:
 protected:
     // Not passed on: dragging with a button held must not extend or move the selection.
     void mouseMoveEvent(QMouseEvent *event) override;
+    // The mouse left the cells: none is under it, so no pencil stays drawn.
+    bool viewportEvent(QEvent *event) override;
 };

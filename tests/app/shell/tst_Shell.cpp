@@ -374,6 +374,12 @@ void TstShell::optionPagesAndPencil()
     moveTo(view->visualRect(model->index(1, 0)).center());
     moveTo(QPoint(view->viewport()->width() - 2, 5)); // right of the last column
     QCOMPARE(delegate->hoverColumn(), -1);
+    // Leaving the strip takes the pencil away.
+    moveTo(view->visualRect(model->index(1, 0)).center());
+    QCOMPARE(delegate->hoverColumn(), 0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view->viewport(), &leave);
+    QCOMPARE(delegate->hoverColumn(), -1);
 }
 
 void TstShell::pageFailuresReachTheStatusLine()
