@@ -97,8 +97,18 @@
 <context>
     <name>DeviceModel</name>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="176" />
+        <location filename="../app/devices/DeviceModel.cpp" line="172" />
         <source>%1 (address %2)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DeviceModel.cpp" line="178" />
+        <source>No device selected</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DeviceModel.cpp" line="178" />
+        <source>Device: %1</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1544,7 +1554,6 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="11" />
-        <location filename="../app/pages/WdgControl.cpp" line="151" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
@@ -1586,7 +1595,7 @@
     <message>
         <location filename="../app/pages/WdgControl.ui" line="73" />
         <location filename="../app/pages/WdgControl.cpp" line="67" />
-        <location filename="../app/pages/WdgControl.cpp" line="210" />
+        <location filename="../app/pages/WdgControl.cpp" line="204" />
         <source>Turn on/off invertor</source>
         <translation type="unfinished" />
     </message>
@@ -1652,17 +1661,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="151" />
-        <source>Device: %1</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/pages/WdgControl.cpp" line="159" />
+        <location filename="../app/pages/WdgControl.cpp" line="153" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="187" />
+        <location filename="../app/pages/WdgControl.cpp" line="181" />
         <source>%1: %2 failed: %3</source>
         <translation type="unfinished" />
     </message>
@@ -1784,11 +1788,6 @@
     <message>
         <location filename="../app/devices/WdgDevices.cpp" line="291" />
         <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="302" />
-        <source>%1 (address %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
@@ -2239,7 +2238,6 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="11" />
-        <location filename="../app/pages/WdgSettings.cpp" line="174" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
@@ -2365,7 +2363,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="346" />
-        <location filename="../app/pages/WdgSettings.cpp" line="346" />
+        <location filename="../app/pages/WdgSettings.cpp" line="345" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -2426,7 +2424,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="485" />
-        <location filename="../app/pages/WdgSettings.cpp" line="268" />
+        <location filename="../app/pages/WdgSettings.cpp" line="267" />
         <source>Upload into controller</source>
         <translation type="unfinished" />
     </message>
@@ -2511,39 +2509,34 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="174" />
-        <source>Device: %1</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="188" />
+        <location filename="../app/pages/WdgSettings.cpp" line="187" />
         <source>Not written: %1 (not read from the device yet; use "Download from controller")</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="263" />
+        <location filename="../app/pages/WdgSettings.cpp" line="262" />
         <source>%1: %2 → %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="269" />
+        <location filename="../app/pages/WdgSettings.cpp" line="268" />
         <source>Write these settings to %1?
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="286" />
+        <location filename="../app/pages/WdgSettings.cpp" line="285" />
         <source>%1, %2 not written: %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="324" />
+        <location filename="../app/pages/WdgSettings.cpp" line="323" />
         <source>%1, %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="345" />
+        <location filename="../app/pages/WdgSettings.cpp" line="344" />
         <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>

@@ -48,6 +48,6 @@ void BusSearch::probeFinished()
     emit probeEnded(m_ended, m_addresses.size());
     if (m_launched < m_addresses.size())
         launchNext();
-    else if (isFinished())
+    else if (m_ended == m_addresses.size())
         emit finished(m_found);
 }

@@ -18,9 +18,6 @@ public:
     BusSearch(ConnectionHub *hub, const QVector<int> &addresses, QObject *parent = nullptr);
 
     void start();
-    int total() const { return m_addresses.size(); }
-    int ended() const { return m_ended; }
-    bool isFinished() const { return m_ended == m_addresses.size(); }
 
 signals:
     void deviceFound(int address);

@@ -23,11 +23,7 @@ DeviceModel::DeviceModel(ConnectionHub *hub, SlotManager *slotManager, MessageHa
     , m_messageHandler(messageHandler)
     , m_settings(settings)
 {
-    connect(hub, &ConnectionHub::connectionOpened, this, [this] { m_connectionOpen = true; });
-    connect(hub, &ConnectionHub::connectionClosed, this, [this] {
-        m_connectionOpen = false;
-        disconnectAll();
-    });
+    connect(hub, &ConnectionHub::connectionClosed, this, &DeviceModel::disconnectAll);
     load();
 }
 
@@ -170,10 +166,16 @@ void DeviceModel::setCurrentAddress(int address)
     }
 }
 
-QString DeviceModel::currentDeviceText() const
+QString DeviceModel::deviceText(int address) const
 {
-    const Device *device = deviceByAddress(m_currentAddress);
+    const Device *device = deviceByAddress(address);
     return device ? tr("%1 (address %2)").arg(device->name()).arg(device->address()) : QString();
+}
+
+QString DeviceModel::currentDeviceHeader() const
+{
+    const QString device = currentDeviceText();
+    return device.isEmpty() ? tr("No device selected") : tr("Device: %1").arg(device);
 }
 
 Device *DeviceModel::deviceByAddress(int address) const

@@ -35,8 +35,11 @@ public:
     void removeDevice(int column);
     void setCurrentAddress(int address);
     int currentAddress() const { return m_currentAddress; }
-    // The current device as the operator knows it: its name and address; empty when there is none.
-    QString currentDeviceText() const;
+    // A listed device as the operator knows it: its name and address; empty for an address not listed.
+    QString deviceText(int address) const;
+    QString currentDeviceText() const { return deviceText(m_currentAddress); }
+    // The header of the pages that act on the current device.
+    QString currentDeviceHeader() const;
     Device *device(int column) const { return m_devices.value(column, nullptr); }
     Device *deviceByAddress(int address) const;
 
@@ -69,6 +72,5 @@ private:
     QVector<Device *> m_removed;
     // No device is current until a listed one is selected.
     int m_currentAddress = -1;
-    bool m_connectionOpen = false;
     bool m_loading = false;
 };

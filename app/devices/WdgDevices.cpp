@@ -299,7 +299,7 @@ void WdgDevices::addWithoutSearch()
 QString WdgDevices::describe(int column) const
 {
     const Device *device = m_deviceModel->device(column);
-    return device ? tr("%1 (address %2)").arg(device->name()).arg(device->address()) : QString();
+    return device ? m_deviceModel->deviceText(device->address()) : QString();
 }
 
 void WdgDevices::addDevice(int address, const QString &name)

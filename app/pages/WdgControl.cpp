@@ -60,7 +60,7 @@ WdgControl::WdgControl(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
         }
     });
     registerAll();
-    m_ui->stCurrentDevice->setText(headerText());
+    m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader());
     WidgetBase::onDisconnect();
     m_ui->picInvertorState->setPixmap(QPixmap(QStringLiteral(":/res/bigRed.png")));
     m_ui->picInvertorState->setProperty("picture", QStringLiteral(":/res/bigRed.png"));
@@ -75,7 +75,7 @@ void WdgControl::registerAll()
     connect(m_deviceModel, &DeviceModel::noCurrentAddress, this, &WdgControl::showNoConnection);
     connect(m_deviceModel, &DeviceModel::currentAddressChanged, this, &WdgControl::onCurrentDeviceChanged);
     connect(m_deviceModel, &DeviceModel::dataChanged, this,
-            [this] { m_ui->stCurrentDevice->setText(headerText()); });
+            [this] { m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader()); });
     const RegisterType current = RegisterType::CurrentDevice;
     m_slotManager->registerSetterSlot(
         Keys::Ping, current,
@@ -141,14 +141,8 @@ void WdgControl::onCurrentDeviceChanged()
 {
     // Until the new device answers, nothing may be sent to it.
     m_noConnection = true;
-    m_ui->stCurrentDevice->setText(headerText());
+    m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader());
     updateEnabling();
-}
-
-QString WdgControl::headerText() const
-{
-    const QString device = m_deviceModel->currentDeviceText();
-    return device.isEmpty() ? tr("No device selected") : tr("Device: %1").arg(device);
 }
 
 void WdgControl::command(unsigned long key, const QVariant &value, const QString &question, bool batteryTest)

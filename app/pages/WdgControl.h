@@ -45,7 +45,6 @@ private:
     void showInvertor();
     void showNoConnection();
     void onCurrentDeviceChanged();
-    QString headerText() const;
     void command(unsigned long key, const QVariant &value, const QString &question, bool batteryTest);
     void send(int address, unsigned long key, const QVariant &value, bool batteryTest);
 

@@ -170,8 +170,7 @@ void WdgSettings::onCurrentDeviceChanged()
 
 void WdgSettings::showDevice()
 {
-    const QString device = m_deviceModel->currentDeviceText();
-    m_ui->stCurrentDevice->setText(device.isEmpty() ? tr("No device selected") : tr("Device: %1").arg(device));
+    m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader());
 }
 
 void WdgSettings::reportUnwritten(const QVector<unsigned long> &groups, const QSet<unsigned long> &written)

@@ -215,10 +215,7 @@ void MwDesktop::onExchangesPending(bool pending)
     // Yellow for as long as answers are awaited, not only while requests are handed over.
     if (!m_isOpen || m_isLost)
         return;
-    if (pending)
-        showConnectionPicture(YellowPicture);
-    else if (m_pendingExchanges <= 0)
-        showConnectionPicture(GreenPicture);
+    showConnectionPicture(pending || m_pendingExchanges > 0 ? YellowPicture : GreenPicture);
 }
 
 void MwDesktop::onConnectionLost()
@@ -234,5 +231,5 @@ void MwDesktop::onConnectionRestored()
     if (!m_isOpen)
         return;
     m_isLost = false;
-    showConnectionPicture(m_pendingExchanges > 0 ? YellowPicture : GreenPicture);
+    onExchangesPending(m_hub->pendingExchanges() > 0);
 }
