@@ -106,15 +106,17 @@ void SlotManager::forgetCurrentDevice()
         reset();
 }
 
-void SlotManager::forgetOnDeviceChange(RegisterType type, GetterSlot *slot, QWidget *widget,
+void SlotManager::forgetOnDeviceChange(RegisterType type, GetterSlot *slot, const QVector<QWidget *> &widgets,
                                        const std::shared_ptr<QVariant> &shown)
 {
     if (type != RegisterType::CurrentDevice)
         return;
     // An edit belongs to the device it was made for.
-    m_currentDeviceResets.append([guard = GetterGuard(slot), widget, shown] {
+    m_currentDeviceResets.append([guard = GetterGuard(slot), widgets, shown] {
         *shown = QVariant();
-        if (guard && guard->isChanged())
+        if (!guard || !guard->isChanged())
+            return;
+        for (QWidget *widget : widgets)
             settle(guard, widget);
     });
 }
@@ -144,7 +146,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QCheckBox
             settle(guard, box);
         },
         [shown](int) { *shown = QVariant(); });
-    forgetOnDeviceChange(type, slot, box, shown);
+    forgetOnDeviceChange(type, slot, {box}, shown);
 }
 
 void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVector<QCheckBox *> &boxes)
@@ -200,8 +202,12 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVe
             *blocked = false;
         },
         [word](int) { *word = QVariant(); });
-    if (type == RegisterType::CurrentDevice)
-        m_currentDeviceResets.append([word] { *word = QVariant(); });
+    QVector<QWidget *> widgets;
+    for (QCheckBox *box : boxes) {
+        if (box)
+            widgets.append(box);
+    }
+    forgetOnDeviceChange(type, slot, widgets, word);
 }
 
 void SlotManager::connectDefault(unsigned long key, RegisterType type, const QVector<QRadioButton *> &buttons)
@@ -273,7 +279,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QComboBox
             settle(guard, box);
         },
         errorStyle(box, shown, GetterGuard(slot), [box] { box->setCurrentIndex(-1); }));
-    forgetOnDeviceChange(type, slot, box, shown);
+    forgetOnDeviceChange(type, slot, {box}, shown);
 }
 
 void SlotManager::connectDefault(unsigned long key, RegisterType type, QDoubleSpinBox *box)
@@ -301,7 +307,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QDoubleSp
             showRange(box, inside, text(v), text(box->minimum()), text(box->maximum()));
         },
         errorStyle(box, shown, GetterGuard(slot), [box] { box->clear(); }));
-    forgetOnDeviceChange(type, slot, box, shown);
+    forgetOnDeviceChange(type, slot, {box}, shown);
 }
 
 void SlotManager::connectDefault(unsigned long key, RegisterType type, QLineEdit *edit)
@@ -320,7 +326,7 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QLineEdit
             settle(guard, edit);
         },
         errorStyle(edit, shown, GetterGuard(slot), [edit] { edit->clear(); }));
-    forgetOnDeviceChange(type, slot, edit, shown);
+    forgetOnDeviceChange(type, slot, {edit}, shown);
 }
 
 void SlotManager::connectDefault(unsigned long key, RegisterType type, QSpinBox *box)
@@ -344,5 +350,5 @@ void SlotManager::connectDefault(unsigned long key, RegisterType type, QSpinBox 
                       QString::number(box->minimum()), QString::number(box->maximum()));
         },
         errorStyle(box, shown, GetterGuard(slot), [box] { box->clear(); }));
-    forgetOnDeviceChange(type, slot, box, shown);
+    forgetOnDeviceChange(type, slot, {box}, shown);
 }

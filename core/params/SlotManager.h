@@ -56,7 +56,9 @@ public:
 
 private:
     GetterSlot *addGetterSlot(unsigned long key, RegisterType type);
-    void forgetOnDeviceChange(RegisterType type, GetterSlot *slot, QWidget *widget,
+    // Registers what a change of the current device resets for one binding: the remembered device value and
+    // the edit mark of its widgets.
+    void forgetOnDeviceChange(RegisterType type, GetterSlot *slot, const QVector<QWidget *> &widgets,
                               const std::shared_ptr<QVariant> &shown);
 
     QVector<bool *> m_blockFlags;

@@ -199,9 +199,11 @@ void TstSlotManager::checkBoxGroupKeepsOtherBits()
     boxes.at(toggled)->click();
     QVERIFY(changed(manager, 4105));
     QCOMPARE(take(manager, 4105).toUInt(), written);
-    // Another device: its word is not known until it is read.
+    // Another device: its word is not known until it is read, and the edit made for the first one is gone.
     manager.forgetCurrentDevice();
     QVERIFY(!take(manager, 4105).isValid());
+    QVERIFY(!changed(manager, 4105));
+    QCOMPARE(boxes.at(toggled)->styleSheet(), Black);
 }
 
 void TstSlotManager::checkBoxGroupWithNullEntry()
