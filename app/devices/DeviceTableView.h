@@ -11,12 +11,20 @@ class DeviceTableView : public QTableView
 public:
     explicit DeviceTableView(QWidget *parent = nullptr);
 
+    // As high as all rows with room for the horizontal scroll bar, so that the state row never hides behind it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void hoverIndexChanged(const QModelIndex &index);
 
 protected:
+    bool event(QEvent *event) override;
     // Not passed on: dragging with a button held must not extend or move the selection.
     void mouseMoveEvent(QMouseEvent *event) override;
     // The mouse left the cells: none is under it, so no pencil stays drawn.
     bool viewportEvent(QEvent *event) override;
+
+private:
+    int fullHeight() const;
 };

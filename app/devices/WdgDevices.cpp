@@ -2,6 +2,8 @@
 
 #include "ui_WdgDevices.h"
 
+#include "widgets/ColumnFitter.h"
+
 #include "async/Token.h"
 #include "async/TokenPool.h"
 #include "devices/BusSearch.h"
@@ -90,6 +92,8 @@ WdgDevices::WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     view->verticalHeader()->setDefaultSectionSize(18);
     view->horizontalHeader()->setDefaultSectionSize(100);
     view->setRowHeight(0, 40);
+    // Names and states longer than a column widen it.
+    new ColumnFitter(view);
     view->selectColumn(0);
 
     connect(m_ui->numSearchBegin, &QSpinBox::editingFinished, this, [this] {

@@ -3,6 +3,7 @@
 #include "ui_WdgEventLog.h"
 
 #include "records/CoreManager.h"
+#include "widgets/ColumnFitter.h"
 #include "records/EventLogModel.h"
 #include "records/XmlExportManager.h"
 
@@ -22,6 +23,8 @@ WdgEventLog::WdgEventLog(ConnectionHub *hub, SlotManager *slotManager, DeviceMod
     const int widths[] = {120, 60, 300, 100};
     for (int column = 0; column < 4; ++column)
         m_ui->tvLog->setColumnWidth(column, widths[column]);
+    // Those widths are the least; the time of day and the headers always show whole.
+    new ColumnFitter(m_ui->tvLog);
     log->load();
 }
 

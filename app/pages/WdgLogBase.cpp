@@ -64,6 +64,9 @@ void WdgLogBase::setUp(const Widgets &widgets, QAbstractItemModel *logModel)
     m_w.chbExportFiltered->setChecked(m_settings->getValue(m_settingsGroup, ExportKey, false).toBool());
     m_w.btClearLog->setVisible(isServicer());
 
+    // The dates in the form the labels and the log show them.
+    m_w.dateMin->setDisplayFormat(Utils::DateFormat);
+    m_w.dateMax->setDisplayFormat(Utils::DateFormat);
     m_w.dateMin->setDate(QDate::currentDate());
     m_w.dateMax->setDate(QDate::currentDate());
     m_w.dateMax->setEnabled(false);

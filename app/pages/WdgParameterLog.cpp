@@ -3,6 +3,7 @@
 #include "ui_WdgParameterLog.h"
 
 #include "records/CoreManager.h"
+#include "widgets/ColumnFitter.h"
 #include "records/ParameterLogModel.h"
 #include "records/XmlExportManager.h"
 
@@ -39,6 +40,8 @@ WdgParameterLog::WdgParameterLog(ConnectionHub *hub, SlotManager *slotManager, D
     m_ui->tvLog->horizontalHeader()->setDefaultSectionSize(90);
     m_ui->tvLog->setColumnWidth(0, 120);
     m_ui->tvLog->setColumnWidth(1, 60);
+    // Those widths are the least; the time of day and the headers always show whole.
+    new ColumnFitter(m_ui->tvLog);
     log->load();
 
     connect(m_ui->cbLoggingPeriod, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {

@@ -127,14 +127,32 @@ void WdgSchemePaint::frameChanged()
     update();
 }
 
+QVector<PaintedText> WdgSchemePaint::paintedTexts() const
+{
+    // Each caption keeps its place in the picture and grows to its text's size, as fonts differ.
+    const QFontMetrics metrics = fontMetrics();
+    const auto caption = [&](const QString &text, int x, int y, int width, Qt::Alignment alignment) {
+        const QSize size = metrics.size(0, text);
+        QRect room(x, y, qMax(width, size.width()), qMax(13, size.height()));
+        if (alignment & Qt::AlignHCenter)
+            room.moveLeft(x + (width - room.width()) / 2);
+        return PaintedText{text, room, int(alignment | Qt::AlignTop)};
+    };
+    return {caption(tr("Bypass"), 45, 20, 80, Qt::AlignLeft),
+            caption(tr("Source"), 45, 140, 80, Qt::AlignLeft),
+            caption(tr("Rectifier"), 130, 95, 80, Qt::AlignHCenter),
+            caption(tr("Invertor"), 380, 95, 80, Qt::AlignHCenter),
+            caption(flowCaption(), 250, 180, 90, Qt::AlignHCenter),
+            caption(outputCaption(), 500, 140, 120, Qt::AlignLeft)};
+}
+
 void WdgSchemePaint::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.drawPixmap(40, 0, m_background);
-    painter.drawText(QRect(45, 20, 80, 13), Qt::AlignLeft, tr("Bypass"));
-    painter.drawText(QRect(45, 140, 80, 13), Qt::AlignLeft, tr("Source"));
-    painter.drawText(QRect(130, 95, 80, 13), Qt::AlignHCenter, tr("Rectifier"));
-    painter.drawText(QRect(380, 95, 80, 13), Qt::AlignHCenter, tr("Invertor"));
+    const QVector<PaintedText> captions = paintedTexts();
+    for (int i = 0; i < 4; ++i)
+        painter.drawText(captions[i].room, captions[i].flags, captions[i].text);
     QMovie *movie = m_movies.value(m_mode);
     if (movie) {
         movie->jumpToFrame(m_frame);
@@ -142,6 +160,6 @@ void WdgSchemePaint::paintEvent(QPaintEvent *)
     }
     painter.drawPixmap(140, 117, QPixmap(rectifierLamp()));
     painter.drawPixmap(390, 117, QPixmap(invertorLamp()));
-    painter.drawText(QRect(250, 180, 90, 13), Qt::AlignHCenter, flowCaption());
-    painter.drawText(QRect(500, 140, 120, 13), Qt::AlignLeft, outputCaption());
+    for (int i = 4; i < captions.size(); ++i)
+        painter.drawText(captions[i].room, captions[i].flags, captions[i].text);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/IPaintedTexts.h"
+
 #include <QPixmap>
 #include <QVector>
 #include <QWidget>
@@ -9,7 +11,7 @@ class QTimer;
 
 // The mimic diagram: the power path with the flow of energy for the UPS's mode, rectifier and inverter lamps
 // and captions. The flow advances one frame a second.
-class WdgSchemePaint : public QWidget
+class WdgSchemePaint : public QWidget, public IPaintedTexts
 {
     Q_OBJECT
 
@@ -34,6 +36,8 @@ public:
     QString invertorLamp() const;
     QString flowCaption() const;
     QString outputCaption() const;
+    // The captions with the room each is drawn in.
+    QVector<PaintedText> paintedTexts() const override;
 
 public slots:
     void frameChanged();

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QMenu>
 
 namespace {
@@ -47,6 +48,7 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
 {
     m_ui->setupUi(this);
     m_ui->stConnState->setObjectName(QStringLiteral("connState"));
+    centralWidget()->installEventFilter(this);
     setWindowTitle(QStringLiteral("%1 %2 - %3").arg(AppInfo::AppName(), AppInfo::Version(), AppInfo::Author()));
 
     m_trayMenu->addAction(m_minimizeAction);
@@ -103,7 +105,28 @@ void MwDesktop::setVisible(bool visible)
     m_minimizeAction->setEnabled(visible);
     m_maximizeAction->setEnabled(!isMaximized());
     m_restoreAction->setEnabled(isMaximized() || !visible);
+    if (visible)
+        keepContentsWhole();
     QMainWindow::setVisible(visible);
+}
+
+void MwDesktop::keepContentsWhole()
+{
+    // Never smaller than the contents need with the fonts, style and access level in use, or they would be
+    // squeezed and cut off; the designed size stays the least.
+    const QSize needed = QSize(DesignedWidth, DesignedHeight).expandedTo(centralWidget()->layout()->minimumSize());
+    if (needed != minimumSize())
+        setMinimumSize(needed);
+    if (width() < needed.width() || height() < needed.height())
+        resize(size().expandedTo(needed));
+}
+
+bool MwDesktop::eventFilter(QObject *watched, QEvent *event)
+{
+    // Pages grow and shrink as the access level, option pages and filter panels show and hide what they hold.
+    if (watched == centralWidget() && event->type() == QEvent::LayoutRequest)
+        keepContentsWhole();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MwDesktop::iconActivated(QSystemTrayIcon::ActivationReason reason)

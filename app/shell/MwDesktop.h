@@ -43,7 +43,14 @@ public slots:
     void onDisconnect();
     void onAccessLevelChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    static constexpr int DesignedWidth = 1019;
+    static constexpr int DesignedHeight = 696;
+
+    void keepContentsWhole();
     unsigned int connectedMask() const;
     void applyMask(unsigned int mask, bool activate);
     void showConnectionPicture(const QString &resource);
