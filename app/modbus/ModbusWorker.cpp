@@ -7,6 +7,7 @@
 #include "modbus/ModbusReply.h"
 #include "modbus/ModbusReplyCollector.h"
 #include "modbus/ModbusUtils.h"
+#include "modbus/SerialPorts.h"
 #include "util/Crc.h"
 
 #include <QElapsedTimer>
@@ -170,11 +171,14 @@ void ModbusWorker::openPort(Token *token)
         token->setCompleted();
         return;
     }
-    token->setErrorOccurred(-1, tr("Can't open %1 (%2), error %3 : %4")
-                                    .arg(content.connectionString())
-                                    .arg(content.baudRate())
-                                    .arg(int(m_port->error()))
-                                    .arg(m_port->errorString()));
+    QString message = tr("Can't open %1 (%2), error %3 : %4")
+                          .arg(content.connectionString())
+                          .arg(content.baudRate())
+                          .arg(int(m_port->error()))
+                          .arg(m_port->errorString());
+    if (m_port->error() == QSerialPort::PermissionError)
+        message += QStringLiteral(". ") + SerialPorts::permissionRemedy(content.connectionString());
+    token->setErrorOccurred(-1, message);
     QMutexLocker locker(&m_mutex);
     clearQueue();
 }

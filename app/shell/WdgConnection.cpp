@@ -5,6 +5,7 @@
 #include "async/Token.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/ModbusConnectContent.h"
+#include "modbus/SerialPorts.h"
 #include "params/TimeManager.h"
 #include "util/IniSettings.h"
 #include "util/Utils.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QListView>
 #include <QPointer>
-#include <QSerialPortInfo>
 #include <QUrl>
 
 namespace {
@@ -29,6 +29,7 @@ WdgConnection::WdgConnection(ConnectionHub *hub, TimeManager *timeManager, Messa
     , m_ui(std::make_unique<Ui::WdgConnection>())
     , m_messageHandler(messageHandler)
     , m_settings(settings)
+    , m_stableNameFolder(SerialPorts::StableNameFolder)
 {
     m_ui->setupUi(this);
     bool valid = false;
@@ -84,8 +85,8 @@ void WdgConnection::handleReconnect()
 void WdgConnection::getAvailableComPorts()
 {
     m_ui->cbComUsbPort->clear();
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
-        m_ui->cbComUsbPort->addItem(QIcon(), port.portName());
+    for (const QString &name : SerialPorts::available(m_stableNameFolder))
+        m_ui->cbComUsbPort->addItem(QIcon(), name);
     m_ui->cbComUsbPort->setCurrentIndex(0);
 }
 

@@ -24,6 +24,8 @@ public:
     // Puts a port into the port box and selects it (virtual and network ports are not in the system's list).
     void setPort(const QString &name);
     bool isOpen() const { return m_isOpen; }
+    // Where "Update list" looks for stable port names (udev's by-id folder unless told otherwise).
+    void setStableNameFolder(const QString &folder) { m_stableNameFolder = folder; }
 
 public slots:
     void handleDisconnect();
@@ -43,6 +45,7 @@ private:
     MessageHandler *m_messageHandler;
     IniSettings *m_settings;
     QString m_portName;
+    QString m_stableNameFolder;
     int m_baudRateIndex = 2;
     bool m_isOpen = false;
 };

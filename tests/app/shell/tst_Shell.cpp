@@ -61,6 +61,7 @@ private slots:
     void accessLevelMasks();
     void searchEditAndRestart();
     void failedOpenIsReported();
+    void stableNamesAreOffered();
     void styleSheetColours();
     void baudRateKeptAcrossStarts();
     void optionPagesAndPencil();
@@ -263,6 +264,35 @@ void TstShell::failedOpenIsReported()
     QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Disconnected"), 8000);
     QVERIFY(button("btConnect")->isEnabled());
     QVERIFY(port->isEnabled());
+}
+
+void TstShell::stableNamesAreOffered()
+{
+    // A folder like udev's by-id one, with a name that leads to the simulator's port.
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1")});
+    QVERIFY(simulator.start());
+    QTemporaryDir byId;
+    const QString stable = byId.filePath(QStringLiteral("usb-Vantrel_UPS_bus_A1B2C3-if00-port0"));
+    QVERIFY(QFile::link(simulator.port(), stable));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), byId.filePath(QStringLiteral("usb-Other_adapter-if00"))));
+    m_objects->wdgConnection->setStableNameFolder(byId.path());
+    button("btUpdateList")->click();
+    auto *port = child<QComboBox>(m_objects->mainWindow, "cbComUsbPort");
+    QStringList offered;
+    for (int i = 0; i < port->count(); ++i)
+        offered << port->itemText(i);
+    QVERIFY2(offered.contains(stable) && offered.contains(byId.filePath(QStringLiteral("usb-Other_adapter-if00"))),
+             qPrintable(offered.join(QLatin1Char(' '))));
+    // The kernel's names come first, the stable ones after them.
+    QVERIFY(offered.indexOf(stable) >= offered.size() - 2);
+
+    // A stable name opens the port it leads to.
+    port->setCurrentIndex(offered.indexOf(stable));
+    button("btConnect")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_objects->wdgConnection->isOpen(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Connected to %1").arg(stable), 5000);
+    button("btConnect")->click();
+    QTRY_VERIFY(!m_objects->wdgConnection->isOpen());
 }
 
 void TstShell::styleSheetColours()
