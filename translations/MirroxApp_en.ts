@@ -1354,32 +1354,32 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="144" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="145" />
         <source>verify connect content</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="158" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="159" />
         <source>Wrong connectionType %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="173" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="174" />
         <source>Can't open %1 (%2), error %3 : %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="281" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="285" />
         <source>Wrong connection type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="303" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="307" />
         <source>Expired on write into device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="312" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="316" />
         <source>Expired on waiting answer from device</source>
         <translation type="unfinished" />
     </message>
@@ -1412,22 +1412,22 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="43" />
+        <location filename="../app/shell/MwDesktop.cpp" line="44" />
         <source>Mi&amp;nimize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="44" />
+        <location filename="../app/shell/MwDesktop.cpp" line="45" />
         <source>Ma&amp;ximize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="45" />
+        <location filename="../app/shell/MwDesktop.cpp" line="46" />
         <source>&amp;Restore</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="46" />
+        <location filename="../app/shell/MwDesktop.cpp" line="47" />
         <source>&amp;Quit</source>
         <translation type="unfinished" />
     </message>
@@ -1437,6 +1437,14 @@
     <message>
         <location filename="../app/records/ParameterLogRecord.cpp" line="144" />
         <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>SerialPorts</name>
+    <message>
+        <location filename="../app/modbus/SerialPorts.cpp" line="33" />
+        <source>Your user may not use %1: add it to the group "%2" (sudo usermod -aG %2 $USER), then log out and in again.</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1505,42 +1513,42 @@
     </message>
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="75" />
-        <location filename="../app/shell/WdgConnection.cpp" line="54" />
-        <location filename="../app/shell/WdgConnection.cpp" line="158" />
+        <location filename="../app/shell/WdgConnection.cpp" line="55" />
+        <location filename="../app/shell/WdgConnection.cpp" line="159" />
         <source>Connect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="56" />
-        <location filename="../app/shell/WdgConnection.cpp" line="160" />
+        <location filename="../app/shell/WdgConnection.cpp" line="57" />
+        <location filename="../app/shell/WdgConnection.cpp" line="161" />
         <source>Disconnected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="76" />
+        <location filename="../app/shell/WdgConnection.cpp" line="77" />
         <source>Connection lost. Trying to reconnect...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="81" />
-        <location filename="../app/shell/WdgConnection.cpp" line="153" />
+        <location filename="../app/shell/WdgConnection.cpp" line="82" />
+        <location filename="../app/shell/WdgConnection.cpp" line="154" />
         <source>Connected to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="103" />
         <location filename="../app/shell/WdgConnection.cpp" line="104" />
+        <location filename="../app/shell/WdgConnection.cpp" line="105" />
         <source>Connecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="129" />
         <location filename="../app/shell/WdgConnection.cpp" line="130" />
+        <location filename="../app/shell/WdgConnection.cpp" line="131" />
         <source>Disconnecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="151" />
+        <location filename="../app/shell/WdgConnection.cpp" line="152" />
         <source>Disconnect</source>
         <translation type="unfinished" />
     </message>
@@ -1674,134 +1682,134 @@
 <context>
     <name>WdgDevices</name>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="8" />
+        <location filename="../app/devices/WdgDevices.ui" line="7" />
         <source>Form</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="24" />
+        <location filename="../app/devices/WdgDevices.ui" line="23" />
         <source>Search devices from</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="39" />
+        <location filename="../app/devices/WdgDevices.ui" line="38" />
         <source>to</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="58" />
-        <location filename="../app/devices/WdgDevices.cpp" line="220" />
+        <location filename="../app/devices/WdgDevices.ui" line="57" />
+        <location filename="../app/devices/WdgDevices.cpp" line="224" />
         <source>Search</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="76" />
+        <location filename="../app/devices/WdgDevices.ui" line="75" />
         <source>Address</source>
         <translation type="unfinished">Address</translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="91" />
+        <location filename="../app/devices/WdgDevices.ui" line="90" />
         <source>Name</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="107" />
+        <location filename="../app/devices/WdgDevices.ui" line="106" />
         <source>Add without search</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="120" />
-        <location filename="../app/devices/WdgDevices.cpp" line="319" />
+        <location filename="../app/devices/WdgDevices.ui" line="119" />
+        <location filename="../app/devices/WdgDevices.cpp" line="323" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="127" />
-        <location filename="../app/devices/WdgDevices.cpp" line="332" />
+        <location filename="../app/devices/WdgDevices.ui" line="126" />
+        <location filename="../app/devices/WdgDevices.cpp" line="336" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="134" />
-        <location filename="../app/devices/WdgDevices.cpp" line="345" />
+        <location filename="../app/devices/WdgDevices.ui" line="133" />
+        <location filename="../app/devices/WdgDevices.cpp" line="349" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="145" />
-        <location filename="../app/devices/WdgDevices.cpp" line="242" />
+        <location filename="../app/devices/WdgDevices.ui" line="144" />
+        <location filename="../app/devices/WdgDevices.cpp" line="246" />
         <source>Search devices...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="153" />
-        <location filename="../app/devices/WdgDevices.cpp" line="243" />
-        <location filename="../app/devices/WdgDevices.cpp" line="290" />
+        <location filename="../app/devices/WdgDevices.ui" line="152" />
+        <location filename="../app/devices/WdgDevices.cpp" line="247" />
+        <location filename="../app/devices/WdgDevices.cpp" line="294" />
         <source>Add new device...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="161" />
-        <location filename="../app/devices/WdgDevices.cpp" line="244" />
+        <location filename="../app/devices/WdgDevices.ui" line="160" />
+        <location filename="../app/devices/WdgDevices.cpp" line="248" />
         <source>Edit list...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="59" />
+        <location filename="../app/devices/WdgDevices.cpp" line="61" />
         <source>Device 1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="192" />
+        <location filename="../app/devices/WdgDevices.cpp" line="196" />
         <source>Searching...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="196" />
+        <location filename="../app/devices/WdgDevices.cpp" line="200" />
         <source>%v of %m probes ended</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="63" />
-        <location filename="../app/devices/WdgDevices.cpp" line="201" />
+        <location filename="../app/devices/WdgDevices.cpp" line="65" />
+        <location filename="../app/devices/WdgDevices.cpp" line="205" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="214" />
+        <location filename="../app/devices/WdgDevices.cpp" line="218" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="216" />
+        <location filename="../app/devices/WdgDevices.cpp" line="220" />
         <source>Search completed: %n device(s) found</source>
-        <translation type="unfinished">
-            <numerusform />
-            <numerusform />
+        <translation>
+            <numerusform>Search completed: %n device found</numerusform>
+            <numerusform>Search completed: %n devices found</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="236" />
+        <location filename="../app/devices/WdgDevices.cpp" line="240" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="291" />
+        <location filename="../app/devices/WdgDevices.cpp" line="295" />
         <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="319" />
+        <location filename="../app/devices/WdgDevices.cpp" line="323" />
         <source>Move %1 one place to the left?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="332" />
+        <location filename="../app/devices/WdgDevices.cpp" line="336" />
         <source>Move %1 one place to the right?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="346" />
+        <location filename="../app/devices/WdgDevices.cpp" line="350" />
         <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
         <translation type="unfinished" />
     </message>
@@ -1874,6 +1882,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgEventLog.ui" line="165" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="21" />
         <source>Filters...</source>
         <translation type="unfinished" />
     </message>
@@ -1893,79 +1902,71 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="32" />
-        <source>Export Event Log</source>
-        <translation type="unfinished" />
-    </message>
-</context>
-<context>
-    <name>WdgLogBase</name>
-    <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="42" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="14" />
         <source>All addresses</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="43" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="15" />
         <source>All dates</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="146" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="16" />
         <source>show %1; %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="152" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="17" />
         <source>address = %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="171" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="18" />
         <source>from %1 to %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="171" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="19" />
         <source>from %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="189" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="20" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="189" />
-        <source>Filters...</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="197" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="22" />
         <source>Xml Files (*.xml)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="209" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="23" />
         <source>Export to %1 failed: %2</source>
         <translation type="unfinished" />
     </message>
-    <message numerus="yes">
-        <location filename="../app/pages/WdgLogBase.cpp" line="212" />
-        <source>Exported %n row(s) to %1</source>
-        <translation type="unfinished">
-            <numerusform />
-            <numerusform />
-        </translation>
-    </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="219" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="24" />
         <source>No device selected: select the device whose log is to be cleared</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgLogBase.cpp" line="234" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="25" />
         <source>%1 did not accept "Clear log": %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/pages/WdgEventLog.cpp" line="26" />
+        <source>Exported %n row(s) to %1</source>
+        <translation>
+            <numerusform>Exported %n row to %1</numerusform>
+            <numerusform>Exported %n rows to %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="56" />
+        <source>Export Event Log</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -2037,6 +2038,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgParameterLog.ui" line="165" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="24" />
         <source>Filters...</source>
         <translation type="unfinished" />
     </message>
@@ -2061,47 +2063,110 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="17" />
+        <source>All addresses</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="18" />
+        <source>All dates</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="19" />
+        <source>show %1; %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="20" />
+        <source>address = %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="21" />
+        <source>from %1 to %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="22" />
+        <source>from %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="23" />
+        <source>Hide options</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="25" />
+        <source>Xml Files (*.xml)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="26" />
+        <source>Export to %1 failed: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="27" />
+        <source>No device selected: select the device whose log is to be cleared</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="28" />
+        <source>%1 did not accept "Clear log": %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
         <location filename="../app/pages/WdgParameterLog.cpp" line="29" />
+        <source>Exported %n row(s) to %1</source>
+        <translation>
+            <numerusform>Exported %n row to %1</numerusform>
+            <numerusform>Exported %n rows to %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="51" />
         <source>5 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="29" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="51" />
         <source>10 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="29" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="51" />
         <source>20 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="30" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
         <source>30 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="30" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
         <source>1 minute</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="30" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
         <source>2 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="31" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
         <source>5 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="31" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
         <source>10 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="77" />
         <source>Export Parameter Log</source>
         <translation type="unfinished" />
     </message>
@@ -2114,62 +2179,62 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="34" />
+        <location filename="../app/pages/WdgScheme.ui" line="33" />
         <source>Acc voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="47" />
+        <location filename="../app/pages/WdgScheme.ui" line="46" />
         <source>A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="53" />
+        <location filename="../app/pages/WdgScheme.ui" line="52" />
         <source>B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="59" />
+        <location filename="../app/pages/WdgScheme.ui" line="58" />
         <source>C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="65" />
+        <location filename="../app/pages/WdgScheme.ui" line="64" />
         <source>DC input voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="78" />
+        <location filename="../app/pages/WdgScheme.ui" line="77" />
         <source>Input voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="105" />
+        <location filename="../app/pages/WdgScheme.ui" line="104" />
         <source>Output voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="132" />
+        <location filename="../app/pages/WdgScheme.ui" line="131" />
         <source>Load, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="159" />
+        <location filename="../app/pages/WdgScheme.ui" line="158" />
         <source>Charge level, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="172" />
+        <location filename="../app/pages/WdgScheme.ui" line="171" />
         <source>Back-up time, minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="185" />
+        <location filename="../app/pages/WdgScheme.ui" line="184" />
         <source>Output frequency, Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="215" />
+        <location filename="../app/pages/WdgScheme.ui" line="214" />
         <location filename="../app/pages/WdgScheme.cpp" line="129" />
         <location filename="../app/pages/WdgScheme.cpp" line="137" />
         <source>Alarms</source>
@@ -2209,22 +2274,22 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="134" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="141" />
         <source>Bypass</source>
         <translation type="unfinished">Bypass</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="135" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="142" />
         <source>Source</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="136" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="143" />
         <source>Rectifier</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="137" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="144" />
         <source>Invertor</source>
         <translation type="unfinished" />
     </message>
@@ -2242,204 +2307,204 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="25" />
+        <location filename="../app/pages/WdgSettings.ui" line="24" />
         <source>General Settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="29" />
+        <location filename="../app/pages/WdgSettings.ui" line="28" />
         <source>System voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="41" />
+        <location filename="../app/pages/WdgSettings.ui" line="40" />
         <source>Output frequency, Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="53" />
+        <location filename="../app/pages/WdgSettings.ui" line="52" />
         <source>Output voltage drift, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="75" />
+        <location filename="../app/pages/WdgSettings.ui" line="74" />
         <source>Acc settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="79" />
+        <location filename="../app/pages/WdgSettings.ui" line="78" />
         <source>Battery count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="91" />
+        <location filename="../app/pages/WdgSettings.ui" line="90" />
         <source>Voltage of one battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="103" />
+        <location filename="../app/pages/WdgSettings.ui" line="102" />
         <source>Battery group count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="119" />
+        <location filename="../app/pages/WdgSettings.ui" line="118" />
         <source>Boost charge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="136" />
+        <location filename="../app/pages/WdgSettings.ui" line="135" />
         <source>Cyclic charge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="153" />
+        <location filename="../app/pages/WdgSettings.ui" line="152" />
         <source>Deep discharge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="170" />
+        <location filename="../app/pages/WdgSettings.ui" line="169" />
         <source>Capacity of one battery, Ah</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="186" />
+        <location filename="../app/pages/WdgSettings.ui" line="185" />
         <source>Maximum charge current, A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="214" />
+        <location filename="../app/pages/WdgSettings.ui" line="213" />
         <source>Advanced settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="218" />
+        <location filename="../app/pages/WdgSettings.ui" line="217" />
         <source>Parallel id</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="234" />
+        <location filename="../app/pages/WdgSettings.ui" line="233" />
         <source>Parallel unit count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="250" />
+        <location filename="../app/pages/WdgSettings.ui" line="249" />
         <source>Parallel reservation</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="266" />
+        <location filename="../app/pages/WdgSettings.ui" line="265" />
         <source>Bypass frequency range</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="278" />
+        <location filename="../app/pages/WdgSettings.ui" line="277" />
         <source>Bypass voltage high limit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="290" />
+        <location filename="../app/pages/WdgSettings.ui" line="289" />
         <source>Bypass voltage low limit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="302" />
+        <location filename="../app/pages/WdgSettings.ui" line="301" />
         <source>Boost charge time left, minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="318" />
+        <location filename="../app/pages/WdgSettings.ui" line="317" />
         <source>Audio signal blocked</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="323" />
+        <location filename="../app/pages/WdgSettings.ui" line="322" />
         <source>Boost charge blocked</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="340" />
+        <location filename="../app/pages/WdgSettings.ui" line="339" />
         <source>Module only settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="346" />
+        <location filename="../app/pages/WdgSettings.ui" line="345" />
         <location filename="../app/pages/WdgSettings.cpp" line="345" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="352" />
+        <location filename="../app/pages/WdgSettings.ui" line="351" />
         <source>Remote control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="357" />
+        <location filename="../app/pages/WdgSettings.ui" line="356" />
         <source>Data of battery calculated by</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="369" />
+        <location filename="../app/pages/WdgSettings.ui" line="368" />
         <source>Power rating type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="381" />
+        <location filename="../app/pages/WdgSettings.ui" line="380" />
         <source>Rectifier elapsed time, hours</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="397" />
+        <location filename="../app/pages/WdgSettings.ui" line="396" />
         <source>Rectifier time limit, hours</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="418" />
+        <location filename="../app/pages/WdgSettings.ui" line="417" />
         <source>Access</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="422" />
+        <location filename="../app/pages/WdgSettings.ui" line="421" />
         <source>Current access level:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="429" />
+        <location filename="../app/pages/WdgSettings.ui" line="428" />
         <source>User</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="435" />
+        <location filename="../app/pages/WdgSettings.ui" line="434" />
         <source>Change to:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="456" />
+        <location filename="../app/pages/WdgSettings.ui" line="455" />
         <source>Show</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="465" />
+        <location filename="../app/pages/WdgSettings.ui" line="464" />
         <source>Change access level</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="485" />
+        <location filename="../app/pages/WdgSettings.ui" line="484" />
         <location filename="../app/pages/WdgSettings.cpp" line="267" />
         <source>Upload into controller</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="492" />
+        <location filename="../app/pages/WdgSettings.ui" line="491" />
         <source>Download from controller</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="499" />
+        <location filename="../app/pages/WdgSettings.ui" line="498" />
         <source>Discard changes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="504" />
+        <location filename="../app/pages/WdgSettings.ui" line="503" />
         <source>&lt;Load indicator&gt;</source>
         <translation type="unfinished" />
     </message>

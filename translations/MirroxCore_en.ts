@@ -99,8 +99,8 @@
     <name>SlotManager</name>
     <message>
         <location filename="../core/params/SlotManager.cpp" line="42" />
-        <location filename="../core/params/SlotManager.cpp" line="285" />
-        <location filename="../core/params/SlotManager.cpp" line="330" />
+        <location filename="../core/params/SlotManager.cpp" line="291" />
+        <location filename="../core/params/SlotManager.cpp" line="336" />
         <source>Range [%1, %2]</source>
         <translation type="unfinished" />
     </message>

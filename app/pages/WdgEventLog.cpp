@@ -7,6 +7,27 @@
 #include "records/EventLogModel.h"
 #include "records/XmlExportManager.h"
 
+namespace {
+
+// The texts the common part of the log pages shows, for the catalogue under this page's name.
+[[maybe_unused]] const char *const CommonTexts[] = {
+    QT_TRANSLATE_NOOP("WdgEventLog", "All addresses"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "All dates"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "show %1; %2"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "address = %1"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "from %1 to %2"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "from %1"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "Hide options"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "Filters..."),
+    QT_TRANSLATE_NOOP("WdgEventLog", "Xml Files (*.xml)"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "Export to %1 failed: %2"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "No device selected: select the device whose log is to be cleared"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "%1 did not accept \"Clear log\": %2"),
+    QT_TRANSLATE_N_NOOP("WdgEventLog", "Exported %n row(s) to %1"),
+};
+
+} // namespace
+
 WdgEventLog::WdgEventLog(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
                          TimeManager *timeManager, CoreManager *coreManager, IniSettings *settings, QWidget *parent)
     : WdgLogBase(hub, slotManager, deviceModel, timeManager, coreManager, settings, QStringLiteral("EventLog"), 1,

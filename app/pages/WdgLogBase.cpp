@@ -39,10 +39,6 @@ WdgLogBase::WdgLogBase(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     , m_clearLogValue(clearLogValue)
     , m_addressFilter(new AddressFilterProxyModel)
     , m_dateFilter(new DateFilterProxyModel(0))
-    , m_allAddressesText(tr("All addresses"))
-    , m_allDatesText(tr("All dates"))
-    , m_addressFilterText(m_allAddressesText)
-    , m_dateFilterText(m_allDatesText)
 {
     connect(coreManager, &CoreManager::accessLevelChanged, this, &WdgLogBase::onAccessLevelChanged);
 }
@@ -61,6 +57,11 @@ void WdgLogBase::setUp(const Widgets &widgets, QAbstractItemModel *logModel)
 {
     m_w = widgets;
     m_logModel = logModel;
+    // Here, not in the constructor: the page's own class is known now, and with it the translation context.
+    m_allAddressesText = pageTr("All addresses");
+    m_allDatesText = pageTr("All dates");
+    m_addressFilterText = m_allAddressesText;
+    m_dateFilterText = m_allDatesText;
     m_w.chbExportFiltered->setChecked(m_settings->getValue(m_settingsGroup, ExportKey, false).toBool());
     m_w.btClearLog->setVisible(isServicer());
 
@@ -102,6 +103,11 @@ void WdgLogBase::setUp(const Widgets &widgets, QAbstractItemModel *logModel)
     registerAll();
     WidgetBase::onDisconnect();
     m_w.btClearLog->setEnabled(false);
+}
+
+QString WdgLogBase::pageTr(const char *source, int n) const
+{
+    return QCoreApplication::translate(metaObject()->className(), source, nullptr, n);
 }
 
 void WdgLogBase::registerAll()
@@ -146,13 +152,13 @@ void WdgLogBase::updateLabels()
 {
     m_w.fdCurrentAddress->setText(m_addressFilterText);
     m_w.fdCurrentDate->setText(m_dateFilterText);
-    m_w.fdCurrentFilters->setText(tr("show %1; %2").arg(m_addressFilterText, m_dateFilterText));
+    m_w.fdCurrentFilters->setText(pageTr("show %1; %2").arg(m_addressFilterText, m_dateFilterText));
 }
 
 void WdgLogBase::applyAddressFilter()
 {
     const int address = m_w.numAddressFilter->value();
-    m_addressFilterText = tr("address = %1").arg(address);
+    m_addressFilterText = pageTr("address = %1").arg(address);
     updateLabels();
     m_addressFilter->setAddress(address);
     m_w.btResetAddressFilter->setEnabled(true);
@@ -171,7 +177,7 @@ void WdgLogBase::applyDateFilter()
     const QString from = m_w.dateMin->date().toString(Utils::DateFormat);
     const QString to = m_w.dateMax->date().toString(Utils::DateFormat);
     const bool useMax = m_w.chbUseMaxDate->isChecked();
-    m_dateFilterText = useMax ? tr("from %1 to %2").arg(from, to) : tr("from %1").arg(from);
+    m_dateFilterText = useMax ? pageTr("from %1 to %2").arg(from, to) : pageTr("from %1").arg(from);
     updateLabels();
     m_dateFilter->setDateFilter(m_w.dateMin->date(), m_w.dateMax->date(), useMax);
     m_w.btResetDateFilter->setEnabled(true);
@@ -189,7 +195,7 @@ void WdgLogBase::toggleFilterPanel()
 {
     const bool show = !m_w.wdgSettings->isVisible();
     m_w.wdgSettings->setVisible(show);
-    m_w.btShowFilters->setText(show ? tr("Hide options") : tr("Filters..."));
+    m_w.btShowFilters->setText(show ? pageTr("Hide options") : pageTr("Filters..."));
     m_w.btShowFilters->setIcon(QIcon(show ? QStringLiteral(":/res/arrowRight12.png")
                                           : QStringLiteral(":/res/arrowLeft12.png")));
 }
@@ -197,7 +203,7 @@ void WdgLogBase::toggleFilterPanel()
 void WdgLogBase::exportLog()
 {
     const QString fileName = QFileDialog::getSaveFileName(this, exportCaption(), Utils::DefaultLocation,
-                                                          tr("Xml Files (*.xml)"));
+                                                          pageTr("Xml Files (*.xml)"));
     if (!fileName.isEmpty())
         exportToFile(fileName);
 }
@@ -209,17 +215,17 @@ QString WdgLogBase::exportToFile(QString fileName)
     QAbstractItemModel *model = exportModel();
     QString error;
     if (!exportTo(fileName, model, &error)) {
-        emit failureReported(-1, tr("Export to %1 failed: %2").arg(QDir::toNativeSeparators(fileName), error));
+        emit failureReported(-1, pageTr("Export to %1 failed: %2").arg(QDir::toNativeSeparators(fileName), error));
         return fileName;
     }
-    emit noticeReported(tr("Exported %n row(s) to %1", nullptr, model->rowCount()).arg(QDir::toNativeSeparators(fileName)));
+    emit noticeReported(pageTr("Exported %n row(s) to %1", model->rowCount()).arg(QDir::toNativeSeparators(fileName)));
     return fileName;
 }
 
 void WdgLogBase::clearLog()
 {
     if (m_deviceModel->currentAddress() == -1) {
-        emit failureReported(-1, tr("No device selected: select the device whose log is to be cleared"));
+        emit failureReported(-1, pageTr("No device selected: select the device whose log is to be cleared"));
         return;
     }
     m_w.btClearLog->setEnabled(false);
@@ -234,7 +240,7 @@ void WdgLogBase::clearLog()
                                      ended();
                                      if (self)
                                          emit self->failureReported(
-                                             code, tr("%1 did not accept \"Clear log\": %2").arg(device, message));
+                                             code, self->pageTr("%1 did not accept \"Clear log\": %2").arg(device, message));
                                  });
     CoreContent::SetupToken(token, m_deviceModel->currentAddress(), Keys::ClearLogs, Send, m_clearLogValue);
     m_hub->executeToken(token);

@@ -83,6 +83,9 @@ protected:
 
     CoreManager *m_coreManager;
 
+    // A text of the common part in the page's own translation context (each page lists them for the catalogue).
+    QString pageTr(const char *source, int n = -1) const;
+
 private:
     void updateLabels();
     void applyAddressFilter();

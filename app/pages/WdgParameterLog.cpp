@@ -10,6 +10,27 @@
 #include <QHeaderView>
 #include <QListView>
 
+namespace {
+
+// The texts the common part of the log pages shows, for the catalogue under this page's name.
+[[maybe_unused]] const char *const CommonTexts[] = {
+    QT_TRANSLATE_NOOP("WdgParameterLog", "All addresses"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "All dates"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "show %1; %2"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "address = %1"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "from %1 to %2"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "from %1"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "Hide options"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "Filters..."),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "Xml Files (*.xml)"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "Export to %1 failed: %2"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "No device selected: select the device whose log is to be cleared"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "%1 did not accept \"Clear log\": %2"),
+    QT_TRANSLATE_N_NOOP("WdgParameterLog", "Exported %n row(s) to %1"),
+};
+
+} // namespace
+
 WdgParameterLog::WdgParameterLog(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
                                  TimeManager *timeManager, CoreManager *coreManager, IniSettings *settings,
                                  QWidget *parent)

@@ -46,17 +46,33 @@ def words(identifier):
     return text[0].upper() + text[1:] + unit
 
 
+def fill_numerus(message):
+    """English singular and plural of a "%n thing(s)" text; False when there is nothing to fill."""
+    source = message.findtext("source")
+    translation = message.find("translation")
+    forms = translation.findall("numerusform") if translation is not None else []
+    if "(s)" not in source or len(forms) != 2 or translation.get("type") != "unfinished":
+        return False
+    forms[0].text = source.replace("(s)", "")
+    forms[1].text = source.replace("(s)", "s")
+    translation.attrib.pop("type", None)
+    return True
+
+
 def fill(path):
     tree = ET.parse(path)
     changed = 0
     for context in tree.getroot().iter("context"):
         name = context.findtext("name")
+        for message in context.iter("message"):
+            if message.get("numerus") == "yes" and fill_numerus(message):
+                changed += 1
         if name not in CONTEXTS:
             continue
         for message in context.iter("message"):
             source = message.findtext("source")
             translation = message.find("translation")
-            if translation is None or (translation.text and translation.get("type") != "unfinished"):
+            if message.get("numerus") == "yes" or translation is None or (translation.text and translation.get("type") != "unfinished"):
                 continue
             text = HEADERS.get(source) or words(source)
             if not text or source in ("Unknown",):

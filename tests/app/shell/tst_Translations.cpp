@@ -4,7 +4,51 @@
 #include "util/AccessUtils.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
+
+namespace {
+
+// Every text of a catalogue, as "context|source", and the texts whose English is still missing.
+struct Catalogue
+{
+    QSet<QString> texts;
+    QSet<QString> contexts;
+    QStringList unfinished;
+};
+
+Catalogue readCatalogue(const QString &path)
+{
+    Catalogue catalogue;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return catalogue;
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+            catalogue.contexts.insert(context);
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+            catalogue.texts.insert(context + QLatin1Char('|') + source);
+        } else if (xml.name() == QLatin1String("translation") &&
+                   xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished")) {
+            catalogue.unfinished << context + QLatin1Char('|') + source;
+        }
+    }
+    return catalogue;
+}
+
+} // namespace
 
 // The catalogues compiled next to the program turn the vocabulary identifiers into words.
 class TstTranslations : public QObject
@@ -14,6 +58,9 @@ class TstTranslations : public QObject
 private slots:
     void englishForLocalesWithoutCatalogue_data();
     void englishForLocalesWithoutCatalogue();
+    void cataloguesHoldEveryText_data();
+    void cataloguesHoldEveryText();
+    void logPagesSpeakInTheirOwnContext();
 };
 
 void TstTranslations::englishForLocalesWithoutCatalogue_data()
@@ -38,6 +85,66 @@ void TstTranslations::englishForLocalesWithoutCatalogue()
     QCOMPARE(LogUtils::statusName(1), QStringLiteral("Occurred"));
     QCOMPARE(MirroxEnums::stateName(5), QStringLiteral("Battery mode"));
     QCOMPARE(AccessUtils::ToString(AccessLevel::Master), QStringLiteral("Master"));
+}
+
+void TstTranslations::cataloguesHoldEveryText_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("catalogue");
+    QTest::newRow("core") << "core" << "MirroxCore_en.ts";
+    QTest::newRow("app") << "app" << "MirroxApp_en.ts";
+}
+
+// The texts lupdate finds in the sources today are all in the committed catalogue, so none shows untranslated
+// in a locale that has one; run scripts/translations when this fails.
+void TstTranslations::cataloguesHoldEveryText()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, catalogue);
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(catalogue);
+    QProcess lupdate;
+    lupdate.setWorkingDirectory(QStringLiteral(VANTREL_SOURCE_DIR));
+    lupdate.start(QStringLiteral("lupdate"), {QStringLiteral("-silent"), folder, QStringLiteral("-ts"), fresh});
+    QVERIFY2(lupdate.waitForFinished(60000) && lupdate.exitCode() == 0, lupdate.readAllStandardError().constData());
+
+    const Catalogue found = readCatalogue(fresh);
+    const Catalogue committed =
+        readCatalogue(QStringLiteral(VANTREL_SOURCE_DIR "/translations/") + catalogue);
+    QVERIFY(!found.texts.isEmpty());
+    QStringList missing = (found.texts - committed.texts).values();
+    missing.sort();
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in the catalogue: ") + missing.join(QStringLiteral("; "))));
+    // The identifiers of the vocabularies are no English; each has its words.
+    QStringList identifiers;
+    for (const QString &text : committed.unfinished) {
+        const bool vocabulary =
+            text.startsWith(QLatin1String("LogUtils|")) || text.startsWith(QLatin1String("MirroxEnums|"));
+        if (vocabulary && !text.endsWith(QLatin1String("|Unknown")))
+            identifiers << text;
+    }
+    QVERIFY2(identifiers.isEmpty(), qPrintable(identifiers.join(QStringLiteral("; "))));
+    if (folder == QLatin1String("app")) {
+        for (const char *page : {"WdgScheme", "WdgCharts", "WdgControl", "WdgEventLog", "WdgParameterLog", "WdgSettings"})
+            QVERIFY2(committed.contexts.contains(QLatin1String(page)), page);
+        QVERIFY(!committed.contexts.contains(QStringLiteral("WdgLogBase")));
+    }
+}
+
+// The common part of the two log pages translates in each page's context.
+void TstTranslations::logPagesSpeakInTheirOwnContext()
+{
+    const Catalogue committed = readCatalogue(QStringLiteral(VANTREL_SOURCE_DIR "/translations/MirroxApp_en.ts"));
+    for (const QString &page : {QStringLiteral("WdgEventLog"), QStringLiteral("WdgParameterLog")}) {
+        for (const char *text : {"All addresses", "Filters...", "Export to %1 failed: %2", "Exported %n row(s) to %1"})
+            QVERIFY2(committed.texts.contains(page + QLatin1Char('|') + QLatin1String(text)),
+                     qPrintable(page + QLatin1Char(' ') + QLatin1String(text)));
+    }
+    Translations::Install(*QCoreApplication::instance(), QStringLiteral("en_US"));
+    QCOMPARE(QCoreApplication::translate("WdgEventLog", "Exported %n row(s) to %1", nullptr, 1),
+             QStringLiteral("Exported 1 row to %1"));
+    QCOMPARE(QCoreApplication::translate("WdgParameterLog", "Exported %n row(s) to %1", nullptr, 3),
+             QStringLiteral("Exported 3 rows to %1"));
 }
 
 QTEST_GUILESS_MAIN(TstTranslations)
