@@ -1,5 +1,6 @@
 // Takes a picture of each page of the program at work: builds the program's objects, connects to the bus
-// given, lets it poll for a while and saves one PNG per tab. Run by scripts/screenshots.
+// given, lets it poll for a while and saves one PNG per tab; texts that do not fit are listed and make the exit
+// status 3. Run by scripts/screenshots.
 // Usage: vantrel-screenshots PORT OUTPUT_DIR
 
 #include "devices/DeviceModel.h"
@@ -8,6 +9,9 @@
 #include "shell/MwDesktop.h"
 #include "shell/Translations.h"
 #include "shell/WdgConnection.h"
+#include "records/CoreManager.h"
+#include "util/AccessUtils.h"
+#include "widgets/ClippedTextFinder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,7 +71,13 @@ int main(int argc, char **argv)
         return 1;
     }
     const char *const names[] = {"scheme", "charts", "control", "eventlog", "parameterlog", "settings"};
+    int clipped = 0;
     for (int tab = 0; tab < tabs->count() && tab < 6; ++tab) {
+        if (tab == 5) {
+            // The settings at the level that shows them all; the password lives only in this process.
+            AccessUtils::ServicerPassword = QStringLiteral("screenshots-only");
+            objects.coreManager->changeAccessLevel(AccessLevel::Servicer, AccessUtils::ServicerPassword);
+        }
         tabs->setCurrentIndex(tab);
         wait(tab == 1 ? 6000 : 3000);
         const QString file = QStringLiteral("%1/%2.png").arg(output, QLatin1String(names[tab]));
@@ -75,6 +85,11 @@ int main(int argc, char **argv)
             err << "cannot write " << file << '\n';
             return 1;
         }
+        // What a real display's fonts cut off is reported too.
+        const QList<ClippedText> texts = ClippedTextFinder::find(objects.mainWindow);
+        if (!texts.isEmpty())
+            err << names[tab] << ": texts that do not fit:\n" << ClippedTextFinder::describe(texts) << '\n';
+        clipped += texts.size();
     }
-    return 0;
+    return clipped == 0 ? 0 : 3;
 }
