@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QResizeEvent>
 
 namespace {
 constexpr unsigned int ClosedMask = 1;
@@ -113,12 +114,29 @@ void MwDesktop::setVisible(bool visible)
 void MwDesktop::keepContentsWhole()
 {
     // Never smaller than the contents need with the fonts, style and access level in use, or they would be
-    // squeezed and cut off; the designed size stays the least.
+    // squeezed and cut off; the designed size stays the least. What grew for a while (a long message on the
+    // status line) gives the room back afterwards: the window returns to the size it was given.
     const QSize needed = QSize(DesignedWidth, DesignedHeight).expandedTo(centralWidget()->layout()->minimumSize());
     if (needed != minimumSize())
         setMinimumSize(needed);
-    if (width() < needed.width() || height() < needed.height())
-        resize(size().expandedTo(needed));
+    if (!m_givenSize.isValid())
+        m_givenSize = size();
+    const QSize target = m_givenSize.expandedTo(needed);
+    if (size() != target && !isMaximized() && !isFullScreen()) {
+        // The platform may confirm the new size later; it is known as ours then too.
+        m_forcedSize = target;
+        m_resizing = true;
+        resize(target);
+        m_resizing = false;
+    }
+}
+
+void MwDesktop::resizeEvent(QResizeEvent *event)
+{
+    // A size the operator or the window manager chose is the one to come back to.
+    if (!m_resizing && event->size() != m_forcedSize && isVisible() && !isMaximized() && !isFullScreen())
+        m_givenSize = event->size();
+    QMainWindow::resizeEvent(event);
 }
 
 bool MwDesktop::eventFilter(QObject *watched, QEvent *event)

@@ -45,6 +45,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     static constexpr int DesignedWidth = 1019;
@@ -70,6 +71,10 @@ private:
     IniSettings *m_settings;
     int m_pendingExchanges = 0;
     bool m_isOpen = false;
+    // The size the window was given, apart from what it grows by to keep its contents whole.
+    QSize m_givenSize;
+    QSize m_forcedSize;
+    bool m_resizing = false;
     // The port went away while open; the picture stays red until it is back or closed.
     bool m_isLost = false;
     QSystemTrayIcon *m_trayIcon;

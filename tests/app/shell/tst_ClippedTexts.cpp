@@ -15,9 +15,11 @@
 #include "shell/WdgConnection.h"
 #include "util/AccessUtils.h"
 #include "util/Utils.h"
+#include "widgets/MessageHandler.h"
 #include "widgets/ClippedTextFinder.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -39,6 +41,7 @@ private slots:
     void cleanupTestCase();
     void threeUnits();
     void twentyDevices();
+    void longMessageOnTheStatusLine();
 
 private:
     QTabWidget *tabs() const { return m_objects->mainWindow->findChild<QTabWidget *>(); }
@@ -165,9 +168,13 @@ void TstClippedTexts::threeUnits()
         setLevel(level);
         found << clippedOnEveryTab(AccessUtils::ToString(level));
     }
+    // With the module's own settings shown as well.
+    QPushButton *moduleSettings = m_objects->mainWindow->findChild<QPushButton *>(QStringLiteral("btUseModuleSettings"));
+    QVERIFY(moduleSettings);
+    moduleSettings->click();
+    found << clippedOnEveryTab(QStringLiteral("Servicer, module settings shown"));
+    moduleSettings->click();
     report(found);
-    if (QTest::currentTestFailed())
-        return;
 }
 
 void TstClippedTexts::twentyDevices()
@@ -199,6 +206,28 @@ void TstClippedTexts::twentyDevices()
     setLevel(AccessLevel::User);
     found << clippedOnEveryTab(QStringLiteral("20 devices, User"));
     report(found);
+}
+
+void TstClippedTexts::longMessageOnTheStatusLine()
+{
+    // The longest message an operator meets: a refused port with its remedy.
+    const QString message = QStringLiteral("Can't open /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KXYZ9-if00-port0 "
+                                           "(9600), error 2 : Permission denied. Your user may not use "
+                                           "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KXYZ9-if00-port0: add it to "
+                                           "the group \"dialout\" (sudo usermod -aG dialout $USER), then log out and "
+                                           "in again.");
+    const QSize before = m_objects->mainWindow->size();
+    m_objects->messageHandler->setErrorDelay(300);
+    m_objects->messageHandler->handleError(-1, message);
+    auto *status = m_objects->mainWindow->findChild<QLabel *>(QStringLiteral("connState"));
+    QTRY_COMPARE(status->text(), message);
+    QStringList found = clippedOnEveryTab(QStringLiteral("long message"));
+    report(found);
+    // Wrapped onto more lines, not cut.
+    QVERIFY(status->height() >= 2 * status->fontMetrics().height());
+    // The room it took is given back once the message has gone.
+    QTRY_VERIFY(status->text() != message);
+    QTRY_COMPARE(m_objects->mainWindow->size(), before);
 }
 
 QTEST_MAIN(TstClippedTexts)
