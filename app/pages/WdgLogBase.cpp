@@ -210,7 +210,9 @@ void WdgLogBase::exportLog()
 
 QString WdgLogBase::exportToFile(QString fileName)
 {
-    if (QFileInfo(fileName).suffix().isEmpty())
+    // An existing name was chosen as it stands; a new one without a suffix gets the format's.
+    const QFileInfo chosen(fileName);
+    if (chosen.suffix().isEmpty() && !chosen.exists())
         fileName += QStringLiteral(".xml");
     QAbstractItemModel *model = exportModel();
     QString error;

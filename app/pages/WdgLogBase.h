@@ -36,7 +36,7 @@ public slots:
     void onDisconnect() override;
     void onAccessLevelChanged();
     void exportLog();
-    // Writes the log (as the export option says) to the file, adding ".xml" to a name without a suffix, and
+    // Writes the log (as the export option says) to the file, adding ".xml" to a new name without a suffix, and
     // reports how it went; returns the name written.
     QString exportToFile(QString fileName);
 

@@ -8,6 +8,8 @@
 
 #include <QAbstractItemModel>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QDir>
 #include <QSaveFile>
 
 namespace {
@@ -99,6 +101,13 @@ bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model,
                              const QString &columnWidth, const QStringList &headers, const QVector<Column> &columns,
                              QString *error)
 {
+    // A device or a pipe is never a spreadsheet; writing beside it and renaming would replace the node itself.
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile()) {
+        if (error)
+            *error = tr("%1 is not a regular file").arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
     // Written beside the target and renamed over it at the end: a failed export leaves an older file whole.
     QSaveFile file(fileName);
     const auto failed = [&file, error] {

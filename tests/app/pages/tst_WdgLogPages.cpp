@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 class TstWdgLogPages : public QObject
@@ -40,6 +42,8 @@ private slots:
     void clearLogButton();
     void exportReportsHowItWent_data();
     void exportReportsHowItWent();
+    void exportNeverReplacesADevice_data();
+    void exportNeverReplacesADevice();
     void loggingPeriod_data();
     void loggingPeriod();
 
@@ -231,6 +235,36 @@ void TstWdgLogPages::exportReportsHowItWent()
         QVERIFY2(message.startsWith(QStringLiteral("Export to %1 failed: ").arg(file)) && message.size() > file.size() + 20,
                  qPrintable(message));
     }
+}
+
+void TstWdgLogPages::exportNeverReplacesADevice_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("full disk device") << "/dev/full";
+    QTest::newRow("pipe") << "pipe.xml";
+}
+
+// A device or a pipe as the export's name is refused and left as it was (as root, a rename would replace it).
+void TstWdgLogPages::exportNeverReplacesADevice()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    if (!target.startsWith(QLatin1Char('/'))) {
+        target = dir.filePath(target);
+        QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    }
+    struct stat before {};
+    QCOMPARE(stat(QFile::encodeName(target).constData(), &before), 0);
+    QSignalSpy failures(m_page.get(), &WdgLogBase::failureReported);
+    m_page->exportToFile(target);
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(failures.first().at(1).toString(),
+             QStringLiteral("Export to %1 failed: %1 is not a regular file").arg(target));
+    struct stat after {};
+    QCOMPARE(stat(QFile::encodeName(target).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 void TstWdgLogPages::loggingPeriod_data()
