@@ -86,8 +86,15 @@ bool XmlSheetWriter::flush()
         m_text += QLatin1Char('\n');
     const QByteArray bytes = m_text.toUtf8();
     m_text.truncate(0); // keeps the capacity for the next piece
-    if (m_device->write(bytes) != bytes.size())
-        m_error = true;
+    // A short write is tried again for the rest, so that the device states why it stopped (a full disk).
+    qint64 written = 0;
+    while (!m_error && written < bytes.size()) {
+        const qint64 count = m_device->write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0)
+            m_error = true;
+        else
+            written += count;
+    }
     return !m_error;
 }
 

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 struct Cell
@@ -74,6 +76,7 @@ private slots:
     void parameterRowsAsDisplayed();
     void filteredExport();
     void unwritableFileWritesNothing();
+    void fullDiskKeepsTheEarlierExport();
     void opensInLibreOffice();
 
 private:
@@ -228,6 +231,43 @@ void TstXmlExport::unwritableFileWritesNothing()
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), before);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("kept.xml")).size(), 1);
+}
+
+// A disk that fills up during an export: the failure is told and the earlier export stays as it was.
+void TstXmlExport::fullDiskKeepsTheEarlierExport()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to mount a small file system");
+    const QString disk = m_dir.filePath(QStringLiteral("small-disk"));
+    QVERIFY(QDir().mkpath(disk));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), disk});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        QSKIP("this machine does not allow mounting a file system");
+    struct Unmount
+    {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{disk};
+
+    const QString path = disk + QStringLiteral("/events.xml");
+    fillEvents();
+    QVERIFY(XmlExportManager::exportEventLog(path, m_events.get()));
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+
+    for (int i = 0; i < 2000; ++i)
+        m_events->append(EventLogRecord(QDateTime(QDate(2020, 3, 2), QTime(0, 0).addSecs(i)), 1, 4, i % 2), true);
+    QString error;
+    QVERIFY(!XmlExportManager::exportEventLog(path, m_events.get(), &error));
+    QVERIFY2(error.contains(QStringLiteral("space"), Qt::CaseInsensitive), qPrintable(error));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), before);
+    // Nothing half-written is left beside it.
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("events.xml")});
 }
 
 void TstXmlExport::opensInLibreOffice()
