@@ -71,18 +71,28 @@
 <context>
     <name>CoreManager</name>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="51" />
+        <location filename="../app/records/CoreManager.cpp" line="53" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="57" />
+        <location filename="../app/records/CoreManager.cpp" line="59" />
         <source>Error on change access level: no password is set for %1 (set one with "Vantrel --set-password %2")</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="64" />
+        <location filename="../app/records/CoreManager.cpp" line="66" />
         <source>Error on change access level</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/CoreManager.cpp" line="118" />
+        <source>Event log not written: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/CoreManager.cpp" line="119" />
+        <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -117,6 +127,14 @@
     <message>
         <location filename="../app/records/EventLogRecord.cpp" line="46" />
         <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>LogFile</name>
+    <message>
+        <location filename="../app/records/LogFile.cpp" line="87" />
+        <source>the disk took only part of it</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1412,22 +1430,22 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="44" />
+        <location filename="../app/shell/MwDesktop.cpp" line="45" />
         <source>Mi&amp;nimize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="45" />
+        <location filename="../app/shell/MwDesktop.cpp" line="46" />
         <source>Ma&amp;ximize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="46" />
+        <location filename="../app/shell/MwDesktop.cpp" line="47" />
         <source>&amp;Restore</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="47" />
+        <location filename="../app/shell/MwDesktop.cpp" line="48" />
         <source>&amp;Quit</source>
         <translation type="unfinished" />
     </message>
@@ -1435,7 +1453,7 @@
 <context>
     <name>ParameterLogRecord</name>
     <message>
-        <location filename="../app/records/ParameterLogRecord.cpp" line="144" />
+        <location filename="../app/records/ParameterLogRecord.cpp" line="159" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
@@ -2642,33 +2660,38 @@
 <context>
     <name>XmlExportManager</name>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="61" />
+        <location filename="../app/records/XmlExportManager.cpp" line="63" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="62" />
+        <location filename="../app/records/XmlExportManager.cpp" line="64" />
         <source>DateTime</source>
         <translation type="unfinished">Date and time</translation>
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="62" />
+        <location filename="../app/records/XmlExportManager.cpp" line="64" />
         <source>Device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="62" />
+        <location filename="../app/records/XmlExportManager.cpp" line="64" />
         <source>Event</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="62" />
+        <location filename="../app/records/XmlExportManager.cpp" line="64" />
         <source>Status</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="78" />
+        <location filename="../app/records/XmlExportManager.cpp" line="80" />
         <source>Parameter Log</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/XmlExportManager.cpp" line="110" />
+        <source>%1 is not a regular file</source>
         <translation type="unfinished" />
     </message>
 </context>

@@ -8,6 +8,8 @@
 #include "util/IniSettings.h"
 #include "widgets/MessageHandler.h"
 
+#include <QDebug>
+
 namespace {
 const QString Group = QStringLiteral("ParameterLog");
 const QString PeriodKey = QStringLiteral("LoggingPeriod");
@@ -76,7 +78,7 @@ void CoreManager::onStateValue(int address, unsigned long key, const QVariant &v
             return;
         const EventLogRecord record(now, quint8(address), LogUtils::controllerStateEvent(state), EventStatus::Occur);
         m_eventLogModel->append(record, true);
-        m_eventLogModel->file().append(record.toByteArray());
+        writeLog(Log::Events, record.toByteArray());
         m_lastState.insert(address, state);
         return;
     }
@@ -101,6 +103,24 @@ void CoreManager::onStateValue(int address, unsigned long key, const QVariant &v
     }
 }
 
+void CoreManager::writeLog(Log log, const QByteArray &records)
+{
+    LogFile &file = log == Log::Events ? m_eventLogModel->file() : m_parameterLogModel->file();
+    bool &failing = log == Log::Events ? m_eventLogFailing : m_parameterLogFailing;
+    if (file.append(records)) {
+        failing = false;
+        return;
+    }
+    // Told once per failure; the records wait and are written with the next ones once the file takes them.
+    if (failing)
+        return;
+    failing = true;
+    const QString message = log == Log::Events ? tr("Event log not written: %1").arg(file.errorString())
+                                               : tr("Parameter log not written: %1").arg(file.errorString());
+    qWarning().noquote() << message;
+    m_messageHandler->handleError(-1, message);
+}
+
 template <typename Word, typename EventOf>
 void CoreManager::detectBits(QHash<int, Word> &last, int address, Word value, Word mask, EventOf eventOf,
                              const QDateTime &now)
@@ -111,15 +131,17 @@ void CoreManager::detectBits(QHash<int, Word> &last, int address, Word value, Wo
     if (changed == 0)
         return;
     QVector<EventLogRecord> records;
+    QByteArray bytes;
     for (int bit = 0; bit < int(sizeof(Word) * 8); ++bit) {
         const Word flag = Word(Word(1) << bit);
         if (!(changed & flag))
             continue;
         records.append(EventLogRecord(now, quint8(address), eventOf(flag),
                                       (value & flag) ? EventStatus::Occur : EventStatus::Recover));
-        m_eventLogModel->file().append(records.last().toByteArray());
+        bytes += records.last().toByteArray();
     }
-    // One reset for the whole batch instead of a row insertion per bit.
+    // One write and one insertion for the whole batch.
+    writeLog(Log::Events, bytes);
     m_eventLogModel->appendBatch(records);
     last.insert(address, Word(value & mask));
 }
@@ -144,6 +166,6 @@ void CoreManager::onParameterValue(int address, unsigned long key, const QVarian
     }
     timer->restart();
     m_parameterLogModel->append(record);
-    m_parameterLogModel->file().append(record.toByteArray());
+    writeLog(Log::Parameters, record.toByteArray());
     record = ParameterLogRecord();
 }

@@ -39,6 +39,9 @@ signals:
     void accessLevelChanged();
 
 private:
+    enum class Log { Events, Parameters };
+    // Appends records to a log's file and tells the operator when that stops working.
+    void writeLog(Log log, const QByteArray &records);
     template <typename Word, typename EventOf>
     void detectBits(QHash<int, Word> &last, int address, Word value, Word mask, EventOf eventOf,
                     const QDateTime &now);
@@ -56,6 +59,8 @@ private:
     EventLogModel *m_eventLogModel;
     ParameterLogModel *m_parameterLogModel;
     qint64 m_loggingPeriod;
+    bool m_eventLogFailing = false;
+    bool m_parameterLogFailing = false;
     QHash<int, ParameterLogRecord> m_pendingRecords;
     QHash<int, QElapsedTimer> m_periodTimers;
     const int m_periodTolerance = 500;

@@ -70,19 +70,21 @@ void EventLogModel::append(const EventLogRecord &record, bool notify)
 
 void EventLogModel::appendBatch(const QVector<EventLogRecord> &records)
 {
-    beginResetModel();
+    if (records.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), 0, records.size() - 1);
     for (const EventLogRecord &record : records)
         append(record, false);
-    endResetModel();
+    endInsertRows();
 }
 
 void EventLogModel::load()
 {
-    const QByteArray bytes = m_file.readRecords();
-    const int count = bytes.size() / EventLogRecord::RecordSize;
     beginResetModel();
-    m_records.reserve(m_records.size() + count);
-    for (int i = 0; i < count; ++i)
-        m_records.append(EventLogRecord::FromBytes(bytes.constData() + i * EventLogRecord::RecordSize));
+    m_file.read([this](const char *records, int count) {
+        m_records.reserve(m_records.size() + count);
+        for (int i = 0; i < count; ++i)
+            m_records.append(EventLogRecord::FromBytes(records + i * EventLogRecord::RecordSize));
+    });
     endResetModel();
 }

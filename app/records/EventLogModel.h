@@ -23,14 +23,14 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // With notify false the caller has opened a model reset around a batch.
+    // With notify false the caller announces the rows itself.
     void append(const EventLogRecord &record, bool notify);
-    // Appends several records inside one model reset.
+    // Appends several records as one insertion at the top: filters and views keep their rows and selection.
     void appendBatch(const QVector<EventLogRecord> &records);
     // Appends the records of the file after those already held.
     void load();
     const EventLogRecord &recordAtRow(int row) const { return m_records.at(m_records.size() - 1 - row); }
-    const LogFile &file() const { return m_file; }
+    LogFile &file() { return m_file; }
 
 private:
     LogFile m_file;

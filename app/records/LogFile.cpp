@@ -2,29 +2,110 @@
 
 #include <QFile>
 
-LogFile::LogFile(const QString &path, int recordSize)
-    : m_path(path)
+#include <fcntl.h>
+#include <unistd.h>
+
+LogFile::LogFile(const QString &path, int recordSize, QObject *parent)
+    : QObject(parent)
+    , m_path(path)
     , m_recordSize(recordSize)
 {
+    m_syncTimer.setSingleShot(true);
+    connect(&m_syncTimer, &QTimer::timeout, this, &LogFile::sync);
+}
+
+LogFile::~LogFile()
+{
+    if (m_syncTimer.isActive())
+        sync();
+}
+
+bool LogFile::read(const std::function<void(const char *records, int count)> &piece) const
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 whole = file.size() - file.size() % m_recordSize;
+    QByteArray buffer(PieceRecords * m_recordSize, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < whole) {
+        const qint64 want = qMin<qint64>(buffer.size(), whole - done);
+        qint64 got = 0;
+        while (got < want) {
+            const qint64 count = file.read(buffer.data() + got, want - got);
+            if (count <= 0)
+                return false;
+            got += count;
+        }
+        piece(buffer.constData(), int(got / m_recordSize));
+        done += got;
+    }
+    return true;
 }
 
 QByteArray LogFile::readRecords() const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    bytes.truncate(bytes.size() - bytes.size() % m_recordSize);
-    return bytes;
+    QByteArray all;
+    read([&all, this](const char *records, int count) { all.append(records, count * m_recordSize); });
+    return all;
 }
 
-bool LogFile::append(const QByteArray &record) const
+bool LogFile::append(const QByteArray &records)
+{
+    m_pending.append(records);
+    const int excess = pendingRecords() - MaxPendingRecords;
+    if (excess > 0) {
+        m_pending.remove(0, excess * m_recordSize);
+        m_dropped += excess;
+    }
+    return writePending();
+}
+
+bool LogFile::writePending()
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_error = file.errorString();
         return false;
+    }
     const qint64 tail = file.size() % m_recordSize;
-    if (tail != 0 && !file.resize(file.size() - tail))
+    if (tail != 0 && !file.resize(file.size() - tail)) {
+        m_error = file.errorString();
         return false;
-    return file.write(record) == record.size();
+    }
+    const qint64 start = file.size();
+    qint64 written = 0;
+    while (written < m_pending.size()) {
+        const qint64 count = file.write(m_pending.constData() + written, m_pending.size() - written);
+        if (count <= 0)
+            break;
+        written += count;
+    }
+    if (written < m_pending.size()) {
+        m_error = file.error() != QFileDevice::NoError ? file.errorString() : tr("the disk took only part of it");
+        // Whatever got in is taken back, so that the file ends on a whole record and the retry starts clean.
+        file.resize(start);
+        return false;
+    }
+    m_pending.clear();
+    m_error.clear();
+    file.close();
+    if (!m_lastSync.isValid() || m_lastSync.elapsed() >= SyncInterval)
+        sync();
+    else if (!m_syncTimer.isActive())
+        m_syncTimer.start(int(SyncInterval - m_lastSync.elapsed()));
+    return true;
+}
+
+void LogFile::sync()
+{
+    m_syncTimer.stop();
+    m_lastSync.start();
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::close(fd);
 }

@@ -14,12 +14,13 @@ QString ParameterLogModel::DefaultPath()
 ParameterLogModel::ParameterLogModel(const QString &path, QObject *parent)
     : QAbstractTableModel(parent)
     , m_file(path, ParameterLogRecord::RecordSize)
+    , m_rows(ParameterLogRecord::RecordSize)
 {
 }
 
 int ParameterLogModel::rowCount(const QModelIndex &) const
 {
-    return int(m_live.size()) + loadedCount();
+    return m_rows.count();
 }
 
 int ParameterLogModel::columnCount(const QModelIndex &) const
@@ -27,20 +28,9 @@ int ParameterLogModel::columnCount(const QModelIndex &) const
     return ParameterLogRecord::ColumnCount;
 }
 
-int ParameterLogModel::locate(int row) const
-{
-    const int position = rowCount() - 1 - row; // oldest first
-    if (position < m_liveBeforeLoad)
-        return -1 - position;
-    if (position < m_liveBeforeLoad + loadedCount())
-        return position - m_liveBeforeLoad;
-    return -1 - (position - loadedCount());
-}
-
 ParameterLogRecord ParameterLogModel::recordAtRow(int row) const
 {
-    const int where = locate(row);
-    return where >= 0 ? ParameterLogRecord::FromBytes(loadedAt(where)) : m_live.at(-1 - where);
+    return ParameterLogRecord::FromBytes(bytesAtRow(row));
 }
 
 QVariant ParameterLogModel::data(const QModelIndex &index, int role) const
@@ -52,15 +42,10 @@ QVariant ParameterLogModel::data(const QModelIndex &index, int role) const
         return recordAtRow(index.row()).text(index.column());
     case Qt::TextAlignmentRole:
         return int(Qt::AlignHCenter | Qt::AlignVCenter);
-    case LogRoles::TimeRole: {
-        const int where = locate(index.row());
-        return where >= 0 ? ParameterLogRecord::TimeOf(loadedAt(where))
-                          : m_live.at(-1 - where).time();
-    }
-    case LogRoles::AddressRole: {
-        const int where = locate(index.row());
-        return int(where >= 0 ? ParameterLogRecord::AddressOf(loadedAt(where)) : m_live.at(-1 - where).address());
-    }
+    case LogRoles::TimeRole:
+        return ParameterLogRecord::TimeOf(bytesAtRow(index.row()));
+    case LogRoles::AddressRole:
+        return int(ParameterLogRecord::AddressOf(bytesAtRow(index.row())));
     default:
         return {};
     }
@@ -83,20 +68,15 @@ QVariant ParameterLogModel::headerData(int section, Qt::Orientation orientation,
 
 void ParameterLogModel::append(const ParameterLogRecord &record)
 {
+    const QByteArray bytes = record.toByteArray();
     beginInsertRows(QModelIndex(), 0, 0);
-    m_live.push_back(record);
+    m_rows.append(bytes.constData(), 1);
     endInsertRows();
 }
 
 void ParameterLogModel::load()
 {
-    QByteArray bytes = m_file.readRecords();
     beginResetModel();
-    if (m_loaded.isEmpty()) {
-        m_liveBeforeLoad = int(m_live.size());
-        m_loaded = std::move(bytes);
-    } else {
-        m_loaded.append(bytes);
-    }
+    m_file.read([this](const char *records, int count) { m_rows.append(records, count); });
     endResetModel();
 }

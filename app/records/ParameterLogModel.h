@@ -2,13 +2,12 @@
 
 #include "records/LogFile.h"
 #include "records/ParameterLogRecord.h"
+#include "records/RecordStore.h"
 
 #include <QAbstractTableModel>
-#include <QByteArray>
-#include <vector>
 
-// The parameter log in memory, newest row first, backed by "ParameterLog.bin". Rows read from the file stay
-// in their 31-byte form (years of logs are millions of rows); rows logged in this session are kept whole.
+// The parameter log in memory, newest row first, backed by "ParameterLog.bin". Every row stays in its 31-byte
+// file form, those read and those logged in this session alike (years of logs are millions of rows).
 class ParameterLogModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -28,19 +27,11 @@ public:
     // Appends the rows of the file after those already held; called once, when the log page is built.
     void load();
     ParameterLogRecord recordAtRow(int row) const;
-    const LogFile &file() const { return m_file; }
+    LogFile &file() { return m_file; }
 
 private:
-    int loadedCount() const { return m_loaded.size() / ParameterLogRecord::RecordSize; }
-    const char *loadedAt(int position) const
-    {
-        return m_loaded.constData() + qint64(position) * ParameterLogRecord::RecordSize;
-    }
-    // Where the row lives: a loaded position (>= 0), or a session record (-1 - its index).
-    int locate(int row) const;
+    const char *bytesAtRow(int row) const { return m_rows.at(m_rows.count() - 1 - row); }
 
     LogFile m_file;
-    std::vector<ParameterLogRecord> m_live;
-    QByteArray m_loaded;
-    int m_liveBeforeLoad = 0; // session rows logged before the file was loaded come first
+    RecordStore m_rows; // oldest first
 };

@@ -5,6 +5,9 @@
 #include "util/Utils.h"
 
 #include <QtEndian>
+#include <QtMath>
+
+#include <cmath>
 
 namespace {
 
@@ -19,32 +22,44 @@ quint16 bitOf(unsigned long key)
     return quint16(1u << (key - Keys::InVoltageA + 2));
 }
 
+// A field of the file that holds no value: what does not fit the unsigned 16 bits (a negative reading, an
+// overflow) is stored as this rather than wrapped into a plausible-looking wrong number.
+constexpr quint16 Absent = 0xFFFF;
+
 QString oneDecimal(double value)
 {
-    return QString::number(value, 'f', 1);
+    return qIsNaN(value) ? QString() : QString::number(value, 'f', 1);
 }
 
-// Low 16 bits, high byte first.
-void putInteger(QByteArray &bytes, int offset, int value)
+QString integer(int value)
 {
-    bytes[offset] = char((value >> 8) & 0xFF);
-    bytes[offset + 1] = char(value & 0xFF);
+    return value < 0 ? QString() : QString::number(value);
+}
+
+// High byte first; Absent for what the field cannot hold.
+void putInteger(QByteArray &bytes, int offset, qint64 value)
+{
+    const quint16 word = value < 0 || value >= Absent ? Absent : quint16(value);
+    bytes[offset] = char(word >> 8);
+    bytes[offset + 1] = char(word & 0xFF);
 }
 
 // Times ten, rounded with halves upward.
 void putScaled(QByteArray &bytes, int offset, double value)
 {
-    putInteger(bytes, offset, qRound(value * 10));
+    putInteger(bytes, offset, qIsFinite(value) ? qint64(std::floor(value * 10 + 0.5)) : -1);
 }
 
 double scaledAt(const char *bytes, int offset)
 {
-    return qFromBigEndian<quint16>(bytes + offset) * 0.1;
+    const quint16 word = qFromBigEndian<quint16>(bytes + offset);
+    return word == Absent ? qQNaN() : word * 0.1;
 }
 
 int integerAt(const char *bytes, int offset)
 {
-    return qFromBigEndian<quint16>(bytes + offset);
+    const quint16 word = qFromBigEndian<quint16>(bytes + offset);
+    return word == Absent ? -1 : word;
 }
 
 } // namespace
@@ -134,13 +149,13 @@ QString ParameterLogRecord::text(int column) const
     case 5: return oneDecimal(m_outVoltageA);
     case 6: return oneDecimal(m_outVoltageB);
     case 7: return oneDecimal(m_outVoltageC);
-    case 8: return QString::number(m_outLoadA);
-    case 9: return QString::number(m_outLoadB);
-    case 10: return QString::number(m_outLoadC);
+    case 8: return integer(m_outLoadA);
+    case 9: return integer(m_outLoadB);
+    case 10: return integer(m_outLoadC);
     case 11: return oneDecimal(m_outFrequency);
     case 12: return oneDecimal(accVoltage());
-    case 13: return QString::number(m_chargeLevel);
-    case 14: return QString::number(m_backupTime);
+    case 13: return integer(m_chargeLevel);
+    case 14: return integer(m_backupTime);
     default: return tr("Unknown");
     }
 }

@@ -91,7 +91,9 @@ void XmlExportManager::writeCell(XmlSheetWriter &writer, int rowNumber, const QS
     if (rowNumber > 0)
         startRow(writer, rowNumber);
     writer.writeStartElement(QStringLiteral("Cell"), QStringLiteral("ss:StyleID"), styleId);
-    writer.writeTextElement(QStringLiteral("Data"), QStringLiteral("ss:Type"), type, text);
+    // A value the log does not hold stays an empty cell; an empty number would not open.
+    if (!text.isEmpty())
+        writer.writeTextElement(QStringLiteral("Data"), QStringLiteral("ss:Type"), type, text);
     writer.writeEndElement();
     if (rowNumber > 0)
         writer.writeEndElement();

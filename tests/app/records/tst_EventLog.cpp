@@ -1,6 +1,8 @@
 #include "CoreManagerFixture.h"
 #include "params/SlotManager.h"
+#include "records/AddressFilterProxyModel.h"
 #include "records/CoreManager.h"
+#include "records/DateFilterProxyModel.h"
 #include "records/EventLogModel.h"
 #include "util/IniSettings.h"
 #include "util/Utils.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,6 +50,7 @@ private slots:
     void everyWordKind_data();
     void everyWordKind();
     void oneReadingOneTimeAscendingBits();
+    void filtersAndSelectionSurviveABatch();
     void reachedThroughSetterSlots();
 
 private:
@@ -219,8 +223,13 @@ void TstEventLog::oneReadingOneTimeAscendingBits()
 {
     EventLogModel *model = m_core->manager->eventLogModel();
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     m_core->manager->onStateValue(3, 0x402, QVariant::fromValue((qulonglong(1) << 58) | (1u << 11) | (1u << 24)));
-    QCOMPARE(reset.count(), 1);
+    // One insertion of the whole batch at the top, no reset.
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    QCOMPARE(inserted.first().at(2).toInt(), 2);
     QCOMPARE(model->rowCount(), 3);
     const QByteArray file = fileBytes(EventLogModel::DefaultPath());
     QCOMPARE(file.size(), 21);
@@ -231,6 +240,32 @@ void TstEventLog::oneReadingOneTimeAscendingBits()
     QCOMPARE(file.left(4), file.mid(14, 4));
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("US_InputSupplyPowerMode"));
     QCOMPARE(model->index(2, 2).data().toString(), QStringLiteral("US_PowerSavingMode"));
+}
+
+void TstEventLog::filtersAndSelectionSurviveABatch()
+{
+    EventLogModel *model = m_core->manager->eventLogModel();
+    m_core->manager->onStateValue(3, 0x402, QVariant::fromValue(qulonglong(1) << 11));
+    m_core->manager->onStateValue(4, 0x402, QVariant::fromValue(qulonglong(1) << 11));
+    AddressFilterProxyModel byAddress;
+    byAddress.setSourceModel(model);
+    DateFilterProxyModel byDate(0);
+    byDate.setSourceModel(&byAddress);
+    byAddress.setAddress(3);
+    QItemSelectionModel selection(&byDate);
+    QCOMPARE(byDate.rowCount(), 1);
+    selection.select(byDate.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QPersistentModelIndex selected = byDate.index(0, 2);
+    QSignalSpy filterReset(&byDate, &QAbstractItemModel::modelReset);
+
+    // Another change of device 3 arrives: a batch of two bits.
+    m_core->manager->onStateValue(3, 0x402, QVariant::fromValue((qulonglong(1) << 58) | (1u << 11) | (1u << 24)));
+    QCOMPARE(filterReset.count(), 0);
+    QCOMPARE(byDate.rowCount(), 3);
+    QVERIFY(selected.isValid());
+    QCOMPARE(selected.row(), 2);
+    QVERIFY(selection.isRowSelected(2, QModelIndex()));
+    QCOMPARE(selection.selectedRows().size(), 1);
 }
 
 void TstEventLog::reachedThroughSetterSlots()

@@ -96,7 +96,7 @@ void TstParameterLog::recordFileForm()
     QVERIFY(record.isComplete());
     record.setValue(Keys::ControllerState, 7); // not a measurement: ignored
     QCOMPARE(record.toByteArray().toHex(' '),
-             QByteArray("35 9f 5b 5e 03 08 fc 08 fd 00 00 08 98 08 98 ff f6 00 2d 11 70 ff ff 01 f4 15 09 00 64 00 2a"));
+             QByteArray("35 9f 5b 5e 03 08 fc 08 fd 00 00 08 98 08 98 ff ff 00 2d ff ff ff ff 01 f4 15 09 00 64 00 2a"));
     QCOMPARE(record.text(12), QStringLiteral("538.5"));
     QCOMPARE(record.text(11), QStringLiteral("50.0"));
     QCOMPARE(record.text(15), QStringLiteral("Unknown"));
@@ -105,7 +105,10 @@ void TstParameterLog::recordFileForm()
     QCOMPARE(back.text(1), QStringLiteral("3"));
     QCOMPARE(back.text(2), QStringLiteral("230.0"));
     QCOMPARE(back.text(3), QStringLiteral("230.1"));
-    QCOMPARE(back.text(10), QStringLiteral("65535"));
+    // What the 16 bits cannot hold (65535 V, a load of 70000 or -1) comes back absent, not wrapped.
+    QCOMPARE(back.text(7), QString());
+    QCOMPARE(back.text(9), QString());
+    QCOMPARE(back.text(10), QString());
     QCOMPARE(back.text(11), QStringLiteral("50.0"));
     QCOMPARE(back.text(12), QStringLiteral("538.5"));
     QCOMPARE(back.text(13), QStringLiteral("100"));
@@ -117,13 +120,17 @@ void TstParameterLog::roundingAndTruncation()
     ParameterLogRecord record;
     record.start(QDateTime::currentDateTime(), 1);
     record.setValue(Keys::PositiveVoltage, 10.0);
-    record.setValue(Keys::NegativeVoltage, -10.25); // sum -0.25: times ten -2.5 rounds to -2
+    record.setValue(Keys::NegativeVoltage, -10.25); // sum -0.25: times ten -2.5 rounds to -2, below zero
     record.setValue(Keys::InVoltageA, 0.25);        // 2.5 rounds to 3
+    record.setValue(Keys::InVoltageB, 6553.44);     // the largest value held
     const QByteArray bytes = record.toByteArray();
-    QCOMPARE(bytes.mid(25, 2).toHex(), QByteArray("fffe"));
+    QCOMPARE(bytes.mid(25, 2).toHex(), QByteArray("ffff"));
     QCOMPARE(bytes.mid(5, 2).toHex(), QByteArray("0003"));
-    // Two-byte values are unsigned on reading: the negative battery voltage comes back large.
-    QCOMPARE(ParameterLogRecord::FromBytes(bytes.constData()).text(12), QStringLiteral("6553.4"));
+    QCOMPARE(bytes.mid(7, 2).toHex(), QByteArray("fffe"));
+    // A negative battery voltage is absent on reading, not 6553.4 V.
+    const ParameterLogRecord back = ParameterLogRecord::FromBytes(bytes.constData());
+    QCOMPARE(back.text(12), QString());
+    QCOMPARE(back.text(3), QStringLiteral("6553.4"));
 }
 
 void TstParameterLog::modelAndLoad()
@@ -157,7 +164,9 @@ void TstParameterLog::modelAndLoad()
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("9"));
-    QCOMPARE(model.index(0, 12).data().toString(), QStringLiteral("-5.0")); // kept whole in this session
+    // What the file cannot hold (a negative sum) is shown as absent, in this session as after a restart, not
+    // wrapped into 6548.6 V.
+    QCOMPARE(model.index(0, 12).data().toString(), QString());
     QCOMPARE(model.index(2, 1).data().toString(), QStringLiteral("1"));
 }
 
