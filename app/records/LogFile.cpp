@@ -70,12 +70,13 @@ bool LogFile::writePending()
         m_error = file.errorString();
         return false;
     }
-    const qint64 tail = file.size() % m_recordSize;
+    const bool regular = !file.isSequential();
+    const qint64 tail = regular ? file.size() % m_recordSize : 0;
     if (tail != 0 && !file.resize(file.size() - tail)) {
         m_error = file.errorString();
         return false;
     }
-    const qint64 start = file.size();
+    const qint64 start = regular ? file.size() : 0;
     qint64 written = 0;
     while (written < m_pending.size()) {
         const qint64 count = file.write(m_pending.constData() + written, m_pending.size() - written);
@@ -86,7 +87,8 @@ bool LogFile::writePending()
     if (written < m_pending.size()) {
         m_error = file.error() != QFileDevice::NoError ? file.errorString() : tr("the disk took only part of it");
         // Whatever got in is taken back, so that the file ends on a whole record and the retry starts clean.
-        file.resize(start);
+        if (regular)
+            file.resize(start);
         return false;
     }
     m_pending.clear();

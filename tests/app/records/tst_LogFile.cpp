@@ -1,0 +1,239 @@
+#include "CoreManagerFixture.h"
+
+#include "records/CoreManager.h"
+#include "records/EventLogModel.h"
+#include "records/LogFile.h"
+#include "records/ParameterLogModel.h"
+#include "records/ParameterLogRecord.h"
+#include "util/Utils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+constexpr int RecordSize = 8;
+
+// A record that says its own place in the sequence, twice, so that a torn one shows.
+QByteArray numbered(quint32 number)
+{
+    QByteArray record(RecordSize, '\0');
+    qToLittleEndian(number, record.data());
+    qToLittleEndian(~number, record.data() + 4);
+    return record;
+}
+
+// The records' numbers, or an empty list when one is torn or out of sequence.
+QVector<quint32> numbers(const LogFile &file)
+{
+    QVector<quint32> found;
+    bool whole = true;
+    file.read([&](const char *records, int count) {
+        for (int i = 0; i < count; ++i) {
+            const quint32 number = qFromLittleEndian<quint32>(records + i * RecordSize);
+            const quint32 check = qFromLittleEndian<quint32>(records + i * RecordSize + 4);
+            whole = whole && check == ~number && number == quint32(found.size());
+            found.append(number);
+        }
+    });
+    return whole ? found : QVector<quint32>();
+}
+
+// Mounts a small tmpfs for the test and unmounts it afterwards; invalid when the machine does not allow it.
+struct SmallDisk
+{
+    explicit SmallDisk(const QString &path, const QString &size)
+        : path(path)
+    {
+        QDir().mkpath(path);
+        mounted = geteuid() == 0 &&
+                  QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                              QStringLiteral("-o"), QStringLiteral("size=") + size,
+                                                              QStringLiteral("tmpfs"), path}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {path});
+    }
+    QString path;
+    bool mounted = false;
+};
+
+int g_logWarnings = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+void countLogWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("log not written")))
+        ++g_logWarnings;
+    g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+// The log files hold whole records whatever happens to the disk or the program.
+class TstLogFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullDiskKeepsRecordsUntilThereIsRoom();
+    void unwritableDeviceFails();
+    void killedWriterLeavesWholeRecords();
+    void failureToldOnceUntilItWorksAgain();
+    void logOverTwoGigabytesLoads();
+};
+
+void TstLogFile::fullDiskKeepsRecordsUntilThereIsRoom()
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath(QStringLiteral("disk")), QStringLiteral("32k"));
+    if (!disk.mounted)
+        QSKIP("needs root and permission to mount a small file system");
+    LogFile file(disk.path + QStringLiteral("/log.bin"), RecordSize);
+    quint32 next = 0;
+    while (file.append(numbered(next)))
+        ++next;
+    QVERIFY2(file.errorString().contains(QStringLiteral("space"), Qt::CaseInsensitive), qPrintable(file.errorString()));
+    QCOMPARE(file.pendingRecords(), 1);
+    QCOMPARE(QFileInfo(file.path()).size() % RecordSize, 0);
+    // More arrive while the disk stays full: they wait too.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!file.append(numbered(++next)));
+    QCOMPARE(file.pendingRecords(), 6);
+
+    // Room again (the operator cleared the log): everything waiting goes in, in order, before the new record.
+    QVERIFY(QFile::resize(file.path(), 0));
+    QVERIFY(file.append(numbered(++next)));
+    QCOMPARE(file.pendingRecords(), 0);
+    QVERIFY(file.errorString().isEmpty());
+    const QByteArray bytes = file.readRecords();
+    QCOMPARE(bytes.size(), 7 * RecordSize);
+    QCOMPARE(qFromLittleEndian<quint32>(bytes.constData()), next - 6);
+    QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 6 * RecordSize), next);
+}
+
+void TstLogFile::unwritableDeviceFails()
+{
+    LogFile full(QStringLiteral("/dev/full"), RecordSize);
+    QVERIFY(!full.append(numbered(0)));
+    QVERIFY(!full.errorString().isEmpty());
+    QCOMPARE(full.pendingRecords(), 1);
+}
+
+// A writer killed in the middle of its appends leaves only whole records, each in its place.
+void TstLogFile::killedWriterLeavesWholeRecords()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.bin"));
+    for (int round = 0; round < 3; ++round) {
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--append-forever"), path});
+        QVERIFY(writer.waitForStarted());
+        const qint64 before = QFileInfo(path).size();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > before + 4000 * RecordSize, 10000);
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished());
+        const LogFile file(path, RecordSize);
+        const QVector<quint32> found = numbers(file);
+        QVERIFY2(!found.isEmpty(), "a torn or misplaced record");
+    }
+}
+
+void TstLogFile::failureToldOnceUntilItWorksAgain()
+{
+    CoreManagerFixture core;
+    QLabel status;
+    core.messages->setLabel(&status);
+    core.messages->setErrorDelay(10);
+    g_logWarnings = 0;
+    g_previousHandler = qInstallMessageHandler(countLogWarnings);
+    // The log file's name taken by a folder: nothing can be written there.
+    QVERIFY(QDir().mkpath(Utils::DefaultLocation));
+    const QString path = EventLogModel::DefaultPath();
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path));
+    const auto event = [&core](int address, quint32 state) {
+        core.manager->onStateValue(address, 0x401, state);
+    };
+    event(1, 3);
+    QCOMPARE(g_logWarnings, 1);
+    QTRY_VERIFY(status.text().startsWith(QStringLiteral("Event log not written: ")));
+    event(2, 3);
+    event(3, 3);
+    QCOMPARE(g_logWarnings, 1);
+    QCOMPARE(core.manager->eventLogModel()->rowCount(), 3);
+
+    // Writable again: the three waiting records go in with the next one.
+    QVERIFY(QDir(path).removeRecursively());
+    event(4, 3);
+    QCOMPARE(QFileInfo(path).size(), 4 * 7);
+    QCOMPARE(g_logWarnings, 1);
+    // A new failure after it worked is told again.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    event(5, 3);
+    QCOMPARE(g_logWarnings, 2);
+    qInstallMessageHandler(g_previousHandler);
+    QVERIFY(QDir(path).removeRecursively());
+}
+
+// Files past the 2 GiB of one array load in pieces; the rows cost no more than their bytes and a little.
+void TstLogFile::logOverTwoGigabytesLoads()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ParameterLog.bin"));
+    const qint64 rows = (qint64(2) << 30) / ParameterLogRecord::RecordSize + 1000;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (!file.resize(rows * ParameterLogRecord::RecordSize))
+            QSKIP("the file system does not take a sparse file of 2 GiB");
+    }
+    const auto residentKb = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return qint64(0);
+    };
+    const qint64 before = residentKb();
+    ParameterLogModel model(path);
+    model.load();
+    QCOMPARE(qint64(model.rowCount()), rows);
+    const qint64 grownBytes = (residentKb() - before) * 1024;
+    const qint64 beyondFile = grownBytes - rows * ParameterLogRecord::RecordSize;
+    QVERIFY2(beyondFile <= 8 * rows, qPrintable(QStringLiteral("%1 bytes beyond the file").arg(beyondFile)));
+    // The newest row is the last in the file; a row logged now comes before it.
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("0"));
+}
+
+int main(int argc, char **argv)
+{
+    // The writer the kill test starts: appends numbered records until it is killed.
+    if (argc == 3 && qstrcmp(argv[1], "--append-forever") == 0) {
+        QCoreApplication app(argc, argv);
+        LogFile file(QString::fromLocal8Bit(argv[2]), RecordSize);
+        const QVector<quint32> existing = numbers(file);
+        for (quint32 next = quint32(existing.size());; ++next)
+            file.append(numbered(next));
+    }
+    QApplication app(argc, argv);
+    TstLogFile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_LogFile.moc"
