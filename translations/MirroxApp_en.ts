@@ -71,27 +71,32 @@
 <context>
     <name>CoreManager</name>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="53" />
+        <location filename="../app/records/CoreManager.cpp" line="38" />
+        <source>Logging period "%1" in the settings file is not one offered; every minute is used</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/CoreManager.cpp" line="74" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="59" />
+        <location filename="../app/records/CoreManager.cpp" line="80" />
         <source>Error on change access level: no password is set for %1 (set one with "Vantrel --set-password %2")</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="66" />
+        <location filename="../app/records/CoreManager.cpp" line="87" />
         <source>Error on change access level</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="118" />
+        <location filename="../app/records/CoreManager.cpp" line="139" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="119" />
+        <location filename="../app/records/CoreManager.cpp" line="140" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -107,18 +112,38 @@
 <context>
     <name>DeviceModel</name>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="172" />
+        <location filename="../app/devices/DeviceModel.cpp" line="174" />
         <source>%1 (address %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="178" />
+        <location filename="../app/devices/DeviceModel.cpp" line="180" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="178" />
+        <location filename="../app/devices/DeviceModel.cpp" line="180" />
         <source>Device: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DeviceModel.cpp" line="263" />
+        <source>"%1" (not an address from %2 to %3)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DeviceModel.cpp" line="267" />
+        <source>%1 (listed before)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DeviceModel.cpp" line="274" />
+        <source>"%1" (no name follows it)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DeviceModel.cpp" line="277" />
+        <source>Devices left out of the settings file's list: %1</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -133,7 +158,7 @@
 <context>
     <name>LogFile</name>
     <message>
-        <location filename="../app/records/LogFile.cpp" line="87" />
+        <location filename="../app/records/LogFile.cpp" line="88" />
         <source>the disk took only part of it</source>
         <translation type="unfinished" />
     </message>
@@ -1531,42 +1556,42 @@
     </message>
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="75" />
-        <location filename="../app/shell/WdgConnection.cpp" line="55" />
-        <location filename="../app/shell/WdgConnection.cpp" line="159" />
+        <location filename="../app/shell/WdgConnection.cpp" line="58" />
+        <location filename="../app/shell/WdgConnection.cpp" line="163" />
         <source>Connect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="57" />
-        <location filename="../app/shell/WdgConnection.cpp" line="161" />
+        <location filename="../app/shell/WdgConnection.cpp" line="60" />
+        <location filename="../app/shell/WdgConnection.cpp" line="165" />
         <source>Disconnected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="77" />
+        <location filename="../app/shell/WdgConnection.cpp" line="81" />
         <source>Connection lost. Trying to reconnect...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="82" />
-        <location filename="../app/shell/WdgConnection.cpp" line="154" />
+        <location filename="../app/shell/WdgConnection.cpp" line="86" />
+        <location filename="../app/shell/WdgConnection.cpp" line="158" />
         <source>Connected to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="104" />
-        <location filename="../app/shell/WdgConnection.cpp" line="105" />
+        <location filename="../app/shell/WdgConnection.cpp" line="108" />
+        <location filename="../app/shell/WdgConnection.cpp" line="109" />
         <source>Connecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="130" />
-        <location filename="../app/shell/WdgConnection.cpp" line="131" />
+        <location filename="../app/shell/WdgConnection.cpp" line="134" />
+        <location filename="../app/shell/WdgConnection.cpp" line="135" />
         <source>Disconnecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="152" />
+        <location filename="../app/shell/WdgConnection.cpp" line="156" />
         <source>Disconnect</source>
         <translation type="unfinished" />
     </message>

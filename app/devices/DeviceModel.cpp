@@ -8,6 +8,8 @@
 #include "util/IniSettings.h"
 #include "widgets/MessageHandler.h"
 
+#include <QSet>
+
 #include <QPixmap>
 
 namespace {
@@ -29,7 +31,7 @@ DeviceModel::DeviceModel(ConnectionHub *hub, SlotManager *slotManager, MessageHa
 
 DeviceModel::~DeviceModel()
 {
-    save();
+    // Every change was saved when it was made; a list as read stays in the file as the operator wrote it.
     qDeleteAll(m_devices);
     qDeleteAll(m_removed);
 }
@@ -248,10 +250,32 @@ void DeviceModel::load()
         m_devices.clear();
         endResetModel();
     }
+    // A hand-edited list is taken as far as it makes sense: an entry that is no unit address (or a second
+    // entry for one) would poll the broadcast address or a phantom twin, so it is left out and the operator told.
+    QStringList leftOut;
+    QSet<int> listed;
     m_loading = true;
-    for (int i = 0; i + 1 < stored.size(); i += 2)
-        addDevice(stored.at(i).toInt(), stored.at(i + 1).toString());
+    for (int i = 0; i + 1 < stored.size(); i += 2) {
+        const QString text = stored.at(i).toString().trimmed();
+        bool number = false;
+        const int address = text.toInt(&number);
+        if (!number || address < MinAddress || address > MaxAddress) {
+            leftOut << tr("\"%1\" (not an address from %2 to %3)").arg(text).arg(MinAddress).arg(MaxAddress);
+            continue;
+        }
+        if (listed.contains(address)) {
+            leftOut << tr("%1 (listed before)").arg(address);
+            continue;
+        }
+        listed.insert(address);
+        addDevice(address, stored.at(i + 1).toString());
+    }
+    if (stored.size() % 2 != 0)
+        leftOut << tr("\"%1\" (no name follows it)").arg(stored.last().toString());
     m_loading = false;
+    if (!leftOut.isEmpty() && m_messageHandler)
+        m_messageHandler->handleError(-1, tr("Devices left out of the settings file's list: %1")
+                                              .arg(leftOut.join(QStringLiteral(", "))));
 }
 
 void DeviceModel::save() const

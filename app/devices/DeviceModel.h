@@ -19,6 +19,10 @@ class DeviceModel : public DeviceModelBase
     Q_OBJECT
 
 public:
+    // The unit addresses of a Modbus bus (0 is broadcast, 248 and above reserved).
+    static constexpr int MinAddress = 1;
+    static constexpr int MaxAddress = 247;
+
     DeviceModel(ConnectionHub *hub, SlotManager *slotManager, MessageHandler *messageHandler, IniSettings *settings,
                 QObject *parent = nullptr);
     ~DeviceModel() override;

@@ -47,13 +47,13 @@ WdgParameterLog::WdgParameterLog(ConnectionHub *hub, SlotManager *slotManager, D
           log);
 
     m_ui->cbLoggingPeriod->setView(new QListView(m_ui->cbLoggingPeriod));
-    const QVector<QPair<const char *, int>> periods = {
-        {QT_TR_NOOP("5 seconds"), 5000},   {QT_TR_NOOP("10 seconds"), 10000}, {QT_TR_NOOP("20 seconds"), 20000},
-        {QT_TR_NOOP("30 seconds"), 30000}, {QT_TR_NOOP("1 minute"), 60000},   {QT_TR_NOOP("2 minutes"), 120000},
-        {QT_TR_NOOP("5 minutes"), 300000}, {QT_TR_NOOP("10 minutes"), 600000},
-    };
-    for (const auto &period : periods)
-        m_ui->cbLoggingPeriod->addItem(tr(period.first), period.second);
+    // The texts of CoreManager::LoggingPeriods, in its order.
+    const char *const periodTexts[] = {QT_TR_NOOP("5 seconds"), QT_TR_NOOP("10 seconds"), QT_TR_NOOP("20 seconds"),
+                                       QT_TR_NOOP("30 seconds"), QT_TR_NOOP("1 minute"),   QT_TR_NOOP("2 minutes"),
+                                       QT_TR_NOOP("5 minutes"),  QT_TR_NOOP("10 minutes")};
+    static_assert(sizeof(periodTexts) / sizeof(periodTexts[0]) == 8, "one text per offered period");
+    for (int i = 0; i < CoreManager::LoggingPeriods.size(); ++i)
+        m_ui->cbLoggingPeriod->addItem(tr(periodTexts[i]), CoreManager::LoggingPeriods.at(i));
     m_ui->cbLoggingPeriod->setCurrentIndex(
         m_ui->cbLoggingPeriod->findData(QVariant(qint64(coreManager->loggingPeriod())), Qt::UserRole));
 

@@ -13,8 +13,9 @@
 namespace {
 const QString Group = QStringLiteral("ParameterLog");
 const QString PeriodKey = QStringLiteral("LoggingPeriod");
-constexpr qint64 DefaultPeriod = 60000;
 } // namespace
+
+const QVector<qint64> CoreManager::LoggingPeriods = {5000, 10000, 20000, 30000, 60000, 120000, 300000, 600000};
 
 CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, MessageHandler *messageHandler,
                          IniSettings *settings, QObject *parent)
@@ -25,8 +26,18 @@ CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, Mes
     , m_settings(settings)
     , m_eventLogModel(new EventLogModel)
     , m_parameterLogModel(new ParameterLogModel)
-    , m_loggingPeriod(settings->getValue(Group, PeriodKey, DefaultPeriod).toLongLong())
+    , m_loggingPeriod(DefaultLoggingPeriod)
 {
+    // A period the page does not offer (below the polling rate, not a number) would log nothing at all.
+    bool number = false;
+    const QVariant stored = settings->getValue(Group, PeriodKey, DefaultLoggingPeriod);
+    const qint64 period = stored.toString().trimmed().toLongLong(&number);
+    if (number && LoggingPeriods.contains(period))
+        m_loggingPeriod = period;
+    else if (messageHandler)
+        messageHandler->handleError(-1, tr("Logging period \"%1\" in the settings file is not one offered; every "
+                                           "minute is used")
+                                            .arg(stored.toString()));
     for (int key : KeyUtils::groupKeys(Keys::InformationGroup)) {
         slotManager->registerSetterSlot(key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) {
             onStateValue(address, key, value);
@@ -41,9 +52,19 @@ CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, Mes
 
 CoreManager::~CoreManager()
 {
-    m_settings->setValue(Group, PeriodKey, m_loggingPeriod);
+    // Written only when chosen: a value read from the file, or put there by hand, is left as it is.
+    if (m_loggingPeriodChosen)
+        m_settings->setValue(Group, PeriodKey, m_loggingPeriod);
     delete m_parameterLogModel;
     delete m_eventLogModel;
+}
+
+void CoreManager::setLoggingPeriod(qint64 milliseconds)
+{
+    if (milliseconds == m_loggingPeriod)
+        return;
+    m_loggingPeriod = milliseconds;
+    m_loggingPeriodChosen = true;
 }
 
 void CoreManager::changeAccessLevel(AccessLevel level, const QString &password)

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QVector>
 
 class EventLogModel;
 class IniSettings;
@@ -28,8 +29,14 @@ public:
     AccessLevel accessLevel() const { return m_accessLevel; }
     EventLogModel *eventLogModel() const { return m_eventLogModel; }
     ParameterLogModel *parameterLogModel() const { return m_parameterLogModel; }
+    // The periods the parameter log offers, in milliseconds; any other value read from the settings file
+    // becomes DefaultLoggingPeriod.
+    static const QVector<qint64> LoggingPeriods;
+    static constexpr qint64 DefaultLoggingPeriod = 60000;
+
     qint64 loggingPeriod() const { return m_loggingPeriod; }
-    void setLoggingPeriod(qint64 milliseconds) { m_loggingPeriod = milliseconds; }
+    // The operator's choice; it is written to the settings file when the program ends.
+    void setLoggingPeriod(qint64 milliseconds);
 
     void changeAccessLevel(AccessLevel level, const QString &password);
     void onStateValue(int address, unsigned long key, const QVariant &value);
@@ -59,6 +66,7 @@ private:
     EventLogModel *m_eventLogModel;
     ParameterLogModel *m_parameterLogModel;
     qint64 m_loggingPeriod;
+    bool m_loggingPeriodChosen = false;
     bool m_eventLogFailing = false;
     bool m_parameterLogFailing = false;
     QHash<int, ParameterLogRecord> m_pendingRecords;

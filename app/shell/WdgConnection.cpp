@@ -44,6 +44,9 @@ WdgConnection::WdgConnection(ConnectionHub *hub, TimeManager *timeManager, Messa
     for (int rate : {2400, 4800, 9600})
         m_ui->cbBaudRate->addItem(QString::number(rate), rate);
     m_ui->cbBaudRate->setCurrentIndex(m_baudRateIndex);
+    // Only a rate the operator chose is written back; a value read from the file stays as it was written.
+    connect(m_ui->cbBaudRate, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { m_baudRateChosen = true; });
     getAvailableComPorts();
 
     connect(m_ui->btShowFolder, &QPushButton::clicked, this, &WdgConnection::showFolder);
@@ -59,7 +62,8 @@ WdgConnection::WdgConnection(ConnectionHub *hub, TimeManager *timeManager, Messa
 
 WdgConnection::~WdgConnection()
 {
-    m_settings->setValue(Group, BaudRateKey, m_ui->cbBaudRate->currentIndex());
+    if (m_baudRateChosen)
+        m_settings->setValue(Group, BaudRateKey, m_ui->cbBaudRate->currentIndex());
 }
 
 void WdgConnection::setPort(const QString &name)

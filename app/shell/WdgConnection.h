@@ -47,5 +47,6 @@ private:
     QString m_portName;
     QString m_stableNameFolder;
     int m_baudRateIndex = 2;
+    bool m_baudRateChosen = false;
     bool m_isOpen = false;
 };

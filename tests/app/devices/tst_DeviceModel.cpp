@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QtTest>
 
 #include <memory>
@@ -38,6 +39,8 @@ private slots:
     void init();
     void cleanup();
     void loadsStoredList();
+    void storedListValidated_data();
+    void storedListValidated();
     void savesEveryChange();
     void renameByAddingKnownAddress();
     void lampFollowsAnswersAndAlarms();
@@ -98,6 +101,58 @@ void TstDeviceModel::loadsStoredList()
 
     m_settings->setValue(QStringLiteral("Devices"), QStringLiteral("DeviceVector"), QStringLiteral("not a list"));
     QCOMPARE(makeModel()->columnCount(), 0);
+}
+
+void TstDeviceModel::storedListValidated_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("devices"); // "address name" of each column
+    QTest::addColumn<bool>("told");
+    QTest::newRow("good") << "1, A, 247, B" << QStringList{"1 A", "247 B"} << false;
+    QTest::newRow("broadcast") << "0, Everyone, 3, C" << QStringList{"3 C"} << true;
+    QTest::newRow("not a number") << "x, Bad, 4, D" << QStringList{"4 D"} << true;
+    QTest::newRow("aliases another unit") << "256, Alias, 5, E" << QStringList{"5 E"} << true;
+    QTest::newRow("reserved") << "248, Reserved" << QStringList{} << true;
+    QTest::newRow("negative") << "-2, Minus" << QStringList{} << true;
+    QTest::newRow("listed twice") << "6, First, 6, Second" << QStringList{"6 First"} << true;
+    QTest::newRow("spaces") << " 7 , Spaced" << QStringList{"7 Spaced"} << false;
+    QTest::newRow("no name") << "8, Named, 9" << QStringList{"8 Named"} << true;
+}
+
+// A hand-edited device list: what is no unit address is left out and the operator told; the file stays as
+// written until the list is changed.
+void TstDeviceModel::storedListValidated()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, devices);
+    QFETCH(bool, told);
+    const QString path = m_dir->filePath(QStringLiteral("config.ini"));
+    m_settings.reset();
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Devices]\nDeviceVector=" + stored.toUtf8() + "\n");
+    }
+    const QByteArray written = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    m_settings = std::make_unique<IniSettings>(m_dir->path(), QStringLiteral("config.ini"));
+    QLabel status;
+    m_messages->setLabel(&status);
+    {
+        auto model = makeModel();
+        QStringList found;
+        for (int column = 0; column < model->columnCount(); ++column)
+            found << model->index(0, column).data().toString() + QLatin1Char(' ') + model->index(1, column).data().toString();
+        QCOMPARE(found, devices);
+        QCOMPARE(status.text().startsWith(QStringLiteral("Devices left out of the settings file's list: ")), told);
+    }
+    m_settings.reset();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written);
+    m_settings = std::make_unique<IniSettings>(m_dir->path(), QStringLiteral("config.ini"));
 }
 
 void TstDeviceModel::savesEveryChange()

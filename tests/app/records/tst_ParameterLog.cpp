@@ -43,6 +43,8 @@ private slots:
     void incompleteSetsAreNeverLogged();
     void devicesAreTimedApart();
     void periodKeptInSettings();
+    void storedPeriodValidated_data();
+    void storedPeriodValidated();
     void accessLevel_data();
     void accessLevel();
 
@@ -248,7 +250,8 @@ void TstParameterLog::periodKeptInSettings()
 {
     QCOMPARE(m_core->manager->loggingPeriod(), 60000);
     m_core->manager.reset();
-    QCOMPARE(m_core->settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).toLongLong(), 60000);
+    // Not chosen: nothing written.
+    QVERIFY(!m_core->settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).isValid());
     m_core->settings->setValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod"), 5000);
     m_core->manager = std::make_unique<CoreManager>(m_core->slotManager.get(), nullptr, m_core->messages.get(), m_core->settings.get());
     QCOMPARE(m_core->manager->loggingPeriod(), 5000);
@@ -256,6 +259,38 @@ void TstParameterLog::periodKeptInSettings()
     m_core->manager.reset();
     QCOMPARE(m_core->settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).toLongLong(),
              600000);
+}
+
+void TstParameterLog::storedPeriodValidated_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<qlonglong>("period");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("offered") << "5000" << qlonglong(5000) << false;
+    QTest::newRow("ten minutes") << "600000" << qlonglong(600000) << false;
+    QTest::newRow("below the polling rate") << "400" << qlonglong(60000) << true;
+    QTest::newRow("not offered") << "45000" << qlonglong(60000) << true;
+    QTest::newRow("not a number") << "often" << qlonglong(60000) << true;
+    QTest::newRow("negative") << "-5000" << qlonglong(60000) << true;
+}
+
+// A period the page does not offer would log nothing: one minute is used, the operator told, the file left.
+void TstParameterLog::storedPeriodValidated()
+{
+    QFETCH(QString, stored);
+    QFETCH(qlonglong, period);
+    QFETCH(bool, told);
+    m_core->manager.reset();
+    m_core->settings->setValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod"), stored);
+    QLabel status;
+    m_core->messages->setLabel(&status);
+    m_core->manager = std::make_unique<CoreManager>(m_core->slotManager.get(), nullptr, m_core->messages.get(),
+                                                    m_core->settings.get());
+    QCOMPARE(m_core->manager->loggingPeriod(), period);
+    QCOMPARE(status.text().startsWith(QStringLiteral("Logging period")), told);
+    m_core->manager.reset();
+    QCOMPARE(m_core->settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).toString(),
+             stored);
 }
 
 void TstParameterLog::accessLevel_data()

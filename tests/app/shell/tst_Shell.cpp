@@ -335,6 +335,13 @@ void TstShell::baudRateKeptAcrossStarts()
     }
     build();
     QCOMPARE(child<QComboBox>(m_objects->mainWindow, "cbBaudRate")->currentText(), QStringLiteral("9600"));
+    // The file keeps what was written there until the operator chooses a rate.
+    m_objects.reset();
+    QCOMPARE(QSettings(m_dir->filePath(QStringLiteral("config.ini")), QSettings::IniFormat)
+                 .value(QStringLiteral("Connection/BaudRateIndex"))
+                 .toInt(),
+             7);
+    build();
 }
 
 void TstShell::optionPagesAndPencil()
