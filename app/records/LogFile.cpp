@@ -1,6 +1,8 @@
 #include "records/LogFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,6 +68,8 @@ bool LogFile::append(const QByteArray &records)
 bool LogFile::writePending()
 {
     QFile file(m_path);
+    // The data folder removed while the program runs is made again rather than losing the log.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_error = file.errorString();
         return false;

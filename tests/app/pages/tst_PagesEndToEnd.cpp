@@ -96,9 +96,11 @@ void TstPagesEndToEnd::initTestCase()
     {
         QFile config(m_dir->filePath(QStringLiteral("config.ini")));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Devices]\nDeviceVector=1, Main, 2, Reserve\n[ParameterLog]\nLoggingPeriod=1000\n");
+        config.write("[Devices]\nDeviceVector=1, Main, 2, Reserve\n");
     }
     m_objects = std::make_unique<ApplicationObjects>(m_dir->path());
+    // A row a second, sooner than any period the page offers.
+    m_objects->coreManager->setLoggingPeriod(1000);
     m_objects->mainWindow->show();
     const Confirmation recorded = [this](QWidget *, const QString &, const QString &text) {
         m_questions << text;

@@ -75,10 +75,11 @@ void TstClippedTexts::initTestCase()
     {
         QFile config(m_dir->filePath(QStringLiteral("config.ini")));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Devices]\nDeviceVector=1, Server room, 2, Plant floor, 3, Reserve\n"
-                     "[ParameterLog]\nLoggingPeriod=1000\n");
+        config.write("[Devices]\nDeviceVector=1, Server room, 2, Plant floor, 3, Reserve\n");
     }
     m_objects = std::make_unique<ApplicationObjects>(m_dir->path());
+    // Rows sooner than any offered period would give them.
+    m_objects->coreManager->setLoggingPeriod(1000);
     AccessUtils::MasterPassword = QStringLiteral("master123456");
     AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
     m_objects->applyStyleSheet();
