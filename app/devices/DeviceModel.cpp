@@ -241,6 +241,32 @@ QVector<QPair<MappedParameter *, QVariant>> DeviceModel::changedValues(const QVe
     return edits;
 }
 
+QVector<QPair<int, QString>> DeviceModel::ParseStoredList(const QVariantList &stored, QStringList *leftOut)
+{
+    // A hand-edited list is taken as far as it makes sense: an entry that is no unit address (or a second
+    // entry for one) would poll the broadcast address or a phantom twin, so it is left out and reported.
+    QVector<QPair<int, QString>> devices;
+    QSet<int> listed;
+    for (int i = 0; i + 1 < stored.size(); i += 2) {
+        const QString text = stored.at(i).toString().trimmed();
+        bool number = false;
+        const int address = text.toInt(&number);
+        if (!number || address < MinAddress || address > MaxAddress) {
+            leftOut->append(tr("\"%1\" (not an address from %2 to %3)").arg(text).arg(MinAddress).arg(MaxAddress));
+            continue;
+        }
+        if (listed.contains(address)) {
+            leftOut->append(tr("%1 (listed before)").arg(address));
+            continue;
+        }
+        listed.insert(address);
+        devices.append({address, stored.at(i + 1).toString()});
+    }
+    if (stored.size() % 2 != 0)
+        leftOut->append(tr("\"%1\" (no name follows it)").arg(stored.last().toString()));
+    return devices;
+}
+
 void DeviceModel::load()
 {
     const QVariantList stored = m_settings->getValue(Group, Key, QVariantList()).toList();
@@ -250,28 +276,11 @@ void DeviceModel::load()
         m_devices.clear();
         endResetModel();
     }
-    // A hand-edited list is taken as far as it makes sense: an entry that is no unit address (or a second
-    // entry for one) would poll the broadcast address or a phantom twin, so it is left out and the operator told.
     QStringList leftOut;
-    QSet<int> listed;
+    const QVector<QPair<int, QString>> devices = ParseStoredList(stored, &leftOut);
     m_loading = true;
-    for (int i = 0; i + 1 < stored.size(); i += 2) {
-        const QString text = stored.at(i).toString().trimmed();
-        bool number = false;
-        const int address = text.toInt(&number);
-        if (!number || address < MinAddress || address > MaxAddress) {
-            leftOut << tr("\"%1\" (not an address from %2 to %3)").arg(text).arg(MinAddress).arg(MaxAddress);
-            continue;
-        }
-        if (listed.contains(address)) {
-            leftOut << tr("%1 (listed before)").arg(address);
-            continue;
-        }
-        listed.insert(address);
-        addDevice(address, stored.at(i + 1).toString());
-    }
-    if (stored.size() % 2 != 0)
-        leftOut << tr("\"%1\" (no name follows it)").arg(stored.last().toString());
+    for (const auto &device : devices)
+        addDevice(device.first, device.second);
     m_loading = false;
     if (!leftOut.isEmpty() && m_messageHandler)
         m_messageHandler->handleError(-1, tr("Devices left out of the settings file's list: %1")

@@ -2,6 +2,9 @@
 
 #include "params/DeviceModelBase.h"
 
+#include <QPair>
+#include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 class ConnectionHub;
@@ -22,6 +25,10 @@ public:
     // The unit addresses of a Modbus bus (0 is broadcast, 248 and above reserved).
     static constexpr int MinAddress = 1;
     static constexpr int MaxAddress = 247;
+
+    // The devices of the settings file's list ("address, name, ..."), each unit address once; what was left
+    // out is described in leftOut.
+    static QVector<QPair<int, QString>> ParseStoredList(const QVariantList &stored, QStringList *leftOut);
 
     DeviceModel(ConnectionHub *hub, SlotManager *slotManager, MessageHandler *messageHandler, IniSettings *settings,
                 QObject *parent = nullptr);

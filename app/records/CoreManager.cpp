@@ -28,13 +28,10 @@ CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, Mes
     , m_parameterLogModel(new ParameterLogModel)
     , m_loggingPeriod(DefaultLoggingPeriod)
 {
-    // A period the page does not offer (below the polling rate, not a number) would log nothing at all.
-    bool number = false;
     const QVariant stored = settings->getValue(Group, PeriodKey, DefaultLoggingPeriod);
-    const qint64 period = stored.toString().trimmed().toLongLong(&number);
-    if (number && LoggingPeriods.contains(period))
-        m_loggingPeriod = period;
-    else if (messageHandler)
+    bool offered = false;
+    m_loggingPeriod = ParseLoggingPeriod(stored, &offered);
+    if (!offered && messageHandler)
         messageHandler->handleError(-1, tr("Logging period \"%1\" in the settings file is not one offered; every "
                                            "minute is used")
                                             .arg(stored.toString()));
@@ -57,6 +54,15 @@ CoreManager::~CoreManager()
         m_settings->setValue(Group, PeriodKey, m_loggingPeriod);
     delete m_parameterLogModel;
     delete m_eventLogModel;
+}
+
+qint64 CoreManager::ParseLoggingPeriod(const QVariant &stored, bool *offered)
+{
+    // A period the page does not offer (below the polling rate, not a number) would log nothing at all.
+    bool number = false;
+    const qint64 period = stored.toString().trimmed().toLongLong(&number);
+    *offered = number && LoggingPeriods.contains(period);
+    return *offered ? period : DefaultLoggingPeriod;
 }
 
 void CoreManager::setLoggingPeriod(qint64 milliseconds)

@@ -33,6 +33,8 @@ public:
     // becomes DefaultLoggingPeriod.
     static const QVector<qint64> LoggingPeriods;
     static constexpr qint64 DefaultLoggingPeriod = 60000;
+    // The period a stored value stands for; offered tells whether it was one of LoggingPeriods.
+    static qint64 ParseLoggingPeriod(const QVariant &stored, bool *offered);
 
     qint64 loggingPeriod() const { return m_loggingPeriod; }
     // The operator's choice; it is written to the settings file when the program ends.
