@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -210,7 +211,7 @@ void BusSimulator::handleFrame(const Bytes &frame, Clock::time_point firstByte)
     const FaultPlan::Fault fault = m_options.faults.take(target->address(), firstRegister);
     if (fault.kind == FaultPlan::Kind::Silent) {
         if (m_options.log)
-            std::printf("-- unit %d silent\n", target->address());
+            std::printf("-- unit %d silent at %lld\n", target->address(), static_cast<long long>(std::time(nullptr)));
         return;
     }
     if (fault.kind == FaultPlan::Kind::Babble) {
@@ -307,7 +308,8 @@ void BusSimulator::babble(uint8_t address, int milliseconds)
     std::uniform_int_distribution<int> byte(0, 255);
     std::mt19937 random(address);
     if (m_options.log)
-        std::printf("-- unit %d babbles for %d ms\n", address, milliseconds);
+        std::printf("-- unit %d babbles for %d ms at %lld\n", address, milliseconds,
+                    static_cast<long long>(std::time(nullptr)));
     while (Clock::now() < end) {
         uint8_t noise = uint8_t(byte(random));
         if (noise == address)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 namespace {
@@ -111,6 +113,13 @@ void UpsUnit::update(Clock::time_point now)
         m_failureStarted = seconds;
     if (!failed)
         m_failureStarted = -1;
+    // Each change of the mains as the bus shows it, for checks that the program logged every one.
+    if (m_scenario.mainsFailurePeriod > 0 && m_mainsShown != int(failed)) {
+        if (m_mainsShown >= 0)
+            std::printf("-- unit %d mains %s at %lld\n", m_address, failed ? "failed" : "restored",
+                        static_cast<long long>(std::time(nullptr)));
+        m_mainsShown = int(failed);
+    }
     const bool testing = now < m_testUntil;
 
     // Slow drifts around nominal values, each unit a little different.

@@ -64,4 +64,5 @@ private:
     double m_charge = 100.0;
     double m_lastSeconds = 0;
     double m_failureStarted = -1;
+    int m_mainsShown = -1; // last mains state reported on the output: -1 none yet, 0 present, 1 failed
 };
