@@ -34,7 +34,8 @@ ModbusModule::ModbusModule(QObject *parent)
 {
     start();
     // Requests may come as soon as the constructor returns; the worker must exist by then.
-    m_workerReady.acquire();
+    std::unique_lock<std::mutex> lock(m_readyMutex);
+    m_readyCondition.wait(lock, [this] { return m_workerReady; });
 }
 
 ModbusModule::~ModbusModule()
@@ -50,7 +51,11 @@ void ModbusModule::run()
     m_worker = new ModbusWorker;
     connect(m_worker, &ModbusWorker::portLost, this, &ModbusModule::onPortLost, Qt::QueuedConnection);
     connect(m_worker, &ModbusWorker::portRestored, this, &ModbusModule::onPortRestored, Qt::QueuedConnection);
-    m_workerReady.release();
+    {
+        const std::lock_guard<std::mutex> lock(m_readyMutex);
+        m_workerReady = true;
+    }
+    m_readyCondition.notify_one();
     m_worker->work();
     delete m_worker;
     m_worker = nullptr;

@@ -4,7 +4,9 @@
 
 #include <QMap>
 #include <QPair>
-#include <QSemaphore>
+
+#include <condition_variable>
+#include <mutex>
 
 class ModbusDataBufferBase;
 class ModbusWorker;
@@ -43,7 +45,10 @@ private:
     void onPortRestored();
 
     ModbusWorker *m_worker = nullptr;
-    QSemaphore m_workerReady;
+    // Set by the module's thread once the worker exists; standard primitives, which ThreadSanitizer sees.
+    std::mutex m_readyMutex;
+    std::condition_variable m_readyCondition;
+    bool m_workerReady = false;
     int m_connectionType = -1;
     QMap<QPair<int, unsigned char>, ModbusDataBufferBase *> m_buffers;
 };

@@ -60,26 +60,26 @@ int ModbusWorker::FrameGap(int baudRate)
 
 void ModbusWorker::enqueueCommand(Token *token)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     m_commands.append(token);
     if (m_portOpen || m_lost)
-        m_condition.wakeOne();
+        m_condition.notify_one();
 }
 
 void ModbusWorker::enqueueRequest(Token *token)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     m_requests.append(token);
     if (m_portOpen)
-        m_condition.wakeOne();
+        m_condition.notify_one();
 }
 
 void ModbusWorker::stop()
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     m_stop = true;
     clearQueue();
-    m_condition.wakeOne();
+    m_condition.notify_one();
 }
 
 void ModbusWorker::work()
@@ -119,7 +119,7 @@ void ModbusWorker::work()
 
 ModbusWorker::Next ModbusWorker::takeNext(Token **token)
 {
-    QMutexLocker locker(&m_mutex);
+    std::unique_lock<std::mutex> locker(m_mutex);
     for (;;) {
         if (m_stop)
             return Next::Stop;
@@ -134,7 +134,7 @@ ModbusWorker::Next ModbusWorker::takeNext(Token **token)
         if (m_lost && m_reopenAt.hasExpired())
             return Next::Reopen;
         const qint64 wait = m_lost ? qMin<qint64>(IdleWait, m_reopenAt.remainingTime()) : IdleWait;
-        m_condition.wait(&m_mutex, ulong(qMax<qint64>(wait, 1)));
+        m_condition.wait_for(locker, std::chrono::milliseconds(qMax<qint64>(wait, 1)));
     }
 }
 
@@ -157,14 +157,14 @@ void ModbusWorker::openPort(Token *token)
     const int type = content.connectionType() & 0xFF;
     if (type != 0) {
         token->setErrorOccurred(-1, tr("Wrong connectionType %1").arg(type));
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         clearQueue();
         return;
     }
     m_lost = false;
     if (openDevice(content.connectionString(), content.baudRate())) {
         {
-            QMutexLocker locker(&m_mutex);
+            const std::lock_guard<std::mutex> locker(m_mutex);
             clearQueue();
             m_portOpen = true;
         }
@@ -179,7 +179,7 @@ void ModbusWorker::openPort(Token *token)
     if (m_port->error() == QSerialPort::PermissionError)
         message += QStringLiteral(". ") + SerialPorts::permissionRemedy(content.connectionString());
     token->setErrorOccurred(-1, message);
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     clearQueue();
 }
 
@@ -211,7 +211,7 @@ void ModbusWorker::closePort(Token *token)
         m_openPort->close();
     m_openPort = nullptr;
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         clearQueue();
     }
     token->setCompleted();
@@ -227,7 +227,7 @@ void ModbusWorker::reopenLostPort()
     // Whatever the line held while it was away belongs to no request of ours.
     m_lineDirty = true;
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         clearQueue();
         m_lost = false;
         m_portOpen = true;
@@ -253,7 +253,7 @@ bool ModbusWorker::checkPort()
     m_lost = true;
     m_reopenAt.setRemainingTime(ReopenInterval);
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         clearQueue();
     }
     emit portLost(reason);

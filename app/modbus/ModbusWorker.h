@@ -2,11 +2,11 @@
 
 #include <QDeadlineTimer>
 #include <QList>
-#include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class QSerialPort;
 class Token;
@@ -72,8 +72,9 @@ private:
     QList<Token *> m_requests;
     QList<Token *> m_commands;
     Token *m_current = nullptr;
-    QMutex m_mutex;
-    QWaitCondition m_condition;
+    // Standard primitives rather than Qt's, so that ThreadSanitizer sees the hand-over between the threads.
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
     bool m_stop = false;
     std::atomic<bool> m_portOpen{false};
     // Set while a lost port is being opened again; only a close command clears it.

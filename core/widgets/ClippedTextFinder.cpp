@@ -206,7 +206,7 @@ private:
     void checkLabel(const QLabel *label)
     {
         const QString text = label->text();
-        if (text.isEmpty() || (label->pixmap() && !label->pixmap()->isNull()) || label->movie())
+        if (text.isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull() || label->movie())
             return;
         QRect room = label->contentsRect();
         const int margin = label->margin();

@@ -192,6 +192,9 @@ void TstLogFile::failureToldOnceUntilItWorksAgain()
 // Files past the 2 GiB of one array load in pieces; the rows cost no more than their bytes and a little.
 void TstLogFile::logOverTwoGigabytesLoads()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("resident memory means nothing under AddressSanitizer's shadow memory; the normal run measures it");
+#endif
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ParameterLog.bin"));
     const qint64 rows = (qint64(2) << 30) / ParameterLogRecord::RecordSize + 1000;

@@ -218,16 +218,17 @@ void TstClippedTexts::longMessageOnTheStatusLine()
                                            "the group \"dialout\" (sudo usermod -aG dialout $USER), then log out and "
                                            "in again.");
     const QSize before = m_objects->mainWindow->size();
-    m_objects->messageHandler->setErrorDelay(300);
+    m_objects->messageHandler->setErrorDelay(3000);
     m_objects->messageHandler->handleError(-1, message);
     auto *status = m_objects->mainWindow->findChild<QLabel *>(QStringLiteral("connState"));
     QTRY_COMPARE(status->text(), message);
-    QStringList found = clippedOnEveryTab(QStringLiteral("long message"));
-    report(found);
     // Wrapped onto more lines, not cut.
-    QVERIFY(status->height() >= 2 * status->fontMetrics().height());
+    QTRY_VERIFY(status->height() >= 2 * status->fontMetrics().height());
+    QStringList found = clippedOnEveryTab(QStringLiteral("long message"));
+    QCOMPARE(status->text(), message);
+    report(found);
     // The room it took is given back once the message has gone.
-    QTRY_VERIFY(status->text() != message);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text() != message, 10000);
     QTRY_COMPARE(m_objects->mainWindow->size(), before);
 }
 
