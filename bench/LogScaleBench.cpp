@@ -6,6 +6,7 @@
 #include "records/DateFilterProxyModel.h"
 #include "records/EventLogModel.h"
 #include "records/EventLogRecord.h"
+#include "records/LogFile.h"
 #include "records/ParameterLogModel.h"
 #include "records/ParameterLogRecord.h"
 #include "records/XmlExportManager.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -135,5 +138,26 @@ int main(int argc, char **argv)
     XmlExportManager::exportParameterLog(dir.filePath(QStringLiteral("export.xml")), &small);
     out << "export of " << small.rowCount() << " parameter rows: " << QString::number(seconds(timer), 'f', 3)
         << " s (target <= 2 s), " << QFile(dir.filePath(QStringLiteral("export.xml"))).size() / 1e6 << " MB\n";
+
+    // Appends as the program makes them: checked, flushed, synced at most once a second; against a sync each.
+    const QByteArray record(ParameterLogRecord::RecordSize, '\x01');
+    LogFile appended(dir.filePath(QStringLiteral("Appended.bin")), ParameterLogRecord::RecordSize);
+    timer.restart();
+    const int appends = 2000;
+    for (int i = 0; i < appends; ++i)
+        appended.append(record);
+    const double perAppend = seconds(timer) * 1e6 / appends;
+    const QString syncedPath = dir.filePath(QStringLiteral("Synced.bin"));
+    timer.restart();
+    for (int i = 0; i < 200; ++i) {
+        QFile file(syncedPath);
+        file.open(QIODevice::Append);
+        file.write(record);
+        file.flush();
+        fdatasync(file.handle());
+    }
+    const double perSync = seconds(timer) * 1e6 / 200;
+    out << "log append: " << QString::number(perAppend, 'f', 1) << " us each (synced at most once a second); "
+        << QString::number(perSync, 'f', 1) << " us with a sync each\n";
     return 0;
 }
