@@ -43,6 +43,9 @@ ModbusModule::~ModbusModule()
     if (m_worker)
         m_worker->stop();
     wait();
+    // The thread's last writes are ordered before this by wait(); taking the lock it released shows that order
+    // to ThreadSanitizer as well.
+    { const std::lock_guard<std::mutex> lock(m_readyMutex); }
     qDeleteAll(m_buffers);
 }
 
@@ -57,6 +60,7 @@ void ModbusModule::run()
     }
     m_readyCondition.notify_one();
     m_worker->work();
+    const std::lock_guard<std::mutex> lock(m_readyMutex);
     delete m_worker;
     m_worker = nullptr;
 }
