@@ -71,32 +71,48 @@
 <context>
     <name>CoreManager</name>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="38" />
+        <location filename="../app/records/CoreManager.cpp" line="35" />
         <source>Logging period "%1" in the settings file is not one offered; every minute is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="74" />
+        <location filename="../app/records/CoreManager.cpp" line="80" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="80" />
+        <location filename="../app/records/CoreManager.cpp" line="86" />
         <source>Error on change access level: no password is set for %1 (set one with "Vantrel --set-password %2")</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="87" />
+        <location filename="../app/records/CoreManager.cpp" line="93" />
         <source>Error on change access level</source>
         <translation type="unfinished" />
     </message>
+    <message numerus="yes">
+        <location filename="../app/records/CoreManager.cpp" line="145" />
+        <source>Event log: %n record(s) lost while the file could not be written</source>
+        <translation>
+            <numerusform>Event log: %n record lost while the file could not be written</numerusform>
+            <numerusform>Event log: %n records lost while the file could not be written</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../app/records/CoreManager.cpp" line="147" />
+        <source>Parameter log: %n record(s) lost while the file could not be written</source>
+        <translation>
+            <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
+            <numerusform>Parameter log: %n records lost while the file could not be written</numerusform>
+        </translation>
+    </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="139" />
+        <location filename="../app/records/CoreManager.cpp" line="158" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="140" />
+        <location filename="../app/records/CoreManager.cpp" line="159" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -127,22 +143,22 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="263" />
+        <location filename="../app/devices/DeviceModel.cpp" line="255" />
         <source>"%1" (not an address from %2 to %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="267" />
+        <location filename="../app/devices/DeviceModel.cpp" line="259" />
         <source>%1 (listed before)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="274" />
+        <location filename="../app/devices/DeviceModel.cpp" line="266" />
         <source>"%1" (no name follows it)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="277" />
+        <location filename="../app/devices/DeviceModel.cpp" line="286" />
         <source>Devices left out of the settings file's list: %1</source>
         <translation type="unfinished" />
     </message>
@@ -158,7 +174,7 @@
 <context>
     <name>LogFile</name>
     <message>
-        <location filename="../app/records/LogFile.cpp" line="88" />
+        <location filename="../app/records/LogFile.cpp" line="92" />
         <source>the disk took only part of it</source>
         <translation type="unfinished" />
     </message>
@@ -1345,7 +1361,7 @@
     <name>ModbusDataBufferBase</name>
     <message>
         <location filename="../app/modbus/ModbusDataBufferBase.cpp" line="61" />
-        <location filename="../app/modbus/ModbusModule.cpp" line="152" />
+        <location filename="../app/modbus/ModbusModule.cpp" line="161" />
         <source>device #%1, %2: data did not update</source>
         <translation type="unfinished" />
     </message>
@@ -1358,8 +1374,8 @@
 <context>
     <name>ModbusModule</name>
     <message>
-        <location filename="../app/modbus/ModbusModule.cpp" line="140" />
-        <location filename="../app/modbus/ModbusModule.cpp" line="197" />
+        <location filename="../app/modbus/ModbusModule.cpp" line="149" />
+        <location filename="../app/modbus/ModbusModule.cpp" line="206" />
         <source>Wrong controllerParameter</source>
         <translation type="unfinished" />
     </message>

@@ -134,8 +134,21 @@ void CoreManager::writeLog(Log log, const QByteArray &records)
 {
     LogFile &file = log == Log::Events ? m_eventLogModel->file() : m_parameterLogModel->file();
     bool &failing = log == Log::Events ? m_eventLogFailing : m_parameterLogFailing;
+    qint64 &toldLost = log == Log::Events ? m_eventRecordsToldLost : m_parameterRecordsToldLost;
     if (file.append(records)) {
         failing = false;
+        // Records dropped while the file could not be written for very long: said once it works again.
+        const qint64 lost = file.droppedRecords() - toldLost;
+        if (lost > 0) {
+            toldLost = file.droppedRecords();
+            const QString message = log == Log::Events
+                                        ? tr("Event log: %n record(s) lost while the file could not be written",
+                                             nullptr, int(lost))
+                                        : tr("Parameter log: %n record(s) lost while the file could not be written",
+                                             nullptr, int(lost));
+            qWarning().noquote() << message;
+            m_messageHandler->handleError(-1, message);
+        }
         return;
     }
     // Told once per failure; the records wait and are written with the next ones once the file takes them.

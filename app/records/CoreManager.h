@@ -71,6 +71,8 @@ private:
     bool m_loggingPeriodChosen = false;
     bool m_eventLogFailing = false;
     bool m_parameterLogFailing = false;
+    qint64 m_eventRecordsToldLost = 0;
+    qint64 m_parameterRecordsToldLost = 0;
     QHash<int, ParameterLogRecord> m_pendingRecords;
     QHash<int, QElapsedTimer> m_periodTimers;
     const int m_periodTolerance = 500;

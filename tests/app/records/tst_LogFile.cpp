@@ -130,6 +130,13 @@ void TstLogFile::unwritableDeviceFails()
     QVERIFY(!full.append(numbered(0)));
     QVERIFY(!full.errorString().isEmpty());
     QCOMPARE(full.pendingRecords(), 1);
+    // What waits is bounded: beyond the limit the oldest go, and are counted.
+    QByteArray many;
+    for (int i = 0; i < LogFile::MaxPendingRecords + 9; ++i)
+        many += numbered(quint32(i + 1));
+    QVERIFY(!full.append(many));
+    QCOMPARE(full.pendingRecords(), LogFile::MaxPendingRecords);
+    QCOMPARE(full.droppedRecords(), qint64(10));
 }
 
 // A writer killed in the middle of its appends leaves only whole records, each in its place.
