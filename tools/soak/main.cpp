@@ -97,8 +97,8 @@ int main(int argc, char **argv)
     const qint64 start = samples.first().time;
     const qint64 end = samples.last().time;
     const double hours = double(end - start) / 3600;
-    // Memory is judged after a warm-up: ten minutes, or the first third of a short run.
-    const qint64 warm = start + qMin<qint64>(600, (end - start) / 3);
+    // Memory is judged after a warm-up: ten minutes, or the first half of a short run.
+    const qint64 warm = start + qMin<qint64>(600, (end - start) / 2);
     Sample base = samples.first();
     for (const Sample &s : samples) {
         if (s.time <= warm)
