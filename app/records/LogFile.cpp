@@ -68,9 +68,12 @@ bool LogFile::append(const QByteArray &records)
 bool LogFile::writePending()
 {
     QFile file(m_path);
-    // The data folder removed while the program runs is made again rather than losing the log.
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
+    // The data folder removed while the program runs is made again rather than losing the log; looked at only
+    // when the file will not open, not on every append.
+    if (!file.open(mode) && QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        file.open(mode);
+    if (!file.isOpen()) {
         m_error = file.errorString();
         return false;
     }
