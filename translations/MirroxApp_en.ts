@@ -174,7 +174,7 @@
 <context>
     <name>LogFile</name>
     <message>
-        <location filename="../app/records/LogFile.cpp" line="92" />
+        <location filename="../app/records/LogFile.cpp" line="95" />
         <source>the disk took only part of it</source>
         <translation type="unfinished" />
     </message>
@@ -1757,7 +1757,7 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="57" />
-        <location filename="../app/devices/WdgDevices.cpp" line="224" />
+        <location filename="../app/devices/WdgDevices.cpp" line="184" />
         <source>Search</source>
         <translation type="unfinished" />
     </message>
@@ -1778,69 +1778,69 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="119" />
-        <location filename="../app/devices/WdgDevices.cpp" line="323" />
+        <location filename="../app/devices/WdgDevices.cpp" line="283" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="126" />
-        <location filename="../app/devices/WdgDevices.cpp" line="336" />
+        <location filename="../app/devices/WdgDevices.cpp" line="296" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="133" />
-        <location filename="../app/devices/WdgDevices.cpp" line="349" />
+        <location filename="../app/devices/WdgDevices.cpp" line="309" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="144" />
-        <location filename="../app/devices/WdgDevices.cpp" line="246" />
+        <location filename="../app/devices/WdgDevices.cpp" line="206" />
         <source>Search devices...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="152" />
-        <location filename="../app/devices/WdgDevices.cpp" line="247" />
-        <location filename="../app/devices/WdgDevices.cpp" line="294" />
+        <location filename="../app/devices/WdgDevices.cpp" line="207" />
+        <location filename="../app/devices/WdgDevices.cpp" line="254" />
         <source>Add new device...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="160" />
-        <location filename="../app/devices/WdgDevices.cpp" line="248" />
+        <location filename="../app/devices/WdgDevices.cpp" line="208" />
         <source>Edit list...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="61" />
+        <location filename="../app/devices/WdgDevices.cpp" line="60" />
         <source>Device 1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="196" />
+        <location filename="../app/devices/WdgDevices.cpp" line="156" />
         <source>Searching...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="200" />
+        <location filename="../app/devices/WdgDevices.cpp" line="160" />
         <source>%v of %m probes ended</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="65" />
-        <location filename="../app/devices/WdgDevices.cpp" line="205" />
+        <location filename="../app/devices/WdgDevices.cpp" line="64" />
+        <location filename="../app/devices/WdgDevices.cpp" line="165" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="218" />
+        <location filename="../app/devices/WdgDevices.cpp" line="178" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="220" />
+        <location filename="../app/devices/WdgDevices.cpp" line="180" />
         <source>Search completed: %n device(s) found</source>
         <translation>
             <numerusform>Search completed: %n device found</numerusform>
@@ -1848,27 +1848,27 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="240" />
+        <location filename="../app/devices/WdgDevices.cpp" line="200" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="295" />
+        <location filename="../app/devices/WdgDevices.cpp" line="255" />
         <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="323" />
+        <location filename="../app/devices/WdgDevices.cpp" line="283" />
         <source>Move %1 one place to the left?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="336" />
+        <location filename="../app/devices/WdgDevices.cpp" line="296" />
         <source>Move %1 one place to the right?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="350" />
+        <location filename="../app/devices/WdgDevices.cpp" line="310" />
         <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
         <translation type="unfinished" />
     </message>

@@ -21,7 +21,6 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QIcon>
-#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -131,50 +130,11 @@ void WdgDevices::onDisconnect()
 {
     WidgetBase::onDisconnect();
     m_ui->btSearch->setEnabled(false);
-    m_pending.clear();
 }
 
 void WdgDevices::registerAll()
 {
-    m_slotManager->registerSetterSlot(Keys::Ping, RegisterType::AnyDevice,
-                                      [this](int address, const QVariant &) { readStatesAndValues(address); });
-    m_timeManager->registerPreAddition([this] { pingAll(); });
-}
-
-void WdgDevices::pingAll()
-{
-    TokenPool *pool = TokenPool::Create({});
-    for (MappedParameter *ping : m_deviceModel->allParameters({Keys::Ping})) {
-        const int address = ping->address();
-        if (m_pending.contains(address))
-            continue;
-        m_pending.insert(address, Exchange::Pinging);
-        Token *token = ping->receiveToken(pool);
-        // Runs after the parameter's own handling, which starts the reads of a device that answered.
-        const auto ended = [this, address] {
-            if (m_pending.value(address) == Exchange::Pinging)
-                m_pending.remove(address);
-        };
-        connect(token, &Token::completed, this, ended);
-        connect(token, &Token::errorOccurred, this, ended);
-    }
-    pool->setConstructed();
-    m_hub->executeTokenPool(pool);
-}
-
-void WdgDevices::readStatesAndValues(int address)
-{
-    m_pending.insert(address, Exchange::Reading);
-    const QPointer<WdgDevices> self(this);
-    TokenPool *pool = TokenPool::Create([self, address](TokenPool *) {
-        if (self)
-            self->m_pending.remove(address);
-    });
-    for (MappedParameter *parameter :
-         m_deviceModel->deviceParameters(address, {Keys::InformationGroup, Keys::CoreGroup}))
-        parameter->receiveToken(pool);
-    pool->setConstructed();
-    m_hub->executeTokenPool(pool);
+    // The listed devices are polled by the device poller, window or not.
 }
 
 void WdgDevices::search()

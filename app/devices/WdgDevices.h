@@ -3,7 +3,6 @@
 #include "widgets/Confirmation.h"
 #include "widgets/WidgetBase.h"
 
-#include <QHash>
 
 #include <memory>
 
@@ -21,8 +20,7 @@ class WdgDevices;
 }
 
 // The device panel below the tabs: the device strip and the options to search the bus, add a device by hand,
-// and reorder or delete devices. The selected column is the current device. On every polling tick it pings
-// the listed devices, and reads the states and measurements of every device that answers.
+// and reorder or delete devices. The selected column is the current device.
 class WdgDevices : public WidgetBase
 {
     Q_OBJECT
@@ -42,10 +40,6 @@ protected:
     void registerAll() override;
 
 private:
-    enum class Exchange { Pinging, Reading };
-
-    void pingAll();
-    void readStatesAndValues(int address);
     void search();
     void finishSearch(int found);
     void toggleMenu(QWidget *page, QPushButton *button);
@@ -70,8 +64,5 @@ private:
     MessageHandler *m_messageHandler;
     QItemSelectionModel *m_selectionModel = nullptr;
     DeviceItemDelegate *m_delegate = nullptr;
-    // Devices whose ping or the reads after it have not ended: they are not pinged again until they have,
-    // so silent devices cannot pile up requests in the transport.
-    QHash<int, Exchange> m_pending;
     Confirmation m_confirm = Confirm::askOperator;
 };

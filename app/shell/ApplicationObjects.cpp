@@ -1,6 +1,7 @@
 #include "shell/ApplicationObjects.h"
 
 #include "devices/DeviceModel.h"
+#include "devices/DevicePoller.h"
 #include "devices/WdgDevices.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/ModbusModule.h"
@@ -35,6 +36,7 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     deviceModel = new DeviceModel(hub, slotManager, messageHandler, settings, nullptr);
     timeManager = new TimeManager(hub, deviceModel, nullptr);
     coreManager = new CoreManager(slotManager, timeManager, messageHandler, settings, nullptr);
+    devicePoller = new DevicePoller(hub, slotManager, deviceModel, timeManager, nullptr);
     widgetManager = new WidgetManager(hub, slotManager, deviceModel, timeManager, coreManager, settings, nullptr);
     QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
     QObject::connect(widgetManager, &WidgetManager::noticeReported, messageHandler,
@@ -51,6 +53,7 @@ ApplicationObjects::~ApplicationObjects()
     delete wdgDevices;
     delete wdgConnection;
     delete widgetManager;
+    delete devicePoller;
     delete coreManager;
     delete timeManager;
     delete deviceModel;

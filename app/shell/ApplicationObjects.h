@@ -5,6 +5,7 @@
 class ConnectionHub;
 class CoreManager;
 class DeviceModel;
+class DevicePoller;
 class IniSettings;
 class MessageHandler;
 class ModbusModule;
@@ -38,6 +39,7 @@ public:
     DeviceModel *deviceModel;
     TimeManager *timeManager;
     CoreManager *coreManager;
+    DevicePoller *devicePoller;
     WidgetManager *widgetManager;
     WdgConnection *wdgConnection;
     WdgDevices *wdgDevices;
