@@ -1,0 +1,186 @@
+#include "devices/AlertPolicy.h"
+
+#include "modbus/KeyUtils.h"
+#include "util/IniSettings.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr quint64 MainsBit = quint64(1) << 38;
+constexpr quint64 FanFaultBit = quint64(1) << 54;
+constexpr quint64 OverloadBit = quint64(1) << 12;
+
+// One step of a device's life as the policy sees it: "<what> <value>" for device 3.
+void apply(AlertPolicy &policy, const QString &step)
+{
+    const QStringList parts = step.split(QLatin1Char(' '));
+    const QString what = parts.at(0);
+    const qulonglong value = parts.value(1).toULongLong(nullptr, 0);
+    if (what == QLatin1String("state"))
+        policy.onValueRead(3, Keys::ControllerState, uint(value));
+    else if (what == QLatin1String("ups"))
+        policy.onValueRead(3, Keys::UpsAlarm, QVariant::fromValue(value));
+    else if (what == QLatin1String("monitor"))
+        policy.onValueRead(3, Keys::MonitorAlarm, uint(value));
+    else if (what == QLatin1String("charge"))
+        policy.onValueRead(3, Keys::ChargeLevel, int(value));
+    else if (what == QLatin1String("backup"))
+        policy.onValueRead(3, Keys::BackupTime, int(value));
+    else if (what == QLatin1String("answer"))
+        policy.onPingEnded(3, true);
+    else if (what == QLatin1String("silence"))
+        policy.onPingEnded(3, false);
+    else if (what == QLatin1String("interrupt"))
+        policy.onConnectionInterrupted();
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+}
+
+QString hex(quint64 value)
+{
+    return QStringLiteral("0x") + QString::number(value, 16);
+}
+
+} // namespace
+
+class TstAlertPolicy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sequences_data();
+    void sequences();
+    void alertNamesTheDevice();
+    void thresholdsFromSettings_data();
+    void thresholdsFromSettings();
+};
+
+void TstAlertPolicy::sequences_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("events");
+
+    const QString mains = QStringLiteral("ups ") + hex(MainsBit);
+    const QString fan = QStringLiteral("ups ") + hex(FanFaultBit);
+    QTest::newRow("quiet online unit") << QStringList{"state 4", "ups 0", "monitor 0", "charge 100", "backup 60",
+                                                      "answer", "state 4", "ups 0"}
+                                       << QStringList{};
+    QTest::newRow("mains lost, lasts, comes back")
+        << QStringList{"ups 0", mains, mains, mains, "ups 0", "ups 0"}
+        << QStringList{"mains-lost", "mains-restored"};
+    QTest::newRow("mains lost already at the first reading") << QStringList{mains} << QStringList{"mains-lost"};
+    QTest::newRow("battery mode and back")
+        << QStringList{"state 4", "state 5", "state 5", "state 4", "state 5"}
+        << QStringList{"on-battery", "off-battery", "on-battery"};
+    QTest::newRow("battery test is not battery mode") << QStringList{"state 4", "state 6", "state 4"} << QStringList{};
+    QTest::newRow("mains alarm is not told as an alarm besides")
+        << QStringList{"ups 0", QStringLiteral("ups ") + hex(MainsBit | FanFaultBit)}
+        << QStringList{"mains-lost", "ups-alarm"};
+    QTest::newRow("each alarm once while it lasts")
+        << QStringList{"ups 0", fan, fan, QStringLiteral("ups ") + hex(FanFaultBit | OverloadBit),
+                       QStringLiteral("ups ") + hex(OverloadBit), "ups 0", fan}
+        << QStringList{"ups-alarm", "ups-alarm", "ups-alarm"};
+    QTest::newRow("undefined alarm bits ignored") << QStringList{"ups 0x3f", "monitor 0xff"} << QStringList{};
+    QTest::newRow("monitor alarm") << QStringList{"monitor 0", "monitor 0x100", "monitor 0x100", "monitor 0x300"}
+                                   << QStringList{"monitor-alarm", "monitor-alarm"};
+    QTest::newRow("low charge, told once, recovers above the margin")
+        << QStringList{"charge 50", "backup 30", "charge 19", "charge 12", "charge 21", "charge 19", "charge 24",
+                       "charge 25", "charge 19"}
+        << QStringList{"low-battery", "battery-recovered", "low-battery"};
+    QTest::newRow("low back-up time alone")
+        << QStringList{"charge 80", "backup 10", "backup 4", "backup 6", "backup 7"}
+        << QStringList{"low-battery", "battery-recovered"};
+    QTest::newRow("at the threshold is not low") << QStringList{"charge 20", "backup 5"} << QStringList{};
+    QTest::newRow("silent for three ticks, then answers")
+        << QStringList{"answer", "silence", "silence", "silence", "silence", "silence", "answer", "answer"}
+        << QStringList{"no-answer", "answering"};
+    QTest::newRow("two misses are not silence") << QStringList{"silence", "silence", "answer", "silence", "silence"}
+                                                << QStringList{};
+    QTest::newRow("a lost connection restarts the count")
+        << QStringList{"silence", "silence", "interrupt", "silence", "silence"} << QStringList{};
+    QTest::newRow("whole mains failure")
+        << QStringList{"state 4", "ups 0", "charge 100", "backup 60", "state 5", mains, "charge 60", "charge 15",
+                       "backup 4", "charge 10", "state 4", "ups 0", "charge 40", "backup 20"}
+        << QStringList{"on-battery", "mains-lost", "low-battery", "off-battery", "mains-restored",
+                       "battery-recovered"};
+}
+
+void TstAlertPolicy::sequences()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, events);
+    AlertPolicy policy([](int) { return QStringLiteral("Reserve"); });
+    QSignalSpy raised(&policy, &AlertPolicy::alertRaised);
+    for (const QString &step : qAsConst(steps))
+        apply(policy, step);
+    QStringList made;
+    for (const QList<QVariant> &arguments : qAsConst(raised))
+        made << arguments.at(0).value<Alert>().event;
+    QCOMPARE(made, events);
+}
+
+void TstAlertPolicy::alertNamesTheDevice()
+{
+    AlertPolicy policy([](int address) { return QStringLiteral("Unit %1").arg(address); });
+    QSignalSpy raised(&policy, &AlertPolicy::alertRaised);
+    const QDateTime before = QDateTime::currentDateTime();
+    policy.onValueRead(3, Keys::UpsAlarm, QVariant::fromValue<qulonglong>(FanFaultBit));
+    policy.onValueRead(7, Keys::ChargeLevel, 9);
+    QCOMPARE(raised.count(), 2);
+    const Alert alarm = raised.at(0).at(0).value<Alert>();
+    QCOMPARE(alarm.address, 3);
+    QCOMPARE(alarm.deviceName, QStringLiteral("Unit 3"));
+    QCOMPARE(alarm.severity, Alert::Severity::Critical);
+    QCOMPARE(alarm.message, QStringLiteral("Unit 3 (address 3): alarm FanFault"));
+    QVERIFY(alarm.time >= before && alarm.time <= QDateTime::currentDateTime());
+    const Alert low = raised.at(1).at(0).value<Alert>();
+    QCOMPARE(low.message, QStringLiteral("Unit 7 (address 7): battery low (charge 9 %)"));
+    policy.onValueRead(7, Keys::ChargeLevel, 40);
+    policy.onValueRead(7, Keys::BackupTime, 3);
+    QCOMPARE(raised.count(), 4);
+    QCOMPARE(raised.at(3).at(0).value<Alert>().message,
+             QStringLiteral("Unit 7 (address 7): battery low (charge 40 %, back-up time 3 min)"));
+    QCOMPARE(policy.alarmCount(), 1);
+}
+
+void TstAlertPolicy::thresholdsFromSettings_data()
+{
+    QTest::addColumn<QString>("charge");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<int>("expectedCharge");
+    QTest::addColumn<int>("expectedTime");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("none stored") << QString() << QString() << 20 << 5 << 0;
+    QTest::newRow("both set") << "35" << "12" << 35 << 12 << 0;
+    QTest::newRow("zero and hundred") << "100" << "0" << 100 << 0 << 0;
+    QTest::newRow("above 100 %") << "101" << "5" << 20 << 5 << 1;
+    QTest::newRow("negative minutes") << "20" << "-1" << 20 << 5 << 1;
+    QTest::newRow("not numbers") << "low" << "5 min" << 20 << 5 << 2;
+}
+
+void TstAlertPolicy::thresholdsFromSettings()
+{
+    QFETCH(QString, charge);
+    QFETCH(QString, time);
+    QFETCH(int, expectedCharge);
+    QFETCH(int, expectedTime);
+    QFETCH(int, warnings);
+    QTemporaryDir dir;
+    IniSettings settings(dir.path(), QStringLiteral("config.ini"));
+    if (!charge.isNull())
+        settings.setValue(QStringLiteral("Alerts"), QStringLiteral("LowChargeLevel"), charge);
+    if (!time.isNull())
+        settings.setValue(QStringLiteral("Alerts"), QStringLiteral("LowBackupTime"), time);
+    AlertPolicy policy({});
+    QStringList told;
+    policy.loadThresholds(settings, &told);
+    QCOMPARE(policy.lowCharge(), expectedCharge);
+    QCOMPARE(policy.lowBackupTime(), expectedTime);
+    QCOMPARE(told.size(), warnings);
+}
+
+QTEST_GUILESS_MAIN(TstAlertPolicy)
+#include "tst_AlertPolicy.moc"
