@@ -1,6 +1,82 @@
 <?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AlertPolicy</name>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="40" />
+        <source>Alert threshold %1/%2 = "%3" in the settings file is out of range; %4 is used</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="76" />
+        <source>running on battery</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="78" />
+        <source>no longer on battery</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="87" />
+        <source>mains lost</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="89" />
+        <source>mains back</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="93" />
+        <source>alarm %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="101" />
+        <source>monitor alarm %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="126" />
+        <source>charge %1 %</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="128" />
+        <source>back-up time %1 min</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="130" />
+        <source>battery low (%1)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="137" />
+        <source>battery no longer low</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="148" />
+        <source>answering again</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/devices/AlertPolicy.cpp" line="155" />
+        <source>not answering for %n polling tick(s)</source>
+        <translation>
+            <numerusform>not answering for %n polling tick</numerusform>
+            <numerusform>not answering for %n polling ticks</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/devices/AlertPolicy.cpp" line="193" />
+        <source>%1 (address %2): %3</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <location filename="../app/shell/CommandLine.cpp" line="16" />
@@ -71,27 +147,27 @@
 <context>
     <name>CoreManager</name>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="35" />
+        <location filename="../app/records/CoreManager.cpp" line="42" />
         <source>Logging period "%1" in the settings file is not one offered; every minute is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="80" />
+        <location filename="../app/records/CoreManager.cpp" line="87" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="86" />
+        <location filename="../app/records/CoreManager.cpp" line="93" />
         <source>Error on change access level: no password is set for %1 (set one with "Vantrel --set-password %2")</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="93" />
+        <location filename="../app/records/CoreManager.cpp" line="100" />
         <source>Error on change access level</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/records/CoreManager.cpp" line="145" />
+        <location filename="../app/records/CoreManager.cpp" line="153" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -99,7 +175,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../app/records/CoreManager.cpp" line="147" />
+        <location filename="../app/records/CoreManager.cpp" line="155" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -107,12 +183,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="158" />
+        <location filename="../app/records/CoreManager.cpp" line="166" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="159" />
+        <location filename="../app/records/CoreManager.cpp" line="167" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -1488,6 +1564,57 @@
     <message>
         <location filename="../app/shell/MwDesktop.cpp" line="48" />
         <source>&amp;Quit</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>NotifyCommand</name>
+    <message>
+        <location filename="../app/devices/NotifyCommand.cpp" line="27" />
+        <source>Notify command "%1" is empty</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/NotifyCommand.cpp" line="32" />
+        <source>Notify command "%1" is not an absolute path; it is not run</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/NotifyCommand.cpp" line="36" />
+        <source>Notify command "%1" is not an executable file; it is not run</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/NotifyCommand.cpp" line="66" />
+        <source>Notify command %1 is too slow: alerts were not passed to it</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/NotifyCommand.cpp" line="97" />
+        <source>it could not be started: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/devices/NotifyCommand.cpp" line="102" />
+        <source>it did not end in %n second(s) and was stopped</source>
+        <translation>
+            <numerusform>it did not end in %n second and was stopped</numerusform>
+            <numerusform>it did not end in %n seconds and was stopped</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/devices/NotifyCommand.cpp" line="104" />
+        <source>it crashed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/NotifyCommand.cpp" line="106" />
+        <source>it exited with status %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/NotifyCommand.cpp" line="138" />
+        <source>Notify command %1 failed: %2</source>
         <translation type="unfinished" />
     </message>
 </context>

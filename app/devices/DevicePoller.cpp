@@ -35,9 +35,14 @@ void DevicePoller::pingAll()
             continue;
         Token *token = ping->receiveToken(pool);
         // Runs after the parameter's own handling, which starts the reading of a device that answered.
-        const auto ended = [this, address, serial] { endExchange(address, serial); };
-        connect(token, &Token::completed, this, ended);
-        connect(token, &Token::errorOccurred, this, ended);
+        connect(token, &Token::completed, this, [this, address, serial] {
+            endExchange(address, serial);
+            emit pingEnded(address, true);
+        });
+        connect(token, &Token::errorOccurred, this, [this, address, serial] {
+            endExchange(address, serial);
+            emit pingEnded(address, false);
+        });
     }
     pool->setConstructed();
     m_hub->executeTokenPool(pool);

@@ -31,6 +31,8 @@ public:
     int pendingCount() const { return m_pending.size(); }
 
 signals:
+    // A ping of the polling ticks ended: the device answered or not.
+    void pingEnded(int address, bool answered);
     // An exchange with the device had not ended after pendingLimit(); the device is polled afresh.
     void exchangeGivenUp(int address);
 

@@ -6,6 +6,7 @@
 #include "records/LogUtils.h"
 #include "records/ParameterLogModel.h"
 #include "util/IniSettings.h"
+#include "util/Utils.h"
 #include "widgets/MessageHandler.h"
 
 #include <QDebug>
@@ -19,13 +20,19 @@ const QVector<qint64> CoreManager::LoggingPeriods = {5000, 10000, 20000, 30000, 
 
 CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, MessageHandler *messageHandler,
                          IniSettings *settings, QObject *parent)
+    : CoreManager(slotManager, timeManager, messageHandler, settings, Utils::DefaultLocation, parent)
+{
+}
+
+CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, MessageHandler *messageHandler,
+                         IniSettings *settings, const QString &logFolder, QObject *parent)
     : QObject(parent)
     , m_slotManager(slotManager)
     , m_timeManager(timeManager)
     , m_messageHandler(messageHandler)
     , m_settings(settings)
-    , m_eventLogModel(new EventLogModel)
-    , m_parameterLogModel(new ParameterLogModel)
+    , m_eventLogModel(new EventLogModel(QStringLiteral("%1/%2").arg(logFolder, EventLogModel::FileName)))
+    , m_parameterLogModel(new ParameterLogModel(QStringLiteral("%1/%2").arg(logFolder, ParameterLogModel::FileName)))
     , m_loggingPeriod(DefaultLoggingPeriod)
 {
     const QVariant stored = settings->getValue(Group, PeriodKey, DefaultLoggingPeriod);
@@ -104,7 +111,8 @@ void CoreManager::onStateValue(int address, unsigned long key, const QVariant &v
         if (last != m_lastState.constEnd() && *last == state)
             return;
         const EventLogRecord record(now, quint8(address), LogUtils::controllerStateEvent(state), EventStatus::Occur);
-        m_eventLogModel->append(record, true);
+        if (m_recordsKept)
+            m_eventLogModel->append(record, true);
         writeLog(Log::Events, record.toByteArray());
         m_lastState.insert(address, state);
         return;
@@ -182,7 +190,8 @@ void CoreManager::detectBits(QHash<int, Word> &last, int address, Word value, Wo
     }
     // One write and one insertion for the whole batch.
     writeLog(Log::Events, bytes);
-    m_eventLogModel->appendBatch(records);
+    if (m_recordsKept)
+        m_eventLogModel->appendBatch(records);
     last.insert(address, Word(value & mask));
 }
 
@@ -205,7 +214,8 @@ void CoreManager::onParameterValue(int address, unsigned long key, const QVarian
         return;
     }
     timer->restart();
-    m_parameterLogModel->append(record);
+    if (m_recordsKept)
+        m_parameterLogModel->append(record);
     writeLog(Log::Parameters, record.toByteArray());
     record = ParameterLogRecord();
 }

@@ -24,6 +24,9 @@ class CoreManager : public QObject
 public:
     CoreManager(SlotManager *slotManager, TimeManager *timeManager, MessageHandler *messageHandler,
                 IniSettings *settings, QObject *parent = nullptr);
+    // The two log files are kept in logFolder.
+    CoreManager(SlotManager *slotManager, TimeManager *timeManager, MessageHandler *messageHandler,
+                IniSettings *settings, const QString &logFolder, QObject *parent = nullptr);
     ~CoreManager() override;
 
     AccessLevel accessLevel() const { return m_accessLevel; }
@@ -39,6 +42,10 @@ public:
     qint64 loggingPeriod() const { return m_loggingPeriod; }
     // The operator's choice; it is written to the settings file when the program ends.
     void setLoggingPeriod(qint64 milliseconds);
+
+    // Whether records logged are also kept in the models; without a window to show them, only the files
+    // get them, so that memory does not grow with months of records.
+    void setRecordsKept(bool kept) { m_recordsKept = kept; }
 
     void changeAccessLevel(AccessLevel level, const QString &password);
     void onStateValue(int address, unsigned long key, const QVariant &value);
@@ -69,6 +76,7 @@ private:
     ParameterLogModel *m_parameterLogModel;
     qint64 m_loggingPeriod;
     bool m_loggingPeriodChosen = false;
+    bool m_recordsKept = true;
     bool m_eventLogFailing = false;
     bool m_parameterLogFailing = false;
     qint64 m_eventRecordsToldLost = 0;

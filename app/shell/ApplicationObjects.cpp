@@ -1,18 +1,9 @@
 #include "shell/ApplicationObjects.h"
 
-#include "devices/DeviceModel.h"
-#include "devices/DevicePoller.h"
 #include "devices/WdgDevices.h"
-#include "hub/ConnectionHub.h"
-#include "modbus/ModbusModule.h"
-#include "params/SlotManager.h"
-#include "params/TimeManager.h"
-#include "records/CoreManager.h"
 #include "shell/MwDesktop.h"
 #include "shell/WdgConnection.h"
 #include "shell/WidgetManager.h"
-#include "util/AccessUtils.h"
-#include "util/IniSettings.h"
 #include "widgets/MessageHandler.h"
 
 #include <QFile>
@@ -24,19 +15,9 @@ static void initResources()
 }
 
 ApplicationObjects::ApplicationObjects(const QString &dataLocation)
-    : settings(new IniSettings(dataLocation, QStringLiteral("config.ini")))
+    : CoreObjects(dataLocation)
 {
     initResources();
-    AccessUtils::LoadPasswords(*settings);
-    messageHandler = new MessageHandler(nullptr);
-    slotManager = new SlotManager(nullptr);
-    hub = new ConnectionHub(nullptr);
-    modbusModule = new ModbusModule(nullptr);
-    hub->registerConnectionModule(0, modbusModule);
-    deviceModel = new DeviceModel(hub, slotManager, messageHandler, settings, nullptr);
-    timeManager = new TimeManager(hub, deviceModel, nullptr);
-    coreManager = new CoreManager(slotManager, timeManager, messageHandler, settings, nullptr);
-    devicePoller = new DevicePoller(hub, slotManager, deviceModel, timeManager, nullptr);
     widgetManager = new WidgetManager(hub, slotManager, deviceModel, timeManager, coreManager, settings, nullptr);
     QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
     QObject::connect(widgetManager, &WidgetManager::noticeReported, messageHandler,
@@ -45,6 +26,8 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     wdgDevices = new WdgDevices(hub, slotManager, deviceModel, timeManager, coreManager, messageHandler, nullptr);
     mainWindow = new MwDesktop(hub, widgetManager, wdgConnection, wdgDevices, coreManager, messageHandler, settings,
                                nullptr);
+    for (const QString &problem : startProblems())
+        messageHandler->handleError(-1, problem);
 }
 
 ApplicationObjects::~ApplicationObjects()
@@ -53,15 +36,6 @@ ApplicationObjects::~ApplicationObjects()
     delete wdgDevices;
     delete wdgConnection;
     delete widgetManager;
-    delete devicePoller;
-    delete coreManager;
-    delete timeManager;
-    delete deviceModel;
-    delete modbusModule;
-    delete hub;
-    delete slotManager;
-    delete messageHandler;
-    delete settings;
 }
 
 void ApplicationObjects::applyStyleSheet()

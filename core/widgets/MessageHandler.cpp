@@ -33,6 +33,7 @@ void MessageHandler::addMessage(const QString &text, bool isError)
 
 void MessageHandler::addMessage(const QPair<QString, bool> &message)
 {
+    emit messageAdded(message.first, message.second);
     if (m_queue.size() > m_limit)
         return;
     m_queue.append(message);

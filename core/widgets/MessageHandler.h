@@ -34,6 +34,10 @@ public:
     void setTrayToolTip(const QString &text);
     void showBalloon(const QString &title, const QString &message, QSystemTrayIcon::MessageIcon icon, int msecs);
 
+signals:
+    // Every message as it is added, for a log where there is no status line to show it.
+    void messageAdded(const QString &text, bool isError);
+
 public slots:
     void handleError(int code, const QString &message);
 

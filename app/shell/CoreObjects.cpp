@@ -1,0 +1,90 @@
+#include "shell/CoreObjects.h"
+
+#include "devices/AlertPolicy.h"
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "devices/DevicePoller.h"
+#include "devices/NotifyCommand.h"
+#include "hub/ConnectionHub.h"
+#include "modbus/KeyUtils.h"
+#include "modbus/ModbusModule.h"
+#include "params/SlotManager.h"
+#include "params/TimeManager.h"
+#include "records/CoreManager.h"
+#include "util/AccessUtils.h"
+#include "util/IniSettings.h"
+#include "widgets/MessageHandler.h"
+
+#include <QFileInfo>
+
+namespace {
+
+IniSettings *openSettings(const QString &dataLocation, const QString &configFile)
+{
+    if (configFile.isEmpty())
+        return new IniSettings(dataLocation, QStringLiteral("config.ini"));
+    const QFileInfo file(configFile);
+    return new IniSettings(file.absolutePath(), file.fileName());
+}
+
+} // namespace
+
+CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
+    : settings(openSettings(dataLocation, configFile))
+{
+    AccessUtils::LoadPasswords(*settings);
+    messageHandler = new MessageHandler(nullptr);
+    slotManager = new SlotManager(nullptr);
+    hub = new ConnectionHub(nullptr);
+    modbusModule = new ModbusModule(nullptr);
+    hub->registerConnectionModule(0, modbusModule);
+    deviceModel = new DeviceModel(hub, slotManager, messageHandler, settings, nullptr);
+    timeManager = new TimeManager(hub, deviceModel, nullptr);
+    coreManager = new CoreManager(slotManager, timeManager, messageHandler, settings, dataLocation, nullptr);
+    devicePoller = new DevicePoller(hub, slotManager, deviceModel, timeManager, nullptr);
+    const DeviceModel *devices = deviceModel;
+    alertPolicy = new AlertPolicy([devices](int address) {
+        const Device *device = devices->deviceByAddress(address);
+        return device ? device->name() : QString();
+    });
+    alertPolicy->loadThresholds(*settings, &m_startProblems);
+    notifyCommand = new NotifyCommand(nullptr);
+    QString refusal;
+    const QString command = settings->getValue(QStringLiteral("Notify"), QStringLiteral("Command")).toString();
+    if (!notifyCommand->setCommand(command, &refusal)) {
+        m_notifyCommandRefused = true;
+        m_startProblems << refusal;
+    }
+    connectAlerts();
+}
+
+CoreObjects::~CoreObjects()
+{
+    delete notifyCommand;
+    delete alertPolicy;
+    delete devicePoller;
+    delete coreManager;
+    delete timeManager;
+    delete deviceModel;
+    delete modbusModule;
+    delete hub;
+    delete slotManager;
+    delete messageHandler;
+    delete settings;
+}
+
+void CoreObjects::connectAlerts()
+{
+    for (unsigned long key : {Keys::ControllerState, Keys::UpsAlarm, Keys::MonitorAlarm, Keys::ChargeLevel,
+                              Keys::BackupTime}) {
+        slotManager->registerSetterSlot(key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) {
+            alertPolicy->onValueRead(address, key, value);
+        });
+    }
+    QObject::connect(devicePoller, &DevicePoller::pingEnded, alertPolicy, &AlertPolicy::onPingEnded);
+    QObject::connect(hub, &ConnectionHub::disconnected, alertPolicy, &AlertPolicy::onConnectionInterrupted);
+    QObject::connect(hub, &ConnectionHub::connectionClosed, alertPolicy, &AlertPolicy::onConnectionInterrupted);
+    QObject::connect(alertPolicy, &AlertPolicy::alertRaised, notifyCommand, &NotifyCommand::run);
+    QObject::connect(notifyCommand, &NotifyCommand::failed, messageHandler,
+                     [handler = messageHandler](const QString &message) { handler->handleError(-1, message); });
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class AlertPolicy;
+class ConnectionHub;
+class CoreManager;
+class DeviceModel;
+class DevicePoller;
+class IniSettings;
+class MessageHandler;
+class ModbusModule;
+class NotifyCommand;
+class SlotManager;
+class TimeManager;
+
+// The monitoring objects, without any widget: settings, transport, devices, polling, logs and alerts. Made in
+// a fixed order, each handed the ones it uses, and deleted in the reverse order. The desktop program builds its
+// window on top of them; the headless monitor runs them alone.
+class CoreObjects
+{
+public:
+    // The settings file and the two logs live in dataLocation, unless configFile names another settings file.
+    explicit CoreObjects(const QString &dataLocation, const QString &configFile = QString());
+    ~CoreObjects();
+    CoreObjects(const CoreObjects &) = delete;
+    CoreObjects &operator=(const CoreObjects &) = delete;
+
+    // What was wrong in the settings file, found while starting: each a sentence for the operator.
+    QStringList startProblems() const { return m_startProblems; }
+    // A notify command is set in the settings file but cannot be run.
+    bool notifyCommandRefused() const { return m_notifyCommandRefused; }
+
+    IniSettings *settings;
+    MessageHandler *messageHandler;
+    SlotManager *slotManager;
+    ConnectionHub *hub;
+    ModbusModule *modbusModule;
+    DeviceModel *deviceModel;
+    TimeManager *timeManager;
+    CoreManager *coreManager;
+    DevicePoller *devicePoller;
+    AlertPolicy *alertPolicy;
+    NotifyCommand *notifyCommand;
+
+private:
+    void connectAlerts();
+
+    QStringList m_startProblems;
+    bool m_notifyCommandRefused = false;
+};
