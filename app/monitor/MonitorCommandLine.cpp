@@ -1,0 +1,117 @@
+#include "monitor/MonitorCommandLine.h"
+
+#include "util/AppInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MonitorCommandLine", text);
+}
+
+bool isAddress(int address)
+{
+    return address >= 1 && address <= 247;
+}
+
+} // namespace
+
+MonitorCommandLine::MonitorCommandLine()
+{
+    m_parser.setApplicationDescription(
+        tr("Polls the UPS units listed in the settings file on a Modbus RTU serial bus without a window: logs their "
+           "events and measurements, and tells alerts on standard error and to the notify command."));
+    m_parser.addHelpOption();
+    m_parser.addVersionOption();
+    m_parser.addOptions({
+        {QStringLiteral("port"), tr("The serial port of the bus, e.g. /dev/ttyUSB0."), QStringLiteral("name")},
+        {QStringLiteral("baud"), tr("The bus's baud rate (default 9600)."), QStringLiteral("rate")},
+        {QStringLiteral("data-dir"),
+         tr("The folder of the settings file and the logs (default: the desktop program's data folder)."),
+         QStringLiteral("dir")},
+        {QStringLiteral("config"), tr("The settings file (default: config.ini in the data folder)."),
+         QStringLiteral("file")},
+        {QStringLiteral("add-device"),
+         tr("Lists the device at this address (1-247) in the settings file, with an optional name; may be given "
+            "more than once. Without --port, the program exits after editing the list."),
+         QStringLiteral("address[,name]")},
+        {QStringLiteral("search"), tr("Searches the bus at these addresses and lists every device that answers."),
+         QStringLiteral("from-to")},
+        {QStringLiteral("interval"), tr("Seconds between polling ticks (1-3600, default 5)."),
+         QStringLiteral("seconds")},
+    });
+}
+
+MonitorCommandLine::Outcome MonitorCommandLine::fail(const QString &error)
+{
+    m_error = error;
+    return Outcome::Error;
+}
+
+MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &arguments)
+{
+    if (!m_parser.parse(arguments))
+        return fail(m_parser.errorText());
+    if (m_parser.isSet(QStringLiteral("help")))
+        return Outcome::Help;
+    if (m_parser.isSet(QStringLiteral("version")))
+        return Outcome::Version;
+    if (!m_parser.positionalArguments().isEmpty())
+        return fail(tr("Unexpected argument \"%1\".").arg(m_parser.positionalArguments().first()));
+
+    m_port = m_parser.value(QStringLiteral("port")).trimmed();
+    if (m_parser.isSet(QStringLiteral("baud"))) {
+        bool number = false;
+        m_baudRate = m_parser.value(QStringLiteral("baud")).toInt(&number);
+        if (!number || m_baudRate < 50 || m_baudRate > 4000000)
+            return fail(tr("Baud rate \"%1\" is not a rate a serial port has.").arg(m_parser.value(QStringLiteral("baud"))));
+    }
+    if (m_parser.isSet(QStringLiteral("interval"))) {
+        bool number = false;
+        m_interval = m_parser.value(QStringLiteral("interval")).toInt(&number);
+        if (!number || m_interval < 1 || m_interval > 3600)
+            return fail(tr("Interval \"%1\" is not a number of seconds from 1 to 3600.")
+                            .arg(m_parser.value(QStringLiteral("interval"))));
+    }
+    m_dataDir = m_parser.isSet(QStringLiteral("data-dir")) ? m_parser.value(QStringLiteral("data-dir"))
+                                                            : AppInfo::AppDataLocation();
+    m_dataDir = QDir(m_dataDir).absolutePath();
+    m_configFile = m_parser.isSet(QStringLiteral("config"))
+                       ? QFileInfo(m_parser.value(QStringLiteral("config"))).absoluteFilePath()
+                       : m_dataDir + QStringLiteral("/config.ini");
+    const QFileInfo config(m_configFile);
+    if (config.exists() && (!config.isFile() || !config.isReadable()))
+        return fail(tr("The settings file %1 cannot be read.").arg(m_configFile));
+
+    for (const QString &value : m_parser.values(QStringLiteral("add-device"))) {
+        const int comma = value.indexOf(QLatin1Char(','));
+        bool number = false;
+        const int address = value.left(comma < 0 ? value.size() : comma).trimmed().toInt(&number);
+        if (!number || !isAddress(address))
+            return fail(tr("Device \"%1\": the address must be a number from 1 to 247.").arg(value));
+        const QString name = comma < 0 ? QString() : value.mid(comma + 1).trimmed();
+        m_added.append({address, name});
+    }
+    if (m_parser.isSet(QStringLiteral("search"))) {
+        static const QRegularExpression range(QStringLiteral("^\\s*(\\d{1,3})\\s*-\\s*(\\d{1,3})\\s*$"));
+        const QRegularExpressionMatch match = range.match(m_parser.value(QStringLiteral("search")));
+        const int from = match.captured(1).toInt();
+        const int to = match.captured(2).toInt();
+        if (!match.hasMatch() || !isAddress(from) || !isAddress(to) || from > to)
+            return fail(tr("Search range \"%1\" is not FROM-TO with addresses from 1 to 247.")
+                            .arg(m_parser.value(QStringLiteral("search"))));
+        m_searchFrom = from;
+        m_searchTo = to;
+    }
+    if (m_port.isEmpty()) {
+        if (!m_added.isEmpty() && !hasSearch())
+            return Outcome::EditOnly;
+        return fail(tr("No serial port given: use --port NAME."));
+    }
+    return Outcome::Run;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+// The headless monitor's options. parse() checks them all; an error is one line for the operator.
+class MonitorCommandLine
+{
+public:
+    enum class Outcome { Run, EditOnly, Help, Version, Error };
+
+    MonitorCommandLine();
+
+    Outcome parse(const QStringList &arguments);
+    QString errorText() const { return m_error; }
+    QString helpText() const { return m_parser.helpText(); }
+
+    QString port() const { return m_port; }
+    int baudRate() const { return m_baudRate; }
+    QString dataDir() const { return m_dataDir; }
+    QString configFile() const { return m_configFile; }
+    int intervalSeconds() const { return m_interval; }
+    QVector<QPair<int, QString>> addedDevices() const { return m_added; }
+    bool hasSearch() const { return m_searchFrom > 0; }
+    int searchFrom() const { return m_searchFrom; }
+    int searchTo() const { return m_searchTo; }
+
+private:
+    Outcome fail(const QString &error);
+
+    QCommandLineParser m_parser;
+    QString m_error;
+    QString m_port;
+    int m_baudRate = 9600;
+    QString m_dataDir;
+    QString m_configFile;
+    int m_interval = 5;
+    QVector<QPair<int, QString>> m_added;
+    int m_searchFrom = 0;
+    int m_searchTo = 0;
+};

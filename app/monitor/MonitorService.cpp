@@ -1,0 +1,138 @@
+#include "monitor/MonitorService.h"
+
+#include "async/Token.h"
+#include "devices/AlertPolicy.h"
+#include "devices/BusSearch.h"
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "hub/ConnectionHub.h"
+#include "modbus/ModbusConnectContent.h"
+#include "monitor/MonitorCommandLine.h"
+#include "params/TimeManager.h"
+#include "records/CoreManager.h"
+#include "shell/CoreObjects.h"
+#include "widgets/MessageHandler.h"
+
+#include <QPointer>
+
+#include <cstdio>
+
+namespace {
+// syslog priorities
+constexpr int Critical = 2;
+constexpr int Error = 3;
+constexpr int Warning = 4;
+constexpr int Notice = 5;
+constexpr int Info = 6;
+} // namespace
+
+MonitorService::MonitorService(CoreObjects *objects, const MonitorCommandLine &options, QObject *parent)
+    : QObject(parent)
+    , m_objects(objects)
+    , m_options(options)
+    , m_err(stderr)
+    , m_journal(!qEnvironmentVariableIsEmpty("JOURNAL_STREAM"))
+{
+    // Nothing to show the records in: the files alone get them.
+    objects->coreManager->setRecordsKept(false);
+    connect(objects->alertPolicy, &AlertPolicy::alertRaised, this, &MonitorService::tellAlert);
+    connect(objects->messageHandler, &MessageHandler::messageAdded, this,
+            [this](const QString &text, bool isError) { tell(isError ? Error : Info, text); });
+    connect(objects->hub, &ConnectionHub::disconnected, this, [this] {
+        tell(Warning, tr("Connection to %1 lost; trying to reconnect").arg(m_options.port()));
+    });
+    connect(objects->hub, &ConnectionHub::reconnected, this,
+            [this] { tell(Notice, tr("Connection to %1 restored").arg(m_options.port())); });
+}
+
+MonitorService::~MonitorService() = default;
+
+void MonitorService::addDevices()
+{
+    for (const auto &added : m_options.addedDevices()) {
+        const QString name = added.second.isEmpty() ? tr("Device %1").arg(added.first) : added.second;
+        m_objects->deviceModel->addDevice(added.first, name);
+        tell(Info, tr("Device %1 listed as \"%2\"").arg(added.first).arg(name));
+    }
+}
+
+void MonitorService::start()
+{
+    for (const QString &problem : m_objects->startProblems())
+        tell(Warning, problem);
+    const QPointer<MonitorService> self(this);
+    Token *token = Token::Simple(
+        [self](Token *) {
+            if (self)
+                self->onOpened();
+        },
+        [self](Token *, int, const QString &message) {
+            if (!self)
+                return;
+            self->tell(Error, message);
+            emit self->finished(1);
+        });
+    ModbusConnectContent::SetupOpenToken(token, 0, m_options.port(), m_options.baudRate());
+    m_objects->hub->openConnection(0, token);
+}
+
+void MonitorService::onOpened()
+{
+    m_open = true;
+    const int devices = m_objects->deviceModel->columnCount();
+    tell(Notice, tr("Connected to %1 at %2 Bd; %n device(s) listed", nullptr, devices)
+                     .arg(m_options.port())
+                     .arg(m_options.baudRate()));
+    if (m_options.hasSearch())
+        search();
+    m_objects->timeManager->start(m_options.intervalSeconds() * 1000);
+}
+
+void MonitorService::search()
+{
+    QVector<int> addresses;
+    for (int address = m_options.searchFrom(); address <= m_options.searchTo(); ++address) {
+        if (!m_objects->deviceModel->deviceByAddress(address))
+            addresses.append(address);
+    }
+    auto *search = new BusSearch(m_objects->hub, addresses, this);
+    connect(search, &BusSearch::deviceFound, this, [this](int address) {
+        const QString name = tr("Device %1").arg(address);
+        m_objects->deviceModel->addDevice(address, name);
+        tell(Info, tr("Device %1 found and listed as \"%2\"").arg(address).arg(name));
+    });
+    connect(search, &BusSearch::finished, this, [this, search](int found) {
+        search->deleteLater();
+        tell(Notice, tr("Search of addresses %1-%2 ended: %n device(s) found", nullptr, found)
+                         .arg(m_options.searchFrom())
+                         .arg(m_options.searchTo()));
+    });
+    tell(Info, tr("Searching addresses %1-%2").arg(m_options.searchFrom()).arg(m_options.searchTo()));
+    search->start();
+}
+
+void MonitorService::stop()
+{
+    m_objects->timeManager->stop();
+    if (m_open)
+        tell(Notice, tr("Stopped polling %1").arg(m_options.port()));
+    m_open = false;
+}
+
+void MonitorService::tellAlert(const Alert &alert)
+{
+    const int priority = alert.severity == Alert::Severity::Critical  ? Critical
+                         : alert.severity == Alert::Severity::Warning ? Warning
+                                                                      : Notice;
+    tell(priority, QStringLiteral("alert %1 %2: %3")
+                       .arg(Alert::severityName(alert.severity), alert.event, alert.message));
+}
+
+void MonitorService::tell(int priority, const QString &line)
+{
+    QString text = line;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (m_journal)
+        m_err << '<' << priority << '>';
+    m_err << text << Qt::endl;
+}
