@@ -1520,6 +1520,139 @@
     </message>
 </context>
 <context>
+    <name>MonitorCommandLine</name>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="27" />
+        <source>Polls the UPS units listed in the settings file on a Modbus RTU serial bus without a window: logs their events and measurements, and tells alerts on standard error and to the notify command.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="32" />
+        <source>The serial port of the bus, e.g. /dev/ttyUSB0.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="33" />
+        <source>The bus's baud rate (default 9600).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="35" />
+        <source>The folder of the settings file and the logs (default: the desktop program's data folder).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="37" />
+        <source>The settings file (default: config.ini in the data folder).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="40" />
+        <source>Lists the device at this address (1-247) in the settings file, with an optional name; may be given more than once. Without --port, the program exits after editing the list.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="43" />
+        <source>Searches the bus at these addresses and lists every device that answers.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="45" />
+        <source>Seconds between polling ticks (1-3600, default 5).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="65" />
+        <source>Unexpected argument "%1".</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="72" />
+        <source>Baud rate "%1" is not a rate a serial port has.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="78" />
+        <source>Interval "%1" is not a number of seconds from 1 to 3600.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="89" />
+        <source>The settings file %1 cannot be read.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="96" />
+        <source>Device "%1": the address must be a number from 1 to 247.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="106" />
+        <source>Search range "%1" is not FROM-TO with addresses from 1 to 247.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="114" />
+        <source>No serial port given: use --port NAME.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>MonitorService</name>
+    <message>
+        <location filename="../app/monitor/MonitorService.cpp" line="42" />
+        <source>Connection to %1 lost; trying to reconnect</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorService.cpp" line="45" />
+        <source>Connection to %1 restored</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorService.cpp" line="53" />
+        <location filename="../app/monitor/MonitorService.cpp" line="100" />
+        <source>Device %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorService.cpp" line="55" />
+        <source>Device %1 listed as "%2"</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/monitor/MonitorService.cpp" line="83" />
+        <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
+        <translation>
+            <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
+            <numerusform>Connected to %1 at %2 Bd; %n devices listed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorService.cpp" line="102" />
+        <source>Device %1 found and listed as "%2"</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/monitor/MonitorService.cpp" line="106" />
+        <source>Search of addresses %1-%2 ended: %n device(s) found</source>
+        <translation>
+            <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
+            <numerusform>Search of addresses %1-%2 ended: %n devices found</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorService.cpp" line="110" />
+        <source>Searching addresses %1-%2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorService.cpp" line="118" />
+        <source>Stopped polling %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>MwDesktop</name>
     <message>
         <location filename="../app/shell/MwDesktop.ui" line="18" />
@@ -2860,6 +2993,14 @@
     <message>
         <location filename="../app/records/XmlExportManager.cpp" line="110" />
         <source>%1 is not a regular file</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <location filename="../app/monitor/main.cpp" line="38" />
+        <source>The data folder %1 cannot be made.</source>
         <translation type="unfinished" />
     </message>
 </context>

@@ -1,0 +1,208 @@
+#include "modbus/UpsSimulator.h"
+
+#include "records/EventLogModel.h"
+#include "records/EventLogRecord.h"
+#include "records/LogUtils.h"
+#include "records/ParameterLogModel.h"
+#include "records/ParameterLogRecord.h"
+#include "records/CoreManager.h"
+#include "shell/ApplicationObjects.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions extra = {})
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    if (extra)
+        file.setPermissions(file.permissions() | extra);
+}
+
+// The monitor as a service manager runs it: its own process, standard error collected.
+class Monitor
+{
+public:
+    explicit Monitor(const QStringList &arguments)
+    {
+        m_process.setProgram(QStringLiteral(VANTREL_MONITOR));
+        m_process.setArguments(arguments);
+        m_process.start();
+    }
+    ~Monitor()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QString errorOutput()
+    {
+        m_err += m_process.readAllStandardError();
+        return QString::fromUtf8(m_err);
+    }
+    bool told(const QString &text) { return errorOutput().contains(text); }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QByteArray m_err;
+};
+
+} // namespace
+
+class TstMonitor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badInput_data();
+    void badInput();
+    void editsTheListWithoutAPort();
+    void monitorsLogsAndAlertsAcrossALostPort();
+};
+
+void TstMonitor::badInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no port") << QStringList() << QByteArray() << "No serial port given";
+    QTest::newRow("unknown option") << QStringList{"--port", "/dev/null", "--colour"} << QByteArray()
+                                    << "Unknown option 'colour'";
+    QTest::newRow("stray argument") << QStringList{"--port", "/dev/null", "now"} << QByteArray()
+                                    << "Unexpected argument \"now\"";
+    QTest::newRow("bad baud") << QStringList{"--port", "/dev/null", "--baud", "fast"} << QByteArray()
+                              << "Baud rate \"fast\"";
+    QTest::newRow("address 0") << QStringList{"--add-device", "0,Broadcast"} << QByteArray()
+                               << "the address must be a number from 1 to 247";
+    QTest::newRow("address 248") << QStringList{"--add-device", "248"} << QByteArray()
+                                 << "the address must be a number from 1 to 247";
+    QTest::newRow("search backwards") << QStringList{"--port", "/dev/null", "--search", "9-3"} << QByteArray()
+                                      << "Search range \"9-3\"";
+    QTest::newRow("search without a port") << QStringList{"--search", "1-3"} << QByteArray()
+                                           << "No serial port given";
+    QTest::newRow("notify command not absolute")
+        << QStringList{"--port", "/dev/null"} << QByteArray("[Notify]\nCommand=notify-send hi\n")
+        << "Notify command \"notify-send\" is not an absolute path";
+    QTest::newRow("notify command not executable")
+        << QStringList{"--port", "/dev/null"} << QByteArray("[Notify]\nCommand=@DIR@/notes.txt\n")
+        << "notes.txt\" is not an executable file";
+}
+
+void TstMonitor::badInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, config);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("notes.txt")), "not a program\n");
+    if (!config.isEmpty())
+        writeFile(dir.filePath(QStringLiteral("config.ini")), config.replace("@DIR@", dir.path().toUtf8()));
+    Monitor monitor(QStringList{"--data-dir", dir.path()} + arguments);
+    QVERIFY(monitor.process().waitForFinished(10000));
+    QCOMPARE(monitor.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(monitor.process().exitCode(), 2);
+    const QStringList lines = monitor.errorOutput().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("vantrel-monitor: ")) && lines.first().contains(reason),
+             qPrintable(lines.first()));
+}
+
+void TstMonitor::editsTheListWithoutAPort()
+{
+    QTemporaryDir dir;
+    // A settings file that cannot be read is refused rather than replaced.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("config.ini")));
+    Monitor refused({"--data-dir", dir.path(), "--add-device", "3"});
+    QVERIFY(refused.process().waitForFinished(10000));
+    QCOMPARE(refused.process().exitCode(), 2);
+    QVERIFY(refused.told(QStringLiteral("cannot be read")));
+
+    const QString config = dir.filePath(QStringLiteral("elsewhere/site.ini"));
+    Monitor monitor({"--data-dir", dir.path(), "--config", config, "--add-device", "3, Reserve", "--add-device", "12"});
+    QVERIFY(monitor.process().waitForFinished(10000));
+    QCOMPARE(monitor.process().exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(fileBytes(config)).section(QLatin1Char('\n'), 1, 1).trimmed(),
+             QStringLiteral("DeviceVector=3, Reserve, 12, Device 12"));
+}
+
+void TstMonitor::monitorsLogsAndAlertsAcrossALostPort()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
+    const QStringList simulatorArguments = {"--units", "3,5", "--link", link, "--scenario", "mains-failure=4@3"};
+    auto simulator = std::make_unique<UpsSimulator>(simulatorArguments);
+    QVERIFY(simulator->start());
+    const QString notified = dir.filePath(QStringLiteral("notified.txt"));
+    const QString script = dir.filePath(QStringLiteral("notify.sh"));
+    writeFile(script, "#!/bin/sh\necho \"$VANTREL_EVENT $VANTREL_DEVICE_ADDRESS $VANTREL_DEVICE_NAME\" >> \"$1\"\n",
+              QFileDevice::ExeOwner);
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    writeFile(data + QStringLiteral("/config.ini"),
+              QStringLiteral("[Devices]\nDeviceVector=3, Reserve, 5, Plant\n[ParameterLog]\nLoggingPeriod=5000\n"
+                             "[Notify]\nCommand=%1 %2\n")
+                  .arg(script, notified)
+                  .toUtf8());
+
+    Monitor monitor({"--port", link, "--data-dir", data, "--interval", "1"});
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connected to %1 at 9600 Bd; 2 device(s) listed").arg(link)),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("alert warning mains-lost: Reserve (address 3): mains lost")),
+                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("alert info mains-restored: Reserve (address 3): mains back")),
+                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(notified).contains("mains-lost 3 Reserve"), 10000);
+
+    // The adapter is pulled and plugged in again.
+    simulator->kill();
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connection to %1 lost; trying to reconnect").arg(link)),
+                             10000);
+    simulator = std::make_unique<UpsSimulator>(simulatorArguments);
+    QVERIFY(simulator->start());
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connection to %1 restored").arg(link)), 10000);
+    const int readsBefore = simulator->count("rx 05 04");
+    QTRY_VERIFY_WITH_TIMEOUT(simulator->count("rx 05 04") > readsBefore + 2, 10000);
+    const QString parameterLog = data + QStringLiteral("/ParameterLog.bin");
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(parameterLog).size() >= 4 * ParameterLogRecord::RecordSize, 15000);
+
+    monitor.process().terminate();
+    QVERIFY(monitor.process().waitForFinished(10000));
+    QCOMPARE(monitor.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(monitor.process().exitCode(), 0);
+    QVERIFY(monitor.told(QStringLiteral("Stopped polling %1").arg(link)));
+
+    // Both files whole, with the mains failure of unit 3 in the event log.
+    const QByteArray events = fileBytes(data + QStringLiteral("/EventLog.bin"));
+    const QByteArray rows = fileBytes(parameterLog);
+    QCOMPARE(events.size() % EventLogRecord::RecordSize, 0);
+    QCOMPARE(rows.size() % ParameterLogRecord::RecordSize, 0);
+    const quint8 mainsEvent = LogUtils::upsAlarmEvent(quint64(1) << 38);
+    int mainsRecords = 0;
+    for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize)
+        mainsRecords += quint8(events.at(at + 4)) == 3 && quint8(events.at(at + 5)) == mainsEvent;
+    QVERIFY2(mainsRecords >= 2, qPrintable(QString::number(mainsRecords)));
+
+    // The desktop program opens that data folder and shows the history.
+    ApplicationObjects objects(data);
+    QCOMPARE(objects.coreManager->eventLogModel()->rowCount(), events.size() / EventLogRecord::RecordSize);
+    QCOMPARE(objects.coreManager->parameterLogModel()->rowCount(), rows.size() / ParameterLogRecord::RecordSize);
+}
+
+QTEST_MAIN(TstMonitor)
+#include "tst_Monitor.moc"
