@@ -104,42 +104,52 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="33" />
+        <location filename="../app/shell/CommandLine.cpp" line="32" />
+        <source>Starts in the tray without showing the window, and keeps monitoring when the window is closed.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="36" />
+        <source>The folder of the settings file and the logs, e.g. one written by vantrel-monitor.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="42" />
         <source>Watches and configures UPS units on a Modbus RTU serial bus.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="75" />
+        <location filename="../app/shell/CommandLine.cpp" line="92" />
         <source>Unknown access level "%1": use master or servicer.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="83" />
+        <location filename="../app/shell/CommandLine.cpp" line="100" />
         <source>New %1 password: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="85" />
+        <location filename="../app/shell/CommandLine.cpp" line="102" />
         <source>No password given; nothing was stored.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="89" />
+        <location filename="../app/shell/CommandLine.cpp" line="106" />
         <source>Repeat it: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="91" />
+        <location filename="../app/shell/CommandLine.cpp" line="108" />
         <source>The passwords differ; nothing was stored.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="99" />
+        <location filename="../app/shell/CommandLine.cpp" line="116" />
         <source>The password could not be stored in %1.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="104" />
+        <location filename="../app/shell/CommandLine.cpp" line="121" />
         <source>The %1 password was stored.</source>
         <translation type="unfinished" />
     </message>
@@ -1680,23 +1690,28 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="45" />
+        <location filename="../app/shell/MwDesktop.cpp" line="48" />
         <source>Mi&amp;nimize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="46" />
+        <location filename="../app/shell/MwDesktop.cpp" line="49" />
         <source>Ma&amp;ximize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="47" />
+        <location filename="../app/shell/MwDesktop.cpp" line="50" />
         <source>&amp;Restore</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="48" />
+        <location filename="../app/shell/MwDesktop.cpp" line="51" />
         <source>&amp;Quit</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="133" />
+        <source>Still monitoring; Quit in this icon's menu ends the program.</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1765,6 +1780,22 @@
         <location filename="../app/modbus/SerialPorts.cpp" line="33" />
         <source>Your user may not use %1: add it to the group "%2" (sudo usermod -aG %2 $USER), then log out and in again.</source>
         <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>TrayNotifier</name>
+    <message>
+        <location filename="../app/shell/TrayNotifier.cpp" line="32" />
+        <source>%1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/shell/TrayNotifier.cpp" line="52" />
+        <source>%1: %n device(s), %2 on battery, %3 with alarms</source>
+        <translation>
+            <numerusform>%1: %n device, %2 on battery, %3 with alarms</numerusform>
+            <numerusform>%1: %n devices, %2 on battery, %3 with alarms</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -2747,7 +2778,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="345" />
-        <location filename="../app/pages/WdgSettings.cpp" line="345" />
+        <location filename="../app/pages/WdgSettings.cpp" line="352" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -2807,8 +2838,13 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <location filename="../app/pages/WdgSettings.ui" line="511" />
+        <source>Keep monitoring in the tray when the window is closed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <location filename="../app/pages/WdgSettings.ui" line="484" />
-        <location filename="../app/pages/WdgSettings.cpp" line="267" />
+        <location filename="../app/pages/WdgSettings.cpp" line="274" />
         <source>Upload into controller</source>
         <translation type="unfinished" />
     </message>
@@ -2828,99 +2864,99 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="74" />
+        <location filename="../app/pages/WdgSettings.cpp" line="75" />
         <source>220 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="74" />
+        <location filename="../app/pages/WdgSettings.cpp" line="75" />
         <source>230 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="74" />
+        <location filename="../app/pages/WdgSettings.cpp" line="75" />
         <source>240 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="75" />
+        <location filename="../app/pages/WdgSettings.cpp" line="76" />
         <source>50 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="75" />
+        <location filename="../app/pages/WdgSettings.cpp" line="76" />
         <source>60 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="78" />
+        <location filename="../app/pages/WdgSettings.cpp" line="79" />
         <source>2 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="78" />
+        <location filename="../app/pages/WdgSettings.cpp" line="79" />
         <source>4 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="78" />
+        <location filename="../app/pages/WdgSettings.cpp" line="79" />
         <source>6 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="78" />
+        <location filename="../app/pages/WdgSettings.cpp" line="79" />
         <source>12 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="85" />
+        <location filename="../app/pages/WdgSettings.cpp" line="86" />
         <source>Module</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="85" />
+        <location filename="../app/pages/WdgSettings.cpp" line="86" />
         <source>Monitor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="89" />
+        <location filename="../app/pages/WdgSettings.cpp" line="90" />
         <source>Setting</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="89" />
+        <location filename="../app/pages/WdgSettings.cpp" line="90" />
         <source>Effective</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="187" />
+        <location filename="../app/pages/WdgSettings.cpp" line="188" />
         <source>Not written: %1 (not read from the device yet; use "Download from controller")</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="262" />
+        <location filename="../app/pages/WdgSettings.cpp" line="269" />
         <source>%1: %2 → %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="268" />
+        <location filename="../app/pages/WdgSettings.cpp" line="275" />
         <source>Write these settings to %1?
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="285" />
+        <location filename="../app/pages/WdgSettings.cpp" line="292" />
         <source>%1, %2 not written: %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="323" />
+        <location filename="../app/pages/WdgSettings.cpp" line="330" />
         <source>%1, %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="344" />
+        <location filename="../app/pages/WdgSettings.cpp" line="351" />
         <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -2928,32 +2964,32 @@
 <context>
     <name>WidgetManager</name>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="30" />
+        <location filename="../app/shell/WidgetManager.cpp" line="34" />
         <source>Scheme</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="31" />
+        <location filename="../app/shell/WidgetManager.cpp" line="35" />
         <source>Charts</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="32" />
+        <location filename="../app/shell/WidgetManager.cpp" line="36" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="33" />
+        <location filename="../app/shell/WidgetManager.cpp" line="37" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="34" />
+        <location filename="../app/shell/WidgetManager.cpp" line="38" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="35" />
+        <location filename="../app/shell/WidgetManager.cpp" line="39" />
         <source>Settings</source>
         <translation type="unfinished" />
     </message>

@@ -52,6 +52,7 @@ WdgSettings::WdgSettings(ConnectionHub *hub, SlotManager *slotManager, DeviceMod
     connect(m_ui->btShowPassword, &QPushButton::released, this,
             [this] { m_ui->edPassword->setEchoMode(QLineEdit::Password); });
     connect(m_ui->edPassword, &QLineEdit::returnPressed, this, [this] { emit m_ui->btAccess->clicked(); });
+    connect(m_ui->chbKeepMonitoring, &QCheckBox::toggled, this, &WdgSettings::keepMonitoringToggled);
     connect(m_ui->btAccess, &QPushButton::clicked, this, [this] {
         m_coreManager->changeAccessLevel(AccessLevel(m_ui->cbDesiredLevel->currentIndex()), m_ui->edPassword->text());
     });
@@ -206,6 +207,12 @@ void WdgSettings::setControlState(ControlState state)
         m_ui->stLoadIndicator->hide();
     }
     updateEnabling();
+}
+
+void WdgSettings::setKeepMonitoring(bool keep)
+{
+    const QSignalBlocker blocker(m_ui->chbKeepMonitoring);
+    m_ui->chbKeepMonitoring->setChecked(keep);
 }
 
 void WdgSettings::updateEnabling()

@@ -30,10 +30,13 @@ public:
     void setControlState(ControlState state) override;
     bool moduleSettingsShown() const { return m_moduleSettingsShown; }
     void setConfirmation(const Confirmation &confirmation) { m_confirm = confirmation; }
+    // The program's own choice shown on the page, not a device setting.
+    void setKeepMonitoring(bool keep);
 
 signals:
     // A write failed or could not be made; the status line shows it.
     void failureReported(int code, const QString &message);
+    void keepMonitoringToggled(bool keep);
 
 public slots:
     void onConnect(QVariantMap *attributes) override;

@@ -1,6 +1,8 @@
 #include "shell/ApplicationObjects.h"
 
+#include "devices/AlertPolicy.h"
 #include "devices/WdgDevices.h"
+#include "shell/TrayNotifier.h"
 #include "shell/MwDesktop.h"
 #include "shell/WdgConnection.h"
 #include "shell/WidgetManager.h"
@@ -26,12 +28,15 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     wdgDevices = new WdgDevices(hub, slotManager, deviceModel, timeManager, coreManager, messageHandler, nullptr);
     mainWindow = new MwDesktop(hub, widgetManager, wdgConnection, wdgDevices, coreManager, messageHandler, settings,
                                nullptr);
+    trayNotifier = new TrayNotifier(mainWindow->trayIcon(), deviceModel, nullptr);
+    QObject::connect(alertPolicy, &AlertPolicy::alertRaised, trayNotifier, &TrayNotifier::notify);
     for (const QString &problem : startProblems())
         messageHandler->handleError(-1, problem);
 }
 
 ApplicationObjects::~ApplicationObjects()
 {
+    delete trayNotifier;
     delete mainWindow;
     delete wdgDevices;
     delete wdgConnection;

@@ -5,6 +5,7 @@
 #include <QString>
 
 class MwDesktop;
+class TrayNotifier;
 class WdgConnection;
 class WdgDevices;
 class WidgetManager;
@@ -26,4 +27,5 @@ public:
     WdgConnection *wdgConnection;
     WdgDevices *wdgDevices;
     MwDesktop *mainWindow;
+    TrayNotifier *trayNotifier;
 };

@@ -28,6 +28,15 @@ CommandLine::CommandLine(const QStringList &arguments)
                    QStringLiteral("name"))
     , m_connectOption(QStringLiteral("connect"),
                       QCoreApplication::translate("CommandLine", "Connects at start, as the Connect button does."))
+    , m_trayOption(QStringLiteral("tray"),
+                   QCoreApplication::translate("CommandLine",
+                                               "Starts in the tray without showing the window, and keeps monitoring "
+                                               "when the window is closed."))
+    , m_dataDirOption(QStringLiteral("data-dir"),
+                      QCoreApplication::translate("CommandLine",
+                                                  "The folder of the settings file and the logs, e.g. one written by "
+                                                  "vantrel-monitor."),
+                      QStringLiteral("dir"))
 {
     m_parser.setApplicationDescription(
         QCoreApplication::translate("CommandLine", "Watches and configures UPS units on a Modbus RTU serial bus."));
@@ -36,6 +45,8 @@ CommandLine::CommandLine(const QStringList &arguments)
     m_parser.addOption(m_setPasswordOption);
     m_parser.addOption(m_portOption);
     m_parser.addOption(m_connectOption);
+    m_parser.addOption(m_trayOption);
+    m_parser.addOption(m_dataDirOption);
     // Qt's own options (-platform, -style, ...) are unknown here; they do not stop the window from starting.
     m_parsed = m_parser.parse(arguments);
 }
@@ -61,6 +72,12 @@ int CommandLine::runConsoleCommand()
         return 2;
     }
     return setPassword(m_parser.value(m_setPasswordOption));
+}
+
+QString CommandLine::dataLocation() const
+{
+    return m_parser.isSet(m_dataDirOption) ? QDir(m_parser.value(m_dataDirOption)).absolutePath()
+                                           : AppInfo::AppDataLocation();
 }
 
 int CommandLine::setPassword(const QString &levelName)

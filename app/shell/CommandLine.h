@@ -18,6 +18,10 @@ public:
     QString port() const { return m_parser.value(m_portOption); }
     // Whether the connection is to be opened at once, as if "Connect" had been pressed.
     bool connectAtStart() const { return m_parser.isSet(m_connectOption); }
+    // Whether the window starts hidden in the tray and closing it keeps the program watching.
+    bool startInTray() const { return m_parser.isSet(m_trayOption); }
+    // The folder of the settings file and the logs: the one given with --data-dir, or the usual one.
+    QString dataLocation() const;
 
 private:
     int setPassword(const QString &levelName);
@@ -28,5 +32,7 @@ private:
     QCommandLineOption m_setPasswordOption;
     QCommandLineOption m_portOption;
     QCommandLineOption m_connectOption;
+    QCommandLineOption m_trayOption;
+    QCommandLineOption m_dataDirOption;
     bool m_parsed = false;
 };

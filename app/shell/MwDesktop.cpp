@@ -17,9 +17,12 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QCloseEvent>
 #include <QResizeEvent>
 
 namespace {
+const QString TrayGroup = QStringLiteral("Tray");
+const QString KeepMonitoringKey = QStringLiteral("KeepMonitoring");
 constexpr unsigned int ClosedMask = 1;
 constexpr unsigned int UserMask = 3;
 constexpr unsigned int RaisedMask = 7;
@@ -67,7 +70,12 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
     connect(m_minimizeAction, &QAction::triggered, this, &QWidget::showMinimized);
     connect(m_maximizeAction, &QAction::triggered, this, &QWidget::showMaximized);
     connect(m_restoreAction, &QAction::triggered, this, &QWidget::showNormal);
-    connect(m_quitAction, &QAction::triggered, this, &QWidget::close);
+    // Quit ends the program even when closing the window would only hide it.
+    connect(m_quitAction, &QAction::triggered, this, [this] {
+        m_quitting = true;
+        close();
+        QCoreApplication::quit();
+    });
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MwDesktop::iconActivated);
 
     connect(m_ui->btAbout, &QPushButton::clicked, this, &MwDesktop::btAboutClicked);
@@ -98,6 +106,34 @@ MwDesktop::~MwDesktop()
             continue;
         m_ui->glCentral->removeWidget(widget);
         widget->setParent(nullptr);
+    }
+}
+
+bool MwDesktop::KeepsMonitoring(const IniSettings &settings)
+{
+    return settings.getValue(TrayGroup, KeepMonitoringKey, false).toBool();
+}
+
+void MwDesktop::SetKeepsMonitoring(IniSettings &settings, bool keep)
+{
+    settings.setValue(TrayGroup, KeepMonitoringKey, keep);
+}
+
+void MwDesktop::closeEvent(QCloseEvent *event)
+{
+    if (m_quitting || !(m_keepMonitoring || KeepsMonitoring(*m_settings))) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // Polling, logging and alerts go on; the window comes back from the tray, or, without a tray, from the
+    // task bar.
+    event->ignore();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+        m_trayIcon->showMessage(AppInfo::AppName(), tr("Still monitoring; Quit in this icon's menu ends the program."),
+                                QSystemTrayIcon::Information, 5000);
+    } else {
+        showMinimized();
     }
 }
 

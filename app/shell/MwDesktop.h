@@ -32,6 +32,13 @@ public:
               QWidget *parent = nullptr);
     ~MwDesktop() override;
 
+    // Whether closing the window leaves the program watching in the tray; in the settings file.
+    static bool KeepsMonitoring(const IniSettings &settings);
+    static void SetKeepsMonitoring(IniSettings &settings, bool keep);
+    // For this run only, whatever the settings file says (started into the tray).
+    void setKeepMonitoring(bool keep) { m_keepMonitoring = keep; }
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+
     void setVisible(bool visible) override;
     int pendingExchanges() const { return m_pendingExchanges; }
 
@@ -46,6 +53,7 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     static constexpr int DesignedWidth = 1019;
@@ -83,4 +91,6 @@ private:
     QAction *m_maximizeAction;
     QAction *m_restoreAction;
     QAction *m_quitAction;
+    bool m_keepMonitoring = false;
+    bool m_quitting = false;
 };

@@ -6,6 +6,7 @@
 #include "pages/WdgParameterLog.h"
 #include "pages/WdgScheme.h"
 #include "pages/WdgSettings.h"
+#include "shell/MwDesktop.h"
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetList.h"
 #include "widgets/WidgetTab.h"
@@ -20,6 +21,9 @@ WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, Devic
     auto *deviceSettings = new WdgSettings(hub, slotManager, deviceModel, timeManager, coreManager);
     connect(control, &WdgControl::failureReported, this, &WidgetManager::failureReported);
     connect(deviceSettings, &WdgSettings::failureReported, this, &WidgetManager::failureReported);
+    deviceSettings->setKeepMonitoring(MwDesktop::KeepsMonitoring(*settings));
+    connect(deviceSettings, &WdgSettings::keepMonitoringToggled, this,
+            [settings](bool keep) { MwDesktop::SetKeepsMonitoring(*settings, keep); });
     auto *eventLog = new WdgEventLog(hub, slotManager, deviceModel, timeManager, coreManager, settings);
     auto *parameterLog = new WdgParameterLog(hub, slotManager, deviceModel, timeManager, coreManager, settings);
     for (WdgLogBase *log : {static_cast<WdgLogBase *>(eventLog), static_cast<WdgLogBase *>(parameterLog)}) {

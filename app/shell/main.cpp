@@ -3,12 +3,12 @@
 #include "shell/MwDesktop.h"
 #include "shell/Translations.h"
 #include "shell/WdgConnection.h"
-#include "util/AppInfo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace {
@@ -37,13 +37,20 @@ int main(int argc, char *argv[])
     Translations::Install(app, QLocale::system().name());
 
     // Without the data folder neither the settings nor the logs could ever be written.
-    QDir().mkpath(AppInfo::AppDataLocation());
-    ApplicationObjects objects(AppInfo::AppDataLocation());
+    QDir().mkpath(commandLine.dataLocation());
+    ApplicationObjects objects(commandLine.dataLocation());
     if (!commandLine.port().isEmpty())
         objects.wdgConnection->setPort(commandLine.port());
     objects.applyStyleSheet();
 
-    objects.mainWindow->show();
+    if (commandLine.startInTray()) {
+        objects.mainWindow->setKeepMonitoring(true);
+        // Without a tray the window would be out of reach: it starts minimized instead.
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            objects.mainWindow->showMinimized();
+    } else {
+        objects.mainWindow->show();
+    }
     if (commandLine.connectAtStart())
         QTimer::singleShot(0, objects.wdgConnection, &WdgConnection::btConnectClicked);
     const int exitCode = app.exec();

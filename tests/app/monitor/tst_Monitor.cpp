@@ -169,8 +169,9 @@ void TstMonitor::monitorsLogsAndAlertsAcrossALostPort()
                              15000);
     QTRY_VERIFY_WITH_TIMEOUT(fileBytes(notified).contains("mains-lost 3 Reserve"), 10000);
 
-    // The adapter is pulled and plugged in again.
+    // The adapter is pulled and plugged in again; its device node goes with it.
     simulator->kill();
+    QFile::remove(link);
     QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connection to %1 lost; trying to reconnect").arg(link)),
                              10000);
     simulator = std::make_unique<UpsSimulator>(simulatorArguments);

@@ -1,0 +1,72 @@
+#include "shell/TrayNotifier.h"
+
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "util/AppInfo.h"
+
+#include <QTimer>
+
+namespace {
+constexpr quint8 BatteryMode = 5;
+}
+
+TrayNotifier::TrayNotifier(QSystemTrayIcon *trayIcon, DeviceModel *deviceModel, QObject *parent)
+    : QObject(parent)
+    , m_trayIcon(trayIcon)
+    , m_deviceModel(deviceModel)
+{
+    static const int registered = qRegisterMetaType<QSystemTrayIcon::MessageIcon>();
+    Q_UNUSED(registered)
+    connect(deviceModel, &DeviceModel::columnsInserted, this, &TrayNotifier::scheduleSummary);
+    connect(deviceModel, &DeviceModel::columnsRemoved, this, &TrayNotifier::scheduleSummary);
+    connect(deviceModel, &DeviceModel::dataChanged, this, &TrayNotifier::scheduleSummary);
+    connect(deviceModel, &DeviceModel::modelReset, this, &TrayNotifier::scheduleSummary);
+    updateSummary();
+}
+
+void TrayNotifier::notify(const Alert &alert)
+{
+    const QSystemTrayIcon::MessageIcon icon = alert.severity == Alert::Severity::Critical  ? QSystemTrayIcon::Critical
+                                              : alert.severity == Alert::Severity::Warning ? QSystemTrayIcon::Warning
+                                                                                           : QSystemTrayIcon::Information;
+    const QString title = tr("%1: %2").arg(AppInfo::AppName(), alert.deviceName);
+    // Where the desktop has no tray the message goes nowhere; the event log and the notify command still
+    // have it. The status line is left to failures of the program's own actions, which a burst of alerts
+    // would push out.
+    if (m_trayIcon && m_trayIcon->isVisible())
+        m_trayIcon->showMessage(title, alert.message, icon, NotificationTime);
+    emit notified(title, alert.message, icon);
+    scheduleSummary();
+}
+
+QString TrayNotifier::summary() const
+{
+    int onBattery = 0;
+    int withAlarms = 0;
+    const int count = m_deviceModel->columnCount();
+    for (int column = 0; column < count; ++column) {
+        const Device *device = m_deviceModel->device(column);
+        onBattery += device->status() == BatteryMode;
+        withAlarms += device->hasAlarm();
+    }
+    return tr("%1: %n device(s), %2 on battery, %3 with alarms", nullptr, count)
+        .arg(AppInfo::AppName())
+        .arg(onBattery)
+        .arg(withAlarms);
+}
+
+void TrayNotifier::scheduleSummary()
+{
+    // Many changes in one turn of the event loop make one update.
+    if (m_summaryScheduled)
+        return;
+    m_summaryScheduled = true;
+    QTimer::singleShot(0, this, &TrayNotifier::updateSummary);
+}
+
+void TrayNotifier::updateSummary()
+{
+    m_summaryScheduled = false;
+    if (m_trayIcon)
+        m_trayIcon->setToolTip(summary());
+}

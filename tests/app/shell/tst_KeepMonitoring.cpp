@@ -1,0 +1,110 @@
+#include "modbus/UpsSimulator.h"
+
+#include "devices/AlertPolicy.h"
+#include "devices/DeviceModel.h"
+#include "pages/WdgSettings.h"
+#include "params/TimeManager.h"
+#include "records/CoreManager.h"
+#include "records/ParameterLogModel.h"
+#include "shell/ApplicationObjects.h"
+#include "shell/MwDesktop.h"
+#include "shell/TrayNotifier.h"
+#include "shell/WdgConnection.h"
+#include "util/IniSettings.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The window closed while the program goes on watching, and alerts told on the desktop.
+class TstKeepMonitoring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checkBoxIsTheSetting();
+    void closingWithTheSettingOffEndsTheProgram();
+    void closingWithTheSettingOnKeepsPollingAndAlerting();
+
+private:
+    bool connectTo(ApplicationObjects &objects, const QString &port)
+    {
+        objects.wdgConnection->setPort(port);
+        objects.mainWindow->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
+        return QTest::qWaitFor([&] { return objects.timeManager->isActive(); }, 5000);
+    }
+};
+
+void TstKeepMonitoring::checkBoxIsTheSetting()
+{
+    QTemporaryDir dir;
+    {
+        ApplicationObjects objects(dir.path());
+        auto *box = objects.mainWindow->findChild<QCheckBox *>(QStringLiteral("chbKeepMonitoring"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Keep monitoring in the tray when the window is closed"));
+        QVERIFY(!box->isChecked());
+        QVERIFY(!MwDesktop::KeepsMonitoring(*objects.settings));
+        box->click();
+        QVERIFY(MwDesktop::KeepsMonitoring(*objects.settings));
+    }
+    // Kept across starts.
+    ApplicationObjects objects(dir.path());
+    QVERIFY(objects.mainWindow->findChild<QCheckBox *>(QStringLiteral("chbKeepMonitoring"))->isChecked());
+}
+
+void TstKeepMonitoring::closingWithTheSettingOffEndsTheProgram()
+{
+    QTemporaryDir dir;
+    ApplicationObjects objects(dir.path());
+    objects.mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(objects.mainWindow));
+    // Accepted by the only window that ends the program when it closes (the event loop quits on it).
+    QVERIFY(objects.mainWindow->testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(objects.mainWindow->close());
+    QVERIFY(!objects.mainWindow->isVisible());
+}
+
+void TstKeepMonitoring::closingWithTheSettingOnKeepsPollingAndAlerting()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("3"), QStringLiteral("--scenario"),
+                            QStringLiteral("mains-failure=6@3")});
+    QVERIFY(simulator.start());
+    QTemporaryDir dir;
+    ApplicationObjects objects(dir.path());
+    objects.coreManager->setLoggingPeriod(5000);
+    objects.deviceModel->addDevice(3, QStringLiteral("Reserve"));
+    objects.mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(objects.mainWindow));
+    QVERIFY(connectTo(objects, simulator.port()));
+    objects.timeManager->start(1000);
+    MwDesktop::SetKeepsMonitoring(*objects.settings, true);
+
+    // Refused: without a tray here, the window goes to the task bar instead.
+    QVERIFY(!objects.mainWindow->close());
+    QVERIFY(objects.mainWindow->isMinimized());
+    QVERIFY(objects.timeManager->isActive());
+
+    // Rows keep arriving in the parameter log, and the mains failure is told.
+    QSignalSpy notified(objects.trayNotifier, &TrayNotifier::notified);
+    const QString log = dir.filePath(QStringLiteral("ParameterLog.bin"));
+    const qint64 before = QFileInfo(log).size();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(log).size() >= before + 2 * 31, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(notified.cbegin(), notified.cend(),
+                    [](const QList<QVariant> &arguments) {
+                        return arguments.at(1).toString() == QStringLiteral("Reserve (address 3): mains lost") &&
+                               arguments.at(2).value<QSystemTrayIcon::MessageIcon>() == QSystemTrayIcon::Warning;
+                    }),
+        15000);
+    QVERIFY(objects.trayNotifier->summary().startsWith(QStringLiteral("Vantrel: 1 device")));
+}
+
+QTEST_MAIN(TstKeepMonitoring)
+#include "tst_KeepMonitoring.moc"
