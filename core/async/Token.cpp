@@ -1,6 +1,7 @@
 #include "async/Token.h"
 
 #include <QPointer>
+#include <QThread>
 
 Token::Token()
     : QObject(nullptr)
@@ -87,14 +88,26 @@ Token *Token::child()
     });
 }
 
+bool Token::handedOver(const std::function<void()> &finish)
+{
+    if (QThread::currentThread() == thread())
+        return false;
+    QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
+    return true;
+}
+
 void Token::setCompleted()
 {
+    if (handedOver([this] { setCompleted(); }))
+        return;
     m_completed = true;
     emit completed();
 }
 
 void Token::setCompleted(const QVariant &value)
 {
+    if (handedOver([this, value] { setCompleted(value); }))
+        return;
     m_result = value;
     setCompleted();
 }
@@ -106,12 +119,16 @@ void Token::setCompleted(const QByteArray &bytes)
 
 void Token::setPartiallyCompleted()
 {
+    if (handedOver([this] { setPartiallyCompleted(); }))
+        return;
     m_partial = true;
     emit partiallyCompleted();
 }
 
 void Token::setPartiallyCompleted(const QVariant &value)
 {
+    if (handedOver([this, value] { setPartiallyCompleted(value); }))
+        return;
     m_result = value;
     setPartiallyCompleted();
 }
@@ -129,6 +146,8 @@ void Token::setPartiallyHandled()
 
 void Token::setErrorOccurred(int code, const QString &message)
 {
+    if (handedOver([this, code, message] { setErrorOccurred(code, message); }))
+        return;
     m_errorOccurred = true;
     m_errorCode = code;
     m_errorMessage = message;
@@ -137,6 +156,8 @@ void Token::setErrorOccurred(int code, const QString &message)
 
 void Token::setDebugReceived(const QString &message)
 {
+    if (handedOver([this, message] { setDebugReceived(message); }))
+        return;
     m_debugMessage = message;
     emit debugReceived(message);
 }

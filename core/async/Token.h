@@ -10,6 +10,10 @@
 
 // One asynchronous operation. Finished from any thread; its callbacks and its deletion always run in the
 // thread that owns it, because every handler is a queued connection with the token as context.
+//
+// Finishing from another thread is handed to the owning thread as one event and the signal is emitted there:
+// emitted in the other thread, the owner could run the token's own handler, and delete the token, while the
+// signal was still being delivered to the other receivers, which would then never hear of it.
 class MIRROXCORE_EXPORT Token : public QObject
 {
     Q_OBJECT
@@ -66,6 +70,9 @@ signals:
 
 private:
     Token();
+
+    // True when called outside the owning thread: finish runs there later instead.
+    bool handedOver(const std::function<void()> &finish);
 
     void connectCompleted(const Callback &callback);
     void connectErrorOccurred(const ErrorCallback &callback);

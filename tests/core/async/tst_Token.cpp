@@ -33,6 +33,7 @@ private slots:
     void callbacksRunInOwningThread_data();
     void callbacksRunInOwningThread();
     void callbackNeverRunsInsideSetter();
+    void everyReceiverHearsACrossThreadFinish();
     void guaranteeRunsOnceOnFailure();
     void trierAndEmptyDieSilentlyOnFailure_data();
     void trierAndEmptyDieSilentlyOnFailure();
@@ -89,6 +90,51 @@ void TstToken::callbacksRunInOwningThread()
         QCOMPARE(result.toInt(), 42);
     }
     QTRY_COMPARE(destroyed.count(), 1);
+}
+
+void TstToken::everyReceiverHearsACrossThreadFinish()
+{
+    // The token's own handler deletes it; another receiver (a poller waiting for the end) must still hear of
+    // the end, however the two threads interleave.
+    constexpr int Count = 1000;
+    QObject listener;
+    int ownHandlers = 0;
+    int others = 0;
+    int heard = 0;
+    QVector<Token *> tokens;
+    for (int i = 0; i < Count; ++i) {
+        Token *token = Token::Guarantee([&ownHandlers](Token *) { ++ownHandlers; });
+        // Receivers ahead of the one counted widen the moment in which the two threads could interleave.
+        for (int other = 0; other < 20; ++other)
+            connect(token, &Token::errorOccurred, &listener, [&others] { ++others; });
+        connect(token, &Token::errorOccurred, &listener, [&heard] { ++heard; });
+        connect(token, &Token::completed, &listener, [&heard] { ++heard; });
+        tokens.append(token);
+    }
+    std::unique_ptr<QThread> thread(QThread::create([tokens] {
+        for (int i = 0; i < tokens.size(); ++i) {
+            if (i % 2)
+                tokens.at(i)->setErrorOccurred(-1, QStringLiteral("clear queue"));
+            else
+                tokens.at(i)->setCompleted();
+            QThread::usleep(100);
+        }
+    }));
+    // The owning thread runs its event loop, deleting tokens as soon as their handlers are done, while the other
+    // thread finishes them.
+    QEventLoop loop;
+    QTimer check;
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        if (ownHandlers == Count)
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    QCOMPARE(ownHandlers, Count);
+    QVERIFY(thread->wait(5000));
+    QTRY_COMPARE(heard, Count);
 }
 
 void TstToken::callbackNeverRunsInsideSetter()
