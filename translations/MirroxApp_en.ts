@@ -63,7 +63,7 @@
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/AlertPolicy.cpp" line="155" />
+        <location filename="../app/devices/AlertPolicy.cpp" line="157" />
         <source>not answering for %n polling tick(s)</source>
         <translation>
             <numerusform>not answering for %n polling tick</numerusform>
@@ -71,7 +71,7 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="193" />
+        <location filename="../app/devices/AlertPolicy.cpp" line="201" />
         <source>%1 (address %2): %3</source>
         <translation type="unfinished" />
     </message>

@@ -149,6 +149,8 @@ void AlertPolicy::onPingEnded(int address, bool answered)
         }
         return;
     }
+    if (!m_connected)
+        return;
     if (++device.missedTicks >= SilentTicks && !device.silent) {
         device.silent = true;
         raise(address, QStringLiteral("no-answer"), Alert::Severity::Critical,
@@ -158,8 +160,14 @@ void AlertPolicy::onPingEnded(int address, bool answered)
 
 void AlertPolicy::onConnectionInterrupted()
 {
+    m_connected = false;
     for (DeviceState &device : m_devices)
         device.missedTicks = 0;
+}
+
+void AlertPolicy::onConnectionRestored()
+{
+    m_connected = true;
 }
 
 void AlertPolicy::forget(int address)

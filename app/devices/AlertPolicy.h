@@ -41,8 +41,10 @@ public:
     void onValueRead(int address, unsigned long key, const QVariant &value);
     // The end of a polling tick's ping: answered or not.
     void onPingEnded(int address, bool answered);
-    // The connection went away or was closed: silence on the bus says nothing about the devices then.
+    // The connection went away or was closed: silence on the bus says nothing about the devices until it is
+    // back.
     void onConnectionInterrupted();
+    void onConnectionRestored();
     // A device no longer listed: what was known of it goes.
     void forget(int address);
 
@@ -75,4 +77,5 @@ private:
     QHash<int, DeviceState> m_devices;
     int m_lowCharge = DefaultLowCharge;
     int m_lowBackupTime = DefaultLowBackupTime;
+    bool m_connected = true;
 };

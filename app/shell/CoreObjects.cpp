@@ -84,6 +84,8 @@ void CoreObjects::connectAlerts()
     QObject::connect(devicePoller, &DevicePoller::pingEnded, alertPolicy, &AlertPolicy::onPingEnded);
     QObject::connect(hub, &ConnectionHub::disconnected, alertPolicy, &AlertPolicy::onConnectionInterrupted);
     QObject::connect(hub, &ConnectionHub::connectionClosed, alertPolicy, &AlertPolicy::onConnectionInterrupted);
+    QObject::connect(hub, &ConnectionHub::reconnected, alertPolicy, &AlertPolicy::onConnectionRestored);
+    QObject::connect(hub, &ConnectionHub::connectionOpened, alertPolicy, &AlertPolicy::onConnectionRestored);
     QObject::connect(alertPolicy, &AlertPolicy::alertRaised, notifyCommand, &NotifyCommand::run);
     QObject::connect(notifyCommand, &NotifyCommand::failed, messageHandler,
                      [handler = messageHandler](const QString &message) { handler->handleError(-1, message); });

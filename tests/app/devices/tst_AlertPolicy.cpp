@@ -35,6 +35,8 @@ void apply(AlertPolicy &policy, const QString &step)
         policy.onPingEnded(3, false);
     else if (what == QLatin1String("interrupt"))
         policy.onConnectionInterrupted();
+    else if (what == QLatin1String("restore"))
+        policy.onConnectionRestored();
     else
         QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
 }
@@ -100,7 +102,13 @@ void TstAlertPolicy::sequences_data()
     QTest::newRow("two misses are not silence") << QStringList{"silence", "silence", "answer", "silence", "silence"}
                                                 << QStringList{};
     QTest::newRow("a lost connection restarts the count")
-        << QStringList{"silence", "silence", "interrupt", "silence", "silence"} << QStringList{};
+        << QStringList{"silence", "silence", "interrupt", "restore", "silence", "silence"} << QStringList{};
+    QTest::newRow("no silence counted while the port is away")
+        << QStringList{"answer", "interrupt", "silence", "silence", "silence", "silence", "restore", "answer"}
+        << QStringList{};
+    QTest::newRow("silent after the port is back")
+        << QStringList{"interrupt", "silence", "restore", "silence", "silence", "silence"}
+        << QStringList{"no-answer"};
     QTest::newRow("whole mains failure")
         << QStringList{"state 4", "ups 0", "charge 100", "backup 60", "state 5", mains, "charge 60", "charge 15",
                        "backup 4", "charge 10", "state 4", "ups 0", "charge 40", "backup 20"}

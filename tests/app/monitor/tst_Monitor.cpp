@@ -187,6 +187,8 @@ void TstMonitor::monitorsLogsAndAlertsAcrossALostPort()
     QCOMPARE(monitor.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(monitor.process().exitCode(), 0);
     QVERIFY(monitor.told(QStringLiteral("Stopped polling %1").arg(link)));
+    // The devices were silent only while the port was away: that is not told as their silence.
+    QVERIFY2(!monitor.told(QStringLiteral("no-answer")), qPrintable(monitor.errorOutput()));
 
     // Both files whole, with the mains failure of unit 3 in the event log.
     const QByteArray events = fileBytes(data + QStringLiteral("/EventLog.bin"));
