@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +76,7 @@ private slots:
     void badInput();
     void editsTheListWithoutAPort();
     void monitorsLogsAndAlertsAcrossALostPort();
+    void serviceUnitIsValid();
 };
 
 void TstMonitor::badInput_data()
@@ -205,6 +208,25 @@ void TstMonitor::monitorsLogsAndAlertsAcrossALostPort()
     ApplicationObjects objects(data);
     QCOMPARE(objects.coreManager->eventLogModel()->rowCount(), events.size() / EventLogRecord::RecordSize);
     QCOMPARE(objects.coreManager->parameterLogModel()->rowCount(), rows.size() / ParameterLogRecord::RecordSize);
+}
+
+void TstMonitor::serviceUnitIsValid()
+{
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        QSKIP("systemd-analyze is not installed");
+    QString unit = QString::fromUtf8(fileBytes(QStringLiteral(VANTREL_MONITOR_UNIT)));
+    QVERIFY(unit.contains(QStringLiteral("ExecStart=")));
+    // The installed program is not there yet: the one just built stands in for it.
+    unit.replace(QRegularExpression(QStringLiteral("ExecStart=\\S+")), QStringLiteral("ExecStart=" VANTREL_MONITOR));
+    QTemporaryDir dir;
+    const QString instance = dir.filePath(QStringLiteral("vantrel-monitor@ttyUSB0.service"));
+    writeFile(instance, unit.toUtf8());
+    QProcess verify;
+    verify.start(analyze, {QStringLiteral("verify"), QStringLiteral("--man=no"), instance});
+    QVERIFY(verify.waitForFinished(60000));
+    const QString output = QString::fromUtf8(verify.readAllStandardError() + verify.readAllStandardOutput());
+    QVERIFY2(verify.exitCode() == 0 && output.trimmed().isEmpty(), qPrintable(output));
 }
 
 QTEST_MAIN(TstMonitor)
