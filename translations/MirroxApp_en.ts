@@ -1610,28 +1610,28 @@
 <context>
     <name>MonitorService</name>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="42" />
+        <location filename="../app/monitor/MonitorService.cpp" line="43" />
         <source>Connection to %1 lost; trying to reconnect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="45" />
+        <location filename="../app/monitor/MonitorService.cpp" line="46" />
         <source>Connection to %1 restored</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="53" />
-        <location filename="../app/monitor/MonitorService.cpp" line="100" />
+        <location filename="../app/monitor/MonitorService.cpp" line="54" />
+        <location filename="../app/monitor/MonitorService.cpp" line="101" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="55" />
+        <location filename="../app/monitor/MonitorService.cpp" line="56" />
         <source>Device %1 listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/monitor/MonitorService.cpp" line="83" />
+        <location filename="../app/monitor/MonitorService.cpp" line="84" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -1639,12 +1639,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="102" />
+        <location filename="../app/monitor/MonitorService.cpp" line="103" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/monitor/MonitorService.cpp" line="106" />
+        <location filename="../app/monitor/MonitorService.cpp" line="107" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -1652,12 +1652,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="110" />
+        <location filename="../app/monitor/MonitorService.cpp" line="111" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="118" />
+        <location filename="../app/monitor/MonitorService.cpp" line="119" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
@@ -1785,12 +1785,17 @@
 <context>
     <name>TrayNotifier</name>
     <message>
-        <location filename="../app/shell/TrayNotifier.cpp" line="32" />
+        <location filename="../app/shell/TrayNotifier.cpp" line="33" />
         <source>%1: %2</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../app/shell/TrayNotifier.cpp" line="45" />
+        <source>%1 at %2</source>
+        <translation type="unfinished" />
+    </message>
     <message numerus="yes">
-        <location filename="../app/shell/TrayNotifier.cpp" line="52" />
+        <location filename="../app/shell/TrayNotifier.cpp" line="58" />
         <source>%1: %n device(s), %2 on battery, %3 with alarms</source>
         <translation>
             <numerusform>%1: %n device, %2 on battery, %3 with alarms</numerusform>

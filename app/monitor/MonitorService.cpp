@@ -13,6 +13,7 @@
 #include "shell/CoreObjects.h"
 #include "widgets/MessageHandler.h"
 
+#include <QDateTime>
 #include <QPointer>
 
 #include <cstdio>
@@ -132,7 +133,10 @@ void MonitorService::tell(int priority, const QString &line)
 {
     QString text = line;
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // The journal stamps each line itself.
     if (m_journal)
         m_err << '<' << priority << '>';
+    else
+        m_err << QDateTime::currentDateTime().toString(Qt::ISODate) << ' ';
     m_err << text << Qt::endl;
 }

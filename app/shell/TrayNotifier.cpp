@@ -4,6 +4,7 @@
 #include "devices/DeviceModel.h"
 #include "util/AppInfo.h"
 
+#include <QLocale>
 #include <QTimer>
 
 namespace {
@@ -34,9 +35,14 @@ void TrayNotifier::notify(const Alert &alert)
     // have it. The status line is left to failures of the program's own actions, which a burst of alerts
     // would push out.
     if (m_trayIcon && m_trayIcon->isVisible())
-        m_trayIcon->showMessage(title, alert.message, icon, NotificationTime);
-    emit notified(title, alert.message, icon);
+        m_trayIcon->showMessage(title, text(alert), icon, NotificationTime);
+    emit notified(title, text(alert), icon);
     scheduleSummary();
+}
+
+QString TrayNotifier::text(const Alert &alert)
+{
+    return tr("%1 at %2").arg(alert.message, QLocale().toString(alert.time.time(), QLocale::LongFormat));
 }
 
 QString TrayNotifier::summary() const

@@ -18,6 +18,8 @@ public:
     TrayNotifier(QSystemTrayIcon *trayIcon, DeviceModel *deviceModel, QObject *parent = nullptr);
 
     void notify(const Alert &alert);
+    // What a notification says: the alert and when it happened.
+    static QString text(const Alert &alert);
     QString summary() const;
 
 signals:

@@ -99,7 +99,8 @@ void TstKeepMonitoring::closingWithTheSettingOnKeepsPollingAndAlerting()
     QTRY_VERIFY_WITH_TIMEOUT(
         std::any_of(notified.cbegin(), notified.cend(),
                     [](const QList<QVariant> &arguments) {
-                        return arguments.at(1).toString() == QStringLiteral("Reserve (address 3): mains lost") &&
+                        return arguments.at(1).toString().startsWith(
+                                   QStringLiteral("Reserve (address 3): mains lost at ")) &&
                                arguments.at(2).value<QSystemTrayIcon::MessageIcon>() == QSystemTrayIcon::Warning;
                     }),
         15000);
