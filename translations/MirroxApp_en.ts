@@ -2657,214 +2657,214 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="11" />
+        <location filename="../app/pages/WdgSettings.ui" line="13" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="24" />
+        <location filename="../app/pages/WdgSettings.ui" line="38" />
         <source>General Settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="28" />
+        <location filename="../app/pages/WdgSettings.ui" line="42" />
         <source>System voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="40" />
+        <location filename="../app/pages/WdgSettings.ui" line="54" />
         <source>Output frequency, Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="52" />
+        <location filename="../app/pages/WdgSettings.ui" line="66" />
         <source>Output voltage drift, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="74" />
+        <location filename="../app/pages/WdgSettings.ui" line="88" />
         <source>Acc settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="78" />
+        <location filename="../app/pages/WdgSettings.ui" line="92" />
         <source>Battery count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="90" />
+        <location filename="../app/pages/WdgSettings.ui" line="104" />
         <source>Voltage of one battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="102" />
+        <location filename="../app/pages/WdgSettings.ui" line="116" />
         <source>Battery group count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="118" />
+        <location filename="../app/pages/WdgSettings.ui" line="132" />
         <source>Boost charge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="135" />
+        <location filename="../app/pages/WdgSettings.ui" line="149" />
         <source>Cyclic charge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="152" />
+        <location filename="../app/pages/WdgSettings.ui" line="166" />
         <source>Deep discharge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="169" />
+        <location filename="../app/pages/WdgSettings.ui" line="183" />
         <source>Capacity of one battery, Ah</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="185" />
+        <location filename="../app/pages/WdgSettings.ui" line="199" />
         <source>Maximum charge current, A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="213" />
+        <location filename="../app/pages/WdgSettings.ui" line="227" />
         <source>Advanced settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="217" />
+        <location filename="../app/pages/WdgSettings.ui" line="231" />
         <source>Parallel id</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="233" />
+        <location filename="../app/pages/WdgSettings.ui" line="247" />
         <source>Parallel unit count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="249" />
+        <location filename="../app/pages/WdgSettings.ui" line="263" />
         <source>Parallel reservation</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="265" />
+        <location filename="../app/pages/WdgSettings.ui" line="279" />
         <source>Bypass frequency range</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="277" />
+        <location filename="../app/pages/WdgSettings.ui" line="291" />
         <source>Bypass voltage high limit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="289" />
+        <location filename="../app/pages/WdgSettings.ui" line="303" />
         <source>Bypass voltage low limit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="301" />
+        <location filename="../app/pages/WdgSettings.ui" line="315" />
         <source>Boost charge time left, minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="317" />
+        <location filename="../app/pages/WdgSettings.ui" line="331" />
         <source>Audio signal blocked</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="322" />
+        <location filename="../app/pages/WdgSettings.ui" line="336" />
         <source>Boost charge blocked</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="339" />
+        <location filename="../app/pages/WdgSettings.ui" line="353" />
         <source>Module only settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="345" />
+        <location filename="../app/pages/WdgSettings.ui" line="359" />
         <location filename="../app/pages/WdgSettings.cpp" line="352" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="351" />
+        <location filename="../app/pages/WdgSettings.ui" line="365" />
         <source>Remote control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="356" />
+        <location filename="../app/pages/WdgSettings.ui" line="370" />
         <source>Data of battery calculated by</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="368" />
+        <location filename="../app/pages/WdgSettings.ui" line="382" />
         <source>Power rating type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="380" />
+        <location filename="../app/pages/WdgSettings.ui" line="394" />
         <source>Rectifier elapsed time, hours</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="396" />
+        <location filename="../app/pages/WdgSettings.ui" line="410" />
         <source>Rectifier time limit, hours</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="417" />
+        <location filename="../app/pages/WdgSettings.ui" line="431" />
         <source>Access</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="421" />
+        <location filename="../app/pages/WdgSettings.ui" line="435" />
         <source>Current access level:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="428" />
+        <location filename="../app/pages/WdgSettings.ui" line="442" />
         <source>User</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="434" />
+        <location filename="../app/pages/WdgSettings.ui" line="448" />
         <source>Change to:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="455" />
+        <location filename="../app/pages/WdgSettings.ui" line="469" />
         <source>Show</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="464" />
+        <location filename="../app/pages/WdgSettings.ui" line="478" />
         <source>Change access level</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="511" />
+        <location filename="../app/pages/WdgSettings.ui" line="23" />
         <source>Keep monitoring in the tray when the window is closed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="484" />
+        <location filename="../app/pages/WdgSettings.ui" line="498" />
         <location filename="../app/pages/WdgSettings.cpp" line="274" />
         <source>Upload into controller</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="491" />
+        <location filename="../app/pages/WdgSettings.ui" line="505" />
         <source>Download from controller</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="498" />
+        <location filename="../app/pages/WdgSettings.ui" line="512" />
         <source>Discard changes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="503" />
+        <location filename="../app/pages/WdgSettings.ui" line="517" />
         <source>&lt;Load indicator&gt;</source>
         <translation type="unfinished" />
     </message>
