@@ -71,7 +71,7 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="201" />
+        <location filename="../app/devices/AlertPolicy.cpp" line="193" />
         <source>%1 (address %2): %3</source>
         <translation type="unfinished" />
     </message>
@@ -1785,17 +1785,17 @@
 <context>
     <name>TrayNotifier</name>
     <message>
-        <location filename="../app/shell/TrayNotifier.cpp" line="33" />
+        <location filename="../app/shell/TrayNotifier.cpp" line="29" />
         <source>%1: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/TrayNotifier.cpp" line="45" />
+        <location filename="../app/shell/TrayNotifier.cpp" line="41" />
         <source>%1 at %2</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/shell/TrayNotifier.cpp" line="58" />
+        <location filename="../app/shell/TrayNotifier.cpp" line="54" />
         <source>%1: %n device(s), %2 on battery, %3 with alarms</source>
         <translation>
             <numerusform>%1: %n device, %2 on battery, %3 with alarms</numerusform>

@@ -1,5 +1,6 @@
 #include "devices/AlertPolicy.h"
 
+#include "devices/Device.h"
 #include "modbus/KeyUtils.h"
 #include "records/LogUtils.h"
 #include "records/MirroxEnums.h"
@@ -10,7 +11,6 @@ namespace {
 const QString Group = QStringLiteral("Alerts");
 const QString LowChargeKey = QStringLiteral("LowChargeLevel");
 const QString LowBackupTimeKey = QStringLiteral("LowBackupTime");
-constexpr quint8 BatteryMode = 5;
 // The alarm that says the mains is gone: told as such, not as one alarm among others.
 constexpr quint64 MainsAlarm = quint64(1) << 38;
 
@@ -71,7 +71,7 @@ void AlertPolicy::onValueRead(int address, unsigned long key, const QVariant &va
     DeviceState &device = m_devices[address];
     switch (key) {
     case Keys::ControllerState: {
-        const bool onBattery = quint8(value.toUInt() & 0xFF) == BatteryMode;
+        const bool onBattery = quint8(value.toUInt() & 0xFF) == Device::BatteryMode;
         if (onBattery && !device.onBattery)
             raise(address, QStringLiteral("on-battery"), Alert::Severity::Warning, tr("running on battery"));
         else if (!onBattery && device.onBattery)
@@ -173,14 +173,6 @@ void AlertPolicy::onConnectionRestored()
 void AlertPolicy::forget(int address)
 {
     m_devices.remove(address);
-}
-
-int AlertPolicy::onBatteryCount() const
-{
-    int count = 0;
-    for (const DeviceState &device : m_devices)
-        count += device.onBattery && !device.silent;
-    return count;
 }
 
 int AlertPolicy::alarmCount() const

@@ -48,8 +48,7 @@ public:
     // A device no longer listed: what was known of it goes.
     void forget(int address);
 
-    // For the tray's summary.
-    int onBatteryCount() const;
+    // Devices answering with an alarm active.
     int alarmCount() const;
 
 signals:

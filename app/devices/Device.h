@@ -12,6 +12,8 @@ class Device : public DeviceBase
 
 public:
     static constexpr quint8 NoConnection = 254;
+    // The controller state of a unit whose load runs on its battery.
+    static constexpr quint8 BatteryMode = 5;
 
     Device(int address, const QString &name, QObject *parent = nullptr);
 
@@ -19,6 +21,7 @@ public:
     void setName(const QString &name) { m_name = name; }
     quint8 status() const { return m_status; }
     bool isOnline() const { return m_online; }
+    bool isOnBattery() const { return m_status == BatteryMode; }
     bool hasAlarm() const { return m_upsAlarm != 0 || m_monitorAlarm != 0; }
     QString text(DeviceField field) const;
 

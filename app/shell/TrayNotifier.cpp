@@ -7,10 +7,6 @@
 #include <QLocale>
 #include <QTimer>
 
-namespace {
-constexpr quint8 BatteryMode = 5;
-}
-
 TrayNotifier::TrayNotifier(QSystemTrayIcon *trayIcon, DeviceModel *deviceModel, QObject *parent)
     : QObject(parent)
     , m_trayIcon(trayIcon)
@@ -52,7 +48,7 @@ QString TrayNotifier::summary() const
     const int count = m_deviceModel->columnCount();
     for (int column = 0; column < count; ++column) {
         const Device *device = m_deviceModel->device(column);
-        onBattery += device->status() == BatteryMode;
+        onBattery += device->isOnBattery();
         withAlarms += device->hasAlarm();
     }
     return tr("%1: %n device(s), %2 on battery, %3 with alarms", nullptr, count)
