@@ -48,6 +48,8 @@ public:
     // A device no longer listed: what was known of it goes.
     void forget(int address);
 
+    // Whether the device's battery is low by the thresholds (and not yet back above them with the hysteresis).
+    bool isLowBattery(int address) const { return m_devices.value(address).lowBattery; }
     // Devices answering with an alarm active.
     int alarmCount() const;
 

@@ -1,5 +1,6 @@
 #include "monitor/MonitorCommandLine.h"
 
+#include "nut/NutServer.h"
 #include "util/AppInfo.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,14 @@ MonitorCommandLine::MonitorCommandLine()
          QStringLiteral("from-to")},
         {QStringLiteral("interval"), tr("Seconds between polling ticks (1-3600, default 5)."),
          QStringLiteral("seconds")},
+        {QStringLiteral("nut-listen"),
+         tr("Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493), "
+            "instead of the settings file's NutServer/Listen; may be given more than once."),
+         QStringLiteral("address:port")},
+        {QStringLiteral("set-nut-password"),
+         tr("Reads a new password for this Network UPS Tools user from standard input, stores its digest in the "
+            "settings file and exits."),
+         QStringLiteral("user")},
     });
 }
 
@@ -107,6 +116,17 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
                             .arg(m_parser.value(QStringLiteral("search"))));
         m_searchFrom = from;
         m_searchTo = to;
+    }
+    for (const QString &value : m_parser.values(QStringLiteral("nut-listen"))) {
+        NutServer::Endpoint endpoint;
+        QString error;
+        if (!NutServer::ParseEndpoint(value, &endpoint, &error))
+            return fail(tr("--nut-listen: %1").arg(error));
+        m_nutListen << value;
+    }
+    if (m_parser.isSet(QStringLiteral("set-nut-password"))) {
+        m_nutPasswordUser = m_parser.value(QStringLiteral("set-nut-password"));
+        return Outcome::SetNutPassword;
     }
     if (m_port.isEmpty()) {
         if (!m_added.isEmpty() && !hasSearch())

@@ -9,7 +9,7 @@
 class MonitorCommandLine
 {
 public:
-    enum class Outcome { Run, EditOnly, Help, Version, Error };
+    enum class Outcome { Run, EditOnly, SetNutPassword, Help, Version, Error };
 
     MonitorCommandLine();
 
@@ -26,6 +26,8 @@ public:
     bool hasSearch() const { return m_searchFrom > 0; }
     int searchFrom() const { return m_searchFrom; }
     int searchTo() const { return m_searchTo; }
+    QStringList nutListen() const { return m_nutListen; }
+    QString nutPasswordUser() const { return m_nutPasswordUser; }
 
 private:
     Outcome fail(const QString &error);
@@ -40,4 +42,6 @@ private:
     QVector<QPair<int, QString>> m_added;
     int m_searchFrom = 0;
     int m_searchTo = 0;
+    QStringList m_nutListen;
+    QString m_nutPasswordUser;
 };

@@ -7,6 +7,7 @@
 #include "devices/DeviceModel.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/ModbusConnectContent.h"
+#include "nut/NutServer.h"
 #include "monitor/MonitorCommandLine.h"
 #include "params/TimeManager.h"
 #include "records/CoreManager.h"
@@ -55,6 +56,19 @@ void MonitorService::addDevices()
         m_objects->deviceModel->addDevice(added.first, name);
         tell(Info, tr("Device %1 listed as \"%2\"").arg(added.first).arg(name));
     }
+}
+
+bool MonitorService::startNutServer()
+{
+    const QStringList problems = m_objects->startNutServer(m_options.nutListen());
+    NutServer *server = m_objects->nutServer;
+    for (const QString &problem : problems)
+        tell(server->isListening() ? Warning : Error, problem);
+    if (server->isListening()) {
+        tell(Notice, tr("Network UPS Tools server listening on %1")
+                         .arg(server->listenAddresses().join(QStringLiteral(", "))));
+    }
+    return problems.isEmpty() || server->isListening();
 }
 
 void MonitorService::start()

@@ -25,6 +25,8 @@ public:
     // Opens the port; polling starts once it is open. A port that will not open ends the program.
     void start();
     void stop();
+    // Starts the Network UPS Tools server if asked for; false when it was and listens nowhere.
+    bool startNutServer();
 
 signals:
     // The program should end with this status.

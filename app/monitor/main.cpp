@@ -3,10 +3,12 @@
 #include "monitor/MonitorService.h"
 #include "monitor/SignalWatcher.h"
 #include "shell/CoreObjects.h"
+#include "shell/PasswordPrompt.h"
 #include "util/AppInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 
@@ -29,6 +31,14 @@ int main(int argc, char *argv[])
     case MonitorCommandLine::Outcome::Error:
         err << "vantrel-monitor: " << options.errorText() << '\n';
         return 2;
+    case MonitorCommandLine::Outcome::SetNutPassword:
+        if (!QDir().mkpath(QFileInfo(options.configFile()).absolutePath())) {
+            err << "vantrel-monitor: " << QCoreApplication::translate("main", "The data folder %1 cannot be made.")
+                                               .arg(QFileInfo(options.configFile()).absolutePath())
+                << '\n';
+            return 2;
+        }
+        return PasswordPrompt::StoreNutPassword(options.configFile(), options.nutPasswordUser());
     case MonitorCommandLine::Outcome::Run:
     case MonitorCommandLine::Outcome::EditOnly:
         break;
@@ -62,6 +72,11 @@ int main(int argc, char *argv[])
         app.quit();
     });
     service.start();
+    // Clients that count on the server would take its absence for a lost UPS.
+    if (!service.startNutServer()) {
+        service.stop();
+        return 1;
+    }
     app.exec();
     service.stop();
     return status;

@@ -86,11 +86,20 @@ const char *const AlarmNames[] = {
     QT_TRANSLATE_NOOP("MirroxEnums", "BatteryFault"),
 };
 
-QString alarmName(LogEvent event, int firstCode, int firstIndex, int count)
+// The untranslated name, or null for an event outside the range.
+const char *alarmIdentifier(LogEvent event, int firstCode, int firstIndex, int count)
 {
     if (event < firstCode || event >= firstCode + count)
+        return nullptr;
+    return AlarmNames[firstIndex + event - firstCode];
+}
+
+QString alarmName(LogEvent event, int firstCode, int firstIndex, int count)
+{
+    const char *identifier = alarmIdentifier(event, firstCode, firstIndex, count);
+    if (!identifier)
         return MirroxEnums::tr("Unknown");
-    return QCoreApplication::translate("MirroxEnums", AlarmNames[firstIndex + event - firstCode]);
+    return QCoreApplication::translate("MirroxEnums", identifier);
 }
 
 } // namespace
@@ -112,6 +121,18 @@ QString MirroxEnums::upsAlarmName(quint64 flag)
 QString MirroxEnums::monitorAlarmName(quint16 flag)
 {
     return alarmName(LogUtils::monitorAlarmEvent(flag), EventVocabulary::MonitorAlarmFirst, 51, 8);
+}
+
+QString MirroxEnums::upsAlarmIdentifier(quint64 flag)
+{
+    return QString::fromLatin1(
+        alarmIdentifier(LogUtils::upsAlarmEvent(flag), EventVocabulary::UpsAlarmFirst, 0, 51));
+}
+
+QString MirroxEnums::monitorAlarmIdentifier(quint16 flag)
+{
+    return QString::fromLatin1(
+        alarmIdentifier(LogUtils::monitorAlarmEvent(flag), EventVocabulary::MonitorAlarmFirst, 51, 8));
 }
 
 QString MirroxEnums::workingModeName(uint mode)

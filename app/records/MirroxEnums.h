@@ -15,6 +15,9 @@ public:
     static QString stateName(uint state);
     static QString upsAlarmName(quint64 flag);
     static QString monitorAlarmName(quint16 flag);
+    // The same names untranslated, for other programs to read; empty for an unknown flag.
+    static QString upsAlarmIdentifier(quint64 flag);
+    static QString monitorAlarmIdentifier(quint16 flag);
     static QString workingModeName(uint mode);
     // True for a value with exactly one defined alarm bit set.
     static bool isUpsAlarm(quint64 flag);

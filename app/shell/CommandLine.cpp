@@ -37,6 +37,17 @@ CommandLine::CommandLine(const QStringList &arguments)
                                                   "The folder of the settings file and the logs, e.g. one written by "
                                                   "vantrel-monitor."),
                       QStringLiteral("dir"))
+    , m_setNutPasswordOption(QStringLiteral("set-nut-password"),
+                             QCoreApplication::translate(
+                                 "CommandLine",
+                                 "Reads a new password for this Network UPS Tools user from standard input, stores "
+                                 "its digest in the settings file and exits."),
+                             QStringLiteral("user"))
+    , m_nutListenOption(QStringLiteral("nut-listen"),
+                        QCoreApplication::translate("CommandLine",
+                                                    "Serves the units to Network UPS Tools clients on this address "
+                                                    "and port (e.g. 127.0.0.1:3493); may be given more than once."),
+                        QStringLiteral("address:port"))
 {
     m_parser.setApplicationDescription(
         QCoreApplication::translate("CommandLine", "Watches and configures UPS units on a Modbus RTU serial bus."));
@@ -47,13 +58,16 @@ CommandLine::CommandLine(const QStringList &arguments)
     m_parser.addOption(m_connectOption);
     m_parser.addOption(m_trayOption);
     m_parser.addOption(m_dataDirOption);
+    m_parser.addOption(m_setNutPasswordOption);
+    m_parser.addOption(m_nutListenOption);
     // Qt's own options (-platform, -style, ...) are unknown here; they do not stop the window from starting.
     m_parsed = m_parser.parse(arguments);
 }
 
 bool CommandLine::isConsoleCommand() const
 {
-    return m_parser.isSet(m_helpOption) || m_parser.isSet(m_versionOption) || m_parser.isSet(m_setPasswordOption);
+    return m_parser.isSet(m_helpOption) || m_parser.isSet(m_versionOption) || m_parser.isSet(m_setPasswordOption)
+           || m_parser.isSet(m_setNutPasswordOption);
 }
 
 int CommandLine::runConsoleCommand()
@@ -70,6 +84,11 @@ int CommandLine::runConsoleCommand()
     if (!m_parsed) {
         QTextStream(stderr) << m_parser.errorText() << '\n';
         return 2;
+    }
+    if (m_parser.isSet(m_setNutPasswordOption)) {
+        QDir().mkpath(dataLocation());
+        return PasswordPrompt::StoreNutPassword(dataLocation() + QStringLiteral("/config.ini"),
+                                                m_parser.value(m_setNutPasswordOption));
     }
     return setPassword(m_parser.value(m_setPasswordOption));
 }
@@ -96,22 +115,16 @@ int CommandLine::setPassword(const QString &levelName)
     }
 
     const QString levelText = AccessUtils::ToString(level);
-    const QString password =
-        PasswordPrompt::Read(QCoreApplication::translate("CommandLine", "New %1 password: ").arg(levelText));
+    QString error;
+    const QString password = PasswordPrompt::ReadNew(
+        QCoreApplication::translate("CommandLine", "New %1 password: ").arg(levelText), &error);
     if (password.isEmpty()) {
-        err << QCoreApplication::translate("CommandLine", "No password given; nothing was stored.") << '\n';
+        err << error << '\n';
         return 1;
     }
-    if (PasswordPrompt::IsInteractive()) {
-        const QString again = PasswordPrompt::Read(QCoreApplication::translate("CommandLine", "Repeat it: "));
-        if (again != password) {
-            err << QCoreApplication::translate("CommandLine", "The passwords differ; nothing was stored.") << '\n';
-            return 1;
-        }
-    }
 
-    QDir().mkpath(AppInfo::AppDataLocation());
-    IniSettings settings(AppInfo::AppDataLocation(), QStringLiteral("config.ini"));
+    QDir().mkpath(dataLocation());
+    IniSettings settings(dataLocation(), QStringLiteral("config.ini"));
     if (!AccessUtils::StorePassword(settings, level, password)) {
         err << QCoreApplication::translate("CommandLine", "The password could not be stored in %1.")
                    .arg(settings.fileName())

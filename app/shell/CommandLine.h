@@ -11,7 +11,7 @@ class CommandLine
 public:
     explicit CommandLine(const QStringList &arguments);
 
-    // True for --help, --version and --set-password, which need no display.
+    // True for --help, --version, --set-password and --set-nut-password, which need no display.
     bool isConsoleCommand() const;
     int runConsoleCommand();
     // The port given with --port, empty without one.
@@ -22,6 +22,8 @@ public:
     bool startInTray() const { return m_parser.isSet(m_trayOption); }
     // The folder of the settings file and the logs: the one given with --data-dir, or the usual one.
     QString dataLocation() const;
+    // The endpoints given with --nut-listen, which start the Network UPS Tools server on them.
+    QStringList nutListen() const { return m_parser.values(m_nutListenOption); }
 
 private:
     int setPassword(const QString &levelName);
@@ -34,5 +36,7 @@ private:
     QCommandLineOption m_connectOption;
     QCommandLineOption m_trayOption;
     QCommandLineOption m_dataDirOption;
+    QCommandLineOption m_setNutPasswordOption;
+    QCommandLineOption m_nutListenOption;
     bool m_parsed = false;
 };

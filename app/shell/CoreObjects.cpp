@@ -5,16 +5,21 @@
 #include "devices/DeviceModel.h"
 #include "devices/DevicePoller.h"
 #include "devices/NotifyCommand.h"
+#include "devices/NutDeviceSource.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusModule.h"
+#include "nut/NutServer.h"
+#include "nut/NutUserList.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
 #include "records/CoreManager.h"
 #include "util/AccessUtils.h"
+#include "util/AppInfo.h"
 #include "util/IniSettings.h"
 #include "widgets/MessageHandler.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -56,10 +61,51 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
         m_startProblems << refusal;
     }
     connectAlerts();
+    nutSource = new NutDeviceSource(hub, slotManager, deviceModel, timeManager, alertPolicy, nullptr);
+    nutServer = new NutServer(nutSource, nullptr);
+    nutServer->setVersionText(QStringLiteral("Vantrel %1 - Network UPS Tools compatible data server")
+                                  .arg(AppInfo::Version()));
+    NutUserList users;
+    users.load(*settings, &m_startProblems);
+    nutServer->setUsers(users);
+    QObject::connect(nutServer, &NutServer::commandReported, messageHandler,
+                     [handler = messageHandler](const QString &report, bool failed) {
+                         handler->addMessage(report, failed);
+                     });
+}
+
+QStringList CoreObjects::startNutServer(const QStringList &listen)
+{
+    const QString group = QStringLiteral("NutServer");
+    QStringList texts = listen;
+    if (texts.isEmpty()) {
+        if (!settings->getValue(group, QStringLiteral("Enabled"), false).toBool())
+            return {};
+        const QVariant stored = settings->getValue(group, QStringLiteral("Listen"), QStringLiteral("127.0.0.1:3493"));
+        texts = stored.type() == QVariant::StringList ? stored.toStringList()
+                                                      : stored.toString().split(QLatin1Char(','));
+    }
+    QStringList problems;
+    QList<NutServer::Endpoint> endpoints;
+    for (const QString &text : texts) {
+        if (text.trimmed().isEmpty())
+            continue;
+        NutServer::Endpoint endpoint;
+        QString error;
+        if (NutServer::ParseEndpoint(text, &endpoint, &error))
+            endpoints << endpoint;
+        else
+            problems << QCoreApplication::translate("CoreObjects", "Network UPS Tools server: %1").arg(error);
+    }
+    if (!nutServer->listen(endpoints, &problems))
+        problems << QCoreApplication::translate("CoreObjects", "The Network UPS Tools server is not running.");
+    return problems;
 }
 
 CoreObjects::~CoreObjects()
 {
+    delete nutServer;
+    delete nutSource;
     delete notifyCommand;
     delete alertPolicy;
     delete devicePoller;

@@ -12,6 +12,8 @@ class IniSettings;
 class MessageHandler;
 class ModbusModule;
 class NotifyCommand;
+class NutDeviceSource;
+class NutServer;
 class SlotManager;
 class TimeManager;
 
@@ -32,6 +34,11 @@ public:
     // A notify command is set in the settings file but cannot be run.
     bool notifyCommandRefused() const { return m_notifyCommandRefused; }
 
+    // Starts the Network UPS Tools server when the settings file enables it or listen names endpoints
+    // ("address:port", overriding the file's). Returns a sentence for each endpoint it could not listen on or
+    // could not read; listening on none of them is one of those.
+    QStringList startNutServer(const QStringList &listen);
+
     IniSettings *settings;
     MessageHandler *messageHandler;
     SlotManager *slotManager;
@@ -43,6 +50,8 @@ public:
     DevicePoller *devicePoller;
     AlertPolicy *alertPolicy;
     NotifyCommand *notifyCommand;
+    NutDeviceSource *nutSource;
+    NutServer *nutServer;
 
 private:
     void connectAlerts();

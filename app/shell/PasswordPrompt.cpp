@@ -1,5 +1,11 @@
 #include "shell/PasswordPrompt.h"
 
+
+#include "nut/NutUserList.h"
+#include "util/IniSettings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -35,4 +41,54 @@ QString PasswordPrompt::Read(const QString &prompt)
         QTextStream(stderr) << '\n';
     }
     return QString::fromStdString(line);
+}
+
+QString PasswordPrompt::ReadNew(const QString &prompt, QString *error)
+{
+    const QString password = Read(prompt);
+    if (password.isEmpty()) {
+        *error = QCoreApplication::translate("PasswordPrompt", "No password given; nothing was stored.");
+        return QString();
+    }
+    if (IsInteractive()) {
+        const QString again = Read(QCoreApplication::translate("PasswordPrompt", "Repeat it: "));
+        if (again != password) {
+            *error = QCoreApplication::translate("PasswordPrompt", "The passwords differ; nothing was stored.");
+            return QString();
+        }
+    }
+    return password;
+}
+
+int PasswordPrompt::StoreNutPassword(const QString &settingsFile, const QString &user)
+{
+    QTextStream err(stderr);
+    if (!NutUserList::IsValidName(user)) {
+        err << QCoreApplication::translate("PasswordPrompt",
+                                           "\"%1\" is not a user name: use letters, digits, dots, dashes and "
+                                           "underscores.")
+                   .arg(user)
+            << '\n';
+        return 2;
+    }
+    QString error;
+    const QString password = ReadNew(
+        QCoreApplication::translate("PasswordPrompt", "New Network UPS Tools password of %1: ").arg(user), &error);
+    if (password.isEmpty()) {
+        err << error << '\n';
+        return 1;
+    }
+    IniSettings settings(QFileInfo(settingsFile).absoluteFilePath());
+    if (!NutUserList::StorePassword(settings, user, password)) {
+        err << QCoreApplication::translate("PasswordPrompt", "The password could not be stored in %1.")
+                   .arg(settings.fileName())
+            << '\n';
+        return 1;
+    }
+    err << QCoreApplication::translate("PasswordPrompt",
+                                       "The password of %1 was stored. Give the user a role (Users\\%1\\Upsmon) "
+                                       "or instant commands (Users\\%1\\InstantCommands) in the NutServer group.")
+               .arg(user)
+        << '\n';
+    return 0;
 }

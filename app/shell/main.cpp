@@ -1,14 +1,17 @@
+#include "nut/NutServer.h"
 #include "shell/ApplicationObjects.h"
 #include "shell/CommandLine.h"
 #include "shell/MwDesktop.h"
 #include "shell/Translations.h"
 #include "shell/WdgConnection.h"
+#include "widgets/MessageHandler.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QSystemTrayIcon>
+#include <QTextStream>
 #include <QTimer>
 
 namespace {
@@ -51,6 +54,13 @@ int main(int argc, char *argv[])
     } else {
         objects.mainWindow->show();
     }
+    for (const QString &problem : objects.startNutServer(commandLine.nutListen())) {
+        objects.messageHandler->addMessage(problem, true);
+        QTextStream(stderr) << problem << Qt::endl;
+    }
+    // What clients made the units do is also told where a service's output goes.
+    QObject::connect(objects.nutServer, &NutServer::commandReported, &app,
+                     [](const QString &report, bool) { QTextStream(stderr) << report << Qt::endl; });
     if (commandLine.connectAtStart())
         QTimer::singleShot(0, objects.wdgConnection, &WdgConnection::btConnectClicked);
     const int exitCode = app.exec();

@@ -19,6 +19,7 @@ private slots:
     void commandsChangeState();
     void mainsFailureScenario();
     void alarmsComeAndGo();
+    void drainScenarioRunsTheBatteryDown();
     void scenarioForOneUnit();
     void linkLivesAsLongAsTheBus();
     void helpNamesEveryFault();
@@ -141,6 +142,18 @@ void TstUpsSimulator::mainsFailureScenario()
     QTRY_VERIFY_WITH_TIMEOUT(snapshot().value(30086) & 0x0100, 3000);
     QTRY_VERIFY_WITH_TIMEOUT(snapshot().value(30080) == 4, 5000);
     QVERIFY(snapshot().value(30081) & 0x0400);
+}
+
+void TstUpsSimulator::drainScenarioRunsTheBatteryDown()
+{
+    UpsSimulator simulator({QStringLiteral("--scenario"), QStringLiteral("drain=1")});
+    QVERIFY(simulator.start());
+    // Battery mode after a second and for good; the charge (30036) falls well below 20 % within 25 s.
+    QTRY_VERIFY_WITH_TIMEOUT(poll(simulator.port(), 1, 4, 30080, 1).value(30080) == 5, 5000);
+    const int early = poll(simulator.port(), 1, 4, 30036, 1).value(30036);
+    QVERIFY2(early > 80, qPrintable(QString::number(early)));
+    QTRY_VERIFY_WITH_TIMEOUT(poll(simulator.port(), 1, 4, 30036, 1).value(30036) < 15, 30000);
+    QCOMPARE(poll(simulator.port(), 1, 4, 30080, 1).value(30080), 5);
 }
 
 void TstUpsSimulator::alarmsComeAndGo()

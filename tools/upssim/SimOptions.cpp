@@ -20,6 +20,9 @@ const char *SimOptions::usage()
            "  --scenario alarms[=SECONDS]\n"
            "                            a fan fault comes and goes every SECONDS (default 20)\n"
            "  --scenario fan-fault      a fan fault that stays\n"
+           "  --scenario drain[=SECONDS]\n"
+           "                            mains present for SECONDS (default 10), then failed for good, the charge\n"
+           "                            falling 4 % a second\n"
            "  --fault KIND[,unit=N][,register=R][,count=N|,rate=P][,skip=N][,ms=N][,bytes=N][,code=N]\n"
            "                            KIND: silent, noise, bad-crc, exception, wrong-address, short (a read\n"
            "                            answered one register short), delay (the reply sent ms=N late,\n"
@@ -70,6 +73,8 @@ bool parseScenario(std::string text, SimOptions *options, std::string *message)
         scenario->mainsFailurePeriod = seconds ? seconds : 30;
     } else if (name == "alarms") {
         scenario->alarmPeriod = seconds ? seconds : 20;
+    } else if (name == "drain") {
+        scenario->drainAfter = seconds ? seconds : 10;
     } else if (name == "fan-fault") {
         scenario->fanFault = true;
     } else {

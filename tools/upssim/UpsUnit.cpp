@@ -97,6 +97,8 @@ void UpsUnit::setWord64(int firstRegister, uint64_t value)
 
 bool UpsUnit::mainsFailed(double seconds) const
 {
+    if (m_scenario.drainAfter > 0 && seconds >= m_scenario.drainAfter)
+        return true;
     if (m_scenario.mainsFailurePeriod <= 0)
         return false;
     return (long(seconds) / m_scenario.mainsFailurePeriod) % 2 == 1;
@@ -114,7 +116,7 @@ void UpsUnit::update(Clock::time_point now)
     if (!failed)
         m_failureStarted = -1;
     // Each change of the mains as the bus shows it, for checks that the program logged every one.
-    if (m_scenario.mainsFailurePeriod > 0 && m_mainsShown != int(failed)) {
+    if ((m_scenario.mainsFailurePeriod > 0 || m_scenario.drainAfter > 0) && m_mainsShown != int(failed)) {
         if (m_mainsShown >= 0)
             std::printf("-- unit %d mains %s at %lld\n", m_address, failed ? "failed" : "restored",
                         static_cast<long long>(std::time(nullptr)));
@@ -133,7 +135,9 @@ void UpsUnit::update(Clock::time_point now)
     input(30013) = m_inverterOn ? tenths(50.0 + 0.05 * std::sin(seconds / 30.0)) : 0;
 
     const bool discharging = failed || testing;
-    m_charge += discharging ? -1.5 * elapsed : 0.5 * elapsed;
+    // A draining unit runs down fast enough for a test to see its battery go low.
+    const double dischargeRate = m_scenario.drainAfter > 0 ? 4.0 : 1.5;
+    m_charge += discharging ? -dischargeRate * elapsed : 0.5 * elapsed;
     m_charge = std::clamp(m_charge, 5.0, 100.0);
     // The battery voltage as of one block, in two halves: the program multiplies by the block count.
     const double block = holding(40015) * (discharging ? 0.95 + 0.05 * m_charge / 100 : 1.13);

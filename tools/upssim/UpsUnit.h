@@ -17,6 +17,7 @@ public:
         int mainsFailurePeriod = 0; // seconds of mains present, then as long failed, in turn; 0: never
         int alarmPeriod = 0;        // seconds an alarm stays, then as long gone; 0: never
         bool fanFault = false;      // a fan fault that stays
+        int drainAfter = 0;         // seconds of mains present, then failed for good with a fast discharge; 0: never
 
         // This scenario with the settings of another one added.
         Scenario merged(const Scenario &other) const
@@ -25,6 +26,7 @@ public:
             result.mainsFailurePeriod = other.mainsFailurePeriod ? other.mainsFailurePeriod : mainsFailurePeriod;
             result.alarmPeriod = other.alarmPeriod ? other.alarmPeriod : alarmPeriod;
             result.fanFault = fanFault || other.fanFault;
+            result.drainAfter = other.drainAfter ? other.drainAfter : drainAfter;
             return result;
         }
     };

@@ -1,0 +1,85 @@
+#include "nut/NutAuthGuard.h"
+
+#include "nut/NutUserList.h"
+#include "util/PasswordDigest.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+// A digest no password matches, made once, with the cost of a real one.
+QString decoyDigest()
+{
+    static const QString digest = PasswordDigest::Create(QStringLiteral("decoy \x01 never typed"));
+    return digest;
+}
+
+} // namespace
+
+NutAuthGuard::NutAuthGuard(const NutUserList *users, QObject *parent)
+    : QObject(parent)
+    , m_users(users)
+{
+    m_clock.start();
+    // Made ahead, so that the first unknown name costs no more than the others.
+    QtConcurrent::run([] { decoyDigest(); });
+}
+
+bool NutAuthGuard::isBlocked(const QString &address) const
+{
+    const auto found = m_failures.constFind(address);
+    if (found == m_failures.constEnd())
+        return false;
+    const qint64 now = m_clock.elapsed();
+    const auto recent = std::count_if(found->cbegin(), found->cend(),
+                                      [now](qint64 time) { return now - time < WindowMs; });
+    return recent >= AllowedFailures;
+}
+
+void NutAuthGuard::check(const QString &address, const QString &user, const QString &password, QObject *context,
+                         const std::function<void(bool)> &done)
+{
+    QPointer<QObject> alive(context);
+    if (isBlocked(address)) {
+        QMetaObject::invokeMethod(
+            this, [alive, done] { if (alive) done(false); }, Qt::QueuedConnection);
+        return;
+    }
+    const bool known = m_users->contains(user);
+    const QString digest = known ? m_users->user(user).digest : QString();
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, address, alive, done] {
+        const bool valid = watcher->result();
+        watcher->deleteLater();
+        if (!valid)
+            recordFailure(address);
+        if (alive)
+            done(valid);
+    });
+    watcher->setFuture(QtConcurrent::run([known, digest, password] {
+        const bool matches = PasswordDigest::Matches(known ? digest : decoyDigest(), password);
+        return known && matches;
+    }));
+}
+
+void NutAuthGuard::recordFailure(const QString &address)
+{
+    const qint64 now = m_clock.elapsed();
+    if (!m_failures.contains(address) && m_failures.size() >= MaxAddresses) {
+        // Forget the address whose last failure is the oldest.
+        auto oldest = m_failures.begin();
+        for (auto it = m_failures.begin(); it != m_failures.end(); ++it) {
+            if (it->last() < oldest->last())
+                oldest = it;
+        }
+        m_failures.erase(oldest);
+    }
+    QVector<qint64> &times = m_failures[address];
+    times.append(now);
+    while (times.size() > AllowedFailures)
+        times.removeFirst();
+}

@@ -1,0 +1,75 @@
+#include "nut/NutConnection.h"
+
+#include "nut/NutServer.h"
+#include "nut/NutSession.h"
+
+#include <QTcpSocket>
+
+NutConnection::NutConnection(QTcpSocket *socket, NutServer *server)
+    : QObject(server)
+    , m_socket(socket)
+    , m_peerAddress(socket->peerAddress().toString())
+{
+    m_socket->setParent(this);
+    // Qt stops reading from the system once this much waits, so a flood stays in the kernel's buffers.
+    m_socket->setReadBufferSize(NutServer::MaxLineLength + 2);
+    m_session = new NutSession(server, m_peerAddress, this);
+    connect(m_session, &NutSession::answered, this, &NutConnection::send);
+    connect(m_session, &NutSession::idle, this, &NutConnection::readLines);
+    connect(m_session, &NutSession::goodbyeSaid, this, [this] {
+        m_closing = true;
+        m_socket->disconnectFromHost();
+    });
+    connect(m_socket, &QTcpSocket::readyRead, this, &NutConnection::readLines);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] { emit closed(this); });
+}
+
+NutConnection::~NutConnection() = default;
+
+void NutConnection::readLines()
+{
+    while (!m_closing && !m_session->isBusy()) {
+        int end = m_pending.indexOf('\n');
+        if (end < 0) {
+            if (m_pending.size() > NutServer::MaxLineLength) {
+                send("ERR TOO-LONG\n");
+                drop();
+                return;
+            }
+            if (m_socket->bytesAvailable() == 0)
+                return;
+            m_pending += m_socket->read(NutServer::MaxLineLength + 2 - m_pending.size());
+            continue;
+        }
+        QByteArray line = m_pending.left(end);
+        m_pending.remove(0, end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > NutServer::MaxLineLength) {
+            send("ERR TOO-LONG\n");
+            drop();
+            return;
+        }
+        m_session->handleLine(line);
+    }
+}
+
+void NutConnection::send(const QByteArray &lines)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket->write(lines);
+    if (m_socket->bytesToWrite() > NutServer::MaxUnsentBytes)
+        drop();
+}
+
+void NutConnection::drop()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    // What is already written still goes out; the rest of the client's input is ignored.
+    m_socket->disconnectFromHost();
+    if (m_socket->bytesToWrite() > NutServer::MaxUnsentBytes)
+        m_socket->abort();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class NutServer;
+class NutSession;
+class QTcpSocket;
+
+// One client of the NUT server: cuts what it sends into lines and hands them to its session one at a time,
+// in order, waiting while the session is still answering one. Reads no more than a line's worth ahead, and
+// drops a client that sends an overlong line or lets its answers pile up unread.
+class NutConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    NutConnection(QTcpSocket *socket, NutServer *server);
+    ~NutConnection() override;
+
+    QString peerAddress() const { return m_peerAddress; }
+    const NutSession *session() const { return m_session; }
+
+signals:
+    void closed(NutConnection *connection);
+
+private:
+    void readLines();
+    void send(const QByteArray &lines);
+    void drop();
+
+    QTcpSocket *m_socket;
+    NutSession *m_session;
+    QString m_peerAddress;
+    QByteArray m_pending;
+    bool m_closing = false;
+};

@@ -1,0 +1,161 @@
+#include "nut/NutServer.h"
+
+#include "nut/NutAuthGuard.h"
+#include "nut/NutConnection.h"
+#include "nut/NutSession.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+NutServer::NutServer(NutDataSource *source, QObject *parent)
+    : QObject(parent)
+    , m_source(source)
+    , m_authGuard(new NutAuthGuard(&m_users, this))
+{
+}
+
+NutServer::~NutServer()
+{
+    close();
+}
+
+bool NutServer::ParseEndpoint(const QString &text, Endpoint *endpoint, QString *error)
+{
+    const QString trimmed = text.trimmed();
+    QString host = trimmed;
+    QString port;
+    if (trimmed.startsWith(QLatin1Char('['))) {
+        const int close = trimmed.indexOf(QLatin1Char(']'));
+        if (close < 0) {
+            *error = tr("\"%1\" has no closing bracket.").arg(text);
+            return false;
+        }
+        host = trimmed.mid(1, close - 1);
+        const QString rest = trimmed.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':'))) {
+                *error = tr("\"%1\" is not an address and port.").arg(text);
+                return false;
+            }
+            port = rest.mid(1);
+        }
+    } else if (trimmed.count(QLatin1Char(':')) == 1) {
+        host = trimmed.section(QLatin1Char(':'), 0, 0);
+        port = trimmed.section(QLatin1Char(':'), 1);
+    }
+    if (host == QLatin1String("localhost"))
+        host = QStringLiteral("127.0.0.1");
+    QHostAddress address;
+    if (!address.setAddress(host)) {
+        *error = tr("\"%1\" is not an IP address.").arg(host);
+        return false;
+    }
+    quint16 number = DefaultPort;
+    if (!port.isNull()) {
+        bool ok = false;
+        const uint value = port.toUInt(&ok);
+        if (!ok || value > 65535) {
+            *error = tr("\"%1\" is not a port number.").arg(port);
+            return false;
+        }
+        number = quint16(value);
+    }
+    endpoint->address = address;
+    endpoint->port = number;
+    return true;
+}
+
+bool NutServer::listen(const QList<Endpoint> &endpoints, QStringList *errors)
+{
+    const bool wasListening = isListening();
+    for (const Endpoint &endpoint : endpoints) {
+        auto *listener = new QTcpServer(this);
+        listener->setMaxPendingConnections(MaxClients);
+        if (!listener->listen(endpoint.address, endpoint.port)) {
+            *errors << tr("Network UPS Tools server cannot listen on %1: %2")
+                           .arg(QStringLiteral("%1:%2").arg(endpoint.address.toString()).arg(endpoint.port),
+                                listener->errorString());
+            delete listener;
+            continue;
+        }
+        connect(listener, &QTcpServer::newConnection, this, [this, listener] { acceptConnections(listener); });
+        m_listeners << listener;
+    }
+    if (isListening() != wasListening)
+        emit listeningChanged(isListening());
+    return isListening();
+}
+
+void NutServer::close()
+{
+    const bool wasListening = isListening();
+    qDeleteAll(m_listeners);
+    m_listeners.clear();
+    const QList<NutConnection *> connections = m_connections;
+    m_connections.clear();
+    qDeleteAll(connections);
+    if (wasListening) {
+        emit listeningChanged(false);
+        emit clientCountChanged(0);
+    }
+}
+
+QStringList NutServer::listenAddresses() const
+{
+    QStringList addresses;
+    for (const QTcpServer *listener : m_listeners) {
+        const QHostAddress address = listener->serverAddress();
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? QStringLiteral("[%1]").arg(address.toString())
+                                 : address.toString();
+        addresses << QStringLiteral("%1:%2").arg(host).arg(listener->serverPort());
+    }
+    return addresses;
+}
+
+void NutServer::acceptConnections(QTcpServer *listener)
+{
+    while (QTcpSocket *socket = listener->nextPendingConnection()) {
+        const QString peer = socket->peerAddress().toString();
+        const int fromPeer = int(std::count_if(m_connections.cbegin(), m_connections.cend(),
+                                               [&peer](const NutConnection *c) { return c->peerAddress() == peer; }));
+        if (m_connections.size() >= MaxClients || fromPeer >= MaxClientsPerAddress) {
+            // Refused before anything is read: a flood of connections costs nothing more.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto *connection = new NutConnection(socket, this);
+        connect(connection, &NutConnection::closed, this, &NutServer::forget);
+        m_connections << connection;
+        emit clientCountChanged(m_connections.size());
+    }
+}
+
+void NutServer::forget(NutConnection *connection)
+{
+    if (!m_connections.removeOne(connection))
+        return;
+    connection->deleteLater();
+    emit clientCountChanged(m_connections.size());
+}
+
+int NutServer::loginCount(const QString &ups) const
+{
+    return loginAddresses(ups).size();
+}
+
+QStringList NutServer::loginAddresses(const QString &ups) const
+{
+    QStringList addresses;
+    for (const NutConnection *connection : m_connections) {
+        if (connection->session()->loggedInUps() == ups)
+            addresses << connection->peerAddress();
+    }
+    return addresses;
+}
+
+void NutServer::tellCommand(const QString &report, bool failed)
+{
+    emit commandReported(report, failed);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "MirroxCoreGlobal.h"
+#include "nut/NutUserList.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+class NutAuthGuard;
+class NutConnection;
+class NutDataSource;
+class QTcpServer;
+
+// A Network UPS Tools data server: serves the units of a data source to upsc, upsmon and the other clients of
+// the protocol over TCP. It runs in the thread's event loop; every client costs a bounded amount of memory and
+// none can hold up the others or the polling.
+class MIRROXCORE_EXPORT NutServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 DefaultPort = 3493;
+    static constexpr int MaxClients = 128;
+    static constexpr int MaxClientsPerAddress = 16;
+    static constexpr int MaxLineLength = 512;
+    // Answers waiting for a client that does not read; beyond this it is disconnected.
+    static constexpr int MaxUnsentBytes = 64 * 1024;
+
+    struct Endpoint
+    {
+        QHostAddress address;
+        quint16 port = DefaultPort;
+    };
+
+    explicit NutServer(NutDataSource *source, QObject *parent = nullptr);
+    ~NutServer() override;
+
+    // "address:port", "[v6 address]:port", or an address alone for the usual port; false with a reason.
+    static bool ParseEndpoint(const QString &text, Endpoint *endpoint, QString *error);
+
+    void setUsers(const NutUserList &users) { m_users = users; }
+    const NutUserList &users() const { return m_users; }
+    void setVersionText(const QString &text) { m_versionText = text; }
+    QString versionText() const { return m_versionText; }
+
+    // Listens on every endpoint it can; errors gets a sentence for each one that failed. True when at
+    // least one listens.
+    bool listen(const QList<Endpoint> &endpoints, QStringList *errors);
+    void close();
+    bool isListening() const { return !m_listeners.isEmpty(); }
+    // The endpoints listened on, as "address:port" (a port given as 0 shows the one chosen).
+    QStringList listenAddresses() const;
+    int clientCount() const { return m_connections.size(); }
+
+    // Shared state of the sessions.
+    NutDataSource *source() const { return m_source; }
+    NutAuthGuard *authGuard() const { return m_authGuard; }
+    int loginCount(const QString &ups) const;
+    QStringList loginAddresses(const QString &ups) const;
+    void setForcedShutdown(const QString &ups) { m_forcedShutdown.insert(ups); }
+    bool isForcedShutdown(const QString &ups) const { return m_forcedShutdown.contains(ups); }
+    // A command run for a client (an instant command, FSD): told to the operator.
+    void tellCommand(const QString &report, bool failed);
+
+signals:
+    void listeningChanged(bool listening);
+    void clientCountChanged(int count);
+    // A client made the server act on a unit; failed when the unit did not carry it out.
+    void commandReported(const QString &report, bool failed);
+
+private:
+    void acceptConnections(QTcpServer *listener);
+    void forget(NutConnection *connection);
+
+    NutDataSource *m_source;
+    NutUserList m_users;
+    NutAuthGuard *m_authGuard;
+    QString m_versionText;
+    QList<QTcpServer *> m_listeners;
+    QList<NutConnection *> m_connections;
+    QSet<QString> m_forcedShutdown;
+};
