@@ -1,6 +1,7 @@
 #include "monitor/MonitorCommandLine.h"
 
 #include "nut/NutServer.h"
+#include "nut/NutUserList.h"
 #include "util/AppInfo.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,9 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
     }
     if (m_parser.isSet(QStringLiteral("set-nut-password"))) {
         m_nutPasswordUser = m_parser.value(QStringLiteral("set-nut-password"));
+        if (!NutUserList::IsValidName(m_nutPasswordUser))
+            return fail(tr("\"%1\" is not a user name: use letters, digits, dots, dashes and underscores.")
+                            .arg(m_nutPasswordUser));
         return Outcome::SetNutPassword;
     }
     if (m_port.isEmpty()) {

@@ -99,6 +99,12 @@ void TstMonitor::badInput_data()
                                       << "Search range \"9-3\"";
     QTest::newRow("search without a port") << QStringList{"--search", "1-3"} << QByteArray()
                                            << "No serial port given";
+    QTest::newRow("NUT server on a host name") << QStringList{"--port", "/dev/null", "--nut-listen", "ups-box:3493"}
+                                               << QByteArray() << "--nut-listen: \"ups-box\" is not an IP address";
+    QTest::newRow("NUT server on a bad port") << QStringList{"--port", "/dev/null", "--nut-listen", "127.0.0.1:99999"}
+                                              << QByteArray() << "--nut-listen: \"99999\" is not a port number";
+    QTest::newRow("NUT password for a bad name") << QStringList{"--set-nut-password", "a b"} << QByteArray()
+                                                 << "\"a b\" is not a user name";
     QTest::newRow("notify command not absolute")
         << QStringList{"--port", "/dev/null"} << QByteArray("[Notify]\nCommand=notify-send hi\n")
         << "Notify command \"notify-send\" is not an absolute path";

@@ -1,0 +1,343 @@
+#include "modbus/UpsSimulator.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <csignal>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString &program, const QStringList &arguments, int timeout = 15000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForFinished(timeout)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QMap<QString, QString> parseUpsc(const QString &text)
+{
+    QMap<QString, QString> values;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int colon = line.indexOf(QLatin1String(": "));
+        if (colon > 0)
+            values.insert(line.left(colon), line.mid(colon + 2));
+    }
+    return values;
+}
+
+// The clear-text passwords here are replaced by their digests when the program reads the file.
+const QByteArray Config = "[Devices]\n"
+                          "DeviceVector=1, Hall, 3, Lab\n"
+                          "[NutServer]\n"
+                          "Users\\mon\\Password=monpw\n"
+                          "Users\\mon\\Upsmon=secondary\n"
+                          "Users\\admin\\Password=adminpw\n"
+                          "Users\\admin\\InstantCommands=load.off, load.on\n";
+
+// The simulator, and the headless monitor polling it every second and serving it on a free port.
+class Site
+{
+public:
+    explicit Site(const QStringList &simulatorArguments)
+        : m_simulator(QStringList{QStringLiteral("--units"), QStringLiteral("1,3")} + simulatorArguments)
+        , m_port(freePort())
+    {
+    }
+    ~Site()
+    {
+        if (m_monitor.state() != QProcess::NotRunning) {
+            m_monitor.terminate();
+            if (!m_monitor.waitForFinished(10000))
+                m_monitor.kill();
+        }
+    }
+
+    bool start(const QString &program = QStringLiteral(VANTREL_MONITOR),
+               const QStringList &extra = {QStringLiteral("--interval"), QStringLiteral("1")})
+    {
+        if (!m_dir.isValid() || !m_simulator.start())
+            return false;
+        QFile config(m_dir.filePath(QStringLiteral("config.ini")));
+        if (!config.open(QIODevice::WriteOnly) || config.write(Config) != Config.size())
+            return false;
+        config.close();
+        QStringList arguments{QStringLiteral("--port"), m_simulator.port(), QStringLiteral("--data-dir"),
+                              m_dir.path(), QStringLiteral("--nut-listen"), address()};
+        m_monitor.setProgram(program);
+        m_monitor.setArguments(arguments + extra);
+        m_monitor.start();
+        return m_monitor.waitForStarted(10000);
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString unit(int number) const { return QStringLiteral("ups%1@%2").arg(number).arg(address()); }
+    QString errorOutput()
+    {
+        m_err += m_monitor.readAllStandardError();
+        return QString::fromUtf8(m_err);
+    }
+    QString dir() const { return m_dir.path(); }
+    Run upsc(const QStringList &arguments) { return run(QStringLiteral("upsc"), arguments); }
+    QMap<QString, QString> variables(int number) { return parseUpsc(upsc({unit(number)}).out); }
+    QString status(int number) { return upsc({unit(number), QStringLiteral("ups.status")}).out.trimmed(); }
+
+private:
+    QTemporaryDir m_dir;
+    UpsSimulator m_simulator;
+    quint16 m_port;
+    QProcess m_monitor;
+    QByteArray m_err;
+};
+
+QString upsmonProgram()
+{
+    // Debian's upsmon in PATH is a wrapper that refuses to run unless nut.conf enables it.
+    if (QFileInfo(QStringLiteral("/lib/nut/upsmon")).isExecutable())
+        return QStringLiteral("/lib/nut/upsmon");
+    return QStandardPaths::findExecutable(QStringLiteral("upsmon"), {QStringLiteral("/usr/sbin"),
+                                                                    QStringLiteral("/sbin")});
+}
+
+} // namespace
+
+// Network UPS Tools' own clients against the headless monitor and the simulator.
+class TstNutClients : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void upscReadsEveryVariableAndFollowsTheMains();
+    void silentUnitIsStale();
+    void instantCommandsWithUpscmd();
+    void desktopProgramServesToo();
+    void upsmonShutsDownOnlyOnLowBattery_data();
+    void upsmonShutsDownOnlyOnLowBattery();
+};
+
+void TstNutClients::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("upsc")).isEmpty())
+        QSKIP("nut-client is not installed (scripts/install-deps installs it): upsc, upscmd and upsmon are missing");
+}
+
+void TstNutClients::upscReadsEveryVariableAndFollowsTheMains()
+{
+    Site site({QStringLiteral("--scenario"), QStringLiteral("mains-failure=8@3")});
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
+
+    const Run list = site.upsc({QStringLiteral("-L"), site.address()});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.out, QStringLiteral("ups1: Hall\nups3: Lab\n"));
+
+    const QMap<QString, QString> values = site.variables(1);
+    const QStringList expected = {"device.type", "driver.name", "ups.status", "ups.load", "battery.charge",
+                                  "battery.runtime", "battery.voltage", "input.phases", "input.L1-N.voltage",
+                                  "input.L2-N.voltage", "input.L3-N.voltage", "output.phases",
+                                  "output.L1-N.voltage", "output.L2-N.voltage", "output.L3-N.voltage",
+                                  "output.frequency", "output.L1.power.percent", "output.L2.power.percent",
+                                  "output.L3.power.percent"};
+    QCOMPARE(values.keys().size(), expected.size());
+    for (const QString &name : expected)
+        QVERIFY2(values.contains(name), qPrintable(name));
+    QCOMPARE(values.value("device.type"), QStringLiteral("ups"));
+    QCOMPARE(values.value("driver.name"), QStringLiteral("vantrel"));
+    QCOMPARE(values.value("input.phases"), QStringLiteral("3"));
+    QCOMPARE(values.value("output.phases"), QStringLiteral("3"));
+    // The simulator's values: full battery, an hour of back-up, voltages near 230 V, 50 Hz, loads near 38 %.
+    QCOMPARE(values.value("battery.charge"), QStringLiteral("100"));
+    QCOMPARE(values.value("battery.runtime"), QStringLiteral("3600"));
+    const auto within = [&values](const char *name, double low, double high) {
+        bool number = false;
+        const double value = values.value(QLatin1String(name)).toDouble(&number);
+        return number && value >= low && value <= high;
+    };
+    QVERIFY(within("battery.voltage", 13.4, 13.8));
+    for (const char *name : {"input.L1-N.voltage", "input.L2-N.voltage", "input.L3-N.voltage"})
+        QVERIFY2(within(name, 226.9, 233.1), name);
+    for (const char *name : {"output.L1-N.voltage", "output.L2-N.voltage", "output.L3-N.voltage"})
+        QVERIFY2(within(name, 229.3, 230.7), name);
+    QVERIFY(within("output.frequency", 49.9, 50.1));
+    for (const char *name : {"ups.load", "output.L1.power.percent", "output.L2.power.percent",
+                             "output.L3.power.percent"})
+        QVERIFY2(within(name, 32, 44), name);
+    // Numbers the protocol's way: a dot, one decimal.
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(values.value("output.frequency")).hasMatch());
+
+    // Unit 3 loses its mains after eight seconds and gets it back eight seconds later.
+    // The mains alarm the unit raises makes it ALARM too, as NUT drivers do.
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(3) == QLatin1String("OB DISCHRG ALARM"), 20000);
+    QVERIFY(site.variables(3).value("ups.alarm").startsWith(QLatin1String("MainsVoltAbnormal")));
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(3).startsWith(QLatin1String("OL")), 20000);
+    QCOMPARE(site.status(1), QStringLiteral("OL"));
+
+    // The clear-text passwords of the settings file were replaced by digests.
+    QFile config(site.dir() + QStringLiteral("/config.ini"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QByteArray stored = config.readAll();
+    QVERIFY(!stored.contains("monpw") && !stored.contains("adminpw"));
+    QCOMPARE(stored.count("pbkdf2-sha256$"), 2);
+}
+
+void TstNutClients::silentUnitIsStale()
+{
+    Site site({QStringLiteral("--fault"), QStringLiteral("silent,unit=3,skip=20,rate=1")});
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(3) == QLatin1String("OL"), 15000);
+    // Three polling ticks after its last answer the unit is stale, for upsc as for upsmon.
+    QTRY_VERIFY_WITH_TIMEOUT(site.upsc({site.unit(3), QStringLiteral("ups.status")}).err.contains(
+                                 QLatin1String("Data stale")),
+                             30000);
+    const Run stale = site.upsc({site.unit(3)});
+    QVERIFY(stale.exitCode != 0);
+    QVERIFY(stale.out.isEmpty());
+    QCOMPARE(site.status(1), QStringLiteral("OL"));
+    // A unit not listed is not there at all.
+    QVERIFY(site.upsc({site.unit(2), QStringLiteral("ups.status")}).err.contains(QLatin1String("Unknown UPS")));
+}
+
+void TstNutClients::instantCommandsWithUpscmd()
+{
+    Site site({});
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
+
+    const Run commands = run(QStringLiteral("upscmd"), {QStringLiteral("-l"), site.unit(1)});
+    QCOMPARE(commands.exitCode, 0);
+    for (const char *name : {"load.off", "load.on", "test.battery.start", "test.battery.stop"})
+        QVERIFY2(commands.out.contains(QLatin1String(name)), name);
+
+    // A user without the right is refused and nothing happens.
+    const Run refused = run(QStringLiteral("upscmd"), {QStringLiteral("-u"), QStringLiteral("mon"), QStringLiteral("-p"),
+                                                       QStringLiteral("monpw"), site.unit(1), QStringLiteral("load.off")});
+    QVERIFY(refused.exitCode != 0);
+    QVERIFY2(refused.err.contains(QLatin1String("ACCESS-DENIED")), qPrintable(refused.err));
+    const Run wrong = run(QStringLiteral("upscmd"), {QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-p"),
+                                                     QStringLiteral("adminpx"), site.unit(1), QStringLiteral("load.off")});
+    QVERIFY(wrong.exitCode != 0);
+    QCOMPARE(site.status(1), QStringLiteral("OL"));
+
+    const Run done = run(QStringLiteral("upscmd"), {QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-p"),
+                                                    QStringLiteral("adminpw"), site.unit(1), QStringLiteral("load.off")});
+    QCOMPARE(done.exitCode, 0);
+    QVERIFY2(done.out.contains(QLatin1String("OK")) || done.err.contains(QLatin1String("OK")),
+             qPrintable(done.out + done.err));
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL OFF"), 10000);
+    QCOMPARE(site.status(3), QStringLiteral("OL"));
+    QTRY_VERIFY(site.errorOutput().contains(
+        QLatin1String("Network UPS Tools: load.off on ups1 by admin from 127.0.0.1 done")));
+    QVERIFY(!site.errorOutput().contains(QLatin1String("by mon")));
+}
+
+void TstNutClients::desktopProgramServesToo()
+{
+    Site site({});
+    QVERIFY(site.start(QStringLiteral(VANTREL_EXECUTABLE), {QStringLiteral("--connect")}));
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(3) == QLatin1String("OL"), 20000);
+    QCOMPARE(site.upsc({QStringLiteral("-l"), site.address()}).out, QStringLiteral("ups1\nups3\n"));
+}
+
+void TstNutClients::upsmonShutsDownOnlyOnLowBattery_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<bool>("shutdown");
+    QTest::newRow("battery runs down") << "drain=3@3" << true;
+    QTest::newRow("mains back before low battery") << "mains-failure=6@3" << false;
+}
+
+void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
+{
+    QFETCH(QString, scenario);
+    QFETCH(bool, shutdown);
+    const QString upsmon = upsmonProgram();
+    if (upsmon.isEmpty())
+        QSKIP("upsmon of nut-client is not installed");
+
+    Site site({QStringLiteral("--scenario"), scenario});
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(3) == QLatin1String("OL"), 15000);
+
+    const QString flag = site.dir() + QStringLiteral("/shutdown-ran");
+    const passwd *me = getpwuid(geteuid());
+    QVERIFY(me);
+    QFile conf(site.dir() + QStringLiteral("/upsmon.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("RUN_AS_USER %1\n"
+                              "MONITOR %2 1 mon monpw secondary\n"
+                              "MINSUPPLIES 1\n"
+                              "SHUTDOWNCMD \"/bin/touch %3\"\n"
+                              "POLLFREQ 1\nPOLLFREQALERT 1\nDEADTIME 15\nFINALDELAY 0\nHOSTSYNC 2\n"
+                              "POWERDOWNFLAG %4/killpower\n")
+                   .arg(QString::fromLocal8Bit(me->pw_name), site.unit(3), flag, site.dir())
+                   .toUtf8());
+    conf.close();
+    conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QProcess monitor;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NUT_CONFPATH"), site.dir());
+    environment.insert(QStringLiteral("NUT_STATEPATH"), site.dir());
+    environment.insert(QStringLiteral("NUT_ALTPIDPATH"), site.dir());
+    monitor.setProcessEnvironment(environment);
+    monitor.setProcessChannelMode(QProcess::MergedChannels);
+    // In a process group of its own: upsmon forks a privileged helper that has to go with it.
+    monitor.start(QStringLiteral("setsid"), {upsmon, QStringLiteral("-D")});
+    QVERIFY(monitor.waitForStarted());
+    const qint64 group = monitor.processId();
+    QByteArray log;
+    const auto said = [&](const char *text) {
+        log += monitor.readAll();
+        return log.contains(text);
+    };
+    const auto stop = qScopeGuard([&monitor, group] {
+        ::kill(-pid_t(group), SIGTERM);
+        if (!monitor.waitForFinished(5000))
+            ::kill(-pid_t(group), SIGKILL);
+        monitor.waitForFinished(5000);
+    });
+    QTRY_VERIFY2_WITH_TIMEOUT(said("Logged into UPS"), log.constData(), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(said("on battery"), log.constData(), 20000);
+    if (shutdown) {
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(flag), log.constData(), 60000);
+        QVERIFY(site.status(3).contains(QLatin1String("LB")));
+    } else {
+        QTRY_VERIFY2_WITH_TIMEOUT(said("on line power"), log.constData(), 30000);
+        // Another poll or two, in case a shutdown were on its way.
+        QTest::qWait(2500);
+        QVERIFY2(!QFile::exists(flag), log.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(TstNutClients)
+#include "tst_NutClients.moc"
