@@ -114,42 +114,37 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="42" />
+        <location filename="../app/shell/CommandLine.cpp" line="41" />
+        <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="47" />
+        <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493); may be given more than once.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="53" />
         <source>Watches and configures UPS units on a Modbus RTU serial bus.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="92" />
+        <location filename="../app/shell/CommandLine.cpp" line="111" />
         <source>Unknown access level "%1": use master or servicer.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="100" />
+        <location filename="../app/shell/CommandLine.cpp" line="120" />
         <source>New %1 password: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="102" />
-        <source>No password given; nothing was stored.</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/shell/CommandLine.cpp" line="106" />
-        <source>Repeat it: </source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/shell/CommandLine.cpp" line="108" />
-        <source>The passwords differ; nothing was stored.</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/shell/CommandLine.cpp" line="116" />
+        <location filename="../app/shell/CommandLine.cpp" line="129" />
         <source>The password could not be stored in %1.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="121" />
+        <location filename="../app/shell/CommandLine.cpp" line="134" />
         <source>The %1 password was stored.</source>
         <translation type="unfinished" />
     </message>
@@ -200,6 +195,19 @@
     <message>
         <location filename="../app/records/CoreManager.cpp" line="167" />
         <source>Parameter log not written: %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>CoreObjects</name>
+    <message>
+        <location filename="../app/shell/CoreObjects.cpp" line="98" />
+        <source>Network UPS Tools server: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CoreObjects.cpp" line="101" />
+        <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1431,14 +1439,14 @@
         <translation>Battery fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="92" />
-        <location filename="../app/records/MirroxEnums.cpp" line="104" />
-        <location filename="../app/records/MirroxEnums.cpp" line="121" />
+        <location filename="../app/records/MirroxEnums.cpp" line="101" />
+        <location filename="../app/records/MirroxEnums.cpp" line="113" />
+        <location filename="../app/records/MirroxEnums.cpp" line="142" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="103" />
+        <location filename="../app/records/MirroxEnums.cpp" line="112" />
         <source>NoConnection</source>
         <translation>No connection</translation>
     </message>
@@ -1532,77 +1540,97 @@
 <context>
     <name>MonitorCommandLine</name>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="27" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="29" />
         <source>Polls the UPS units listed in the settings file on a Modbus RTU serial bus without a window: logs their events and measurements, and tells alerts on standard error and to the notify command.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="32" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="34" />
         <source>The serial port of the bus, e.g. /dev/ttyUSB0.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="33" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="35" />
         <source>The bus's baud rate (default 9600).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="35" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="37" />
         <source>The folder of the settings file and the logs (default: the desktop program's data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="37" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="39" />
         <source>The settings file (default: config.ini in the data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="40" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="42" />
         <source>Lists the device at this address (1-247) in the settings file, with an optional name; may be given more than once. Without --port, the program exits after editing the list.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="43" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="45" />
         <source>Searches the bus at these addresses and lists every device that answers.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="45" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="47" />
         <source>Seconds between polling ticks (1-3600, default 5).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="65" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="50" />
+        <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493), instead of the settings file's NutServer/Listen; may be given more than once.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="54" />
+        <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="75" />
         <source>Unexpected argument "%1".</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="72" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="82" />
         <source>Baud rate "%1" is not a rate a serial port has.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="78" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="88" />
         <source>Interval "%1" is not a number of seconds from 1 to 3600.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="89" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="99" />
         <source>The settings file %1 cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="96" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="106" />
         <source>Device "%1": the address must be a number from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="106" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="116" />
         <source>Search range "%1" is not FROM-TO with addresses from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="114" />
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="125" />
+        <source>--nut-listen: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="131" />
+        <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/monitor/MonitorCommandLine.cpp" line="138" />
         <source>No serial port given: use --port NAME.</source>
         <translation type="unfinished" />
     </message>
@@ -1610,28 +1638,33 @@
 <context>
     <name>MonitorService</name>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="43" />
+        <location filename="../app/monitor/MonitorService.cpp" line="44" />
         <source>Connection to %1 lost; trying to reconnect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="46" />
+        <location filename="../app/monitor/MonitorService.cpp" line="47" />
         <source>Connection to %1 restored</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="54" />
-        <location filename="../app/monitor/MonitorService.cpp" line="101" />
+        <location filename="../app/monitor/MonitorService.cpp" line="55" />
+        <location filename="../app/monitor/MonitorService.cpp" line="115" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="56" />
+        <location filename="../app/monitor/MonitorService.cpp" line="57" />
         <source>Device %1 listed as "%2"</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../app/monitor/MonitorService.cpp" line="68" />
+        <source>Network UPS Tools server listening on %1</source>
+        <translation type="unfinished" />
+    </message>
     <message numerus="yes">
-        <location filename="../app/monitor/MonitorService.cpp" line="84" />
+        <location filename="../app/monitor/MonitorService.cpp" line="98" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -1639,12 +1672,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="103" />
+        <location filename="../app/monitor/MonitorService.cpp" line="117" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/monitor/MonitorService.cpp" line="107" />
+        <location filename="../app/monitor/MonitorService.cpp" line="121" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -1652,12 +1685,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="111" />
+        <location filename="../app/monitor/MonitorService.cpp" line="125" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="119" />
+        <location filename="../app/monitor/MonitorService.cpp" line="133" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
@@ -1767,10 +1800,66 @@
     </message>
 </context>
 <context>
+    <name>NutDeviceSource</name>
+    <message>
+        <location filename="../app/devices/NutDeviceSource.cpp" line="285" />
+        <source>the test length is 1 to 100 seconds</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/NutDeviceSource.cpp" line="290" />
+        <source>%1 takes no parameter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/NutDeviceSource.cpp" line="299" />
+        <source>unknown command %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>ParameterLogRecord</name>
     <message>
         <location filename="../app/records/ParameterLogRecord.cpp" line="159" />
         <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>PasswordPrompt</name>
+    <message>
+        <location filename="../app/shell/PasswordPrompt.cpp" line="50" />
+        <source>No password given; nothing was stored.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/PasswordPrompt.cpp" line="54" />
+        <source>Repeat it: </source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/PasswordPrompt.cpp" line="56" />
+        <source>The passwords differ; nothing was stored.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/PasswordPrompt.cpp" line="67" />
+        <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/PasswordPrompt.cpp" line="76" />
+        <source>New Network UPS Tools password of %1: </source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/PasswordPrompt.cpp" line="83" />
+        <source>The password could not be stored in %1.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/PasswordPrompt.cpp" line="88" />
+        <source>The password of %1 was stored. Give the user a role (Users\%1\Upsmon) or instant commands (Users\%1\InstantCommands) in the NutServer group.</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -2662,306 +2751,320 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="38" />
+        <location filename="../app/pages/WdgSettings.ui" line="23" />
+        <location filename="../app/pages/WdgSettings.cpp" line="237" />
+        <source>Network UPS Tools server: off</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="43" />
         <source>General Settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="42" />
+        <location filename="../app/pages/WdgSettings.ui" line="47" />
         <source>System voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="54" />
+        <location filename="../app/pages/WdgSettings.ui" line="59" />
         <source>Output frequency, Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="66" />
+        <location filename="../app/pages/WdgSettings.ui" line="71" />
         <source>Output voltage drift, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="88" />
+        <location filename="../app/pages/WdgSettings.ui" line="93" />
         <source>Acc settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="92" />
+        <location filename="../app/pages/WdgSettings.ui" line="97" />
         <source>Battery count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="104" />
+        <location filename="../app/pages/WdgSettings.ui" line="109" />
         <source>Voltage of one battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="116" />
+        <location filename="../app/pages/WdgSettings.ui" line="121" />
         <source>Battery group count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="132" />
+        <location filename="../app/pages/WdgSettings.ui" line="137" />
         <source>Boost charge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="149" />
+        <location filename="../app/pages/WdgSettings.ui" line="154" />
         <source>Cyclic charge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="166" />
+        <location filename="../app/pages/WdgSettings.ui" line="171" />
         <source>Deep discharge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="183" />
+        <location filename="../app/pages/WdgSettings.ui" line="188" />
         <source>Capacity of one battery, Ah</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="199" />
+        <location filename="../app/pages/WdgSettings.ui" line="204" />
         <source>Maximum charge current, A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="227" />
+        <location filename="../app/pages/WdgSettings.ui" line="232" />
         <source>Advanced settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="231" />
+        <location filename="../app/pages/WdgSettings.ui" line="236" />
         <source>Parallel id</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="247" />
+        <location filename="../app/pages/WdgSettings.ui" line="252" />
         <source>Parallel unit count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="263" />
+        <location filename="../app/pages/WdgSettings.ui" line="268" />
         <source>Parallel reservation</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="279" />
+        <location filename="../app/pages/WdgSettings.ui" line="284" />
         <source>Bypass frequency range</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="291" />
+        <location filename="../app/pages/WdgSettings.ui" line="296" />
         <source>Bypass voltage high limit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="303" />
+        <location filename="../app/pages/WdgSettings.ui" line="308" />
         <source>Bypass voltage low limit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="315" />
+        <location filename="../app/pages/WdgSettings.ui" line="320" />
         <source>Boost charge time left, minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="331" />
+        <location filename="../app/pages/WdgSettings.ui" line="336" />
         <source>Audio signal blocked</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="336" />
+        <location filename="../app/pages/WdgSettings.ui" line="341" />
         <source>Boost charge blocked</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="353" />
+        <location filename="../app/pages/WdgSettings.ui" line="358" />
         <source>Module only settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="359" />
-        <location filename="../app/pages/WdgSettings.cpp" line="352" />
+        <location filename="../app/pages/WdgSettings.ui" line="364" />
+        <location filename="../app/pages/WdgSettings.cpp" line="373" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="365" />
+        <location filename="../app/pages/WdgSettings.ui" line="370" />
         <source>Remote control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="370" />
+        <location filename="../app/pages/WdgSettings.ui" line="375" />
         <source>Data of battery calculated by</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="382" />
+        <location filename="../app/pages/WdgSettings.ui" line="387" />
         <source>Power rating type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="394" />
+        <location filename="../app/pages/WdgSettings.ui" line="399" />
         <source>Rectifier elapsed time, hours</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="410" />
+        <location filename="../app/pages/WdgSettings.ui" line="415" />
         <source>Rectifier time limit, hours</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="431" />
+        <location filename="../app/pages/WdgSettings.ui" line="436" />
         <source>Access</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="435" />
+        <location filename="../app/pages/WdgSettings.ui" line="440" />
         <source>Current access level:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="442" />
+        <location filename="../app/pages/WdgSettings.ui" line="447" />
         <source>User</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="448" />
+        <location filename="../app/pages/WdgSettings.ui" line="453" />
         <source>Change to:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="469" />
+        <location filename="../app/pages/WdgSettings.ui" line="474" />
         <source>Show</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="478" />
+        <location filename="../app/pages/WdgSettings.ui" line="483" />
         <source>Change access level</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="23" />
+        <location filename="../app/pages/WdgSettings.ui" line="28" />
         <source>Keep monitoring in the tray when the window is closed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="498" />
-        <location filename="../app/pages/WdgSettings.cpp" line="274" />
+        <location filename="../app/pages/WdgSettings.ui" line="503" />
+        <location filename="../app/pages/WdgSettings.cpp" line="295" />
         <source>Upload into controller</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="505" />
+        <location filename="../app/pages/WdgSettings.ui" line="510" />
         <source>Download from controller</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="512" />
+        <location filename="../app/pages/WdgSettings.ui" line="517" />
         <source>Discard changes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="517" />
+        <location filename="../app/pages/WdgSettings.ui" line="522" />
         <source>&lt;Load indicator&gt;</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="75" />
+        <location filename="../app/pages/WdgSettings.cpp" line="76" />
         <source>220 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="75" />
+        <location filename="../app/pages/WdgSettings.cpp" line="76" />
         <source>230 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="75" />
+        <location filename="../app/pages/WdgSettings.cpp" line="76" />
         <source>240 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="76" />
+        <location filename="../app/pages/WdgSettings.cpp" line="77" />
         <source>50 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="76" />
+        <location filename="../app/pages/WdgSettings.cpp" line="77" />
         <source>60 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="79" />
+        <location filename="../app/pages/WdgSettings.cpp" line="80" />
         <source>2 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="79" />
+        <location filename="../app/pages/WdgSettings.cpp" line="80" />
         <source>4 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="79" />
+        <location filename="../app/pages/WdgSettings.cpp" line="80" />
         <source>6 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="79" />
+        <location filename="../app/pages/WdgSettings.cpp" line="80" />
         <source>12 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="86" />
+        <location filename="../app/pages/WdgSettings.cpp" line="87" />
         <source>Module</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="86" />
+        <location filename="../app/pages/WdgSettings.cpp" line="87" />
         <source>Monitor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="90" />
+        <location filename="../app/pages/WdgSettings.cpp" line="91" />
         <source>Setting</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="90" />
+        <location filename="../app/pages/WdgSettings.cpp" line="91" />
         <source>Effective</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="188" />
+        <location filename="../app/pages/WdgSettings.cpp" line="189" />
         <source>Not written: %1 (not read from the device yet; use "Download from controller")</source>
         <translation type="unfinished" />
     </message>
+    <message numerus="yes">
+        <location filename="../app/pages/WdgSettings.cpp" line="240" />
+        <source>Network UPS Tools server: listening on %1, %n client(s)</source>
+        <translation>
+            <numerusform>Network UPS Tools server: listening on %1, %n client</numerusform>
+            <numerusform>Network UPS Tools server: listening on %1, %n clients</numerusform>
+        </translation>
+    </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="269" />
+        <location filename="../app/pages/WdgSettings.cpp" line="290" />
         <source>%1: %2 → %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="275" />
+        <location filename="../app/pages/WdgSettings.cpp" line="296" />
         <source>Write these settings to %1?
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="292" />
+        <location filename="../app/pages/WdgSettings.cpp" line="313" />
         <source>%1, %2 not written: %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="330" />
+        <location filename="../app/pages/WdgSettings.cpp" line="351" />
         <source>%1, %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="351" />
+        <location filename="../app/pages/WdgSettings.cpp" line="372" />
         <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -2969,32 +3072,32 @@
 <context>
     <name>WidgetManager</name>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="34" />
+        <location filename="../app/shell/WidgetManager.cpp" line="35" />
         <source>Scheme</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="35" />
+        <location filename="../app/shell/WidgetManager.cpp" line="36" />
         <source>Charts</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="36" />
+        <location filename="../app/shell/WidgetManager.cpp" line="37" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="37" />
+        <location filename="../app/shell/WidgetManager.cpp" line="38" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="38" />
+        <location filename="../app/shell/WidgetManager.cpp" line="39" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="39" />
+        <location filename="../app/shell/WidgetManager.cpp" line="40" />
         <source>Settings</source>
         <translation type="unfinished" />
     </message>
@@ -3040,7 +3143,8 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../app/monitor/main.cpp" line="38" />
+        <location filename="../app/monitor/main.cpp" line="36" />
+        <location filename="../app/monitor/main.cpp" line="48" />
         <source>The data folder %1 cannot be made.</source>
         <translation type="unfinished" />
     </message>

@@ -88,6 +88,80 @@
     </message>
 </context>
 <context>
+    <name>NutServer</name>
+    <message>
+        <location filename="../core/nut/NutServer.cpp" line="30" />
+        <source>"%1" has no closing bracket.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutServer.cpp" line="37" />
+        <source>"%1" is not an address and port.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutServer.cpp" line="50" />
+        <source>"%1" is not an IP address.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutServer.cpp" line="58" />
+        <source>"%1" is not a port number.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutServer.cpp" line="75" />
+        <source>Network UPS Tools server cannot listen on %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>NutSession</name>
+    <message>
+        <location filename="../core/nut/NutSession.cpp" line="393" />
+        <source>Network UPS Tools: forced shutdown of %1 set by %2 from %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutSession.cpp" line="425" />
+        <source>%1 on %2 by %3 from %4</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutSession.cpp" line="426" />
+        <source>%1 %2 on %3 by %4 from %5</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutSession.cpp" line="435" />
+        <source>Network UPS Tools: %1 done</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutSession.cpp" line="437" />
+        <source>Network UPS Tools: %1 failed: %2</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>NutUserList</name>
+    <message>
+        <location filename="../core/nut/NutUserList.cpp" line="51" />
+        <source>Network UPS Tools user "%1" left out: a name is letters, digits, dots, dashes and underscores.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutUserList.cpp" line="60" />
+        <source>Network UPS Tools user "%1" left out: no password.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutUserList.cpp" line="76" />
+        <source>Network UPS Tools user "%1": Upsmon is primary or secondary, not "%2"; the user may not log in.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <location filename="../core/util/Utils.cpp" line="13" />

@@ -7,6 +7,7 @@
 #include "devices/DeviceModel.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/KeyUtils.h"
+#include "nut/NutServer.h"
 #include "params/GetterSlot.h"
 #include "params/MappedParameter.h"
 #include "params/SlotManager.h"
@@ -222,6 +223,25 @@ void WdgSettings::updateEnabling()
     m_ui->btReceive->setEnabled(enabled);
 }
 
+void WdgSettings::setNutServer(const NutServer *server)
+{
+    m_nutServer = server;
+    connect(server, &NutServer::listeningChanged, this, &WdgSettings::showNutServer);
+    connect(server, &NutServer::clientCountChanged, this, &WdgSettings::showNutServer);
+    showNutServer();
+}
+
+void WdgSettings::showNutServer()
+{
+    if (!m_nutServer || !m_nutServer->isListening()) {
+        m_ui->stNutServer->setText(tr("Network UPS Tools server: off"));
+        return;
+    }
+    m_ui->stNutServer->setText(tr("Network UPS Tools server: listening on %1, %n client(s)", nullptr,
+                                  m_nutServer->clientCount())
+                                   .arg(m_nutServer->listenAddresses().join(QStringLiteral(", "))));
+}
+
 void WdgSettings::updateVisibility()
 {
     const AccessLevel level = m_coreManager->accessLevel();
@@ -240,6 +260,7 @@ void WdgSettings::updateVisibility()
                             static_cast<QWidget *>(m_ui->numTimeLimit)})
         widget->setVisible(m_moduleSettingsShown);
     m_ui->gbAccess->setVisible(true);
+    m_ui->stNutServer->setVisible(raised);
 }
 
 void WdgSettings::readInto(const QVector<unsigned long> &groups)

@@ -10,6 +10,7 @@
 class ConnectionHub;
 class CoreManager;
 class DeviceModel;
+class NutServer;
 class QMovie;
 
 namespace Ui {
@@ -32,6 +33,8 @@ public:
     void setConfirmation(const Confirmation &confirmation) { m_confirm = confirmation; }
     // The program's own choice shown on the page, not a device setting.
     void setKeepMonitoring(bool keep);
+    // Shows whether the server listens, where, and to how many clients, to the Master level and above.
+    void setNutServer(const NutServer *server);
 
 signals:
     // A write failed or could not be made; the status line shows it.
@@ -62,6 +65,7 @@ private:
     void showDevice();
     // The setting's label as the page shows it.
     QString settingName(unsigned long key) const;
+    void showNutServer();
     void reportUnwritten(const QVector<unsigned long> &groups, const QSet<unsigned long> &written);
 
     std::unique_ptr<Ui::WdgSettings> m_ui;
@@ -75,4 +79,5 @@ private:
     int m_busyCount = 0;
     bool m_moduleSettingsShown = false;
     Confirmation m_confirm = Confirm::askOperator;
+    const NutServer *m_nutServer = nullptr;
 };

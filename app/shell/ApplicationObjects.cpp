@@ -20,7 +20,7 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     : CoreObjects(dataLocation)
 {
     initResources();
-    widgetManager = new WidgetManager(hub, slotManager, deviceModel, timeManager, coreManager, settings, nullptr);
+    widgetManager = new WidgetManager(hub, slotManager, deviceModel, timeManager, coreManager, settings, nutServer, nullptr);
     QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
     QObject::connect(widgetManager, &WidgetManager::noticeReported, messageHandler,
                      [handler = messageHandler](const QString &message) { handler->addMessage(message, false); });

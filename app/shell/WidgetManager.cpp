@@ -13,7 +13,7 @@
 
 WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
                              TimeManager *timeManager, CoreManager *coreManager, IniSettings *settings,
-                             QObject *parent)
+                             const NutServer *nutServer, QObject *parent)
     : WidgetManagerBase(timeManager, parent)
 {
     auto *root = new WidgetList(QString(), 1, this);
@@ -22,6 +22,7 @@ WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, Devic
     connect(control, &WdgControl::failureReported, this, &WidgetManager::failureReported);
     connect(deviceSettings, &WdgSettings::failureReported, this, &WidgetManager::failureReported);
     deviceSettings->setKeepMonitoring(MwDesktop::KeepsMonitoring(*settings));
+    deviceSettings->setNutServer(nutServer);
     connect(deviceSettings, &WdgSettings::keepMonitoringToggled, this,
             [settings](bool keep) { MwDesktop::SetKeepsMonitoring(*settings, keep); });
     auto *eventLog = new WdgEventLog(hub, slotManager, deviceModel, timeManager, coreManager, settings);

@@ -6,6 +6,7 @@ class ConnectionHub;
 class CoreManager;
 class DeviceModel;
 class IniSettings;
+class NutServer;
 class SlotManager;
 class TimeManager;
 
@@ -16,7 +17,8 @@ class WidgetManager : public WidgetManagerBase
 
 public:
     WidgetManager(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
-                  CoreManager *coreManager, IniSettings *settings, QObject *parent = nullptr);
+                  CoreManager *coreManager, IniSettings *settings, const NutServer *nutServer,
+                  QObject *parent = nullptr);
     ~WidgetManager() override;
 
 signals:

@@ -1,6 +1,7 @@
 #include "pages/PageFixture.h"
 
 #include "hub/CoreContent.h"
+#include "nut/NutServer.h"
 #include "pages/WdgSettings.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -37,6 +39,7 @@ private slots:
     void openingReadsEveryGroup();
     void busyUntilEveryReadEnded();
     void accessBox();
+    void nutServerStatus();
 
 private:
     void raise(AccessLevel level);
@@ -397,6 +400,35 @@ void TstWdgSettings::busyUntilEveryReadEnded()
     QTRY_VERIFY(child<QPushButton>("btSend")->isEnabled());
     QVERIFY(child<QPushButton>("btDiscard")->isEnabled());
     m_fixture->time->stop();
+}
+
+void TstWdgSettings::nutServerStatus()
+{
+    NutServer server(nullptr);
+    m_page->setNutServer(&server);
+    m_page->show();
+    auto *status = child<QLabel>("stNutServer");
+    QVERIFY(!status->isVisible());
+    raise(AccessLevel::Master);
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->text(), QStringLiteral("Network UPS Tools server: off"));
+
+    QStringList errors;
+    QVERIFY(server.listen({{QHostAddress::LocalHost, 0}}, &errors));
+    const QString address = server.listenAddresses().first();
+    QCOMPARE(status->text(), QStringLiteral("Network UPS Tools server: listening on %1, 0 client(s)").arg(address));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, quint16(address.section(QLatin1Char(':'), -1).toUInt()));
+    QTRY_COMPARE(status->text(),
+                 QStringLiteral("Network UPS Tools server: listening on %1, 1 client(s)").arg(address));
+    client.disconnectFromHost();
+    QTRY_COMPARE(status->text(),
+                 QStringLiteral("Network UPS Tools server: listening on %1, 0 client(s)").arg(address));
+    server.close();
+    QCOMPARE(status->text(), QStringLiteral("Network UPS Tools server: off"));
+    // Not for the User level.
+    m_fixture->core->manager->changeAccessLevel(AccessLevel::User, QString());
+    QVERIFY(!status->isVisible());
 }
 
 QTEST_MAIN(TstWdgSettings)
