@@ -1,3 +1,4 @@
+#include "nut/NutUserList.h"
 #include "util/AccessUtils.h"
 #include "util/IniSettings.h"
 #include "util/PasswordDigest.h"
@@ -19,6 +20,7 @@ private slots:
     void setPasswordRefusals_data();
     void setPasswordRefusals();
     void startUpCreatesFolderAndHashesClearText();
+    void passwordsGoToTheDataDirGiven();
 
 private:
     QString dataFolder() const { return m_home->path() + QStringLiteral("/Quorvel/Vantrel"); }
@@ -112,6 +114,38 @@ void TstCommandLine::setPasswordRefusals()
     QCOMPARE(run({QStringLiteral("--set-password"), level}, input), exitCode);
     const IniSettings settings(dataFolder(), QStringLiteral("config.ini"));
     QVERIFY(settings.allKeys().isEmpty());
+}
+
+void TstCommandLine::passwordsGoToTheDataDirGiven()
+{
+    QTemporaryDir other;
+    QByteArray err;
+    QCOMPARE(run({QStringLiteral("--data-dir"), other.path(), QStringLiteral("--set-nut-password"),
+                  QStringLiteral("upsmon")},
+                 "nut secret 1\n", nullptr, &err),
+             0);
+    QCOMPARE(run({QStringLiteral("--data-dir"), other.path(), QStringLiteral("--set-password"),
+                  QStringLiteral("servicer")},
+                 "Servicer2026ab\n"),
+             0);
+    QVERIFY(!err.contains("nut secret"));
+    // Only the folder given holds them.
+    QVERIFY(!QFile::exists(configPath()));
+    IniSettings settings(other.path(), QStringLiteral("config.ini"));
+    NutUserList users;
+    QStringList warnings;
+    users.load(settings, &warnings);
+    QVERIFY(warnings.isEmpty());
+    QVERIFY(users.contains(QStringLiteral("upsmon")));
+    QVERIFY(PasswordDigest::Matches(users.user(QStringLiteral("upsmon")).digest, QStringLiteral("nut secret 1")));
+    AccessUtils::LoadPasswords(settings);
+    QVERIFY(AccessUtils::PasswordAccept(AccessLevel::Servicer, QStringLiteral("Servicer2026ab")));
+
+    // A name that could not be a settings key is refused.
+    QCOMPARE(run({QStringLiteral("--data-dir"), other.path(), QStringLiteral("--set-nut-password"),
+                  QStringLiteral("a/b")},
+                 "x\n"),
+             2);
 }
 
 void TstCommandLine::startUpCreatesFolderAndHashesClearText()
