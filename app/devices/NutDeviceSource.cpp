@@ -31,22 +31,6 @@ QString tenths(const QVariant &value)
     return QString::number(value.toDouble(), 'f', 1);
 }
 
-QString alarmNames(quint64 upsAlarms, quint16 monitorAlarms)
-{
-    QStringList names;
-    for (int bit = 0; bit < 64; ++bit) {
-        const quint64 flag = quint64(1) << bit;
-        if ((upsAlarms & flag) && MirroxEnums::isUpsAlarm(flag))
-            names << MirroxEnums::upsAlarmIdentifier(flag);
-    }
-    for (int bit = 0; bit < 16; ++bit) {
-        const quint16 flag = quint16(1u << bit);
-        if ((monitorAlarms & flag) && MirroxEnums::isMonitorAlarm(flag))
-            names << MirroxEnums::monitorAlarmIdentifier(flag);
-    }
-    return names.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 NutDeviceSource::NutDeviceSource(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
@@ -181,7 +165,8 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
     const QVariant state = number(Keys::ControllerState);
     const QVariant upsAlarm = number(Keys::UpsAlarm);
     const QVariant monitorAlarm = number(Keys::MonitorAlarm);
-    const QString alarms = alarmNames(upsAlarm.toULongLong(), quint16(monitorAlarm.toUInt()));
+    const QString alarms = MirroxEnums::activeAlarmIdentifiers(upsAlarm.toULongLong(), quint16(monitorAlarm.toUInt()))
+                               .join(QLatin1Char(' '));
     if (state.isValid()) {
         add("ups.status",
             StatusFlags(state.toUInt(), number(Keys::UpsState).toULongLong(), !alarms.isEmpty(),

@@ -46,16 +46,5 @@ QVariant AlarmListModel::data(const QModelIndex &index, int role) const
 
 QStringList AlarmListModel::activeAlarms() const
 {
-    QStringList names;
-    for (int bit = 0; bit < 64; ++bit) {
-        const quint64 flag = quint64(1) << bit;
-        if ((m_upsAlarms & flag) && MirroxEnums::isUpsAlarm(flag))
-            names << MirroxEnums::upsAlarmName(flag);
-    }
-    for (int bit = 0; bit < 16; ++bit) {
-        const auto flag = quint16(1u << bit);
-        if ((m_monitorAlarms & flag) && MirroxEnums::isMonitorAlarm(flag))
-            names << MirroxEnums::monitorAlarmName(flag);
-    }
-    return names;
+    return MirroxEnums::activeAlarmNames(m_upsAlarms, m_monitorAlarms);
 }

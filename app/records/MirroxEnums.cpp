@@ -4,6 +4,7 @@
 #include "records/LogUtils.h"
 
 #include <QCoreApplication>
+#include <QVector>
 
 namespace {
 
@@ -102,6 +103,27 @@ QString alarmName(LogEvent event, int firstCode, int firstIndex, int count)
     return QCoreApplication::translate("MirroxEnums", identifier);
 }
 
+QVector<const char *> activeAlarms(quint64 upsAlarms, quint16 monitorAlarms)
+{
+    QVector<const char *> identifiers;
+    for (int bit = 0; bit < 64; ++bit) {
+        const quint64 flag = quint64(1) << bit;
+        if (upsAlarms & flag) {
+            if (const char *identifier = alarmIdentifier(LogUtils::upsAlarmEvent(flag), EventVocabulary::UpsAlarmFirst, 0, 51))
+                identifiers << identifier;
+        }
+    }
+    for (int bit = 0; bit < 16; ++bit) {
+        const auto flag = quint16(1u << bit);
+        if (monitorAlarms & flag) {
+            if (const char *identifier =
+                    alarmIdentifier(LogUtils::monitorAlarmEvent(flag), EventVocabulary::MonitorAlarmFirst, 51, 8))
+                identifiers << identifier;
+        }
+    }
+    return identifiers;
+}
+
 } // namespace
 
 QString MirroxEnums::stateName(uint state)
@@ -123,16 +145,20 @@ QString MirroxEnums::monitorAlarmName(quint16 flag)
     return alarmName(LogUtils::monitorAlarmEvent(flag), EventVocabulary::MonitorAlarmFirst, 51, 8);
 }
 
-QString MirroxEnums::upsAlarmIdentifier(quint64 flag)
+QStringList MirroxEnums::activeAlarmNames(quint64 upsAlarms, quint16 monitorAlarms)
 {
-    return QString::fromLatin1(
-        alarmIdentifier(LogUtils::upsAlarmEvent(flag), EventVocabulary::UpsAlarmFirst, 0, 51));
+    QStringList names;
+    for (const char *identifier : activeAlarms(upsAlarms, monitorAlarms))
+        names << QCoreApplication::translate("MirroxEnums", identifier);
+    return names;
 }
 
-QString MirroxEnums::monitorAlarmIdentifier(quint16 flag)
+QStringList MirroxEnums::activeAlarmIdentifiers(quint64 upsAlarms, quint16 monitorAlarms)
 {
-    return QString::fromLatin1(
-        alarmIdentifier(LogUtils::monitorAlarmEvent(flag), EventVocabulary::MonitorAlarmFirst, 51, 8));
+    QStringList names;
+    for (const char *identifier : activeAlarms(upsAlarms, monitorAlarms))
+        names << QString::fromLatin1(identifier);
+    return names;
 }
 
 QString MirroxEnums::workingModeName(uint mode)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // Short names for live displays: controller states, alarms and working modes, translated in this class's
 // context.
@@ -15,9 +16,10 @@ public:
     static QString stateName(uint state);
     static QString upsAlarmName(quint64 flag);
     static QString monitorAlarmName(quint16 flag);
-    // The same names untranslated, for other programs to read; empty for an unknown flag.
-    static QString upsAlarmIdentifier(quint64 flag);
-    static QString monitorAlarmIdentifier(quint16 flag);
+    // The names of the defined alarms set in both words, UPS alarms first, lowest bit first; translated, or
+    // untranslated for other programs to read.
+    static QStringList activeAlarmNames(quint64 upsAlarms, quint16 monitorAlarms);
+    static QStringList activeAlarmIdentifiers(quint64 upsAlarms, quint16 monitorAlarms);
     static QString workingModeName(uint mode);
     // True for a value with exactly one defined alarm bit set.
     static bool isUpsAlarm(quint64 flag);

@@ -326,32 +326,45 @@ void NutSession::finishWaiting()
         emit idle();
 }
 
-void NutSession::login(const Words &words)
+void NutSession::withRole(NutUserList::Role role, const std::function<void()> &then)
 {
-    if (words.size() != 2) {
-        error("INVALID-ARGUMENT");
-        return;
-    }
-    if (!m_loginUps.isEmpty()) {
-        error("ALREADY-LOGGED-IN");
-        return;
-    }
-    if (m_username.isEmpty()) {
-        error("USERNAME-REQUIRED");
-        return;
-    }
-    if (!m_passwordGiven) {
-        error("PASSWORD-REQUIRED");
-        return;
-    }
-    const QString ups = knownUps(words.at(1));
-    if (ups.isEmpty())
-        return;
-    withCredentials([this, ups] {
-        if (m_server->users().user(m_username).role == NutUserList::Role::None) {
+    withCredentials([this, role, then] {
+        const NutUserList::Role given = m_server->users().user(m_username).role;
+        if (given == NutUserList::Role::None || (role == NutUserList::Role::Primary && given != role)) {
             error("ACCESS-DENIED");
             return;
         }
+        then();
+    });
+}
+
+QString NutSession::upsArgument(const Words &words)
+{
+    if (words.size() != 2) {
+        error("INVALID-ARGUMENT");
+        return QString();
+    }
+    return knownUps(words.at(1));
+}
+
+void NutSession::login(const Words &words)
+{
+    if (words.size() == 2 && !m_loginUps.isEmpty()) {
+        error("ALREADY-LOGGED-IN");
+        return;
+    }
+    if (words.size() == 2 && m_username.isEmpty()) {
+        error("USERNAME-REQUIRED");
+        return;
+    }
+    if (words.size() == 2 && !m_passwordGiven) {
+        error("PASSWORD-REQUIRED");
+        return;
+    }
+    const QString ups = upsArgument(words);
+    if (ups.isEmpty())
+        return;
+    withRole(NutUserList::Role::Secondary, [this, ups] {
         m_loginUps = ups;
         answer("OK");
     });
@@ -359,36 +372,18 @@ void NutSession::login(const Words &words)
 
 void NutSession::claimPrimary(const Words &words, bool oldName)
 {
-    if (words.size() != 2) {
-        error("INVALID-ARGUMENT");
+    if (upsArgument(words).isEmpty())
         return;
-    }
-    const QString ups = knownUps(words.at(1));
-    if (ups.isEmpty())
-        return;
-    withCredentials([this, oldName] {
-        if (m_server->users().user(m_username).role != NutUserList::Role::Primary) {
-            error("ACCESS-DENIED");
-            return;
-        }
-        answer(oldName ? "OK MASTER-GRANTED" : "OK PRIMARY-GRANTED");
-    });
+    withRole(NutUserList::Role::Primary,
+             [this, oldName] { answer(oldName ? "OK MASTER-GRANTED" : "OK PRIMARY-GRANTED"); });
 }
 
 void NutSession::forceShutdown(const Words &words)
 {
-    if (words.size() != 2) {
-        error("INVALID-ARGUMENT");
-        return;
-    }
-    const QString ups = knownUps(words.at(1));
+    const QString ups = upsArgument(words);
     if (ups.isEmpty())
         return;
-    withCredentials([this, ups] {
-        if (m_server->users().user(m_username).role != NutUserList::Role::Primary) {
-            error("ACCESS-DENIED");
-            return;
-        }
+    withRole(NutUserList::Role::Primary, [this, ups] {
         m_server->setForcedShutdown(ups);
         m_server->tellCommand(tr("Network UPS Tools: forced shutdown of %1 set by %2 from %3")
                                   .arg(ups, m_username, m_peerAddress),

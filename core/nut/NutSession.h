@@ -1,9 +1,13 @@
 #pragma once
 
+#include "nut/NutUserList.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class NutServer;
 
@@ -35,6 +39,8 @@ private:
     void error(const char *code);
     // Runs then() with the credentials found valid (or answers the error), now or after the check.
     void withCredentials(const std::function<void()> &then);
+    // The same for a user with at least the role (secondary: either upsmon role); ACCESS-DENIED otherwise.
+    void withRole(NutUserList::Role role, const std::function<void()> &then);
     void finishWaiting();
 
     void list(const Words &words);
@@ -48,6 +54,8 @@ private:
     void instantCommand(const Words &words);
     void setVariable(const Words &words);
 
+    // The unit named by a request's only argument, or empty after answering the error.
+    QString upsArgument(const Words &words);
     // The unit named by a word, or empty after answering UNKNOWN-UPS.
     QString knownUps(const QByteArray &word);
     // Whether the unit's data can be served; answers the error when not.
