@@ -1056,397 +1056,397 @@
 <context>
     <name>MirroxEnums</name>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="11" />
+        <location filename="../app/records/MirroxEnums.cpp" line="12" />
         <source>Initialization</source>
         <translation>Initialization</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="11" />
+        <location filename="../app/records/MirroxEnums.cpp" line="12" />
         <source>Waiting</source>
         <translation>Waiting</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="12" />
+        <location filename="../app/records/MirroxEnums.cpp" line="13" />
         <source>NoOutput</source>
         <translation>No output</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="12" />
+        <location filename="../app/records/MirroxEnums.cpp" line="13" />
         <source>Bypass</source>
         <translation>Bypass</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="13" />
+        <location filename="../app/records/MirroxEnums.cpp" line="14" />
         <source>Online</source>
         <translation>Online</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="13" />
+        <location filename="../app/records/MirroxEnums.cpp" line="14" />
         <source>AccMode</source>
         <translation>Battery mode</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="14" />
+        <location filename="../app/records/MirroxEnums.cpp" line="15" />
         <source>AccTest</source>
         <translation>Battery test</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="14" />
+        <location filename="../app/records/MirroxEnums.cpp" line="15" />
         <source>StartInvertor</source>
         <translation>Start inverter</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="15" />
-        <location filename="../app/records/MirroxEnums.cpp" line="20" />
+        <location filename="../app/records/MirroxEnums.cpp" line="16" />
+        <location filename="../app/records/MirroxEnums.cpp" line="21" />
         <source>PowerSavingMode</source>
         <translation>Power saving mode</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="15" />
+        <location filename="../app/records/MirroxEnums.cpp" line="16" />
         <source>EmergencyPowerOff</source>
         <translation>Emergency power off</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="16" />
+        <location filename="../app/records/MirroxEnums.cpp" line="17" />
         <source>ServiceBypass</source>
         <translation>Service bypass</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="16" />
+        <location filename="../app/records/MirroxEnums.cpp" line="17" />
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="20" />
+        <location filename="../app/records/MirroxEnums.cpp" line="21" />
         <source>Single</source>
         <translation>Single</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="21" />
+        <location filename="../app/records/MirroxEnums.cpp" line="22" />
         <source>Primary</source>
         <translation>Primary</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="21" />
+        <location filename="../app/records/MirroxEnums.cpp" line="22" />
         <source>Secondary</source>
         <translation>Secondary</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="22" />
+        <location filename="../app/records/MirroxEnums.cpp" line="23" />
         <source>Parallel</source>
         <translation>Parallel</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="22" />
+        <location filename="../app/records/MirroxEnums.cpp" line="23" />
         <source>Test</source>
         <translation>Test</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="23" />
+        <location filename="../app/records/MirroxEnums.cpp" line="24" />
         <source>Service</source>
         <translation>Service</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="23" />
+        <location filename="../app/records/MirroxEnums.cpp" line="24" />
         <source>Training</source>
         <translation>Training</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="28" />
+        <location filename="../app/records/MirroxEnums.cpp" line="29" />
         <source>DcBusVoltAbnormal</source>
         <translation>DC bus voltage abnormal</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="29" />
+        <location filename="../app/records/MirroxEnums.cpp" line="30" />
         <source>FeedbackProtection</source>
         <translation>Feedback protection</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="30" />
+        <location filename="../app/records/MirroxEnums.cpp" line="31" />
         <source>BypassOverCurrent</source>
         <translation>Bypass over current</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="31" />
+        <location filename="../app/records/MirroxEnums.cpp" line="32" />
         <source>DcComponentOverlimit</source>
         <translation>DC component overlimit</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="32" />
+        <location filename="../app/records/MirroxEnums.cpp" line="33" />
         <source>ParallelOverload</source>
         <translation>Parallel overload</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="33" />
+        <location filename="../app/records/MirroxEnums.cpp" line="34" />
         <source>Overload</source>
         <translation>Overload</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="34" />
+        <location filename="../app/records/MirroxEnums.cpp" line="35" />
         <source>InvertorInvalid</source>
         <translation>Inverter invalid</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="35" />
+        <location filename="../app/records/MirroxEnums.cpp" line="36" />
         <source>InitFault</source>
         <translation>Init fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="36" />
+        <location filename="../app/records/MirroxEnums.cpp" line="37" />
         <source>LoadBusNotSync</source>
         <translation>Load bus not sync</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="37" />
+        <location filename="../app/records/MirroxEnums.cpp" line="38" />
         <source>ParallelRelayFault</source>
         <translation>Parallel relay fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="38" />
+        <location filename="../app/records/MirroxEnums.cpp" line="39" />
         <source>CableConnectionError</source>
         <translation>Cable connection error</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="39" />
+        <location filename="../app/records/MirroxEnums.cpp" line="40" />
         <source>FuseBroken</source>
         <translation>Fuse broken</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="40" />
+        <location filename="../app/records/MirroxEnums.cpp" line="41" />
         <source>IgbtOverCurrent</source>
         <translation>IGBT over current</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="41" />
+        <location filename="../app/records/MirroxEnums.cpp" line="42" />
         <source>BypassNotAvailable</source>
         <translation>Bypass not available</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="42" />
+        <location filename="../app/records/MirroxEnums.cpp" line="43" />
         <source>BypassUnableToTrace</source>
         <translation>Bypass unable to trace</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="43" />
+        <location filename="../app/records/MirroxEnums.cpp" line="44" />
         <source>SystemNotSync</source>
         <translation>System not sync</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="44" />
+        <location filename="../app/records/MirroxEnums.cpp" line="45" />
         <source>BypassSiteWiringFault</source>
         <translation>Bypass site wiring fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="45" />
+        <location filename="../app/records/MirroxEnums.cpp" line="46" />
         <source>ParallelLoadSharingFault</source>
         <translation>Parallel load sharing fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="46" />
+        <location filename="../app/records/MirroxEnums.cpp" line="47" />
         <source>CanCommunicationFault</source>
         <translation>CAN communication fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="47" />
+        <location filename="../app/records/MirroxEnums.cpp" line="48" />
         <source>BypassThyristorBroken</source>
         <translation>Bypass thyristor broken</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="48" />
+        <location filename="../app/records/MirroxEnums.cpp" line="49" />
         <source>BypassThyristorShorted</source>
         <translation>Bypass thyristor shorted</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="49" />
+        <location filename="../app/records/MirroxEnums.cpp" line="50" />
         <source>InvertorThyristorBroken</source>
         <translation>Inverter thyristor broken</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="50" />
+        <location filename="../app/records/MirroxEnums.cpp" line="51" />
         <source>InvertorThyristorShorted</source>
         <translation>Inverter thyristor shorted</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="51" />
+        <location filename="../app/records/MirroxEnums.cpp" line="52" />
         <source>InvertorIgbtBridgeShorted</source>
         <translation>Inverter IGBT bridge shorted</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="52" />
+        <location filename="../app/records/MirroxEnums.cpp" line="53" />
         <source>InvertorFault</source>
         <translation>Inverter fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="53" />
+        <location filename="../app/records/MirroxEnums.cpp" line="54" />
         <source>MainsVoltAbnormal</source>
         <translation>Mains voltage abnormal</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="54" />
+        <location filename="../app/records/MirroxEnums.cpp" line="55" />
         <source>MainsFreqAbnormal</source>
         <translation>Mains frequency abnormal</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="55" />
+        <location filename="../app/records/MirroxEnums.cpp" line="56" />
         <source>BatteryLowPrewarning</source>
         <translation>Battery low prewarning</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="56" />
-        <location filename="../app/records/MirroxEnums.cpp" line="84" />
+        <location filename="../app/records/MirroxEnums.cpp" line="57" />
+        <location filename="../app/records/MirroxEnums.cpp" line="85" />
         <source>BatteryOverVoltage</source>
         <translation>Battery over voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="57" />
-        <location filename="../app/records/MirroxEnums.cpp" line="83" />
+        <location filename="../app/records/MirroxEnums.cpp" line="58" />
+        <location filename="../app/records/MirroxEnums.cpp" line="84" />
         <source>BatteryUnderVoltage</source>
         <translation>Battery under voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="58" />
+        <location filename="../app/records/MirroxEnums.cpp" line="59" />
         <source>PositiveBatteryChargerFault</source>
         <translation>Positive battery charger fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="59" />
+        <location filename="../app/records/MirroxEnums.cpp" line="60" />
         <source>NegativeBatteryChargerFault</source>
         <translation>Negative battery charger fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="60" />
+        <location filename="../app/records/MirroxEnums.cpp" line="61" />
         <source>NoBattery</source>
         <translation>No battery</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="61" />
+        <location filename="../app/records/MirroxEnums.cpp" line="62" />
         <source>BatteryReverse</source>
         <translation>Battery reverse</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="62" />
+        <location filename="../app/records/MirroxEnums.cpp" line="63" />
         <source>InputNeutralLineMissing</source>
         <translation>Input neutral line missing</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="63" />
+        <location filename="../app/records/MirroxEnums.cpp" line="64" />
         <source>SoftStartFailed</source>
         <translation>Soft start failed</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="64" />
+        <location filename="../app/records/MirroxEnums.cpp" line="65" />
         <source>MainsSiteWiringFault</source>
         <translation>Mains site wiring fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="65" />
+        <location filename="../app/records/MirroxEnums.cpp" line="66" />
         <source>DcBusUnbalance</source>
         <translation>DC bus unbalance</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="66" />
+        <location filename="../app/records/MirroxEnums.cpp" line="67" />
         <source>DcBusBelowVoltage</source>
         <translation>DC bus below voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="67" />
+        <location filename="../app/records/MirroxEnums.cpp" line="68" />
         <source>DcBusOverVoltage</source>
         <translation>DC bus over voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="68" />
+        <location filename="../app/records/MirroxEnums.cpp" line="69" />
         <source>FanPowerFault</source>
         <translation>Fan power fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="69" />
+        <location filename="../app/records/MirroxEnums.cpp" line="70" />
         <source>FanFault</source>
         <translation>Fan fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="70" />
+        <location filename="../app/records/MirroxEnums.cpp" line="71" />
         <source>ChargeThyristorFault</source>
         <translation>Charge thyristor fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="71" />
+        <location filename="../app/records/MirroxEnums.cpp" line="72" />
         <source>DischargeThyristorFault</source>
         <translation>Discharge thyristor fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="72" />
+        <location filename="../app/records/MirroxEnums.cpp" line="73" />
         <source>InputThyristorFault</source>
         <translation>Input thyristor fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="73" />
+        <location filename="../app/records/MirroxEnums.cpp" line="74" />
         <source>AuxiliaryPower2Fault</source>
         <translation>Auxiliary power 2 fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="74" />
+        <location filename="../app/records/MirroxEnums.cpp" line="75" />
         <source>AuxiliaryPower1Fault</source>
         <translation>Auxiliary power 1 fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="75" />
+        <location filename="../app/records/MirroxEnums.cpp" line="76" />
         <source>RectifierOverCurrent</source>
         <translation>Rectifier over current</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="76" />
+        <location filename="../app/records/MirroxEnums.cpp" line="77" />
         <source>InvertorOverTemperature</source>
         <translation>Inverter over temperature</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="77" />
+        <location filename="../app/records/MirroxEnums.cpp" line="78" />
         <source>RectifierOverTemperature</source>
         <translation>Rectifier over temperature</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="78" />
+        <location filename="../app/records/MirroxEnums.cpp" line="79" />
         <source>RectifierFault</source>
         <translation>Rectifier fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="79" />
+        <location filename="../app/records/MirroxEnums.cpp" line="80" />
         <source>OverMaintenanceTime</source>
         <translation>Over maintenance time</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="80" />
+        <location filename="../app/records/MirroxEnums.cpp" line="81" />
         <source>MachineTypeSettingFault</source>
         <translation>Machine type setting fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="81" />
+        <location filename="../app/records/MirroxEnums.cpp" line="82" />
         <source>SmogAlarm</source>
         <translation>Smog alarm</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="82" />
+        <location filename="../app/records/MirroxEnums.cpp" line="83" />
         <source>FireAlarm</source>
         <translation>Fire alarm</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="85" />
+        <location filename="../app/records/MirroxEnums.cpp" line="86" />
         <source>BatteryOverTemperature</source>
         <translation>Battery over temperature</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="86" />
+        <location filename="../app/records/MirroxEnums.cpp" line="87" />
         <source>BatteryFault</source>
         <translation>Battery fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="101" />
-        <location filename="../app/records/MirroxEnums.cpp" line="113" />
-        <location filename="../app/records/MirroxEnums.cpp" line="142" />
+        <location filename="../app/records/MirroxEnums.cpp" line="102" />
+        <location filename="../app/records/MirroxEnums.cpp" line="135" />
+        <location filename="../app/records/MirroxEnums.cpp" line="168" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="112" />
+        <location filename="../app/records/MirroxEnums.cpp" line="134" />
         <source>NoConnection</source>
         <translation>No connection</translation>
     </message>
@@ -1802,17 +1802,17 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../app/devices/NutDeviceSource.cpp" line="285" />
+        <location filename="../app/devices/NutDeviceSource.cpp" line="270" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NutDeviceSource.cpp" line="290" />
+        <location filename="../app/devices/NutDeviceSource.cpp" line="275" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NutDeviceSource.cpp" line="299" />
+        <location filename="../app/devices/NutDeviceSource.cpp" line="284" />
         <source>unknown command %1</source>
         <translation type="unfinished" />
     </message>
@@ -2326,7 +2326,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgEventLog.ui" line="165" />
-        <location filename="../app/pages/WdgEventLog.cpp" line="21" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="22" />
         <source>Filters...</source>
         <translation type="unfinished" />
     </message>
@@ -2346,62 +2346,62 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="14" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="15" />
         <source>All addresses</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="15" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="16" />
         <source>All dates</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="16" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="17" />
         <source>show %1; %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="17" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="18" />
         <source>address = %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="18" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="19" />
         <source>from %1 to %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="19" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="20" />
         <source>from %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="20" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="21" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="22" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="23" />
         <source>Xml Files (*.xml)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="23" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="24" />
         <source>Export to %1 failed: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="24" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="25" />
         <source>No device selected: select the device whose log is to be cleared</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="25" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="26" />
         <source>%1 did not accept "Clear log": %2</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgEventLog.cpp" line="26" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="27" />
         <source>Exported %n row(s) to %1</source>
         <translation>
             <numerusform>Exported %n row to %1</numerusform>
@@ -2409,7 +2409,7 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="56" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="57" />
         <source>Export Event Log</source>
         <translation type="unfinished" />
     </message>
@@ -2482,7 +2482,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgParameterLog.ui" line="165" />
-        <location filename="../app/pages/WdgParameterLog.cpp" line="24" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="25" />
         <source>Filters...</source>
         <translation type="unfinished" />
     </message>
@@ -2507,62 +2507,62 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="17" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="18" />
         <source>All addresses</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="18" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="19" />
         <source>All dates</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="19" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="20" />
         <source>show %1; %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="20" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="21" />
         <source>address = %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="21" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="22" />
         <source>from %1 to %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="22" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="23" />
         <source>from %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="23" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="24" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="25" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="26" />
         <source>Xml Files (*.xml)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="26" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="27" />
         <source>Export to %1 failed: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="27" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="28" />
         <source>No device selected: select the device whose log is to be cleared</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="28" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="29" />
         <source>%1 did not accept "Clear log": %2</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgParameterLog.cpp" line="29" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="30" />
         <source>Exported %n row(s) to %1</source>
         <translation>
             <numerusform>Exported %n row to %1</numerusform>
@@ -2570,47 +2570,47 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="51" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
         <source>5 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="51" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
         <source>10 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="51" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
         <source>20 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
         <source>30 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
         <source>1 minute</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
         <source>2 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="54" />
         <source>5 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="54" />
         <source>10 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="77" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="78" />
         <source>Export Parameter Log</source>
         <translation type="unfinished" />
     </message>
@@ -3105,37 +3105,42 @@
 <context>
     <name>XmlExportManager</name>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="63" />
+        <location filename="../app/records/XmlExportManager.cpp" line="78" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="64" />
+        <location filename="../app/records/XmlExportManager.cpp" line="50" />
         <source>DateTime</source>
         <translation type="unfinished">Date and time</translation>
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="64" />
+        <location filename="../app/records/XmlExportManager.cpp" line="50" />
         <source>Device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="64" />
+        <location filename="../app/records/XmlExportManager.cpp" line="50" />
         <source>Event</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="64" />
+        <location filename="../app/records/XmlExportManager.cpp" line="50" />
         <source>Status</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="80" />
+        <location filename="../app/records/XmlExportManager.cpp" line="72" />
+        <source>cancelled</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/XmlExportManager.cpp" line="96" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="110" />
+        <location filename="../app/records/ExportFile.cpp" line="19" />
         <source>%1 is not a regular file</source>
         <translation type="unfinished" />
     </message>

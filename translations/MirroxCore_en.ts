@@ -90,27 +90,27 @@
 <context>
     <name>NutServer</name>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="30" />
+        <location filename="../core/nut/NutServer.cpp" line="36" />
         <source>"%1" has no closing bracket.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="37" />
+        <location filename="../core/nut/NutServer.cpp" line="43" />
         <source>"%1" is not an address and port.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="50" />
+        <location filename="../core/nut/NutServer.cpp" line="56" />
         <source>"%1" is not an IP address.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="58" />
+        <location filename="../core/nut/NutServer.cpp" line="64" />
         <source>"%1" is not a port number.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="75" />
+        <location filename="../core/nut/NutServer.cpp" line="81" />
         <source>Network UPS Tools server cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>
@@ -118,27 +118,27 @@
 <context>
     <name>NutSession</name>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="393" />
+        <location filename="../core/nut/NutSession.cpp" line="388" />
         <source>Network UPS Tools: forced shutdown of %1 set by %2 from %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="425" />
+        <location filename="../core/nut/NutSession.cpp" line="420" />
         <source>%1 on %2 by %3 from %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="426" />
+        <location filename="../core/nut/NutSession.cpp" line="421" />
         <source>%1 %2 on %3 by %4 from %5</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="435" />
+        <location filename="../core/nut/NutSession.cpp" line="430" />
         <source>Network UPS Tools: %1 done</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="437" />
+        <location filename="../core/nut/NutSession.cpp" line="432" />
         <source>Network UPS Tools: %1 failed: %2</source>
         <translation type="unfinished" />
     </message>
@@ -146,17 +146,17 @@
 <context>
     <name>NutUserList</name>
     <message>
-        <location filename="../core/nut/NutUserList.cpp" line="51" />
+        <location filename="../core/nut/NutUserList.cpp" line="53" />
         <source>Network UPS Tools user "%1" left out: a name is letters, digits, dots, dashes and underscores.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutUserList.cpp" line="60" />
+        <location filename="../core/nut/NutUserList.cpp" line="62" />
         <source>Network UPS Tools user "%1" left out: no password.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutUserList.cpp" line="76" />
+        <location filename="../core/nut/NutUserList.cpp" line="78" />
         <source>Network UPS Tools user "%1": Upsmon is primary or secondary, not "%2"; the user may not log in.</source>
         <translation type="unfinished" />
     </message>

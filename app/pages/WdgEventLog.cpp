@@ -5,6 +5,7 @@
 #include "records/CoreManager.h"
 #include "widgets/ColumnFitter.h"
 #include "records/EventLogModel.h"
+#include "records/CsvExport.h"
 #include "records/XmlExportManager.h"
 
 namespace {
@@ -56,7 +57,10 @@ QString WdgEventLog::exportCaption() const
     return tr("Export Event Log");
 }
 
-bool WdgEventLog::exportTo(const QString &fileName, QAbstractItemModel *model, QString *error) const
+bool WdgEventLog::exportTo(const QString &fileName, ExportFormat format, QAbstractItemModel *model,
+                        QString *error) const
 {
+    if (format == ExportFormat::Csv)
+        return CsvExport::exportEventLog(fileName, model, error);
     return XmlExportManager::exportEventLog(fileName, model, error);
 }

@@ -202,21 +202,26 @@ void WdgLogBase::toggleFilterPanel()
 
 void WdgLogBase::exportLog()
 {
+    const QString spreadsheet = pageTr("Xml Files (*.xml)");
+    const QString csv = pageTr("CSV Files (*.csv)");
+    QString chosenFilter;
     const QString fileName = QFileDialog::getSaveFileName(this, exportCaption(), Utils::DefaultLocation,
-                                                          pageTr("Xml Files (*.xml)"));
+                                                          spreadsheet + QStringLiteral(";;") + csv, &chosenFilter);
     if (!fileName.isEmpty())
-        exportToFile(fileName);
+        exportToFile(fileName, chosenFilter == csv ? ExportFormat::Csv : ExportFormat::Spreadsheet);
 }
 
-QString WdgLogBase::exportToFile(QString fileName)
+QString WdgLogBase::exportToFile(QString fileName, ExportFormat format)
 {
     // An existing name was chosen as it stands; a new one without a suffix gets the format's.
     const QFileInfo chosen(fileName);
+    if (chosen.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        format = ExportFormat::Csv;
     if (chosen.suffix().isEmpty() && !chosen.exists())
-        fileName += QStringLiteral(".xml");
+        fileName += format == ExportFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".xml");
     QAbstractItemModel *model = exportModel();
     QString error;
-    if (!exportTo(fileName, model, &error)) {
+    if (!exportTo(fileName, format, model, &error)) {
         emit failureReported(-1, pageTr("Export to %1 failed: %2").arg(QDir::toNativeSeparators(fileName), error));
         return fileName;
     }

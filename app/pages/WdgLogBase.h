@@ -23,6 +23,8 @@ class WdgLogBase : public WidgetBase
     Q_OBJECT
 
 public:
+    enum class ExportFormat { Spreadsheet, Csv };
+
     ~WdgLogBase() override;
 
     void setControlState(ControlState state) override;
@@ -36,9 +38,9 @@ public slots:
     void onDisconnect() override;
     void onAccessLevelChanged();
     void exportLog();
-    // Writes the log (as the export option says) to the file, adding ".xml" to a new name without a suffix, and
-    // reports how it went; returns the name written.
-    QString exportToFile(QString fileName);
+    // Writes the log (as the export option says) to the file, adding the format's suffix to a new name without
+    // one, and reports how it went; returns the name written. A name ending in ".csv" is always CSV.
+    QString exportToFile(QString fileName, ExportFormat format = ExportFormat::Spreadsheet);
 
 signals:
     // The device refused the clear-log command, or an export failed; the status line shows it.
@@ -79,7 +81,8 @@ protected:
 
     // The page's caption of the save dialog and its export.
     virtual QString exportCaption() const = 0;
-    virtual bool exportTo(const QString &fileName, QAbstractItemModel *model, QString *error) const = 0;
+    virtual bool exportTo(const QString &fileName, ExportFormat format, QAbstractItemModel *model,
+                          QString *error) const = 0;
 
     CoreManager *m_coreManager;
 

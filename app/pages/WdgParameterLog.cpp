@@ -5,6 +5,7 @@
 #include "records/CoreManager.h"
 #include "widgets/ColumnFitter.h"
 #include "records/ParameterLogModel.h"
+#include "records/CsvExport.h"
 #include "records/XmlExportManager.h"
 
 #include <QHeaderView>
@@ -77,7 +78,10 @@ QString WdgParameterLog::exportCaption() const
     return tr("Export Parameter Log");
 }
 
-bool WdgParameterLog::exportTo(const QString &fileName, QAbstractItemModel *model, QString *error) const
+bool WdgParameterLog::exportTo(const QString &fileName, ExportFormat format, QAbstractItemModel *model,
+                        QString *error) const
 {
+    if (format == ExportFormat::Csv)
+        return CsvExport::exportParameterLog(fileName, model, error);
     return XmlExportManager::exportParameterLog(fileName, model, error);
 }

@@ -20,7 +20,8 @@ public:
 
 protected:
     QString exportCaption() const override;
-    bool exportTo(const QString &fileName, QAbstractItemModel *model, QString *error) const override;
+    bool exportTo(const QString &fileName, ExportFormat format, QAbstractItemModel *model,
+                  QString *error) const override;
 
 private:
     std::unique_ptr<Ui::WdgParameterLog> m_ui;

@@ -8,9 +8,6 @@
 
 #include <QAbstractItemModel>
 #include <QDateTime>
-#include <QFileInfo>
-#include <QDir>
-#include <QSaveFile>
 
 namespace {
 
@@ -46,8 +43,22 @@ void writeStyles(XmlSheetWriter &writer)
     writer.writeEndElement();
 }
 
-// The displayed date and time in the spreadsheet's form; from the stored time where the model has it.
-QString spreadsheetDateTime(const QModelIndex &index)
+} // namespace
+
+QStringList XmlExportManager::EventLogHeaders()
+{
+    return {tr("DateTime"), tr("Device"), tr("Event"), tr("Status")};
+}
+
+QStringList XmlExportManager::ParameterLogHeaders()
+{
+    QStringList headers;
+    for (int column = 0; column < 15; ++column)
+        headers << LogUtils::parameterColumnLongName(column);
+    return headers;
+}
+
+QString XmlExportManager::IsoDateTime(const QModelIndex &index)
 {
     const QVariant time = index.data(LogRoles::TimeRole);
     if (time.isValid())
@@ -56,28 +67,35 @@ QString spreadsheetDateTime(const QModelIndex &index)
         .toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
 }
 
-} // namespace
-
-bool XmlExportManager::exportEventLog(const QString &fileName, QAbstractItemModel *model, QString *error)
+QString XmlExportManager::CancelledText()
 {
-    return write(fileName, model, tr("Event Log"), QStringLiteral("127.5"),
-                 {tr("DateTime"), tr("Device"), tr("Event"), tr("Status")},
-                 {{DateTimeStyle, DateTimeType}, {IntStyle, NumberType}, {StringStyle, StringType},
-                  {StringStyle, StringType}},
-                 error);
+    return tr("cancelled");
 }
 
-bool XmlExportManager::exportParameterLog(const QString &fileName, QAbstractItemModel *model, QString *error)
+bool XmlExportManager::exportEventLog(const QString &fileName, QAbstractItemModel *model, QString *error,
+                                      const ExportProgress &progress, int sheetRows)
 {
-    QStringList headers;
-    for (int column = 0; column < 15; ++column)
-        headers << LogUtils::parameterColumnLongName(column);
+    const Sheet sheet{tr("Event Log"),
+                      QStringLiteral("127.5"),
+                      EventLogHeaders(),
+                      {{DateTimeStyle, DateTimeType}, {IntStyle, NumberType}, {StringStyle, StringType},
+                       {StringStyle, StringType}},
+                      qBound(1, sheetRows, int(MaxSheetRows))};
+    return write(fileName, model, sheet, error, progress);
+}
+
+bool XmlExportManager::exportParameterLog(const QString &fileName, QAbstractItemModel *model, QString *error,
+                                          const ExportProgress &progress, int sheetRows)
+{
     QVector<Column> columns = {{DateTimeStyle, DateTimeType}, {IntStyle, NumberType}};
     for (int column = 2; column <= 7; ++column)
         columns.append(Column{FloatStyle, NumberType});
     for (const QString &style : {IntStyle, IntStyle, IntStyle, FloatStyle, FloatStyle, IntStyle, IntStyle})
         columns.append(Column{style, NumberType});
-    return write(fileName, model, tr("Parameter Log"), QStringLiteral("90"), headers, columns, error);
+    return write(fileName, model,
+                 {tr("Parameter Log"), QStringLiteral("90"), ParameterLogHeaders(), columns,
+                  qBound(1, sheetRows, int(MaxSheetRows))},
+                 error, progress);
 }
 
 void XmlExportManager::startRow(XmlSheetWriter &writer, int rowNumber)
@@ -99,28 +117,28 @@ void XmlExportManager::writeCell(XmlSheetWriter &writer, int rowNumber, const QS
         writer.writeEndElement();
 }
 
-bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model, const QString &sheetName,
-                             const QString &columnWidth, const QStringList &headers, const QVector<Column> &columns,
-                             QString *error)
+void XmlExportManager::openSheet(XmlSheetWriter &writer, const Sheet &sheet, int number)
 {
-    // A device or a pipe is never a spreadsheet; writing beside it and renaming would replace the node itself.
-    const QFileInfo target(fileName);
-    if (target.exists() && !target.isFile()) {
-        if (error)
-            *error = tr("%1 is not a regular file").arg(QDir::toNativeSeparators(fileName));
+    // The first worksheet has the plain name, the next ones "Event Log (2)" and so on.
+    const QString name = number == 1 ? sheet.name : QStringLiteral("%1 (%2)").arg(sheet.name).arg(number);
+    writer.writeStartElement(QStringLiteral("Worksheet"), QStringLiteral("ss:Name"), name);
+    writer.writeStartElement(QStringLiteral("Table"));
+    writer.writeEmptyElement(QStringLiteral("Column"),
+                             {{QStringLiteral("ss:Width"), sheet.columnWidth},
+                              {QStringLiteral("ss:Span"), QString::number(sheet.columns.size())}});
+    startRow(writer, 1);
+    for (const QString &header : sheet.headers)
+        writeCell(writer, 0, StringStyle, StringType, header);
+    writer.writeEndElement();
+}
+
+bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model, const Sheet &sheet,
+                             QString *error, const ExportProgress &progress)
+{
+    ExportFile file(fileName);
+    if (!file.open(error))
         return false;
-    }
-    // Written beside the target and renamed over it at the end: a failed export leaves an older file whole.
-    QSaveFile file(fileName);
-    const auto failed = [&file, error] {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed();
-    XmlSheetWriter writer(&file);
+    XmlSheetWriter writer(file.device());
     writer.writeStartDocument();
     writer.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
     writer.writeStartElement(QStringLiteral("Workbook"),
@@ -133,22 +151,21 @@ bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model,
                              {{QStringLiteral("xmlns"), QStringLiteral("urn:schemas-microsoft-com:office:office")}});
     writeStyles(writer);
 
-    writer.writeStartElement(QStringLiteral("Worksheet"), QStringLiteral("ss:Name"), sheetName);
-    writer.writeStartElement(QStringLiteral("Table"));
-    writer.writeEmptyElement(QStringLiteral("Column"), {{QStringLiteral("ss:Width"), columnWidth},
-                                                        {QStringLiteral("ss:Span"), QString::number(columns.size())}});
-    startRow(writer, 1);
-    for (const QString &header : headers)
-        writeCell(writer, 0, StringStyle, StringType, header);
-    writer.writeEndElement();
-
+    openSheet(writer, sheet, 1);
     const int rows = model->rowCount();
     for (int row = 0; row < rows && !writer.hasError(); ++row) {
-        startRow(writer, row + 2);
-        for (int column = 0; column < columns.size(); ++column) {
+        if (row > 0 && row % sheet.rows == 0) {
+            writer.writeEndElement(); // Table
+            writer.writeEndElement(); // Worksheet
+            openSheet(writer, sheet, row / sheet.rows + 1);
+        }
+        if (progress && row % ExportFile::ProgressRows == 0 && !progress(row, rows))
+            return file.fail(CancelledText(), error);
+        startRow(writer, row % sheet.rows + 2);
+        for (int column = 0; column < sheet.columns.size(); ++column) {
             const QModelIndex index = model->index(row, column);
-            writeCell(writer, 0, columns.at(column).styleId, columns.at(column).type,
-                      column == 0 ? spreadsheetDateTime(index) : index.data(Qt::DisplayRole).toString());
+            writeCell(writer, 0, sheet.columns.at(column).styleId, sheet.columns.at(column).type,
+                      column == 0 ? IsoDateTime(index) : index.data(Qt::DisplayRole).toString());
         }
         writer.writeEndElement();
     }
@@ -158,11 +175,8 @@ bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model,
     writer.writeEndElement(); // Workbook
     // A full disk may show only when the data reach it: flushed, then committed, both checked.
     if (!writer.flush())
-        return failed();
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+        return file.fail(file.device()->errorString(), error);
+    if (progress)
+        progress(rows, rows);
+    return file.commit(error);
 }

@@ -4,7 +4,8 @@
 
 namespace {
 constexpr int FlushSize = 1 << 20;
-constexpr int Indent = 4;
+// Elements down to rows start a line of their own; what is inside a row stays on the row's line.
+constexpr int LineDepth = 3;
 } // namespace
 
 XmlSheetWriter::XmlSheetWriter(QIODevice *device)
@@ -72,7 +73,8 @@ void XmlSheetWriter::writeEndElement()
     if (m_open.isEmpty())
         return;
     const QString name = m_open.takeLast();
-    newLine();
+    if (m_open.size() < LineDepth)
+        newLine();
     m_text += QLatin1String("</");
     m_text += name;
     m_text += QLatin1Char('>');
@@ -146,7 +148,6 @@ void XmlSheetWriter::escape(const QString &text, bool attribute)
 
 void XmlSheetWriter::newLine()
 {
-    if (!m_text.isEmpty() || m_device->pos() > 0)
+    if (m_open.size() <= LineDepth && (!m_text.isEmpty() || m_device->pos() > 0))
         m_text += QLatin1Char('\n');
-    m_text.resize(m_text.size() + m_open.size() * Indent, QLatin1Char(' '));
 }

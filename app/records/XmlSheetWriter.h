@@ -6,8 +6,8 @@
 
 class QIODevice;
 
-// A small indenting XML writer for spreadsheet exports of hundreds of thousands of rows: it gathers the
-// text in memory and hands it to the device in large UTF-8 pieces.
+// A small XML writer for spreadsheet exports of millions of rows: a line per row and no indentation, the text
+// gathered in memory and handed to the device in large UTF-8 pieces.
 class XmlSheetWriter
 {
 public:

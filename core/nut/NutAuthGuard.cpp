@@ -4,6 +4,8 @@
 #include "util/PasswordDigest.h"
 
 #include <QFutureWatcher>
+#include <QHash>
+#include <QMutex>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -11,11 +13,16 @@
 
 namespace {
 
-// A digest no password matches, made once, with the cost of a real one.
-QString decoyDigest()
+// A digest no password matches, with the cost of the real ones; made once for each iteration count.
+QString decoyDigest(int iterations)
 {
-    static const QString digest = PasswordDigest::Create(QStringLiteral("decoy \x01 never typed"));
-    return digest;
+    static QMutex mutex;
+    static QHash<int, QString> digests;
+    const QMutexLocker locker(&mutex);
+    auto found = digests.find(iterations);
+    if (found == digests.end())
+        found = digests.insert(iterations, PasswordDigest::Create(QStringLiteral("decoy \x01 never typed"), iterations));
+    return *found;
 }
 
 } // namespace
@@ -25,8 +32,12 @@ NutAuthGuard::NutAuthGuard(const NutUserList *users, QObject *parent)
     , m_users(users)
 {
     m_clock.start();
-    // Made ahead, so that the first unknown name costs no more than the others.
-    QtConcurrent::run([] { decoyDigest(); });
+}
+
+void NutAuthGuard::prepare()
+{
+    const int iterations = m_users->digestIterations();
+    QtConcurrent::run([iterations] { decoyDigest(iterations); });
 }
 
 bool NutAuthGuard::isBlocked(const QString &address) const
@@ -51,6 +62,7 @@ void NutAuthGuard::check(const QString &address, const QString &user, const QStr
     }
     const bool known = m_users->contains(user);
     const QString digest = known ? m_users->user(user).digest : QString();
+    const int iterations = m_users->digestIterations();
     auto *watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, address, alive, done] {
         const bool valid = watcher->result();
@@ -60,8 +72,8 @@ void NutAuthGuard::check(const QString &address, const QString &user, const QStr
         if (alive)
             done(valid);
     });
-    watcher->setFuture(QtConcurrent::run([known, digest, password] {
-        const bool matches = PasswordDigest::Matches(known ? digest : decoyDigest(), password);
+    watcher->setFuture(QtConcurrent::run([known, digest, password, iterations] {
+        const bool matches = PasswordDigest::Matches(known ? digest : decoyDigest(iterations), password);
         return known && matches;
     }));
 }

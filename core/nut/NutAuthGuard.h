@@ -26,6 +26,9 @@ public:
 
     explicit NutAuthGuard(const NutUserList *users, QObject *parent = nullptr);
 
+    // Makes the decoy for the users' digests ahead, so that the first unknown name costs no more than the others.
+    void prepare();
+
     // Calls done(valid) later, in this object's thread, unless context is gone by then.
     void check(const QString &address, const QString &user, const QString &password, QObject *context,
                const std::function<void(bool valid)> &done);

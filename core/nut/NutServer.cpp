@@ -19,6 +19,12 @@ NutServer::~NutServer()
     close();
 }
 
+void NutServer::setUsers(const NutUserList &users)
+{
+    m_users = users;
+    m_authGuard->prepare();
+}
+
 bool NutServer::ParseEndpoint(const QString &text, Endpoint *endpoint, QString *error)
 {
     const QString trimmed = text.trimmed();

@@ -41,7 +41,7 @@ public:
     // "address:port", "[v6 address]:port", or an address alone for the usual port; false with a reason.
     static bool ParseEndpoint(const QString &text, Endpoint *endpoint, QString *error);
 
-    void setUsers(const NutUserList &users) { m_users = users; }
+    void setUsers(const NutUserList &users);
     const NutUserList &users() const { return m_users; }
     void setVersionText(const QString &text) { m_versionText = text; }
     QString versionText() const { return m_versionText; }

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QString Group = QStringLiteral("NutServer");
@@ -84,6 +86,14 @@ void NutUserList::load(IniSettings &settings, QStringList *warnings)
             user.instantCommands = commands;
         m_users.insert(name, user);
     }
+}
+
+int NutUserList::digestIterations() const
+{
+    int iterations = 0;
+    for (const User &user : m_users)
+        iterations = std::max(iterations, PasswordDigest::IterationsOf(user.digest));
+    return iterations > 0 ? iterations : PasswordDigest::Iterations;
 }
 
 bool NutUserList::mayRun(const QString &name, const QString &command) const

@@ -34,6 +34,8 @@ public:
     User user(const QString &name) const { return m_users.value(name); }
     bool mayRun(const QString &name, const QString &command) const;
     int size() const { return m_users.size(); }
+    // The highest iteration count of the users' digests: what checking a password costs here at most.
+    int digestIterations() const;
 
     static bool IsValidName(const QString &name);
     // Stores the digest of a new password for the user; false when nothing could be stored.

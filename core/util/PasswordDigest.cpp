@@ -56,21 +56,28 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
 
 } // namespace
 
-QString PasswordDigest::Create(const QString &password)
+QString PasswordDigest::Create(const QString &password, int iterations)
 {
+    iterations = qBound(1, iterations, MaxIterations);
     QVector<quint32> words(SaltSize / int(sizeof(quint32)));
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     const QByteArray salt(reinterpret_cast<const char *>(words.constData()), SaltSize);
-    const QByteArray key = derive(password, salt, Iterations);
+    const QByteArray key = derive(password, salt, iterations);
     return QStringLiteral("%1$%2$%3$%4")
         .arg(Scheme)
-        .arg(Iterations)
+        .arg(iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
 }
 
 bool PasswordDigest::IsDigest(const QString &text)
 {
     return parse(text).valid;
+}
+
+int PasswordDigest::IterationsOf(const QString &text)
+{
+    const Parsed parsed = parse(text);
+    return parsed.valid ? parsed.iterations : 0;
 }
 
 bool PasswordDigest::Matches(const QString &stored, const QString &password)

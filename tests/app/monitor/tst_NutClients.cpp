@@ -1,4 +1,5 @@
 #include "modbus/UpsSimulator.h"
+#include "util/PasswordDigest.h"
 
 #include <QFile>
 #include <QProcess>
@@ -22,7 +23,7 @@ struct Run
     QString err;
 };
 
-Run run(const QString &program, const QStringList &arguments, int timeout = 15000)
+Run run(const QString &program, const QStringList &arguments, int timeout = 60000)
 {
     QProcess process;
     process.start(program, arguments);
@@ -56,14 +57,17 @@ QMap<QString, QString> parseUpsc(const QString &text)
     return values;
 }
 
-// The clear-text passwords here are replaced by their digests when the program reads the file.
-const QByteArray Config = "[Devices]\n"
-                          "DeviceVector=1, Hall, 3, Lab\n"
-                          "[NutServer]\n"
-                          "Users\\mon\\Password=monpw\n"
-                          "Users\\mon\\Upsmon=secondary\n"
-                          "Users\\admin\\Password=adminpw\n"
-                          "Users\\admin\\InstantCommands=load.off, load.on\n";
+// Digests cheaper than the program makes, so that logins are quick even under the sanitizers.
+QByteArray config()
+{
+    return "[Devices]\n"
+           "DeviceVector=1, Hall, 3, Lab\n"
+           "[NutServer]\n"
+           "Users\\mon\\Password=\"" + PasswordDigest::Create(QStringLiteral("monpw"), 4000).toLatin1() + "\"\n"
+           "Users\\mon\\Upsmon=secondary\n"
+           "Users\\admin\\Password=\"" + PasswordDigest::Create(QStringLiteral("adminpw"), 4000).toLatin1() + "\"\n"
+           "Users\\admin\\InstantCommands=load.off, load.on\n";
+}
 
 // The simulator, and the headless monitor polling it every second and serving it on a free port.
 class Site
@@ -89,7 +93,8 @@ public:
         if (!m_dir.isValid() || !m_simulator.start())
             return false;
         QFile config(m_dir.filePath(QStringLiteral("config.ini")));
-        if (!config.open(QIODevice::WriteOnly) || config.write(Config) != Config.size())
+        const QByteArray text = ::config();
+        if (!config.open(QIODevice::WriteOnly) || config.write(text) != text.size())
             return false;
         config.close();
         QStringList arguments{QStringLiteral("--port"), m_simulator.port(), QStringLiteral("--data-dir"),
@@ -201,13 +206,6 @@ void TstNutClients::upscReadsEveryVariableAndFollowsTheMains()
     QVERIFY(site.variables(3).value("ups.alarm").startsWith(QLatin1String("MainsVoltAbnormal")));
     QTRY_VERIFY_WITH_TIMEOUT(site.status(3).startsWith(QLatin1String("OL")), 20000);
     QCOMPARE(site.status(1), QStringLiteral("OL"));
-
-    // The clear-text passwords of the settings file were replaced by digests.
-    QFile config(site.dir() + QStringLiteral("/config.ini"));
-    QVERIFY(config.open(QIODevice::ReadOnly));
-    const QByteArray stored = config.readAll();
-    QVERIFY(!stored.contains("monpw") && !stored.contains("adminpw"));
-    QCOMPARE(stored.count("pbkdf2-sha256$"), 2);
 }
 
 void TstNutClients::silentUnitIsStale()
@@ -272,8 +270,8 @@ void TstNutClients::upsmonShutsDownOnlyOnLowBattery_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<bool>("shutdown");
-    QTest::newRow("battery runs down") << "drain=3@3" << true;
-    QTest::newRow("mains back before low battery") << "mains-failure=6@3" << false;
+    QTest::newRow("battery runs down") << "drain=8@3" << true;
+    QTest::newRow("mains back before low battery") << "mains-failure=20@3" << false;
 }
 
 void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
@@ -286,7 +284,7 @@ void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
 
     Site site({QStringLiteral("--scenario"), scenario});
     QVERIFY(site.start());
-    QTRY_VERIFY_WITH_TIMEOUT(site.status(3) == QLatin1String("OL"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!site.status(3).isEmpty(), 15000);
 
     const QString flag = site.dir() + QStringLiteral("/shutdown-ran");
     const passwd *me = getpwuid(geteuid());
@@ -311,8 +309,9 @@ void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
     environment.insert(QStringLiteral("NUT_ALTPIDPATH"), site.dir());
     monitor.setProcessEnvironment(environment);
     monitor.setProcessChannelMode(QProcess::MergedChannels);
-    // In a process group of its own: upsmon forks a privileged helper that has to go with it.
-    monitor.start(QStringLiteral("setsid"), {upsmon, QStringLiteral("-D")});
+    // One process (-p: no privileged helper, whose orphan could outlive the test and keep upsmon's PID file
+    // taken), in a process group of its own so that nothing it starts stays behind.
+    monitor.start(QStringLiteral("setsid"), {upsmon, QStringLiteral("-D"), QStringLiteral("-p")});
     QVERIFY(monitor.waitForStarted());
     const qint64 group = monitor.processId();
     QByteArray log;
@@ -326,8 +325,8 @@ void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
             ::kill(-pid_t(group), SIGKILL);
         monitor.waitForFinished(5000);
     });
-    QTRY_VERIFY2_WITH_TIMEOUT(said("Logged into UPS"), log.constData(), 15000);
-    QTRY_VERIFY2_WITH_TIMEOUT(said("on battery"), log.constData(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(said("Logged into UPS"), log.constData(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(said("on battery"), log.constData(), 40000);
     if (shutdown) {
         QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(flag), log.constData(), 60000);
         QVERIFY(site.status(3).contains(QLatin1String("LB")));

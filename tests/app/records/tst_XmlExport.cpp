@@ -1,4 +1,5 @@
 #include "records/AddressFilterProxyModel.h"
+#include "records/CsvExport.h"
 #include "records/EventLogModel.h"
 #include "records/ParameterLogModel.h"
 #include "records/XmlExportManager.h"
@@ -62,6 +63,76 @@ Sheet parse(const QString &path)
     return reader.hasError() ? Sheet() : sheet;
 }
 
+// Event rows made up on demand, so that a million of them cost no memory: the same record each time, with the
+// given event text.
+class GeneratedEvents : public QAbstractTableModel
+{
+public:
+    GeneratedEvents(int rows, const QString &event = QStringLiteral("UA_BypassThyristorShorted"))
+        : m_rows(rows)
+        , m_event(event)
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 4; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (index.column()) {
+        case 0: return QStringLiteral("01.03.2020 14:05:09");
+        case 1: return QString::number(index.row() % 247 + 1);
+        case 2: return m_event;
+        default: return QStringLiteral("Occur");
+        }
+    }
+
+private:
+    int m_rows;
+    QString m_event;
+};
+
+struct Worksheets
+{
+    QStringList names;
+    QList<int> rows;          // rows of each worksheet, header included
+    QList<bool> headerFirst;  // its first row is the header, numbered 1
+    QList<bool> numbered;     // its rows are numbered 1, 2, 3 ... without a gap
+    bool valid = false;
+};
+
+// Walks a workbook of any size without keeping it.
+Worksheets worksheets(const QString &path)
+{
+    Worksheets found;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    QXmlStreamReader reader(&file);
+    bool firstCell = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = reader.name();
+        if (name == QLatin1String("Worksheet")) {
+            found.names << reader.attributes().value(QStringLiteral("ss:Name")).toString();
+            found.rows << 0;
+            found.headerFirst << false;
+            found.numbered << true;
+        } else if (name == QLatin1String("Row")) {
+            const int index = reader.attributes().value(QStringLiteral("ss:Index")).toInt();
+            found.numbered.last() = found.numbered.last() && index == found.rows.last() + 1;
+            ++found.rows.last();
+            firstCell = found.rows.last() == 1;
+        } else if (name == QLatin1String("Data") && firstCell) {
+            found.headerFirst.last() = reader.readElementText() == QLatin1String("DateTime");
+            firstCell = false;
+        }
+    }
+    found.valid = !reader.hasError();
+    return found;
+}
+
 } // namespace
 
 class TstXmlExport : public QObject
@@ -78,6 +149,14 @@ private slots:
     void unwritableFileWritesNothing();
     void fullDiskKeepsTheEarlierExport();
     void opensInLibreOffice();
+    void worksheetsHoldAMillionRowsEach_data();
+    void worksheetsHoldAMillionRowsEach();
+    void csvFields_data();
+    void csvFields();
+    void csvExport();
+    void cancelledExportLeavesNoFile_data();
+    void cancelledExportLeavesNoFile();
+    void gnumericOpensTwoWorksheets();
 
 private:
     void fillEvents();
@@ -300,6 +379,181 @@ void TstXmlExport::opensInLibreOffice()
         QVERIFY2(cells.at(0).startsWith(QStringLiteral("2021/12/31")), qPrintable(cells.at(0)));
         for (int column = 1; column < 15; ++column)
             QCOMPARE(cells.at(column), m_parameters->index(row - 1, column).data().toString());
+    }
+}
+
+void TstXmlExport::worksheetsHoldAMillionRowsEach_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<int>>("sheetRows");
+    const int full = XmlExportManager::MaxSheetRows;
+    QTest::newRow("none") << 0 << full << QList<int>{1};
+    QTest::newRow("one") << 1 << full << QList<int>{2};
+    QTest::newRow("a full worksheet") << 1048575 << full << QList<int>{1048576};
+    QTest::newRow("one more") << 1048576 << full << QList<int>{1048576, 2};
+    QTest::newRow("worksheets of four rows") << 9 << 4 << QList<int>{5, 5, 2};
+}
+
+void TstXmlExport::worksheetsHoldAMillionRowsEach()
+{
+    QFETCH(int, rows);
+    QFETCH(int, limit);
+    QFETCH(QList<int>, sheetRows);
+#if defined(__SANITIZE_ADDRESS__)
+    // A million rows take minutes under the sanitizer; the small worksheets cover the same code.
+    if (rows > 1000)
+        QSKIP("a million rows are exported in the normal build only");
+#endif
+    GeneratedEvents model(rows);
+    const QString path = m_dir.filePath(QStringLiteral("events.xml"));
+    const auto remove = qScopeGuard([&path] { QFile::remove(path); });
+    QVERIFY(XmlExportManager::exportEventLog(path, &model, nullptr, {}, limit));
+    const Worksheets found = worksheets(path);
+    QVERIFY(found.valid);
+    QCOMPARE(found.rows, sheetRows);
+    QCOMPARE(found.names.first(), QStringLiteral("Event Log"));
+    for (int sheet = 1; sheet < found.names.size(); ++sheet)
+        QCOMPARE(found.names.at(sheet), QStringLiteral("Event Log (%1)").arg(sheet + 1));
+    QVERIFY(!found.headerFirst.contains(false));
+    QVERIFY(!found.numbered.contains(false));
+    // What a reader needs and no more: an event row costs well under 600 bytes.
+    if (rows > 1000)
+        QVERIFY2(QFileInfo(path).size() / rows <= 600, qPrintable(QString::number(QFileInfo(path).size() / rows)));
+}
+
+void TstXmlExport::csvFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << "UA_Overload" << "UA_Overload";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("comma") << "InVoltageA, V" << "\"InVoltageA, V\"";
+    QTest::newRow("quotes") << "the \"main\" unit" << "\"the \"\"main\"\" unit\"";
+    QTest::newRow("line break") << "hall\nnorth" << "\"hall\nnorth\"";
+    QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
+    QTest::newRow("semicolon and spaces") << " a; b " << " a; b ";
+}
+
+void TstXmlExport::csvFields()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QCOMPARE(CsvExport::Field(text), field);
+}
+
+void TstXmlExport::csvExport()
+{
+    GeneratedEvents model(2, QStringLiteral("Fan, \"left\"\nside"));
+    const QString path = m_dir.filePath(QStringLiteral("events.csv"));
+    QVERIFY(CsvExport::exportEventLog(path, &model));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF"
+                                        "DateTime,Device,Event,Status\r\n"
+                                        "2020-03-01T14:05:09.000,1,\"Fan, \"\"left\"\"\nside\",Occur\r\n"
+                                        "2020-03-01T14:05:09.000,2,\"Fan, \"\"left\"\"\nside\",Occur\r\n"));
+
+    // The parameter log: fifteen columns, headers with commas quoted, numbers as displayed.
+    fillParameters();
+    const QString parameters = m_dir.filePath(QStringLiteral("parameters.csv"));
+    QVERIFY(CsvExport::exportParameterLog(parameters, m_parameters.get()));
+    QFile parameterFile(parameters);
+    QVERIFY(parameterFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = parameterFile.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "DateTime,DeviceAddress,\"InVoltageA, V\","));
+    const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("2021-12-31T23:59:0")));
+    QCOMPARE(lines.at(1).split(QLatin1Char(',')).size(), 15);
+    QCOMPARE(lines.at(1).split(QLatin1Char(',')).at(2), m_parameters->index(0, 2).data().toString());
+    QCOMPARE(lines.at(3), QString());
+}
+
+void TstXmlExport::cancelledExportLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("csv");
+    QTest::addColumn<bool>("earlierFile");
+    QTest::newRow("spreadsheet") << false << false;
+    QTest::newRow("CSV") << true << false;
+    QTest::newRow("spreadsheet over an earlier one") << false << true;
+    QTest::newRow("CSV over an earlier one") << true << true;
+}
+
+void TstXmlExport::cancelledExportLeavesNoFile()
+{
+    QFETCH(bool, csv);
+    QFETCH(bool, earlierFile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events"));
+    if (earlierFile) {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier export");
+    }
+    GeneratedEvents model(50000);
+    QList<int> told;
+    // Cancelled once a part is written.
+    const ExportProgress progress = [&told](int written, int total) {
+        told << written;
+        return total == 50000 && written < 20000;
+    };
+    QString error;
+    const bool written = csv ? CsvExport::exportEventLog(path, &model, &error, progress)
+                             : XmlExportManager::exportEventLog(path, &model, &error, progress);
+    QVERIFY(!written);
+    QCOMPARE(error, QStringLiteral("cancelled"));
+    QCOMPARE(told.first(), 0);
+    QVERIFY(told.last() >= 20000 && told.last() < 50000);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    if (earlierFile) {
+        QCOMPARE(left, QStringList{QStringLiteral("events")});
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier export"));
+    } else {
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    }
+}
+
+void TstXmlExport::gnumericOpensTwoWorksheets()
+{
+    const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+    if (ssconvert.isEmpty())
+        QSKIP("Gnumeric's ssconvert is not installed (scripts/install-deps installs it)");
+    // Seven rows in worksheets of four: the second worksheet holds three, after its own header.
+    fillEvents();
+    GeneratedEvents generated(7);
+    const QString xml = m_dir.filePath(QStringLiteral("two.xml"));
+    QVERIFY(XmlExportManager::exportEventLog(xml, &generated, nullptr, {}, 4));
+    const QString csv = m_dir.filePath(QStringLiteral("two.csv"));
+    QVERIFY(CsvExport::exportEventLog(csv, &generated));
+
+    QProcess convert;
+    convert.start(ssconvert, {QStringLiteral("-S"), QStringLiteral("--export-type=Gnumeric_stf:stf_csv"), xml,
+                              m_dir.filePath(QStringLiteral("sheet%n.csv"))});
+    QVERIFY(convert.waitForFinished(120000));
+    QCOMPARE(convert.exitCode(), 0);
+    QStringList converted;
+    for (const QString &name : {QStringLiteral("sheet0.csv"), QStringLiteral("sheet1.csv")}) {
+        QFile file(m_dir.filePath(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name + QLatin1Char(' ') + convert.readAllStandardError()));
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.takeFirst().trimmed(), QStringLiteral("DateTime,Device,Event,Status"));
+        converted += lines;
+    }
+    QFile ours(csv);
+    QVERIFY(ours.open(QIODevice::ReadOnly));
+    QStringList expected = QString::fromUtf8(ours.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    expected.removeFirst();
+    QCOMPARE(converted.size(), 7);
+    QCOMPARE(converted.size(), expected.size());
+    for (int row = 0; row < converted.size(); ++row) {
+        // Gnumeric writes the time in the cell's format; the rest as the export has it.
+        const QStringList theirs = converted.at(row).trimmed().split(QLatin1Char(','));
+        const QStringList mine = expected.at(row).split(QLatin1Char(','));
+        QCOMPARE(theirs.mid(1), mine.mid(1));
+        QCOMPARE(theirs.first(), QStringLiteral("\"2020/03/01 14:05:09\""));
     }
 }
 

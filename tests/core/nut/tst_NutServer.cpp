@@ -61,14 +61,76 @@ public:
     CommandDone held;
 };
 
-NutUserList::User user(const QString &password, NutUserList::Role role, const QStringList &commands = {})
+// Cheaper digests than the program makes, so that the many checks here take little time even under the
+// sanitizers; the server's decoy for unknown names takes the same count.
+constexpr int TestIterations = 4000;
+
+NutUserList::User user(const QString &password, NutUserList::Role role, const QStringList &commands = {},
+                       int iterations = TestIterations)
 {
     NutUserList::User user;
-    user.digest = PasswordDigest::Create(password);
+    user.digest = PasswordDigest::Create(password, iterations);
     user.role = role;
     user.instantCommands = commands;
     return user;
 }
+
+// The bound a well-behaved client's answer has to meet while others attack; AddressSanitizer makes every
+// allocation several times slower, so its builds get more room.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 AnswerBoundMs = 300;
+#else
+constexpr qint64 AnswerBoundMs = 100;
+#endif
+
+// Hostile clients in a thread of their own, so that the test's event loop is shared only by the server and the
+// well-behaved client.
+class Attacker : public QObject
+{
+    Q_OBJECT
+
+public:
+    Attacker(quint16 port, const QString &kind)
+        : m_port(port)
+        , m_kind(kind)
+    {
+    }
+
+public slots:
+    void start()
+    {
+        if (m_kind == QLatin1String("garbage")) {
+            QRandomGenerator random(7);
+            for (int i = 0; i < 4; ++i) {
+                QByteArray bytes(256 * 1024, Qt::Uninitialized);
+                for (char &byte : bytes)
+                    byte = char(random.bounded(256));
+                open()->write(bytes);
+            }
+        } else if (m_kind == QLatin1String("never reads")) {
+            QTcpSocket *socket = open();
+            socket->setReadBufferSize(1);
+            socket->write(QByteArray("LIST VAR ups1\n").repeated(100000));
+        } else if (m_kind == QLatin1String("connections")) {
+            for (int i = 0; i < 500; ++i)
+                open();
+        } else {
+            for (int i = 0; i < 10; ++i)
+                open()->write("USERNAME mon\nPASSWORD guess" + QByteArray::number(i) + "\nLOGIN ups1\n");
+        }
+    }
+
+private:
+    QTcpSocket *open()
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+        return socket;
+    }
+
+    quint16 m_port;
+    QString m_kind;
+};
 
 } // namespace
 
@@ -155,7 +217,8 @@ QByteArray TstNutServer::exchange(QTcpSocket *socket, const QByteArray &request,
     socket->write(request);
     QElapsedTimer clock;
     clock.start();
-    while (answer.count('\n') < lines && clock.elapsed() < 10000) {
+    // Credential checks take seconds under AddressSanitizer.
+    while (answer.count('\n') < lines && clock.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         answer += socket->readAll();
         if (socket->state() != QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
@@ -432,31 +495,16 @@ void TstNutServer::hostileClientsDoNotDelayOthers()
     QVERIFY(good);
     QCOMPARE(exchange(good.get(), "NETVER\n", 1), QByteArray("1.3\n"));
 
-    std::vector<std::unique_ptr<QTcpSocket>> hostile;
-    const auto open = [this, &hostile] {
-        hostile.push_back(std::make_unique<QTcpSocket>());
-        hostile.back()->connectToHost(QHostAddress::LocalHost, m_port);
-        return hostile.back().get();
-    };
-    if (kind == QLatin1String("garbage")) {
-        QRandomGenerator random(7);
-        for (int i = 0; i < 4; ++i) {
-            QByteArray bytes(256 * 1024, Qt::Uninitialized);
-            for (char &byte : bytes)
-                byte = char(random.bounded(256));
-            open()->write(bytes);
-        }
-    } else if (kind == QLatin1String("never reads")) {
-        QTcpSocket *socket = open();
-        socket->setReadBufferSize(1);
-        socket->write(QByteArray("LIST VAR ups1\n").repeated(100000));
-    } else if (kind == QLatin1String("connections")) {
-        for (int i = 0; i < 500; ++i)
-            open();
-    } else {
-        for (int i = 0; i < 10; ++i)
-            open()->write("USERNAME mon\nPASSWORD guess" + QByteArray::number(i) + "\nLOGIN ups1\n");
-    }
+    QThread thread;
+    auto *attacker = new Attacker(m_port, kind);
+    attacker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, attacker, &QObject::deleteLater);
+    thread.start();
+    QMetaObject::invokeMethod(attacker, &Attacker::start, Qt::QueuedConnection);
+    const auto stop = qScopeGuard([&thread] {
+        thread.quit();
+        thread.wait();
+    });
 
     // The well-behaved client is answered promptly all along.
     QElapsedTimer clock;
@@ -469,7 +517,7 @@ void TstNutServer::hostileClientsDoNotDelayOthers()
         slowest = std::max(slowest, round.elapsed());
         QCOMPARE(answer, QByteArray("VAR ups1 ups.status \"OL\"\n"));
     }
-    QVERIFY2(slowest < 100, qPrintable(QStringLiteral("slowest answer %1 ms").arg(slowest)));
+    QVERIFY2(slowest < AnswerBoundMs, qPrintable(QStringLiteral("slowest answer %1 ms").arg(slowest)));
     QVERIFY(m_server->clientCount() <= NutServer::MaxClientsPerAddress);
     if (kind == QLatin1String("never reads") || kind == QLatin1String("garbage")) {
         // Dropped, the well-behaved client left alone.
@@ -514,6 +562,11 @@ void TstNutServer::authenticationIsRateLimitedPerAddress()
 
 void TstNutServer::unknownUserCostsAsMuchAsAWrongPassword()
 {
+    // Digests slow enough for the difference to show, were there one.
+    NutUserList users;
+    users.insert(QStringLiteral("mon"), user(QStringLiteral("monpw"), NutUserList::Role::Secondary, {}, 30000));
+    users.insert(QStringLiteral("boss"), user(QStringLiteral("boss pw"), NutUserList::Role::Primary, {}, 30000));
+    m_server->setUsers(users);
     const auto timeOf = [this](const QByteArray &user) {
         const auto client = connectClient();
         QElapsedTimer clock;
