@@ -4,6 +4,7 @@
 #include "nut/NutSession.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 NutConnection::NutConnection(QTcpSocket *socket, NutServer *server)
     : QObject(server)
@@ -16,10 +17,7 @@ NutConnection::NutConnection(QTcpSocket *socket, NutServer *server)
     m_session = new NutSession(server, m_peerAddress, this);
     connect(m_session, &NutSession::answered, this, &NutConnection::send);
     connect(m_session, &NutSession::idle, this, &NutConnection::readLines);
-    connect(m_session, &NutSession::goodbyeSaid, this, [this] {
-        m_closing = true;
-        m_socket->disconnectFromHost();
-    });
+    connect(m_session, &NutSession::goodbyeSaid, this, &NutConnection::drop);
     connect(m_socket, &QTcpSocket::readyRead, this, &NutConnection::readLines);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { emit closed(this); });
 }
@@ -68,8 +66,13 @@ void NutConnection::drop()
     if (m_closing)
         return;
     m_closing = true;
-    // What is already written still goes out; the rest of the client's input is ignored.
+    // What is already written still goes out; the rest of the client's input is ignored. A client that does
+    // not take it is cut off.
     m_socket->disconnectFromHost();
-    if (m_socket->bytesToWrite() > NutServer::MaxUnsentBytes)
+    if (m_socket->bytesToWrite() > NutServer::MaxUnsentBytes) {
         m_socket->abort();
+        return;
+    }
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        QTimer::singleShot(CloseTimeoutMs, m_socket, &QTcpSocket::abort);
 }

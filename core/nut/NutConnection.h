@@ -16,6 +16,9 @@ class NutConnection : public QObject
     Q_OBJECT
 
 public:
+    // How long a client being closed may take to read its last answers.
+    static constexpr int CloseTimeoutMs = 5000;
+
     NutConnection(QTcpSocket *socket, NutServer *server);
     ~NutConnection() override;
 
