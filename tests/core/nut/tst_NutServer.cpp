@@ -520,8 +520,8 @@ void TstNutServer::hostileClientsDoNotDelayOthers()
     QVERIFY2(slowest < AnswerBoundMs, qPrintable(QStringLiteral("slowest answer %1 ms").arg(slowest)));
     QVERIFY(m_server->clientCount() <= NutServer::MaxClientsPerAddress);
     if (kind == QLatin1String("never reads") || kind == QLatin1String("garbage")) {
-        // Dropped, the well-behaved client left alone.
-        QTRY_COMPARE(m_server->clientCount(), 1);
+        // Dropped once the kernel's buffers and ours are full, the well-behaved client left alone.
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->clientCount(), 1, 30000);
         QCOMPARE(good->state(), QAbstractSocket::ConnectedState);
     }
 }
