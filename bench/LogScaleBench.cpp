@@ -2,6 +2,8 @@
 // and the spreadsheet export of 100 000 rows. Generates its files in a temporary folder.
 // Usage: bench_log_scale [PARAMETER_ROWS] [EVENT_ROWS]   (defaults 5 260 000 and 1 000 000)
 
+#include "GeneratedLogs.h"
+
 #include "records/AddressFilterProxyModel.h"
 #include "records/DateFilterProxyModel.h"
 #include "records/EventLogModel.h"
@@ -33,42 +35,6 @@ qint64 residentBytes()
     return 0;
 }
 
-// Ten units logging every 60 s, newest last, as the program writes them.
-void writeParameterLog(const QString &path, int rows)
-{
-    ParameterLogRecord record;
-    record.start(QDateTime::currentDateTime(), 1);
-    for (unsigned long key = 0x201; key <= 0x20E; ++key)
-        record.setValue(key, 230.0 + key % 7);
-    const QByteArray pattern = record.toByteArray();
-    const qint64 start = QDateTime::currentSecsSinceEpoch() - qint64(rows / 10) * 60;
-    QByteArray bytes;
-    bytes.reserve(rows * ParameterLogRecord::RecordSize);
-    for (int i = 0; i < rows; ++i) {
-        QByteArray row = pattern;
-        const auto time = quint32(start + (i / 10) * 60);
-        for (int b = 0; b < 4; ++b)
-            row[b] = char((time >> (8 * b)) & 0xFF);
-        row[4] = char(1 + i % 10);
-        bytes += row;
-    }
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-}
-
-void writeEventLog(const QString &path, int rows)
-{
-    QByteArray bytes;
-    bytes.reserve(rows * EventLogRecord::RecordSize);
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-rows);
-    for (int i = 0; i < rows; ++i)
-        bytes += EventLogRecord(start.addSecs(i), quint8(1 + i % 10), LogEvent(i % 112), quint8(i % 2)).toByteArray();
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-}
-
 double seconds(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e9;
@@ -86,9 +52,9 @@ int main(int argc, char **argv)
     const QString parameterPath = dir.filePath(QStringLiteral("ParameterLog.bin"));
     const QString eventPath = dir.filePath(QStringLiteral("EventLog.bin"));
     const QString smallPath = dir.filePath(QStringLiteral("Small.bin"));
-    writeParameterLog(parameterPath, parameterRows);
-    writeEventLog(eventPath, eventRows);
-    writeParameterLog(smallPath, 100000);
+    GeneratedLogs::writeParameterLog(parameterPath, parameterRows);
+    GeneratedLogs::writeEventLog(eventPath, eventRows);
+    GeneratedLogs::writeParameterLog(smallPath, 100000);
     const qint64 fileSize = QFile(parameterPath).size();
     out << "parameter log: " << parameterRows << " rows, " << fileSize / 1e6 << " MB\n";
 

@@ -1,0 +1,46 @@
+#include "GeneratedLogs.h"
+
+#include "records/EventLogRecord.h"
+#include "records/ParameterLogRecord.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace GeneratedLogs {
+
+void writeParameterLog(const QString &path, int rows)
+{
+    ParameterLogRecord record;
+    record.start(QDateTime::currentDateTime(), 1);
+    for (unsigned long key = 0x201; key <= 0x20E; ++key)
+        record.setValue(key, 230.0 + key % 7);
+    const QByteArray pattern = record.toByteArray();
+    const qint64 start = QDateTime::currentSecsSinceEpoch() - qint64(rows / 10) * 60;
+    QByteArray bytes;
+    bytes.reserve(rows * ParameterLogRecord::RecordSize);
+    for (int i = 0; i < rows; ++i) {
+        QByteArray row = pattern;
+        const auto time = quint32(start + (i / 10) * 60);
+        for (int b = 0; b < 4; ++b)
+            row[b] = char((time >> (8 * b)) & 0xFF);
+        row[4] = char(1 + i % 10);
+        bytes += row;
+    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+void writeEventLog(const QString &path, int rows)
+{
+    QByteArray bytes;
+    bytes.reserve(rows * EventLogRecord::RecordSize);
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-rows);
+    for (int i = 0; i < rows; ++i)
+        bytes += EventLogRecord(start.addSecs(i), quint8(1 + i % 10), LogEvent(i % 112), quint8(i % 2)).toByteArray();
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+} // namespace GeneratedLogs
