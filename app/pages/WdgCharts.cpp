@@ -94,7 +94,7 @@ void WdgCharts::registerAll()
                 ensureGraphs(address);
                 if (address == m_deviceModel->currentAddress())
                     showAddress(*graphs, address);
-                plot->replot(QCustomPlot::rpRefreshHint);
+                redraw(plot);
             });
     }
 }
@@ -127,8 +127,53 @@ void WdgCharts::addSample(QCustomPlot *plot, Graphs &graphs, int phase, int addr
         showAddress(graphs, address);
         plot->xAxis->setRange(t, WindowSeconds, Qt::AlignRight);
         fitVerticalRange(plot);
+        // Another device's sample changes nothing on the screen.
+        redraw(plot);
     }
-    plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void WdgCharts::redraw(QCustomPlot *plot)
+{
+    if (!isSeen()) {
+        m_behind = true;
+        return;
+    }
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool WdgCharts::isSeen() const
+{
+    return isVisible() && !window()->isMinimized();
+}
+
+void WdgCharts::catchUp()
+{
+    if (!m_behind || !isSeen())
+        return;
+    m_behind = false;
+    m_ui->plotInput->replot(QCustomPlot::rpQueuedReplot);
+    m_ui->plotOutput->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void WdgCharts::showEvent(QShowEvent *event)
+{
+    WidgetBase::showEvent(event);
+    // A window being restored shows nothing new to its pages; its state change is watched instead.
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        if (m_watchedWindow != this)
+            m_watchedWindow->installEventFilter(this);
+    }
+    catchUp();
+}
+
+bool WdgCharts::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        QMetaObject::invokeMethod(this, &WdgCharts::catchUp, Qt::QueuedConnection);
+    return WidgetBase::eventFilter(watched, event);
 }
 
 void WdgCharts::fitVerticalRange(QCustomPlot *plot)
@@ -168,8 +213,8 @@ void WdgCharts::hideAll()
                 graph->setVisible(false);
         }
     }
-    m_ui->plotInput->replot(QCustomPlot::rpRefreshHint);
-    m_ui->plotOutput->replot(QCustomPlot::rpRefreshHint);
+    redraw(m_ui->plotInput);
+    redraw(m_ui->plotOutput);
 }
 
 void WdgCharts::onConnect(QVariantMap *)

@@ -40,6 +40,8 @@ public slots:
 
 protected:
     void registerAll() override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     using Graphs = QMap<int, QVector<QCPGraph *>>;
@@ -53,9 +55,16 @@ private:
     void ensureGraphs(int address);
     void hideAll();
     static void setUpPlot(QCustomPlot *plot);
+    // Draws the chart once the event loop is free, and only while someone can see it: a hidden page or a
+    // minimised window costs no drawing, and catches up when shown.
+    void redraw(QCustomPlot *plot);
+    bool isSeen() const;
+    void catchUp();
 
     std::unique_ptr<Ui::WdgCharts> m_ui;
     DeviceModel *m_deviceModel;
     Graphs m_inputGraphs;
     Graphs m_outputGraphs;
+    bool m_behind = false;
+    QObject *m_watchedWindow = nullptr;
 };

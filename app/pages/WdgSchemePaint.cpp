@@ -40,8 +40,26 @@ WdgSchemePaint::WdgSchemePaint(QWidget *parent)
     layout->setSpacing(0);
     layout->setContentsMargins(10, 10, 10, 10);
     connect(m_timer, &QTimer::timeout, this, &WdgSchemePaint::frameChanged);
-    m_timer->start(1000);
+    m_timer->setInterval(1000);
     update();
+}
+
+bool WdgSchemePaint::isAnimating() const
+{
+    return m_timer->isActive();
+}
+
+void WdgSchemePaint::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_timer->start();
+}
+
+void WdgSchemePaint::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A page out of sight wakes nobody up.
+    m_timer->stop();
 }
 
 WdgSchemePaint::~WdgSchemePaint() = default;

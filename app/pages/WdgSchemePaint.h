@@ -42,8 +42,13 @@ public:
 public slots:
     void frameChanged();
 
+    // Whether the animation runs: only while the picture is shown.
+    bool isAnimating() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     bool isLive() const { return m_connected && m_online; }

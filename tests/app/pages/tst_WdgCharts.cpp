@@ -8,6 +8,7 @@
 #include "params/TimeManager.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <qcustomplot.h>
@@ -26,6 +27,7 @@ private slots:
     void oldPointsAreDropped();
     void rangeShowsTheEvent_data();
     void rangeShowsTheEvent();
+    void drawsOnlyWhileSeen();
 
 private:
     void answer(int address, unsigned long key, const QVariant &value);
@@ -158,6 +160,40 @@ void TstWdgCharts::rangeShowsTheEvent()
     // A device that is not shown does not stretch the range.
     answer(2, Keys::InVoltageA, 0.0);
     QCOMPARE(m_page->inputPlot()->yAxis->range().lower, lower);
+}
+
+void TstWdgCharts::drawsOnlyWhileSeen()
+{
+    QCustomPlot *plot = m_page->inputPlot();
+    // The chart's own first drawing, queued when it was made.
+    QCoreApplication::processEvents();
+    QSignalSpy drawn(plot, &QCustomPlot::afterReplot);
+    // Not shown: the samples are kept, nothing is drawn.
+    answer(1, Keys::InVoltageA, 230.0);
+    answer(1, Keys::InVoltageB, 231.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(drawn.count(), 0);
+    QCOMPARE(m_page->graphs(plot, 1).at(0)->dataCount(), 1);
+
+    // Shown: drawn once to catch up; then once for a burst of the current device's samples, never for another's.
+    m_page->show();
+    QTRY_COMPARE(drawn.count(), 1);
+    answer(1, Keys::InVoltageA, 229.0);
+    answer(1, Keys::InVoltageB, 229.5);
+    answer(1, Keys::InVoltageC, 230.5);
+    QTRY_COMPARE(drawn.count(), 2);
+    answer(2, Keys::InVoltageA, 228.0);
+    QTest::qWait(50);
+    QCOMPARE(drawn.count(), 2);
+
+    // Minimised: nothing drawn until the window is back.
+    m_page->showMinimized();
+    QTRY_VERIFY(m_page->isMinimized());
+    answer(1, Keys::InVoltageA, 232.0);
+    QTest::qWait(50);
+    QCOMPARE(drawn.count(), 2);
+    m_page->showNormal();
+    QTRY_COMPARE(drawn.count(), 3);
 }
 
 QTEST_MAIN(TstWdgCharts)

@@ -213,8 +213,17 @@ void TstWdgScheme::framesAdvanceOnePerTick()
         frames << diagram->frame();
     }
     QCOMPARE(frames, QList<int>({1, 2, 0, 1}));
+    // The animation runs only while the page is shown.
+    QVERIFY(!diagram->isAnimating());
+    m_page->show();
+    QVERIFY(diagram->isAnimating());
     const int before = diagram->frame();
     QTRY_VERIFY_WITH_TIMEOUT(diagram->frame() != before, 2500);
+    m_page->hide();
+    QVERIFY(!diagram->isAnimating());
+    const int hidden = diagram->frame();
+    QTest::qWait(1200);
+    QCOMPARE(diagram->frame(), hidden);
 }
 
 QTEST_MAIN(TstWdgScheme)
