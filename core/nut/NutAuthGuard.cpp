@@ -5,23 +5,25 @@
 
 #include <QFutureWatcher>
 #include <QHash>
-#include <QMutex>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
 // A digest no password matches, with the cost of the real ones; made once for each iteration count.
 QString decoyDigest(int iterations)
 {
-    static QMutex mutex;
-    static QHash<int, QString> digests;
-    const QMutexLocker locker(&mutex);
-    auto found = digests.find(iterations);
-    if (found == digests.end())
-        found = digests.insert(iterations, PasswordDigest::Create(QStringLiteral("decoy \x01 never typed"), iterations));
+    // A standard mutex, which ThreadSanitizer sees, unlike Qt's.
+    static std::mutex mutex;
+    // Kept to the end of the process: a pool thread may still be using it while statics are destroyed.
+    static auto *digests = new QHash<int, QString>;
+    const std::lock_guard<std::mutex> locker(mutex);
+    auto found = digests->find(iterations);
+    if (found == digests->end())
+        found = digests->insert(iterations, PasswordDigest::Create(QStringLiteral("decoy \x01 never typed"), iterations));
     return *found;
 }
 
