@@ -39,13 +39,31 @@ bool CsvExport::exportParameterLog(const QString &fileName, QAbstractItemModel *
 
 QString CsvExport::Field(const QString &text)
 {
-    const bool quoted = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))
-                        || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-    if (!quoted)
-        return text;
-    QString field = text;
-    field.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + field + QLatin1Char('"');
+    QString field;
+    appendField(&field, text);
+    return field;
+}
+
+void CsvExport::appendField(QString *line, const QString &text)
+{
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            quoted = true;
+            break;
+        }
+    }
+    if (!quoted) {
+        *line += text;
+        return;
+    }
+    *line += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            *line += QLatin1Char('"');
+        *line += c;
+    }
+    *line += QLatin1Char('"');
 }
 
 bool CsvExport::write(const QString &fileName, QAbstractItemModel *model, const QStringList &headers,
@@ -57,24 +75,23 @@ bool CsvExport::write(const QString &fileName, QAbstractItemModel *model, const 
     QString text;
     text.reserve(FlushSize + 4096);
     text += QChar(0xFEFF);
-    const auto addLine = [&text](const QStringList &fields) {
-        for (int i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                text += QLatin1Char(',');
-            text += Field(fields.at(i));
-        }
-        text += QLatin1String("\r\n");
-    };
-    addLine(headers);
+    for (int column = 0; column < headers.size(); ++column) {
+        if (column > 0)
+            text += QLatin1Char(',');
+        appendField(&text, headers.at(column));
+    }
+    text += QLatin1String("\r\n");
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
         if (progress && row % ExportFile::ProgressRows == 0 && !progress(row, rows))
             return file.fail(XmlExportManager::CancelledText(), error);
-        QStringList fields;
-        fields << XmlExportManager::IsoDateTime(model->index(row, 0));
-        for (int column = 1; column < headers.size(); ++column)
-            fields << model->index(row, column).data(Qt::DisplayRole).toString();
-        addLine(fields);
+        // Straight into the buffer: a million rows make no list or field of their own.
+        text += XmlExportManager::IsoDateTime(model->index(row, 0));
+        for (int column = 1; column < headers.size(); ++column) {
+            text += QLatin1Char(',');
+            appendField(&text, model->index(row, column).data(Qt::DisplayRole).toString());
+        }
+        text += QLatin1String("\r\n");
         if (text.size() > FlushSize && !flush(file.device(), &text))
             return file.fail(file.device()->errorString(), error);
     }

@@ -28,6 +28,7 @@ public:
     static QString Field(const QString &text);
 
 private:
+    static void appendField(QString *line, const QString &text);
     static bool write(const QString &fileName, QAbstractItemModel *model, const QStringList &headers,
                       QString *error, const ExportProgress &progress);
 };
