@@ -22,7 +22,8 @@ NutServer::~NutServer()
 void NutServer::setUsers(const NutUserList &users)
 {
     m_users = users;
-    m_authGuard->prepare();
+    if (isListening())
+        m_authGuard->prepare();
 }
 
 bool NutServer::ParseEndpoint(const QString &text, Endpoint *endpoint, QString *error)
@@ -87,8 +88,11 @@ bool NutServer::listen(const QList<Endpoint> &endpoints, QStringList *errors)
         connect(listener, &QTcpServer::newConnection, this, [this, listener] { acceptConnections(listener); });
         m_listeners << listener;
     }
-    if (isListening() != wasListening)
+    if (isListening() != wasListening) {
+        // Only a server that listens needs the decoy of its credential checks.
+        m_authGuard->prepare();
         emit listeningChanged(isListening());
+    }
     return isListening();
 }
 
