@@ -51,16 +51,20 @@ void ModbusReplyCollector::realign()
 void ModbusReplyCollector::refineExpected()
 {
     // The frame's length comes from its own header, so a frame that follows it in the same read stays out.
+    m_lengthKnown = false;
     if (m_held < 2)
         return;
     const quint8 function = ModbusUtils::byteAt(m_buffer, 1);
     if (function & 0x80) {
         m_expected = ExceptionLength;
+        m_lengthKnown = true;
     } else if (function == ModbusUtils::WriteSingleRegister) {
         m_expected = WriteEchoLength;
+        m_lengthKnown = true;
     } else if ((function == ModbusUtils::ReadHoldingRegisters || function == ModbusUtils::ReadInputRegisters)
                && m_held >= 3) {
         m_expected = std::min(LongestReply, ModbusUtils::byteAt(m_buffer, 2) + ReadFrameOverhead);
+        m_lengthKnown = true;
     }
     // The buffer was sized for the request; a reply announcing more is cut at the buffer's end.
     m_expected = std::min(m_expected, int(m_buffer.size()));

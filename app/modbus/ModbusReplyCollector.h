@@ -19,6 +19,8 @@ public:
     bool isComplete() const { return m_held >= m_expected; }
     int held() const { return m_held; }
     int expected() const { return m_expected; }
+    // Whether expected() comes from the reply's own header rather than from the longest a reply may be.
+    bool isLengthKnown() const { return m_lengthKnown; }
     // Bytes that arrived behind the frame its header announced: another frame or noise, never this reply.
     bool hasSurplus() const { return m_held > m_expected; }
     // The first expected() bytes of the zero-filled buffer, whether or not that many arrived.
@@ -32,4 +34,5 @@ private:
     QByteArray m_buffer;
     int m_expected;
     int m_held = 0;
+    bool m_lengthKnown = false;
 };

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QSerialPort>
+#include <QThread>
 
 #include <cmath>
 
@@ -343,6 +344,13 @@ QByteArray ModbusWorker::collectReply(const QByteArray &request, Collected *coll
         if (left <= 0) {
             *collected = Collected::Overdue;
             return {};
+        }
+        if (collector.isLengthKnown()) {
+            // The rest of the reply, as its header announced it, cannot be in before its wire time: one wake-up
+            // for it rather than one a byte, two milliseconds short so that the exchange ends no later.
+            const qint64 nap = qMin<qint64>(wireTime(collector.wanted(), m_baudRate) - 2, left);
+            if (nap > 0)
+                QThread::msleep(static_cast<unsigned long>(nap));
         }
         if (!m_openPort->waitForReadyRead(int(qMin<qint64>(ReplyWait, left)))) {
             if (m_openPort->error() != QSerialPort::NoError && m_openPort->error() != QSerialPort::TimeoutError) {

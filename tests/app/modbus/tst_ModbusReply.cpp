@@ -43,6 +43,7 @@ class TstModbusReply : public QObject
 private slots:
     void collection_data();
     void collection();
+    void lengthKnownFromTheHeader();
     void evaluation_data();
     void evaluation();
 };
@@ -114,6 +115,31 @@ void TstModbusReply::collection()
     QCOMPARE(collector.expected(), expected);
     QCOMPARE(collected.toHex(' '), reply.toHex(' '));
     QCOMPARE(collector.hasSurplus(), surplus);
+}
+
+void TstModbusReply::lengthKnownFromTheHeader()
+{
+    // The worker may sleep through a reply's wire time only once the reply itself has said how long it is.
+    ModbusReplyCollector read(hex("0104753000031a3b"));
+    QVERIFY(!read.isLengthKnown());
+    read.append(hex("ff01"));
+    QVERIFY(!read.isLengthKnown());
+    read.append(hex("04"));
+    QVERIFY(!read.isLengthKnown());
+    read.append(hex("06"));
+    QVERIFY(read.isLengthKnown());
+    QCOMPARE(read.expected(), 11);
+
+    ModbusReplyCollector refused(hex("0104753000031a3b"));
+    refused.append(hex("0184"));
+    QVERIFY(refused.isLengthKnown());
+    QCOMPARE(refused.expected(), 5);
+
+    ModbusReplyCollector written(hex("010650000001aabb"));
+    QVERIFY(!written.isLengthKnown());
+    written.append(hex("0106"));
+    QVERIFY(written.isLengthKnown());
+    QCOMPARE(written.expected(), 8);
 }
 
 void TstModbusReply::evaluation_data()
