@@ -8,21 +8,6 @@ namespace {
 
 constexpr int FlushSize = 1 << 20;
 
-// Hands the gathered text to the device; false once it refused a write.
-bool flush(QIODevice *device, QString *text)
-{
-    const QByteArray bytes = text->toUtf8();
-    text->truncate(0);
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 count = device->write(bytes.constData() + written, bytes.size() - written);
-        if (count <= 0)
-            return false;
-        written += count;
-    }
-    return true;
-}
-
 } // namespace
 
 bool CsvExport::exportEventLog(const QString &fileName, QAbstractItemModel *model, QString *error,
@@ -92,10 +77,10 @@ bool CsvExport::write(const QString &fileName, QAbstractItemModel *model, const 
             appendField(&text, model->index(row, column).data(Qt::DisplayRole).toString());
         }
         text += QLatin1String("\r\n");
-        if (text.size() > FlushSize && !flush(file.device(), &text))
+        if (text.size() > FlushSize && !ExportFile::WriteText(file.device(), &text))
             return file.fail(file.device()->errorString(), error);
     }
-    if (!flush(file.device(), &text))
+    if (!ExportFile::WriteText(file.device(), &text))
         return file.fail(file.device()->errorString(), error);
     if (progress)
         progress(rows, rows);

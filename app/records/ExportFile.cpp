@@ -43,3 +43,17 @@ bool ExportFile::fail(const QString &reason, QString *error)
         m_file.commit(); // with writing cancelled this only removes the unfinished file
     return false;
 }
+
+bool ExportFile::WriteText(QIODevice *device, QString *text)
+{
+    const QByteArray bytes = text->toUtf8();
+    text->truncate(0);
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 count = device->write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0)
+            return false;
+        written += count;
+    }
+    return true;
+}

@@ -23,6 +23,10 @@ public:
     // Drops what was written; returns false so that callers can end with it.
     bool fail(const QString &reason, QString *error);
 
+    // Hands gathered text to the device as UTF-8 and empties it, keeping its capacity; false once the device
+    // refused a write. A short write is tried again for the rest, so that the device states why it stopped.
+    static bool WriteText(QIODevice *device, QString *text);
+
     // How often the exports ask ExportProgress, in rows.
     static constexpr int ProgressRows = 4096;
 

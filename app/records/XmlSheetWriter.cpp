@@ -1,5 +1,7 @@
 #include "records/XmlSheetWriter.h"
 
+#include "records/ExportFile.h"
+
 #include <QIODevice>
 
 namespace {
@@ -86,17 +88,10 @@ bool XmlSheetWriter::flush()
 {
     if (m_open.isEmpty() && !m_text.endsWith(QLatin1Char('\n')))
         m_text += QLatin1Char('\n');
-    const QByteArray bytes = m_text.toUtf8();
-    m_text.truncate(0); // keeps the capacity for the next piece
-    // A short write is tried again for the rest, so that the device states why it stopped (a full disk).
-    qint64 written = 0;
-    while (!m_error && written < bytes.size()) {
-        const qint64 count = m_device->write(bytes.constData() + written, bytes.size() - written);
-        if (count <= 0)
-            m_error = true;
-        else
-            written += count;
-    }
+    if (m_error)
+        m_text.truncate(0);
+    else
+        m_error = !ExportFile::WriteText(m_device, &m_text);
     return !m_error;
 }
 
