@@ -167,10 +167,13 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
     const QVariant monitorAlarm = number(Keys::MonitorAlarm);
     const QString alarms = MirroxEnums::activeAlarmIdentifiers(upsAlarm.toULongLong(), quint16(monitorAlarm.toUInt()))
                                .join(QLatin1Char(' '));
+    const QVariant charge = number(Keys::ChargeLevel);
+    const QVariant backupTime = number(Keys::BackupTime);
+    // Low battery is told only while a reading it rests on is fresh, never from an older one alone.
+    const bool lowBattery = (charge.isValid() || backupTime.isValid()) && m_alertPolicy->isLowBattery(address);
     if (state.isValid()) {
         add("ups.status",
-            StatusFlags(state.toUInt(), number(Keys::UpsState).toULongLong(), !alarms.isEmpty(),
-                        m_alertPolicy->isLowBattery(address)),
+            StatusFlags(state.toUInt(), number(Keys::UpsState).toULongLong(), !alarms.isEmpty(), lowBattery),
             false);
     }
     if (!alarms.isEmpty())
@@ -179,10 +182,8 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
     const QVariant loads[] = {number(Keys::OutLoadA), number(Keys::OutLoadB), number(Keys::OutLoadC)};
     if (loads[0].isValid() && loads[1].isValid() && loads[2].isValid())
         add("ups.load", QString::number(std::max({loads[0].toInt(), loads[1].toInt(), loads[2].toInt()})));
-    const QVariant charge = number(Keys::ChargeLevel);
     if (charge.isValid())
         add("battery.charge", QString::number(charge.toInt()));
-    const QVariant backupTime = number(Keys::BackupTime);
     if (backupTime.isValid())
         add("battery.runtime", QString::number(backupTime.toInt() * 60));
     const QVariant positive = number(Keys::PositiveVoltage);

@@ -193,11 +193,20 @@ void TstNutDeviceSource::variablesFromReadings()
 void TstNutDeviceSource::lowBatteryFollowsTheAlertThresholds()
 {
     answer(1, Keys::ControllerState, 5u);
-    m_alerts->onValueRead(1, Keys::ChargeLevel, 19);
+    // The charge reaches the alert policy and the source alike, as in the program.
+    const auto charge = [this](int level) {
+        m_alerts->onValueRead(1, Keys::ChargeLevel, level);
+        answer(1, Keys::ChargeLevel, level);
+    };
+    charge(19);
     QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG LB"));
-    m_alerts->onValueRead(1, Keys::ChargeLevel, 22);
+    charge(22);
     QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG LB"));
-    m_alerts->onValueRead(1, Keys::ChargeLevel, 25);
+    charge(25);
+    QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG"));
+    // Low again, but the charge reading fails: the flag does not stand on the policy's older state alone.
+    charge(10);
+    m_fixture->devices->deviceParameters(1, {Keys::ChargeLevel}).first()->setErrorOccurred(1, QStringLiteral("x"));
     QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG"));
 }
 
