@@ -30,6 +30,8 @@ public:
 
     quint8 mode() const { return m_mode; }
     int frame() const { return m_frame; }
+    // Whether the animation runs: only while the picture is shown.
+    bool isAnimating() const;
     bool isInvertorOn() const { return m_invertorOn; }
     // What the paint routine shows, by the state held.
     QString rectifierLamp() const;
@@ -41,9 +43,6 @@ public:
 
 public slots:
     void frameChanged();
-
-    // Whether the animation runs: only while the picture is shown.
-    bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,6 +1,5 @@
 #include "shell/PasswordPrompt.h"
 
-
 #include "nut/NutUserList.h"
 #include "util/IniSettings.h"
 
