@@ -1,19 +1,22 @@
-// The GUI thread's longest stall while years of logs are worked on: a timer fires every 10 ms and records how
-// late it came while the parameter log loads, each filter is applied and a million rows are exported to
-// SpreadsheetML and to CSV. Target: no stall over 100 ms.
+// The GUI thread's longest stall while years of logs are worked on as the log pages do it: a table shows the
+// parameter log through its filter, and a timer fires every 10 ms and records how late it came while the log
+// loads, each filter is applied and a million rows are exported to SpreadsheetML and to CSV.
+// Targets: no stall over 100 ms; 5.26 M rows exported in <= 30 s to SpreadsheetML and <= 10 s to CSV.
 // Usage: bench_gui_stall [PARAMETER_ROWS] [EXPORT_ROWS]   (defaults 5 260 000 and 1 000 000)
 
 #include "GeneratedLogs.h"
 
-#include "records/AddressFilterProxyModel.h"
 #include "records/CsvExport.h"
-#include "records/DateFilterProxyModel.h"
+#include "records/LogExport.h"
+#include "records/LogFilterProxyModel.h"
 #include "records/ParameterLogModel.h"
 #include "records/XmlExportManager.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -22,10 +25,12 @@
 
 namespace {
 
-// Runs the work from the event loop while a 10 ms timer watches it; returns the worst lateness in ms and the
-// work's own duration.
-QPair<double, double> watch(const std::function<void()> &work)
+// Starts the work from the event loop while a 10 ms timer watches it, until the work calls its done function;
+// returns the worst lateness in ms and the work's duration in s. The work's connections go with scope.
+using Work = std::function<void(QObject *scope, const std::function<void()> &done)>;
+QPair<double, double> watch(const Work &work)
 {
+    QObject scope;
     QEventLoop loop;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -39,15 +44,21 @@ QPair<double, double> watch(const std::function<void()> &work)
         last = now;
     });
     double duration = 0;
-    clock.start();
-    ticker.start();
-    QTimer::singleShot(20, [&] {
-        QElapsedTimer own;
-        own.start();
-        work();
+    QElapsedTimer own;
+    bool finished = false;
+    const auto done = [&] {
+        if (finished)
+            return;
+        finished = true;
         duration = own.nsecsElapsed() / 1e9;
         // A few more ticks after the work, so that a stall at its end is seen too.
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    };
+    clock.start();
+    ticker.start();
+    QTimer::singleShot(20, [&] {
+        own.start();
+        work(&scope, done);
     });
     loop.exec();
     return {std::max(0.0, worst), duration};
@@ -57,7 +68,9 @@ QPair<double, double> watch(const std::function<void()> &work)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTextStream out(stdout);
     const int parameterRows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5260000;
     const int exportRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
@@ -74,35 +87,72 @@ int main(int argc, char **argv)
     };
 
     ParameterLogModel log(logPath);
-    report(QStringLiteral("load %1 parameter rows").arg(parameterRows), watch([&log] { log.load(); }));
-    AddressFilterProxyModel byAddress;
-    DateFilterProxyModel byDate(0);
-    report(QStringLiteral("build the filter chain"), watch([&] {
-               byAddress.setSourceModel(&log);
-               byDate.setSourceModel(&byAddress);
-               byDate.rowCount();
+    LogFilterProxyModel filter;
+    filter.setSourceModel(&log);
+    QTableView view;
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(22);
+    view.setModel(&filter);
+    view.resize(1200, 500);
+    view.show();
+
+    report(QStringLiteral("load %1 parameter rows").arg(parameterRows), watch([&](QObject *scope, const std::function<void()> &done) {
+               QObject::connect(&log, &LogTableModel::loaded, scope, done);
+               log.load();
            }));
+    const auto applied = [&](const LogFilter &next) {
+        return [&filter, next](QObject *scope, const std::function<void()> &done) {
+            QObject::connect(&filter, &LogFilterProxyModel::filteringFinished, scope, done);
+            filter.setFilter(next);
+            if (!filter.isFiltering())
+                done();
+        };
+    };
     const QDate today = QDate::currentDate();
-    report(QStringLiteral("date filter, last 30 days"), watch([&] {
-               byDate.setDateFilter(today.addDays(-30), today, true);
-               byDate.rowCount();
-           }));
-    report(QStringLiteral("date filter off"), watch([&] {
-               byDate.resetDateFilter();
-               byDate.rowCount();
-           }));
-    report(QStringLiteral("address filter, unit 3"), watch([&] {
-               byAddress.setAddress(3);
-               byDate.rowCount();
-           }));
+    LogFilter dated;
+    dated.setDates(today.addDays(-30), today, true);
+    report(QStringLiteral("date filter, last 30 days"), watch(applied(dated)));
+    report(QStringLiteral("date filter off"), watch(applied(LogFilter())));
+    LogFilter addressed;
+    addressed.setAddress(3);
+    report(QStringLiteral("address filter, unit 3"), watch(applied(addressed)));
+    report(QStringLiteral("filter off"), watch(applied(LogFilter())));
 
     ParameterLogModel toExport(exportPath);
+    LogFilterProxyModel all;
+    all.setSourceModel(&toExport);
+    QEventLoop loading;
+    QObject::connect(&toExport, &LogTableModel::loaded, &loading, &QEventLoop::quit);
     toExport.load();
-    const QString xml = dir.filePath(QStringLiteral("export.xml"));
-    report(QStringLiteral("export %1 rows to SpreadsheetML").arg(exportRows),
-           watch([&] { XmlExportManager::exportParameterLog(xml, &toExport); }));
-    const QString csv = dir.filePath(QStringLiteral("export.csv"));
-    report(QStringLiteral("export %1 rows to CSV").arg(exportRows),
-           watch([&] { CsvExport::exportParameterLog(csv, &toExport); }));
+    loading.exec();
+    const auto exported = [&](const QString &name, const LogExport::Writer &writer) {
+        return [&, name, writer](QObject *scope, const std::function<void()> &done) {
+            auto *job = new LogExport(dir.filePath(name), all.frozenRows(), writer, &app);
+            QObject::connect(job, &LogExport::finished, scope, [job, done, &out](const QString &error) {
+                if (!error.isEmpty())
+                    out << "  failed: " << error << "\n";
+                job->deleteLater();
+                done();
+            });
+            job->start();
+        };
+    };
+    const auto perYear = [&](const QPair<double, double> &figures) {
+        return QString::number(figures.second * 5260000 / exportRows, 'f', 1);
+    };
+    const QPair<double, double> xml = watch(exported(
+        QStringLiteral("export.xml"), [](const QString &name, QAbstractItemModel *model, QString *error,
+                                         const ExportProgress &progress) {
+            return XmlExportManager::exportParameterLog(name, model, error, progress);
+        }));
+    report(QStringLiteral("export %1 rows to SpreadsheetML").arg(exportRows), xml);
+    out << "  5.26 M rows would take " << perYear(xml) << " s (target <= 30)\n";
+    const QPair<double, double> csv = watch(exported(
+        QStringLiteral("export.csv"), [](const QString &name, QAbstractItemModel *model, QString *error,
+                                         const ExportProgress &progress) {
+            return CsvExport::exportParameterLog(name, model, error, progress);
+        }));
+    report(QStringLiteral("export %1 rows to CSV").arg(exportRows), csv);
+    out << "  5.26 M rows would take " << perYear(csv) << " s (target <= 10)\n";
     return 0;
 }

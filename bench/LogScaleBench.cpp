@@ -4,17 +4,17 @@
 
 #include "GeneratedLogs.h"
 
-#include "records/AddressFilterProxyModel.h"
-#include "records/DateFilterProxyModel.h"
 #include "records/EventLogModel.h"
 #include "records/EventLogRecord.h"
 #include "records/LogFile.h"
+#include "records/LogFilterProxyModel.h"
 #include "records/ParameterLogModel.h"
 #include "records/ParameterLogRecord.h"
 #include "records/XmlExportManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -40,6 +40,25 @@ double seconds(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// Loads the log in its worker and waits for it.
+void load(LogTableModel &log)
+{
+    QEventLoop loop;
+    QObject::connect(&log, &LogTableModel::loaded, &loop, &QEventLoop::quit);
+    log.load();
+    loop.exec();
+}
+
+// Applies the filter in its worker and waits for the rows.
+void apply(LogFilterProxyModel &proxy, const LogFilter &filter)
+{
+    QEventLoop loop;
+    QObject::connect(&proxy, &LogFilterProxyModel::filteringFinished, &loop, &QEventLoop::quit);
+    proxy.setFilter(filter);
+    if (proxy.isFiltering())
+        loop.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,7 +81,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     ParameterLogModel parameters(parameterPath);
-    parameters.load();
+    load(parameters);
     const double loadTime = seconds(timer);
     const qint64 grown = residentBytes() - before;
     out << "  load: " << QString::number(loadTime, 'f', 3) << " s (target <= 2 s), " << parameters.rowCount()
@@ -70,36 +89,31 @@ int main(int argc, char **argv)
     out << "  resident memory beyond the file: "
         << QString::number(double(grown - fileSize) / parameterRows, 'f', 1) << " bytes per row (target <= 64)\n";
 
-    AddressFilterProxyModel byAddress;
-    byAddress.setSourceModel(&parameters);
-    DateFilterProxyModel byDate(0);
-    byDate.setSourceModel(&byAddress);
-    timer.restart();
-    byDate.rowCount();
-    out << "  building the filter chain: " << QString::number(seconds(timer), 'f', 3) << " s\n";
-
+    LogFilterProxyModel proxy;
+    proxy.setSourceModel(&parameters);
     const QDate last = QDate::currentDate();
+    LogFilter dated;
+    dated.setDates(last.addDays(-30), last, true);
     timer.restart();
-    byDate.setDateFilter(last.addDays(-30), last, true);
-    const int dated = byDate.rowCount();
+    apply(proxy, dated);
     out << "  date filter (last 30 days): " << QString::number(seconds(timer), 'f', 3) << " s (target <= 1 s), "
-        << dated << " rows\n";
-    byDate.resetDateFilter();
+        << proxy.rowCount() << " rows\n";
+    LogFilter addressed;
+    addressed.setAddress(3);
     timer.restart();
-    byAddress.setAddress(3);
-    const int addressed = byDate.rowCount();
-    out << "  address filter (^3$): " << QString::number(seconds(timer), 'f', 3) << " s (target <= 1 s), "
-        << addressed << " rows\n";
+    apply(proxy, addressed);
+    out << "  address filter (3): " << QString::number(seconds(timer), 'f', 3) << " s (target <= 1 s), "
+        << proxy.rowCount() << " rows\n";
     out << "  peak resident memory: " << residentBytes() / 1e6 << " MB\n";
 
     timer.restart();
     EventLogModel events(eventPath);
-    events.load();
+    load(events);
     out << "event log: " << eventRows << " rows, load " << QString::number(seconds(timer), 'f', 3)
         << " s (target <= 0.3 s)\n";
 
     ParameterLogModel small(smallPath);
-    small.load();
+    load(small);
     timer.restart();
     XmlExportManager::exportParameterLog(dir.filePath(QStringLiteral("export.xml")), &small);
     out << "export of " << small.rowCount() << " parameter rows: " << QString::number(seconds(timer), 'f', 3)

@@ -266,9 +266,27 @@
     </message>
 </context>
 <context>
+    <name>LogExport</name>
+    <message>
+        <location filename="../app/records/LogExport.cpp" line="43" />
+        <source>the export stopped</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>LogFile</name>
     <message>
-        <location filename="../app/records/LogFile.cpp" line="95" />
+        <location filename="../app/records/LogFile.cpp" line="61" />
+        <source>the file ended early</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/LogFile.cpp" line="68" />
+        <source>reading was stopped</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/records/LogFile.cpp" line="126" />
         <source>the disk took only part of it</source>
         <translation type="unfinished" />
     </message>
@@ -1507,32 +1525,32 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="145" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="146" />
         <source>verify connect content</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="159" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="160" />
         <source>Wrong connectionType %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="174" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="175" />
         <source>Can't open %1 (%2), error %3 : %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="285" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="286" />
         <source>Wrong connection type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="307" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="308" />
         <source>Expired on write into device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="316" />
+        <location filename="../app/modbus/ModbusWorker.cpp" line="317" />
         <source>Expired on waiting answer from device</source>
         <translation type="unfinished" />
     </message>
@@ -1802,17 +1820,17 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../app/devices/NutDeviceSource.cpp" line="270" />
+        <location filename="../app/devices/NutDeviceSource.cpp" line="271" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NutDeviceSource.cpp" line="275" />
+        <location filename="../app/devices/NutDeviceSource.cpp" line="276" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NutDeviceSource.cpp" line="284" />
+        <location filename="../app/devices/NutDeviceSource.cpp" line="285" />
         <source>unknown command %1</source>
         <translation type="unfinished" />
     </message>
@@ -1828,37 +1846,37 @@
 <context>
     <name>PasswordPrompt</name>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="50" />
+        <location filename="../app/shell/PasswordPrompt.cpp" line="49" />
         <source>No password given; nothing was stored.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="54" />
+        <location filename="../app/shell/PasswordPrompt.cpp" line="53" />
         <source>Repeat it: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="56" />
+        <location filename="../app/shell/PasswordPrompt.cpp" line="55" />
         <source>The passwords differ; nothing was stored.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="67" />
+        <location filename="../app/shell/PasswordPrompt.cpp" line="66" />
         <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="76" />
+        <location filename="../app/shell/PasswordPrompt.cpp" line="75" />
         <source>New Network UPS Tools password of %1: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="83" />
+        <location filename="../app/shell/PasswordPrompt.cpp" line="82" />
         <source>The password could not be stored in %1.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="88" />
+        <location filename="../app/shell/PasswordPrompt.cpp" line="87" />
         <source>The password of %1 was stored. Give the user a role (Users\%1\Upsmon) or instant commands (Users\%1\InstantCommands) in the NutServer group.</source>
         <translation type="unfinished" />
     </message>
@@ -2336,12 +2354,17 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="188" />
+        <location filename="../app/pages/WdgEventLog.ui" line="198" />
+        <source>Cancel</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.ui" line="203" />
         <source>Export filtered only</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="195" />
+        <location filename="../app/pages/WdgEventLog.ui" line="210" />
         <source>Export...</source>
         <translation type="unfinished" />
     </message>
@@ -2409,7 +2432,42 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="57" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="28" />
+        <source>CSV Files (*.csv)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="29" />
+        <source>The log %1 could not be read whole: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="30" />
+        <source>Exporting... %p%</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="31" />
+        <source>Filtering... %p%</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="32" />
+        <source>Loading the log... %p%</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="33" />
+        <source>Export to %1 not started: the page is busy</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="34" />
+        <source>Export to %1 cancelled: no file was written</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="63" />
         <source>Export Event Log</source>
         <translation type="unfinished" />
     </message>
@@ -2497,12 +2555,17 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="197" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="207" />
+        <source>Cancel</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.ui" line="212" />
         <source>Export filtered only</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="204" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="219" />
         <source>Export...</source>
         <translation type="unfinished" />
     </message>
@@ -2570,47 +2633,82 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="31" />
+        <source>CSV Files (*.csv)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="32" />
+        <source>The log %1 could not be read whole: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="33" />
+        <source>Exporting... %p%</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="34" />
+        <source>Filtering... %p%</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="35" />
+        <source>Loading the log... %p%</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="36" />
+        <source>Export to %1 not started: the page is busy</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="37" />
+        <source>Export to %1 cancelled: no file was written</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="59" />
         <source>5 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="59" />
         <source>10 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="52" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="59" />
         <source>20 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
         <source>30 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
         <source>1 minute</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="53" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
         <source>2 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="54" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="61" />
         <source>5 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="54" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="61" />
         <source>10 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="78" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="84" />
         <source>Export Parameter Log</source>
         <translation type="unfinished" />
     </message>
@@ -2693,47 +2791,47 @@
 <context>
     <name>WdgSchemePaint</name>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="111" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="129" />
         <source>Charge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="113" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="131" />
         <source>Discharge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="120" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="138" />
         <source>Out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="121" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="139" />
         <source>Bypass out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="121" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="139" />
         <source>Invertor out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="141" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="159" />
         <source>Bypass</source>
         <translation type="unfinished">Bypass</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="142" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="160" />
         <source>Source</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="143" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="161" />
         <source>Rectifier</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="144" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="162" />
         <source>Invertor</source>
         <translation type="unfinished" />
     </message>

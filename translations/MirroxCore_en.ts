@@ -90,27 +90,27 @@
 <context>
     <name>NutServer</name>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="36" />
+        <location filename="../core/nut/NutServer.cpp" line="37" />
         <source>"%1" has no closing bracket.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="43" />
+        <location filename="../core/nut/NutServer.cpp" line="44" />
         <source>"%1" is not an address and port.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="56" />
+        <location filename="../core/nut/NutServer.cpp" line="57" />
         <source>"%1" is not an IP address.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="64" />
+        <location filename="../core/nut/NutServer.cpp" line="65" />
         <source>"%1" is not a port number.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="81" />
+        <location filename="../core/nut/NutServer.cpp" line="82" />
         <source>Network UPS Tools server cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>

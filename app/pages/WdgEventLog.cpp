@@ -25,6 +25,13 @@ namespace {
     QT_TRANSLATE_NOOP("WdgEventLog", "No device selected: select the device whose log is to be cleared"),
     QT_TRANSLATE_NOOP("WdgEventLog", "%1 did not accept \"Clear log\": %2"),
     QT_TRANSLATE_N_NOOP("WdgEventLog", "Exported %n row(s) to %1"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "CSV Files (*.csv)"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "The log %1 could not be read whole: %2"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "Exporting... %p%"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "Filtering... %p%"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "Loading the log... %p%"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "Export to %1 not started: the page is busy"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "Export to %1 cancelled: no file was written"),
 };
 
 } // namespace
@@ -40,14 +47,13 @@ WdgEventLog::WdgEventLog(ConnectionHub *hub, SlotManager *slotManager, DeviceMod
     setUp({m_ui->tvLog, m_ui->wdgSettings, m_ui->dateMin, m_ui->dateMax, m_ui->chbUseMaxDate, m_ui->btResetDateFilter,
            m_ui->btApplyDateFilter, m_ui->fdCurrentDate, m_ui->numAddressFilter, m_ui->btResetAddressFilter,
            m_ui->btApplyAddressFilter, m_ui->fdCurrentAddress, m_ui->fdCurrentFilters, m_ui->btShowFilters,
-           m_ui->btClearLog, m_ui->chbExportFiltered, m_ui->btExport},
+           m_ui->btClearLog, m_ui->chbExportFiltered, m_ui->btExport, m_ui->pbWork, m_ui->btCancelWork},
           log);
     const int widths[] = {120, 60, 300, 100};
     for (int column = 0; column < 4; ++column)
         m_ui->tvLog->setColumnWidth(column, widths[column]);
     // Those widths are the least; the time of day and the headers always show whole.
     new ColumnFitter(m_ui->tvLog);
-    log->load();
 }
 
 WdgEventLog::~WdgEventLog() = default;
@@ -57,10 +63,13 @@ QString WdgEventLog::exportCaption() const
     return tr("Export Event Log");
 }
 
-bool WdgEventLog::exportTo(const QString &fileName, ExportFormat format, QAbstractItemModel *model,
-                        QString *error) const
+WdgLogBase::Exporter WdgEventLog::exporter(ExportFormat format) const
 {
     if (format == ExportFormat::Csv)
-        return CsvExport::exportEventLog(fileName, model, error);
-    return XmlExportManager::exportEventLog(fileName, model, error);
+        return [](const QString &fileName, QAbstractItemModel *model, QString *error, const ExportProgress &progress) {
+            return CsvExport::exportEventLog(fileName, model, error, progress);
+        };
+    return [](const QString &fileName, QAbstractItemModel *model, QString *error, const ExportProgress &progress) {
+        return XmlExportManager::exportEventLog(fileName, model, error, progress);
+    };
 }

@@ -20,8 +20,7 @@ public:
 
 protected:
     QString exportCaption() const override;
-    bool exportTo(const QString &fileName, ExportFormat format, QAbstractItemModel *model,
-                  QString *error) const override;
+    Exporter exporter(ExportFormat format) const override;
 
 private:
     std::unique_ptr<Ui::WdgEventLog> m_ui;

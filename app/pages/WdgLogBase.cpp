@@ -5,9 +5,11 @@
 #include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
 #include "modbus/KeyUtils.h"
-#include "records/AddressFilterProxyModel.h"
+#include "async/JobControl.h"
 #include "records/CoreManager.h"
-#include "records/DateFilterProxyModel.h"
+#include "records/LogExport.h"
+#include "records/LogFilterProxyModel.h"
+#include "records/LogTableModel.h"
 #include "util/IniSettings.h"
 #include "util/Utils.h"
 
@@ -19,13 +21,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 const QString ExportKey = QStringLiteral("ExportFiltered");
+constexpr int ProgressInterval = 100;
 } // namespace
+
 
 WdgLogBase::WdgLogBase(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
                        TimeManager *timeManager, CoreManager *coreManager, IniSettings *settings,
@@ -37,10 +43,12 @@ WdgLogBase::WdgLogBase(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     , m_settings(settings)
     , m_settingsGroup(settingsGroup)
     , m_clearLogValue(clearLogValue)
-    , m_addressFilter(new AddressFilterProxyModel)
-    , m_dateFilter(new DateFilterProxyModel(0))
+    , m_filter(new LogFilterProxyModel)
+    , m_progressTimer(new QTimer(this))
 {
     connect(coreManager, &CoreManager::accessLevelChanged, this, &WdgLogBase::onAccessLevelChanged);
+    m_progressTimer->setInterval(ProgressInterval);
+    connect(m_progressTimer, &QTimer::timeout, this, &WdgLogBase::showProgress);
 }
 
 WdgLogBase::~WdgLogBase()
@@ -49,11 +57,10 @@ WdgLogBase::~WdgLogBase()
         m_settings->setValue(m_settingsGroup, ExportKey, m_w.chbExportFiltered->isChecked());
     if (m_w.tvLog)
         m_w.tvLog->setModel(nullptr);
-    delete m_dateFilter;
-    delete m_addressFilter;
+    delete m_filter;
 }
 
-void WdgLogBase::setUp(const Widgets &widgets, QAbstractItemModel *logModel)
+void WdgLogBase::setUp(const Widgets &widgets, LogTableModel *logModel)
 {
     m_w = widgets;
     m_logModel = logModel;
@@ -78,9 +85,8 @@ void WdgLogBase::setUp(const Widgets &widgets, QAbstractItemModel *logModel)
     m_w.btResetAddressFilter->setEnabled(false);
     m_w.btResetDateFilter->setEnabled(false);
 
-    m_addressFilter->setSourceModel(logModel);
-    m_dateFilter->setSourceModel(m_addressFilter);
-    m_w.tvLog->setModel(m_dateFilter);
+    m_filter->setSourceModel(logModel);
+    m_w.tvLog->setModel(m_filter);
     m_w.tvLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_w.tvLog->verticalHeader()->setDefaultSectionSize(22);
 
@@ -100,9 +106,22 @@ void WdgLogBase::setUp(const Widgets &widgets, QAbstractItemModel *logModel)
             m_w.dateMin->setDate(m_w.dateMax->date());
     });
     connect(m_w.btShowFilters, &QPushButton::clicked, this, &WdgLogBase::toggleFilterPanel);
+    connect(m_w.btCancelWork, &QPushButton::clicked, this, &WdgLogBase::cancelWork);
+    connect(m_filter, &LogFilterProxyModel::filterApplied, this, &WdgLogBase::showFilter);
+    connect(m_filter, &LogFilterProxyModel::filteringStarted, this, &WdgLogBase::updateWork);
+    connect(m_filter, &LogFilterProxyModel::filteringFinished, this, &WdgLogBase::updateWork);
+    connect(logModel, &LogTableModel::loaded, this, &WdgLogBase::updateWork);
+    connect(logModel, &LogTableModel::loadFailed, this, [this](const QString &error) {
+        emit failureReported(-1, pageTr("The log %1 could not be read whole: %2")
+                                     .arg(QDir::toNativeSeparators(m_logModel->file().path()), error));
+    });
+    m_w.pbWork->hide();
+    m_w.btCancelWork->hide();
     registerAll();
     WidgetBase::onDisconnect();
     m_w.btClearLog->setEnabled(false);
+    logModel->load();
+    updateWork();
 }
 
 QString WdgLogBase::pageTr(const char *source, int n) const
@@ -115,9 +134,18 @@ void WdgLogBase::registerAll()
     connect(m_w.btClearLog, &QPushButton::clicked, this, &WdgLogBase::clearLog);
 }
 
-QAbstractItemModel *WdgLogBase::exportModel() const
+LogSnapshotModel::Rows WdgLogBase::exportRows() const
 {
-    return m_w.chbExportFiltered->isChecked() ? static_cast<QAbstractItemModel *>(m_dateFilter) : m_logModel;
+    if (m_w.chbExportFiltered->isChecked())
+        return m_filter->frozenRows();
+    LogSnapshotModel::Rows rows;
+    rows.records = m_logModel->snapshot();
+    return rows;
+}
+
+bool WdgLogBase::isWorking() const
+{
+    return m_export || m_filter->isFiltering() || m_logModel->isLoading();
 }
 
 void WdgLogBase::setControlState(ControlState state)
@@ -155,40 +183,104 @@ void WdgLogBase::updateLabels()
     m_w.fdCurrentFilters->setText(pageTr("show %1; %2").arg(m_addressFilterText, m_dateFilterText));
 }
 
+void WdgLogBase::showFilter()
+{
+    // What is shown, not what was asked for: a cancelled filter leaves the earlier one.
+    const LogFilter &filter = m_filter->filter();
+    m_addressFilterText =
+        filter.address() < 0 ? m_allAddressesText : pageTr("address = %1").arg(filter.address());
+    if (!filter.hasDates()) {
+        m_dateFilterText = m_allDatesText;
+    } else {
+        const QString from = filter.minDate().toString(Utils::DateFormat);
+        const QString to = filter.maxDate().toString(Utils::DateFormat);
+        m_dateFilterText = filter.usesMaxDate() ? pageTr("from %1 to %2").arg(from, to) : pageTr("from %1").arg(from);
+    }
+    updateLabels();
+    updateWork();
+}
+
+void WdgLogBase::applyFilter(const LogFilter &filter)
+{
+    m_filter->setFilter(filter);
+    updateWork();
+}
+
 void WdgLogBase::applyAddressFilter()
 {
-    const int address = m_w.numAddressFilter->value();
-    m_addressFilterText = pageTr("address = %1").arg(address);
-    updateLabels();
-    m_addressFilter->setAddress(address);
-    m_w.btResetAddressFilter->setEnabled(true);
+    LogFilter filter = m_filter->filter();
+    filter.setAddress(m_w.numAddressFilter->value());
+    applyFilter(filter);
 }
 
 void WdgLogBase::resetAddressFilter()
 {
-    m_addressFilterText = m_allAddressesText;
-    updateLabels();
-    m_addressFilter->setAddress(-1);
-    m_w.btResetAddressFilter->setEnabled(false);
+    LogFilter filter = m_filter->filter();
+    filter.setAddress(-1);
+    applyFilter(filter);
 }
 
 void WdgLogBase::applyDateFilter()
 {
-    const QString from = m_w.dateMin->date().toString(Utils::DateFormat);
-    const QString to = m_w.dateMax->date().toString(Utils::DateFormat);
-    const bool useMax = m_w.chbUseMaxDate->isChecked();
-    m_dateFilterText = useMax ? pageTr("from %1 to %2").arg(from, to) : pageTr("from %1").arg(from);
-    updateLabels();
-    m_dateFilter->setDateFilter(m_w.dateMin->date(), m_w.dateMax->date(), useMax);
-    m_w.btResetDateFilter->setEnabled(true);
+    LogFilter filter = m_filter->filter();
+    filter.setDates(m_w.dateMin->date(), m_w.dateMax->date(), m_w.chbUseMaxDate->isChecked());
+    applyFilter(filter);
 }
 
 void WdgLogBase::resetDateFilter()
 {
-    m_dateFilterText = m_allDatesText;
-    updateLabels();
-    m_dateFilter->resetDateFilter();
-    m_w.btResetDateFilter->setEnabled(false);
+    LogFilter filter = m_filter->filter();
+    filter.clearDates();
+    applyFilter(filter);
+}
+
+void WdgLogBase::updateWork()
+{
+    const bool working = isWorking();
+    const LogFilter &filter = m_filter->filter();
+    m_w.btApplyAddressFilter->setEnabled(!working);
+    m_w.btApplyDateFilter->setEnabled(!working);
+    m_w.btResetAddressFilter->setEnabled(!working && filter.address() >= 0);
+    m_w.btResetDateFilter->setEnabled(!working && filter.hasDates());
+    m_w.btExport->setEnabled(!working);
+    m_w.pbWork->setVisible(working);
+    // A load is short and cannot be undone: it has no Cancel.
+    m_w.btCancelWork->setVisible(m_export || m_filter->isFiltering());
+    if (working) {
+        if (!m_progressTimer->isActive())
+            m_progressTimer->start();
+        showProgress();
+    } else {
+        m_progressTimer->stop();
+    }
+    emit workChanged();
+}
+
+void WdgLogBase::showProgress()
+{
+    std::shared_ptr<const JobControl> progress;
+    QString text;
+    if (m_export) {
+        progress = m_export->progress();
+        text = pageTr("Exporting... %p%");
+    } else if (m_filter->isFiltering()) {
+        progress = m_filter->filterProgress();
+        text = pageTr("Filtering... %p%");
+    } else if (m_logModel->isLoading()) {
+        progress = m_logModel->loadProgress();
+        text = pageTr("Loading the log... %p%");
+    }
+    if (!progress)
+        return;
+    m_w.pbWork->setFormat(text);
+    m_w.pbWork->setValue(progress->permille());
+}
+
+void WdgLogBase::cancelWork()
+{
+    if (m_export)
+        m_export->cancel();
+    m_filter->cancelFiltering();
 }
 
 void WdgLogBase::toggleFilterPanel()
@@ -219,14 +311,30 @@ QString WdgLogBase::exportToFile(QString fileName, ExportFormat format)
         format = ExportFormat::Csv;
     if (chosen.suffix().isEmpty() && !chosen.exists())
         fileName += format == ExportFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".xml");
-    QAbstractItemModel *model = exportModel();
-    QString error;
-    if (!exportTo(fileName, format, model, &error)) {
-        emit failureReported(-1, pageTr("Export to %1 failed: %2").arg(QDir::toNativeSeparators(fileName), error));
+    if (isWorking()) {
+        emit failureReported(-1, pageTr("Export to %1 not started: the page is busy").arg(QDir::toNativeSeparators(fileName)));
         return fileName;
     }
-    emit noticeReported(pageTr("Exported %n row(s) to %1", model->rowCount()).arg(QDir::toNativeSeparators(fileName)));
+    m_export = std::make_unique<LogExport>(fileName, exportRows(), exporter(format));
+    connect(m_export.get(), &LogExport::finished, this, &WdgLogBase::finishExport);
+    m_export->start();
+    updateWork();
     return fileName;
+}
+
+void WdgLogBase::finishExport(const QString &error, bool cancelled)
+{
+    // The export is in the middle of telling this; it goes once it is done.
+    LogExport *done = m_export.release();
+    done->deleteLater();
+    const QString name = QDir::toNativeSeparators(done->fileName());
+    if (error.isEmpty())
+        emit noticeReported(pageTr("Exported %n row(s) to %1", done->rowCount()).arg(name));
+    else if (cancelled)
+        emit noticeReported(pageTr("Export to %1 cancelled: no file was written").arg(name));
+    else
+        emit failureReported(-1, pageTr("Export to %1 failed: %2").arg(name, error));
+    updateWork();
 }
 
 void WdgLogBase::clearLog()

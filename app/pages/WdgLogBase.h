@@ -2,22 +2,31 @@
 
 #include "widgets/WidgetBase.h"
 
-class AddressFilterProxyModel;
+#include "records/LogExport.h"
+
+#include <memory>
+
 class ConnectionHub;
 class CoreManager;
-class DateFilterProxyModel;
 class DeviceModel;
 class IniSettings;
+class JobControl;
+class LogFilter;
+class LogFilterProxyModel;
+class LogTableModel;
 class QAbstractItemModel;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableView;
+class QTimer;
 
-// What the two log pages have in common: the log in a table through an address and a date filter, the filter
-// panel, the export, and the clear-log command of the servicer level. The pages bring their forms.
+// What the two log pages have in common: the log in a table through an address and date filter, the filter
+// panel, the export, and the clear-log command of the servicer level. The pages bring their forms. Loading,
+// filtering and exporting run in workers, shown by a progress bar with a Cancel button (one at a time).
 class WdgLogBase : public WidgetBase
 {
     Q_OBJECT
@@ -28,25 +37,31 @@ public:
     ~WdgLogBase() override;
 
     void setControlState(ControlState state) override;
-    AddressFilterProxyModel *addressFilter() const { return m_addressFilter; }
-    DateFilterProxyModel *dateFilter() const { return m_dateFilter; }
-    // The model an export writes: the filtered rows or the whole log.
-    QAbstractItemModel *exportModel() const;
+    LogFilterProxyModel *filterModel() const { return m_filter; }
+    // The rows an export writes, as they are now: the filtered rows or the whole log.
+    LogSnapshotModel::Rows exportRows() const;
+    // Loading, filtering or exporting is under way.
+    bool isWorking() const;
 
 public slots:
     void onConnect(QVariantMap *attributes) override;
     void onDisconnect() override;
     void onAccessLevelChanged();
     void exportLog();
-    // Writes the log (as the export option says) to the file, adding the format's suffix to a new name without
-    // one, and reports how it went; returns the name written. A name ending in ".csv" is always CSV.
+    // Starts writing the log (as the export option says) to the file in a worker, adding the format's suffix
+    // to a new name without one; the status line tells how it went. Returns the name to be written. A name
+    // ending in ".csv" is always CSV.
     QString exportToFile(QString fileName, ExportFormat format = ExportFormat::Spreadsheet);
+    // Stops what is under way; filters and files stay as they were.
+    void cancelWork();
 
 signals:
     // The device refused the clear-log command, or an export failed; the status line shows it.
     void failureReported(int code, const QString &message);
     // A long action ended well (an export); the status line shows it.
     void noticeReported(const QString &message);
+    // Loading, filtering or exporting started or ended.
+    void workChanged();
 
 protected:
     // The widgets of a page's form that the common part drives.
@@ -69,20 +84,23 @@ protected:
         QPushButton *btClearLog;
         QCheckBox *chbExportFiltered;
         QPushButton *btExport;
+        QProgressBar *pbWork;
+        QPushButton *btCancelWork;
     };
+    using Exporter = LogExport::Writer;
 
     WdgLogBase(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
                CoreManager *coreManager, IniSettings *settings, const QString &settingsGroup, int clearLogValue,
                QWidget *parent);
 
     // Called by the page once its form is built, with the log model to show.
-    void setUp(const Widgets &widgets, QAbstractItemModel *logModel);
+    void setUp(const Widgets &widgets, LogTableModel *logModel);
     void registerAll() override;
 
     // The page's caption of the save dialog and its export.
     virtual QString exportCaption() const = 0;
-    virtual bool exportTo(const QString &fileName, ExportFormat format, QAbstractItemModel *model,
-                          QString *error) const = 0;
+    // The function that writes the format; it runs in a worker.
+    virtual Exporter exporter(ExportFormat format) const = 0;
 
     CoreManager *m_coreManager;
 
@@ -91,6 +109,11 @@ protected:
 
 private:
     void updateLabels();
+    void showFilter();
+    void applyFilter(const LogFilter &filter);
+    void updateWork();
+    void showProgress();
+    void finishExport(const QString &error, bool cancelled);
     void applyAddressFilter();
     void resetAddressFilter();
     void applyDateFilter();
@@ -105,9 +128,10 @@ private:
     IniSettings *m_settings;
     QString m_settingsGroup;
     int m_clearLogValue;
-    QAbstractItemModel *m_logModel = nullptr;
-    AddressFilterProxyModel *m_addressFilter;
-    DateFilterProxyModel *m_dateFilter;
+    LogTableModel *m_logModel = nullptr;
+    LogFilterProxyModel *m_filter;
+    std::unique_ptr<LogExport> m_export;
+    QTimer *m_progressTimer;
     QString m_allAddressesText;
     QString m_allDatesText;
     QString m_addressFilterText;

@@ -28,6 +28,13 @@ namespace {
     QT_TRANSLATE_NOOP("WdgParameterLog", "No device selected: select the device whose log is to be cleared"),
     QT_TRANSLATE_NOOP("WdgParameterLog", "%1 did not accept \"Clear log\": %2"),
     QT_TRANSLATE_N_NOOP("WdgParameterLog", "Exported %n row(s) to %1"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "CSV Files (*.csv)"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "The log %1 could not be read whole: %2"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "Exporting... %p%"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "Filtering... %p%"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "Loading the log... %p%"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "Export to %1 not started: the page is busy"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "Export to %1 cancelled: no file was written"),
 };
 
 } // namespace
@@ -44,7 +51,7 @@ WdgParameterLog::WdgParameterLog(ConnectionHub *hub, SlotManager *slotManager, D
     setUp({m_ui->tvLog, m_ui->wdgSettings, m_ui->dateMin, m_ui->dateMax, m_ui->chbUseMaxDate, m_ui->btResetDateFilter,
            m_ui->btApplyDateFilter, m_ui->fdCurrentDate, m_ui->numAddressFilter, m_ui->btResetAddressFilter,
            m_ui->btApplyAddressFilter, m_ui->fdCurrentAddress, m_ui->fdCurrentFilters, m_ui->btShowFilters,
-           m_ui->btClearLog, m_ui->chbExportFiltered, m_ui->btExport},
+           m_ui->btClearLog, m_ui->chbExportFiltered, m_ui->btExport, m_ui->pbWork, m_ui->btCancelWork},
           log);
 
     m_ui->cbLoggingPeriod->setView(new QListView(m_ui->cbLoggingPeriod));
@@ -64,7 +71,6 @@ WdgParameterLog::WdgParameterLog(ConnectionHub *hub, SlotManager *slotManager, D
     m_ui->tvLog->setColumnWidth(1, 60);
     // Those widths are the least; the time of day and the headers always show whole.
     new ColumnFitter(m_ui->tvLog);
-    log->load();
 
     connect(m_ui->cbLoggingPeriod, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         m_coreManager->setLoggingPeriod(m_ui->cbLoggingPeriod->currentData(Qt::UserRole).toLongLong());
@@ -78,10 +84,13 @@ QString WdgParameterLog::exportCaption() const
     return tr("Export Parameter Log");
 }
 
-bool WdgParameterLog::exportTo(const QString &fileName, ExportFormat format, QAbstractItemModel *model,
-                        QString *error) const
+WdgLogBase::Exporter WdgParameterLog::exporter(ExportFormat format) const
 {
     if (format == ExportFormat::Csv)
-        return CsvExport::exportParameterLog(fileName, model, error);
-    return XmlExportManager::exportParameterLog(fileName, model, error);
+        return [](const QString &fileName, QAbstractItemModel *model, QString *error, const ExportProgress &progress) {
+            return CsvExport::exportParameterLog(fileName, model, error, progress);
+        };
+    return [](const QString &fileName, QAbstractItemModel *model, QString *error, const ExportProgress &progress) {
+        return XmlExportManager::exportParameterLog(fileName, model, error, progress);
+    };
 }

@@ -1,6 +1,5 @@
 #include "records/EventLogModel.h"
 
-#include "records/LogRoles.h"
 #include "records/LogUtils.h"
 #include "util/Utils.h"
 
@@ -12,40 +11,8 @@ QString EventLogModel::DefaultPath()
 }
 
 EventLogModel::EventLogModel(const QString &path, QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_file(path, EventLogRecord::RecordSize)
+    : LogTableModel(path, EventLogRecord::RecordSize, std::make_unique<EventLogRecords>(), parent)
 {
-}
-
-int EventLogModel::rowCount(const QModelIndex &) const
-{
-    return m_records.size();
-}
-
-int EventLogModel::columnCount(const QModelIndex &) const
-{
-    return 4;
-}
-
-QVariant EventLogModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_records.size())
-        return {};
-    const EventLogRecord &record = recordAtRow(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-        return record.text(index.column());
-    case Qt::ToolTipRole:
-        return index.column() == 2 ? QVariant(record.text(2)) : QVariant();
-    case Qt::TextAlignmentRole:
-        return int((index.column() == 2 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
-    case LogRoles::TimeRole:
-        return record.time();
-    case LogRoles::AddressRole:
-        return int(record.address());
-    default:
-        return {};
-    }
 }
 
 QVariant EventLogModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -63,7 +30,7 @@ void EventLogModel::append(const EventLogRecord &record, bool notify)
 {
     if (notify)
         beginInsertRows(QModelIndex(), 0, 0);
-    m_records.append(record);
+    static_cast<EventLogRecords &>(mutableRecords()).append(record);
     if (notify)
         endInsertRows();
 }
@@ -76,15 +43,4 @@ void EventLogModel::appendBatch(const QVector<EventLogRecord> &records)
     for (const EventLogRecord &record : records)
         append(record, false);
     endInsertRows();
-}
-
-void EventLogModel::load()
-{
-    beginResetModel();
-    m_file.read([this](const char *records, int count) {
-        m_records.reserve(m_records.size() + count);
-        for (int i = 0; i < count; ++i)
-            m_records.append(EventLogRecord::FromBytes(records + i * EventLogRecord::RecordSize));
-    });
-    endResetModel();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "records/EventLogRecord.h"
-#include "records/LogFile.h"
+#include "records/EventLogRecords.h"
+#include "records/LogTableModel.h"
 
-#include <QAbstractTableModel>
 #include <QVector>
 
 // The event log in memory, newest record in row 0, backed by "EventLog.bin".
-class EventLogModel : public QAbstractTableModel
+class EventLogModel : public LogTableModel
 {
     Q_OBJECT
 
@@ -18,21 +18,14 @@ public:
 
     explicit EventLogModel(const QString &path = DefaultPath(), QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // With notify false the caller announces the rows itself.
     void append(const EventLogRecord &record, bool notify);
     // Appends several records as one insertion at the top: filters and views keep their rows and selection.
     void appendBatch(const QVector<EventLogRecord> &records);
-    // Appends the records of the file after those already held.
-    void load();
-    const EventLogRecord &recordAtRow(int row) const { return m_records.at(m_records.size() - 1 - row); }
-    LogFile &file() { return m_file; }
+    const EventLogRecord &recordAtRow(int row) const { return events().at(positionOfRow(row)); }
 
 private:
-    LogFile m_file;
-    QVector<EventLogRecord> m_records; // oldest first
+    const EventLogRecords &events() const { return static_cast<const EventLogRecords &>(records()); }
 };

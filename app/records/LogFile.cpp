@@ -24,27 +24,58 @@ LogFile::~LogFile()
 
 bool LogFile::read(const std::function<void(const char *records, int count)> &piece) const
 {
-    QFile file(m_path);
+    return Read(m_path, m_recordSize, -1, [&piece](const char *records, int count) {
+        piece(records, count);
+        return true;
+    });
+}
+
+bool LogFile::Read(const QString &path, int recordSize, qint64 limit,
+                   const std::function<bool(const char *records, int count)> &piece, QString *error)
+{
+    QFile file(path);
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    const auto failed = [&file, error] {
+        if (error)
+            *error = file.errorString();
         return false;
-    const qint64 whole = file.size() - file.size() % m_recordSize;
-    QByteArray buffer(PieceRecords * m_recordSize, Qt::Uninitialized);
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return failed();
+    qint64 whole = file.size() - file.size() % recordSize;
+    if (limit >= 0)
+        whole = qMin(whole, limit * recordSize);
+    QByteArray buffer(PieceRecords * recordSize, Qt::Uninitialized);
     qint64 done = 0;
     while (done < whole) {
         const qint64 want = qMin<qint64>(buffer.size(), whole - done);
         qint64 got = 0;
         while (got < want) {
             const qint64 count = file.read(buffer.data() + got, want - got);
-            if (count <= 0)
+            if (count < 0)
+                return failed();
+            if (count == 0) {
+                // Shortened by someone else since its size was taken.
+                if (error)
+                    *error = tr("the file ended early");
                 return false;
+            }
             got += count;
         }
-        piece(buffer.constData(), int(got / m_recordSize));
+        if (!piece(buffer.constData(), int(got / recordSize))) {
+            if (error)
+                *error = tr("reading was stopped");
+            return false;
+        }
         done += got;
     }
     return true;
+}
+
+qint64 LogFile::recordCount() const
+{
+    return QFileInfo(m_path).size() / m_recordSize;
 }
 
 QByteArray LogFile::readRecords() const

@@ -34,6 +34,13 @@ public:
     // Hands every whole record to the function, oldest first, a piece at a time; false when the file exists
     // but cannot be read.
     bool read(const std::function<void(const char *records, int count)> &piece) const;
+    // The same for any file of such records, from any thread: at most limit records (all when negative); the
+    // piece function returns false to stop there. False with the reason when the file could not be read or
+    // reading was stopped.
+    static bool Read(const QString &path, int recordSize, qint64 limit,
+                     const std::function<bool(const char *records, int count)> &piece, QString *error = nullptr);
+    // Whole records in the file now (not counting those waiting to be written).
+    qint64 recordCount() const;
     // Every whole record in one array; for small files and tests.
     QByteArray readRecords() const;
     // Writes one or more whole records after any still waiting; false when they are not all in the file

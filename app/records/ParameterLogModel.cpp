@@ -1,6 +1,5 @@
 #include "records/ParameterLogModel.h"
 
-#include "records/LogRoles.h"
 #include "records/LogUtils.h"
 #include "util/Utils.h"
 
@@ -12,43 +11,8 @@ QString ParameterLogModel::DefaultPath()
 }
 
 ParameterLogModel::ParameterLogModel(const QString &path, QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_file(path, ParameterLogRecord::RecordSize)
-    , m_rows(ParameterLogRecord::RecordSize)
+    : LogTableModel(path, ParameterLogRecord::RecordSize, std::make_unique<ParameterLogRecords>(), parent)
 {
-}
-
-int ParameterLogModel::rowCount(const QModelIndex &) const
-{
-    return m_rows.count();
-}
-
-int ParameterLogModel::columnCount(const QModelIndex &) const
-{
-    return ParameterLogRecord::ColumnCount;
-}
-
-ParameterLogRecord ParameterLogModel::recordAtRow(int row) const
-{
-    return ParameterLogRecord::FromBytes(bytesAtRow(row));
-}
-
-QVariant ParameterLogModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    switch (role) {
-    case Qt::DisplayRole:
-        return recordAtRow(index.row()).text(index.column());
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignHCenter | Qt::AlignVCenter);
-    case LogRoles::TimeRole:
-        return ParameterLogRecord::TimeOf(bytesAtRow(index.row()));
-    case LogRoles::AddressRole:
-        return int(ParameterLogRecord::AddressOf(bytesAtRow(index.row())));
-    default:
-        return {};
-    }
 }
 
 QVariant ParameterLogModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -70,13 +34,6 @@ void ParameterLogModel::append(const ParameterLogRecord &record)
 {
     const QByteArray bytes = record.toByteArray();
     beginInsertRows(QModelIndex(), 0, 0);
-    m_rows.append(bytes.constData(), 1);
+    mutableRecords().appendBytes(bytes.constData(), 1);
     endInsertRows();
-}
-
-void ParameterLogModel::load()
-{
-    beginResetModel();
-    m_file.read([this](const char *records, int count) { m_rows.append(records, count); });
-    endResetModel();
 }

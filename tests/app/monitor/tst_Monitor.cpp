@@ -212,8 +212,8 @@ void TstMonitor::monitorsLogsAndAlertsAcrossALostPort()
 
     // The desktop program opens that data folder and shows the history.
     ApplicationObjects objects(data);
-    QCOMPARE(objects.coreManager->eventLogModel()->rowCount(), events.size() / EventLogRecord::RecordSize);
-    QCOMPARE(objects.coreManager->parameterLogModel()->rowCount(), rows.size() / ParameterLogRecord::RecordSize);
+    QTRY_COMPARE(objects.coreManager->eventLogModel()->rowCount(), events.size() / EventLogRecord::RecordSize);
+    QTRY_COMPARE(objects.coreManager->parameterLogModel()->rowCount(), rows.size() / ParameterLogRecord::RecordSize);
 }
 
 void TstMonitor::serviceUnitIsValid()

@@ -333,6 +333,7 @@ void TstPagesEndToEnd::eventLogFollowsTheMains()
     auto *eventPage = page<WdgEventLog>();
     child<QSpinBox>(eventPage, "numAddressFilter")->setValue(2);
     child<QPushButton>(eventPage, "btApplyAddressFilter")->click();
+    QTRY_VERIFY(!eventPage->isWorking());
     auto *table = child<QAbstractItemView>(eventPage, "tvLog");
     QVERIFY(table->model()->rowCount() > 0);
     for (int row = 0; row < table->model()->rowCount(); ++row)
@@ -346,12 +347,15 @@ void TstPagesEndToEnd::eventLogFollowsTheMains()
     dateMin->setDate(QDate::currentDate());
     dateMax->setDate(QDate::currentDate());
     child<QPushButton>(eventPage, "btApplyDateFilter")->click();
+    QTRY_VERIFY(!eventPage->isWorking());
     QVERIFY(table->model()->rowCount() >= filtered);
     dateMin->setDate(QDate::currentDate().addDays(-1));
     dateMax->setDate(QDate::currentDate().addDays(-1));
     child<QPushButton>(eventPage, "btApplyDateFilter")->click();
+    QTRY_VERIFY(!eventPage->isWorking());
     QCOMPARE(table->model()->rowCount(), 0);
     child<QPushButton>(eventPage, "btResetDateFilter")->click();
+    QTRY_VERIFY(!eventPage->isWorking());
     QVERIFY(table->model()->rowCount() >= filtered);
 
     const QString file = m_dir->filePath(QStringLiteral("events.xml"));

@@ -5,9 +5,8 @@
 #include "pages/WdgEventLog.h"
 #include "pages/WdgParameterLog.h"
 #include "params/TimeManager.h"
-#include "records/AddressFilterProxyModel.h"
-#include "records/DateFilterProxyModel.h"
 #include "records/EventLogModel.h"
+#include "records/LogFilterProxyModel.h"
 #include "util/PasswordDigest.h"
 #include "util/Utils.h"
 
@@ -17,11 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -40,6 +41,7 @@ private slots:
     void dateFilter();
     void exportChoosesModel();
     void clearLogButton();
+    void longWorkShowsProgressAndCancels();
     void exportReportsHowItWent_data();
     void exportReportsHowItWent();
     void exportNeverReplacesADevice_data();
@@ -54,6 +56,11 @@ private:
         return page->findChild<T *>(QLatin1String(name));
     }
     QStringList addresses(QTableView *view) const;
+    // Waits until the page has no work under way.
+    bool settled() const
+    {
+        return QTest::qWaitFor([this] { return !m_page->isWorking(); }, 20000);
+    }
 
     std::unique_ptr<CoreManagerFixture> m_core;
     std::unique_ptr<ConnectionHub> m_hub;
@@ -80,6 +87,7 @@ void TstWdgLogPages::init()
     m_core->manager->onStateValue(5, 0x401, 4u);
     m_core->manager->onStateValue(15, 0x401, 4u);
     m_core->manager->onStateValue(5, 0x401, 3u);
+    QVERIFY(settled());
 }
 
 void TstWdgLogPages::cleanup()
@@ -108,6 +116,7 @@ void TstWdgLogPages::addressFilter()
 
     child<QSpinBox>(m_page.get(), "numAddressFilter")->setValue(5);
     child<QPushButton>(m_page.get(), "btApplyAddressFilter")->click();
+    QVERIFY(settled());
     QCOMPARE(addresses(view), QStringList({"5", "5"}));
     QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentAddress")->text(), QStringLiteral("address = 5"));
     QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentFilters")->text(), QStringLiteral("show address = 5; All dates"));
@@ -120,6 +129,7 @@ void TstWdgLogPages::addressFilter()
     QCOMPARE(view->model()->index(0, 2).data().toString(), QStringLiteral("CS_AccTest"));
 
     child<QPushButton>(m_page.get(), "btResetAddressFilter")->click();
+    QVERIFY(settled());
     QCOMPARE(view->model()->rowCount(), 5);
     QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentAddress")->text(), QStringLiteral("All addresses"));
 }
@@ -132,6 +142,7 @@ void TstWdgLogPages::dateFilter()
     QVERIFY(!to->isEnabled());
     from->setDate(QDate::currentDate().addDays(1));
     child<QPushButton>(m_page.get(), "btApplyDateFilter")->click();
+    QVERIFY(settled());
     QCOMPARE(view->model()->rowCount(), 0);
     QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentDate")->text(),
              QStringLiteral("from %1").arg(QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy"))));
@@ -141,6 +152,7 @@ void TstWdgLogPages::dateFilter()
     QVERIFY(to->isEnabled());
     to->setDate(QDate::currentDate());
     child<QPushButton>(m_page.get(), "btApplyDateFilter")->click();
+    QVERIFY(settled());
     QCOMPARE(view->model()->rowCount(), 3);
     QVERIFY(child<QLabel>(m_page.get(), "fdCurrentDate")->text().contains(QStringLiteral(" to ")));
 
@@ -153,6 +165,7 @@ void TstWdgLogPages::dateFilter()
     QCOMPARE(from->date(), QDate::currentDate().addDays(-2));
 
     child<QPushButton>(m_page.get(), "btResetDateFilter")->click();
+    QVERIFY(settled());
     QCOMPARE(view->model()->rowCount(), 3);
 }
 
@@ -160,9 +173,20 @@ void TstWdgLogPages::exportChoosesModel()
 {
     auto *filtered = child<QCheckBox>(m_page.get(), "chbExportFiltered");
     QVERIFY(!filtered->isChecked());
-    QCOMPARE(m_page->exportModel(), static_cast<QAbstractItemModel *>(m_core->manager->eventLogModel()));
+    child<QSpinBox>(m_page.get(), "numAddressFilter")->setValue(15);
+    child<QPushButton>(m_page.get(), "btApplyAddressFilter")->click();
+    QVERIFY(settled());
+    QCOMPARE(m_page->exportRows().count(), 3);
     filtered->setChecked(true);
-    QCOMPARE(m_page->exportModel(), static_cast<QAbstractItemModel *>(m_page->dateFilter()));
+    QCOMPARE(m_page->exportRows().count(), 1);
+    // Frozen: a record logged after the rows were taken is not among them.
+    const LogSnapshotModel::Rows rows = m_page->exportRows();
+    m_core->manager->onStateValue(15, 0x401, 3u);
+    QCOMPARE(m_page->filterModel()->rowCount(), 2);
+    LogSnapshotModel frozen(rows);
+    QCOMPARE(frozen.rowCount(), 1);
+    QCOMPARE(frozen.index(0, 1).data().toString(), QStringLiteral("15"));
+    QCOMPARE(frozen.index(0, 2).data().toString(), QStringLiteral("CS_Online"));
     // The choice survives a restart.
     m_page.reset();
     m_page = std::make_unique<WdgEventLog>(m_hub.get(), m_core->slotManager.get(), m_devices.get(), m_time.get(),
@@ -203,6 +227,70 @@ void TstWdgLogPages::clearLogButton()
     AccessUtils::ServicerPassword.clear();
 }
 
+// A large log: filtering and exporting run in workers behind a progress bar with a Cancel button.
+void TstWdgLogPages::longWorkShowsProgressAndCancels()
+{
+    constexpr int Count = 1000000;
+    EventLogModel *log = m_core->manager->eventLogModel();
+    const QDateTime start(QDate(2020, 1, 1), QTime(0, 0));
+    QVector<EventLogRecord> records;
+    records.reserve(Count);
+    QByteArray bytes = EventLogRecord(start, 1, 4, 1).toByteArray();
+    for (int i = 0; i < Count; ++i) {
+        qToLittleEndian(quint32(start.toSecsSinceEpoch() + i), bytes.data());
+        bytes[4] = char(1 + i % 20);
+        records.append(EventLogRecord::FromBytes(bytes.constData()));
+    }
+    log->appendBatch(records);
+    auto *bar = child<QProgressBar>(m_page.get(), "pbWork");
+    auto *cancel = child<QPushButton>(m_page.get(), "btCancelWork");
+    auto *exportButton = child<QPushButton>(m_page.get(), "btExport");
+    auto *apply = child<QPushButton>(m_page.get(), "btApplyAddressFilter");
+    auto *view = child<QTableView>(m_page.get(), "tvLog");
+    QVERIFY(bar->isHidden());
+    QVERIFY(cancel->isHidden());
+
+    // Cancelled: the earlier rows and labels stay.
+    child<QSpinBox>(m_page.get(), "numAddressFilter")->setValue(5);
+    apply->click();
+    QVERIFY(m_page->isWorking());
+    QVERIFY(!bar->isHidden());
+    QVERIFY(!cancel->isHidden());
+    QVERIFY(!exportButton->isEnabled());
+    QVERIFY(!apply->isEnabled());
+    cancel->click();
+    QVERIFY(!m_page->isWorking());
+    QVERIFY(bar->isHidden());
+    QVERIFY(exportButton->isEnabled());
+    QCOMPARE(view->model()->rowCount(), Count + 3);
+    QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentFilters")->text(), QStringLiteral("show All addresses; All dates"));
+
+    // Carried out, with an event logged meanwhile.
+    apply->click();
+    m_core->manager->onStateValue(5, 0x401, 6u);
+    QVERIFY(settled());
+    QCOMPARE(view->model()->rowCount(), Count / 20 + 3);
+    QCOMPARE(view->model()->index(0, 2).data().toString(), QStringLiteral("CS_AccTest"));
+    QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentFilters")->text(), QStringLiteral("show address = 5; All dates"));
+
+    // An export cancelled leaves no file and says so.
+    QTemporaryDir dir;
+    QSignalSpy notices(m_page.get(), &WdgLogBase::noticeReported);
+    QSignalSpy failures(m_page.get(), &WdgLogBase::failureReported);
+    const QString file = m_page->exportToFile(dir.filePath(QStringLiteral("all.csv")));
+    QVERIFY(!cancel->isHidden());
+    QCOMPARE(bar->format(), QStringLiteral("Exporting... %p%"));
+    // A second one waits for the first.
+    m_page->exportToFile(dir.filePath(QStringLiteral("other.csv")));
+    QCOMPARE(failures.count(), 1);
+    cancel->click();
+    QVERIFY(settled());
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().at(0).toString(), QStringLiteral("Export to %1 cancelled: no file was written").arg(file));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
 void TstWdgLogPages::exportReportsHowItWent_data()
 {
     QTest::addColumn<QString>("name");
@@ -224,12 +312,13 @@ void TstWdgLogPages::exportReportsHowItWent()
     QSignalSpy notices(m_page.get(), &WdgLogBase::noticeReported);
     const QString file = m_page->exportToFile(dir.filePath(name));
     QCOMPARE(file, dir.filePath(written));
+    QVERIFY(settled());
     QCOMPARE(QFile::exists(file), succeeds);
     QCOMPARE(notices.count(), succeeds ? 1 : 0);
     QCOMPARE(failures.count(), succeeds ? 0 : 1);
     if (succeeds) {
         QCOMPARE(notices.first().at(0).toString(),
-                 QStringLiteral("Exported %1 row(s) to %2").arg(m_page->exportModel()->rowCount()).arg(file));
+                 QStringLiteral("Exported %1 row(s) to %2").arg(m_page->exportRows().count()).arg(file));
     } else {
         const QString message = failures.first().at(1).toString();
         QVERIFY2(message.startsWith(QStringLiteral("Export to %1 failed: ").arg(file)) && message.size() > file.size() + 20,
@@ -257,6 +346,7 @@ void TstWdgLogPages::exportNeverReplacesADevice()
     QCOMPARE(stat(QFile::encodeName(target).constData(), &before), 0);
     QSignalSpy failures(m_page.get(), &WdgLogBase::failureReported);
     m_page->exportToFile(target);
+    QVERIFY(settled());
     QCOMPARE(failures.count(), 1);
     QCOMPARE(failures.first().at(1).toString(),
              QStringLiteral("Export to %1 failed: %1 is not a regular file").arg(target));

@@ -1,8 +1,8 @@
 #include "CoreManagerFixture.h"
 #include "params/SlotManager.h"
-#include "records/AddressFilterProxyModel.h"
+#include "LoadedLog.h"
+#include "records/LogFilterProxyModel.h"
 #include "records/CoreManager.h"
-#include "records/DateFilterProxyModel.h"
 #include "records/EventLogModel.h"
 #include "util/IniSettings.h"
 #include "util/Utils.h"
@@ -45,6 +45,8 @@ private slots:
     void recordFileForm();
     void modelShowsNewestFirst();
     void loadIgnoresPartialTailAndAppendRealigns();
+    void eventsLoggedWhileLoadingStay();
+    void unreadableLogIsReported();
     void controllerStateEvents();
     void alarmBitEvents();
     void everyWordKind_data();
@@ -101,7 +103,7 @@ void TstEventLog::modelShowsNewestFirst()
     writeFile(EventLogModel::DefaultPath(), bytes);
 
     EventLogModel model;
-    model.load();
+    QVERIFY(loadLog(model));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 4);
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
@@ -123,7 +125,7 @@ void TstEventLog::modelShowsNewestFirst()
 
     QFile::remove(EventLogModel::DefaultPath());
     EventLogModel empty;
-    empty.load();
+    QVERIFY(loadLog(empty));
     QCOMPARE(empty.rowCount(), 0);
 }
 
@@ -134,18 +136,60 @@ void TstEventLog::loadIgnoresPartialTailAndAppendRealigns()
     writeFile(EventLogModel::DefaultPath(), bytes + bytes.left(3)); // a power cut in the middle of an append
 
     EventLogModel model;
-    model.load();
+    QVERIFY(loadLog(model));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
 
     m_core->manager->onStateValue(7, 0x401, 3u);
     QCOMPARE(fileBytes(EventLogModel::DefaultPath()).size(), 21);
     EventLogModel reloaded;
-    reloaded.load();
+    QVERIFY(loadLog(reloaded));
     QCOMPARE(reloaded.rowCount(), 3);
     QCOMPARE(reloaded.index(0, 1).data().toString(), QStringLiteral("7"));
     QCOMPARE(reloaded.index(0, 2).data().toString(), QStringLiteral("CS_Bypass"));
     QCOMPARE(reloaded.index(2, 2).data().toString(), QStringLiteral("CS_Online"));
+}
+
+// The file is read in a worker; events logged meanwhile are kept once, after the file's.
+void TstEventLog::eventsLoggedWhileLoadingStay()
+{
+    constexpr int Count = 300000;
+    const QDateTime start(QDate(2020, 1, 1), QTime(0, 0));
+    QByteArray bytes;
+    bytes.reserve(Count * EventLogRecord::RecordSize);
+    for (int i = 0; i < Count; ++i)
+        bytes += EventLogRecord(start.addSecs(i % 3600), quint8(1 + i % 9), 4, 1).toByteArray();
+    writeFile(EventLogModel::DefaultPath(), bytes);
+    EventLogModel *model = m_core->manager->eventLogModel();
+    QSignalSpy loaded(model, &LogTableModel::loaded);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    model->load();
+    QVERIFY(model->isLoading());
+    QVERIFY(model->loadProgress());
+    m_core->manager->onStateValue(12, 0x401, 3u);
+    QCOMPARE(model->rowCount(), 1);
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(reset.count(), 1);
+    QVERIFY(!model->isLoading());
+    QCOMPARE(model->rowCount(), Count + 1);
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("12"));
+    QCOMPARE(model->index(1, 1).data().toString(), QString::number(1 + (Count - 1) % 9));
+    QCOMPARE(model->index(Count, 1).data().toString(), QStringLiteral("1"));
+    // The event went to the file too, after the records read.
+    QCOMPARE(fileBytes(EventLogModel::DefaultPath()).size(), (Count + 1) * EventLogRecord::RecordSize);
+}
+
+void TstEventLog::unreadableLogIsReported()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("EventLog.bin"));
+    QVERIFY(QDir().mkpath(path)); // a folder where the file should be: it opens and does not read
+    EventLogModel model(path);
+    QSignalSpy failed(&model, &LogTableModel::loadFailed);
+    QVERIFY(loadLog(model));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!failed.first().at(0).toString().isEmpty());
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void TstEventLog::controllerStateEvents()
@@ -247,11 +291,13 @@ void TstEventLog::filtersAndSelectionSurviveABatch()
     EventLogModel *model = m_core->manager->eventLogModel();
     m_core->manager->onStateValue(3, 0x402, QVariant::fromValue(qulonglong(1) << 11));
     m_core->manager->onStateValue(4, 0x402, QVariant::fromValue(qulonglong(1) << 11));
-    AddressFilterProxyModel byAddress;
-    byAddress.setSourceModel(model);
-    DateFilterProxyModel byDate(0);
-    byDate.setSourceModel(&byAddress);
-    byAddress.setAddress(3);
+    LogFilterProxyModel byDate;
+    byDate.setSourceModel(model);
+    LogFilter filter;
+    filter.setAddress(3);
+    QSignalSpy filtered(&byDate, &LogFilterProxyModel::filteringFinished);
+    byDate.setFilter(filter);
+    QVERIFY(filtered.wait());
     QItemSelectionModel selection(&byDate);
     QCOMPARE(byDate.rowCount(), 1);
     selection.select(byDate.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);

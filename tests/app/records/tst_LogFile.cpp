@@ -1,5 +1,6 @@
 #include "CoreManagerFixture.h"
 
+#include "LoadedLog.h"
 #include "records/CoreManager.h"
 #include "records/EventLogModel.h"
 #include "records/LogFile.h"
@@ -222,7 +223,7 @@ void TstLogFile::logOverTwoGigabytesLoads()
     };
     const qint64 before = residentKb();
     ParameterLogModel model(path);
-    model.load();
+    QVERIFY(loadLog(model));
     QCOMPARE(qint64(model.rowCount()), rows);
     const qint64 grownBytes = (residentKb() - before) * 1024;
     const qint64 beyondFile = grownBytes - rows * ParameterLogRecord::RecordSize;

@@ -1,9 +1,12 @@
-#include "records/AddressFilterProxyModel.h"
+#include "async/JobControl.h"
 #include "records/AlarmListModel.h"
-#include "records/DateFilterProxyModel.h"
 #include "records/EventLogModel.h"
+#include "records/LogFilterProxyModel.h"
 
-#include <QStandardItemModel>
+#include <QElapsedTimer>
+#include <QtEndian>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 class TstLogFilters : public QObject
@@ -14,14 +17,21 @@ private slots:
     void alarmList();
     void dateFilter_data();
     void dateFilter();
-    void dateFilterOnTexts();
     void addressFilter();
+    void mapping();
+    void filtersOffTheGuiThread();
+    void cancelKeepsTheShownFilter();
+    void replacedLogIsFilteredAgain();
 
 private:
     // Events of addresses 1, 10, 11, 21 and 1 again, on 29.02.2020 23:59:59, 01.03.2020 00:00:00,
     // 01.03.2020 23:59:59, 02.03.2020 00:00:00 and 05.03.2020 12:00:00 (local time).
     static void fill(EventLogModel &model);
     static QStringList column(QAbstractItemModel &model, int column);
+    // Sets the filter and waits for its rows.
+    static bool apply(LogFilterProxyModel &proxy, const LogFilter &filter);
+    // Events one second apart from 01.01.2020, of addresses 1 to 20 in turn.
+    static void fillMany(EventLogModel &model, int count);
 };
 
 void TstLogFilters::fill(EventLogModel &model)
@@ -84,67 +94,213 @@ void TstLogFilters::dateFilter()
     QFETCH(QStringList, addresses);
     EventLogModel log(QStringLiteral("/nonexistent/EventLog.bin"));
     fill(log);
-    AddressFilterProxyModel byAddress;
-    byAddress.setSourceModel(&log);
-    DateFilterProxyModel byDate(0);
-    byDate.setSourceModel(&byAddress);
-    QCOMPARE(byDate.rowCount(), 5);
+    LogFilterProxyModel proxy;
+    proxy.setSourceModel(&log);
+    QCOMPARE(proxy.rowCount(), 5);
 
-    byDate.setDateFilter(from, until, useMax);
-    QCOMPARE(column(byDate, 1), addresses);
-    byDate.resetDateFilter();
-    QCOMPARE(byDate.rowCount(), 5);
-}
-
-void TstLogFilters::dateFilterOnTexts()
-{
-    // A model without stored times is filtered by the date of its text; unparsable text never passes.
-    QStandardItemModel model;
-    for (const char *text : {"01.03.2020 00:00:00", "28.02.2020 23:59:59", "not a date", "01.03.2020 23:59:59"})
-        model.appendRow(new QStandardItem(QString::fromLatin1(text)));
-    DateFilterProxyModel byDate(0);
-    byDate.setSourceModel(&model);
-    byDate.setDateFilter(QDate(2020, 3, 1), QDate(2020, 3, 1), true);
-    QCOMPARE(column(byDate, 0), QStringList({"01.03.2020 00:00:00", "01.03.2020 23:59:59"}));
-    byDate.setDateFilter(QDate(2020, 2, 1), QDate(), false);
-    QCOMPARE(byDate.rowCount(), 3);
+    LogFilter filter;
+    filter.setDates(from, until, useMax);
+    QVERIFY(apply(proxy, filter));
+    QCOMPARE(column(proxy, 1), addresses);
+    QVERIFY(proxy.filter() == filter);
+    filter.clearDates();
+    QVERIFY(apply(proxy, filter));
+    QCOMPARE(proxy.rowCount(), 5);
 }
 
 void TstLogFilters::addressFilter()
 {
     EventLogModel log(QStringLiteral("/nonexistent/EventLog.bin"));
     fill(log);
-    AddressFilterProxyModel byAddress;
-    byAddress.setSourceModel(&log);
-    DateFilterProxyModel byDate(0);
-    byDate.setSourceModel(&byAddress);
+    LogFilterProxyModel proxy;
+    proxy.setSourceModel(&log);
 
     // Address 1 is not 10, 11 or 21.
-    byAddress.setAddress(1);
-    QCOMPARE(column(byDate, 1), QStringList({"1", "1"}));
-    byAddress.setAddress(11);
-    QCOMPARE(column(byDate, 1), QStringList({"11"}));
-    byAddress.setAddress(2);
-    QCOMPARE(byDate.rowCount(), 0);
-    byAddress.setAddress(-1);
-    QCOMPARE(byDate.rowCount(), 5);
+    LogFilter filter;
+    filter.setAddress(1);
+    QVERIFY(apply(proxy, filter));
+    QCOMPARE(column(proxy, 1), QStringList({"1", "1"}));
+    filter.setAddress(11);
+    QVERIFY(apply(proxy, filter));
+    QCOMPARE(column(proxy, 1), QStringList({"11"}));
+    filter.setAddress(2);
+    QVERIFY(apply(proxy, filter));
+    QCOMPARE(proxy.rowCount(), 0);
+    // The header stays with no rows to show.
+    QCOMPARE(proxy.headerData(2, Qt::Horizontal).toString(), QStringLiteral("LogEvent"));
+    filter.setAddress(-1);
+    QVERIFY(apply(proxy, filter));
+    QCOMPARE(proxy.rowCount(), 5);
 
-    // A model without stored addresses is compared by its text.
-    QStandardItemModel texts;
-    for (const char *address : {"1", "11", "21", "1"})
-        texts.appendRow({new QStandardItem(QStringLiteral("x")), new QStandardItem(QString::fromLatin1(address))});
-    AddressFilterProxyModel byText;
-    byText.setSourceModel(&texts);
-    byText.setAddress(1);
-    QCOMPARE(column(byText, 1), QStringList({"1", "1"}));
-
-    // Both filters together, and new rows arriving under them.
-    byAddress.setAddress(1);
-    byDate.setDateFilter(QDate(2020, 3, 1), QDate(), false);
-    QCOMPARE(column(byDate, 0), QStringList({"05.03.2020 12:00:00"}));
+    // Both together, and new rows arriving under them: inserted at the top, not a reset.
+    filter.setAddress(1);
+    filter.setDates(QDate(2020, 3, 1), QDate(), false);
+    QVERIFY(apply(proxy, filter));
+    QCOMPARE(column(proxy, 0), QStringList({"05.03.2020 12:00:00"}));
+    QSignalSpy inserted(&proxy, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&proxy, &QAbstractItemModel::modelReset);
     log.append(EventLogRecord(QDateTime(QDate(2020, 3, 6), QTime(8, 0)), 1, 3, 1), true);
     log.append(EventLogRecord(QDateTime(QDate(2020, 3, 6), QTime(9, 0)), 2, 3, 1), true);
-    QCOMPARE(column(byDate, 0), QStringList({"06.03.2020 08:00:00", "05.03.2020 12:00:00"}));
+    QCOMPARE(column(proxy, 0), QStringList({"06.03.2020 08:00:00", "05.03.2020 12:00:00"}));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(reset.count(), 0);
+}
+
+void TstLogFilters::mapping()
+{
+    EventLogModel log(QStringLiteral("/nonexistent/EventLog.bin"));
+    fill(log);
+    LogFilterProxyModel proxy;
+    proxy.setSourceModel(&log);
+    for (const int address : {-1, 1}) {
+        LogFilter filter;
+        filter.setAddress(address);
+        QVERIFY(apply(proxy, filter));
+        for (int row = 0; row < proxy.rowCount(); ++row) {
+            const QModelIndex source = proxy.mapToSource(proxy.index(row, 2));
+            QCOMPARE(source.data(), proxy.index(row, 2).data());
+            QCOMPARE(proxy.mapFromSource(source), proxy.index(row, 2));
+            // The row numbers are those of the whole log.
+            QCOMPARE(proxy.headerData(row, Qt::Vertical), log.headerData(source.row(), Qt::Vertical));
+        }
+    }
+    // Rows the filter leaves out have no place in the proxy.
+    QVERIFY(!proxy.mapFromSource(log.index(1, 0)).isValid());
+    QVERIFY(!proxy.index(proxy.rowCount(), 0).isValid());
+}
+
+void TstLogFilters::filtersOffTheGuiThread()
+{
+    constexpr int Count = 2000000;
+    EventLogModel log(QStringLiteral("/nonexistent/EventLog.bin"));
+    fillMany(log, Count);
+    LogFilterProxyModel proxy;
+    proxy.setSourceModel(&log);
+
+    // A timer of the GUI thread keeps firing while the rows are picked.
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    QSignalSpy finished(&proxy, &LogFilterProxyModel::filteringFinished);
+    QSignalSpy reset(&proxy, &QAbstractItemModel::modelReset);
+    LogFilter filter;
+    filter.setAddress(7);
+    proxy.setFilter(filter);
+    QVERIFY(proxy.isFiltering());
+    QVERIFY(proxy.filterProgress());
+    // Until the rows are picked the view keeps what it had.
+    QCOMPARE(proxy.rowCount(), Count);
+    QCOMPARE(reset.count(), 0);
+    // Records logged meanwhile, one of them for the filter's address.
+    log.append(EventLogRecord(QDateTime(QDate(2021, 1, 1), QTime(0, 0)), 7, 5, 1), true);
+    log.append(EventLogRecord(QDateTime(QDate(2021, 1, 1), QTime(0, 1)), 8, 5, 1), true);
+    QCOMPARE(proxy.rowCount(), Count + 2);
+    QVERIFY(finished.wait(60000));
+    QVERIFY2(ticks > 0, "the GUI thread's timer never fired while filtering");
+    QVERIFY(!proxy.isFiltering());
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(proxy.rowCount(), Count / 20 + 1);
+    QCOMPARE(proxy.index(0, 0).data().toString(), QStringLiteral("01.01.2021 00:00:00"));
+    QCOMPARE(proxy.index(1, 1).data().toString(), QStringLiteral("7"));
+    QCOMPARE(proxy.index(proxy.rowCount() - 1, 1).data().toString(), QStringLiteral("7"));
+}
+
+void TstLogFilters::cancelKeepsTheShownFilter()
+{
+    EventLogModel log(QStringLiteral("/nonexistent/EventLog.bin"));
+    fillMany(log, 200000);
+    LogFilterProxyModel proxy;
+    proxy.setSourceModel(&log);
+    LogFilter first;
+    first.setAddress(3);
+    QVERIFY(apply(proxy, first));
+    QCOMPARE(proxy.rowCount(), 10000);
+
+    QSignalSpy finished(&proxy, &LogFilterProxyModel::filteringFinished);
+    QSignalSpy applied(&proxy, &LogFilterProxyModel::filterApplied);
+    LogFilter second;
+    second.setDates(QDate(2020, 1, 1), QDate(2020, 1, 1), true);
+    proxy.setFilter(second);
+    const std::shared_ptr<const JobControl> progress = proxy.filterProgress();
+    QVERIFY(progress);
+    proxy.cancelFiltering();
+    QVERIFY(progress->isCancelled());
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!proxy.isFiltering());
+    QVERIFY(proxy.filter() == first);
+    QCOMPARE(proxy.rowCount(), 10000);
+    // The worker's rows, should they come, are not taken.
+    QTest::qWait(50);
+    QCOMPARE(applied.count(), 0);
+    QCOMPARE(proxy.rowCount(), 10000);
+
+    // A newer filter replaces one still being picked; only the newer one is shown.
+    proxy.setFilter(second);
+    LogFilter third;
+    third.setAddress(4);
+    QVERIFY(apply(proxy, third));
+    QVERIFY(proxy.filter() == third);
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(column(proxy, 1).toSet(), QSet<QString>({"4"}));
+
+    // No filter shows everything at once.
+    proxy.setFilter(LogFilter());
+    QVERIFY(!proxy.isFiltering());
+    QCOMPARE(proxy.rowCount(), 200000);
+}
+
+void TstLogFilters::replacedLogIsFilteredAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("EventLog.bin"));
+    {
+        EventLogModel writer(path);
+        QByteArray bytes;
+        for (int i = 0; i < 1000; ++i)
+            bytes += EventLogRecord(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(i), quint8(1 + i % 4), 4, 1)
+                         .toByteArray();
+        QVERIFY(writer.file().append(bytes));
+    }
+    EventLogModel log(path);
+    log.append(EventLogRecord(QDateTime(QDate(2021, 1, 1), QTime(0, 0)), 2, 5, 1), true);
+    LogFilterProxyModel proxy;
+    proxy.setSourceModel(&log);
+    LogFilter filter;
+    filter.setAddress(2);
+    QVERIFY(apply(proxy, filter));
+    QCOMPARE(proxy.rowCount(), 1);
+    // The file's records come in under the filter; the one logged before stays newest.
+    QSignalSpy finished(&proxy, &LogFilterProxyModel::filteringFinished);
+    QSignalSpy loaded(&log, &LogTableModel::loaded);
+    log.load();
+    QVERIFY(loaded.wait());
+    QVERIFY(finished.count() > 0 || finished.wait());
+    QCOMPARE(proxy.rowCount(), 251);
+    QCOMPARE(proxy.index(0, 0).data().toString(), QStringLiteral("01.01.2021 00:00:00"));
+    QCOMPARE(column(proxy, 1).toSet(), QSet<QString>({"2"}));
+}
+
+bool TstLogFilters::apply(LogFilterProxyModel &proxy, const LogFilter &filter)
+{
+    QSignalSpy finished(&proxy, &LogFilterProxyModel::filteringFinished);
+    proxy.setFilter(filter);
+    return !proxy.isFiltering() || finished.wait(30000);
+}
+
+void TstLogFilters::fillMany(EventLogModel &model, int count)
+{
+    const qint64 start = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
+    QVector<EventLogRecord> records;
+    records.reserve(count);
+    QByteArray bytes = EventLogRecord(QDateTime(QDate(2020, 1, 1), QTime(0, 0)), 1, 4, 1).toByteArray();
+    for (int i = 0; i < count; ++i) {
+        qToLittleEndian(quint32(start + i), bytes.data());
+        bytes[4] = char(1 + i % 20);
+        records.append(EventLogRecord::FromBytes(bytes.constData()));
+    }
+    model.appendBatch(records);
 }
 
 QTEST_GUILESS_MAIN(TstLogFilters)

@@ -1,6 +1,7 @@
 #include "modbus/KeyUtils.h"
 #include "CoreManagerFixture.h"
 #include "params/SlotManager.h"
+#include "LoadedLog.h"
 #include "records/CoreManager.h"
 #include "records/ParameterLogModel.h"
 #include "util/IniSettings.h"
@@ -148,7 +149,7 @@ void TstParameterLog::modelAndLoad()
     }
     ParameterLogModel model;
     QCOMPARE(model.columnCount(), 15);
-    model.load();
+    QVERIFY(loadLog(model));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
     QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("1"));
@@ -182,14 +183,14 @@ void TstParameterLog::loadIgnoresPartialTailAndAppendRealigns()
         file.write(record.toByteArray() + record.toByteArray().left(17));
     }
     ParameterLogModel model;
-    model.load();
+    QVERIFY(loadLog(model));
     QCOMPARE(model.rowCount(), 1);
 
     record.start(QDateTime::currentDateTime(), 5);
     QVERIFY(model.file().append(record.toByteArray()));
     QCOMPARE(fileBytes(ParameterLogModel::DefaultPath()).size(), 62);
     ParameterLogModel reloaded;
-    reloaded.load();
+    QVERIFY(loadLog(reloaded));
     QCOMPARE(reloaded.rowCount(), 2);
     QCOMPARE(reloaded.index(0, 1).data().toString(), QStringLiteral("5"));
     QCOMPARE(reloaded.index(1, 1).data().toString(), QStringLiteral("4"));

@@ -1,4 +1,4 @@
-#include "records/AddressFilterProxyModel.h"
+#include "records/LogFilterProxyModel.h"
 #include "records/CsvExport.h"
 #include "records/EventLogModel.h"
 #include "records/ParameterLogModel.h"
@@ -279,9 +279,13 @@ void TstXmlExport::parameterRowsAsDisplayed()
 void TstXmlExport::filteredExport()
 {
     fillEvents();
-    AddressFilterProxyModel filter;
+    LogFilterProxyModel filter;
     filter.setSourceModel(m_events.get());
-    filter.setAddress(1);
+    LogFilter byAddress;
+    byAddress.setAddress(1);
+    QSignalSpy filtered(&filter, &LogFilterProxyModel::filteringFinished);
+    filter.setFilter(byAddress);
+    QVERIFY(filtered.wait());
     const QString path = m_dir.filePath(QStringLiteral("filtered.xml"));
     QVERIFY(XmlExportManager::exportEventLog(path, &filter));
     const Sheet sheet = parse(path);

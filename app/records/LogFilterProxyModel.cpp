@@ -1,0 +1,288 @@
+#include "records/LogFilterProxyModel.h"
+
+#include "async/JobControl.h"
+#include "records/LogTableModel.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+struct LogFilterProxyModel::Job
+{
+    LogFilter filter;
+    int count = 0; // the log's records the worker looks at
+    std::shared_ptr<JobControl> control = std::make_shared<JobControl>();
+    QFutureWatcher<QVector<int>> watcher;
+};
+
+LogFilterProxyModel::LogFilterProxyModel(QObject *parent)
+    : QAbstractProxyModel(parent)
+{
+}
+
+LogFilterProxyModel::~LogFilterProxyModel()
+{
+    if (m_job)
+        m_job->control->cancel();
+}
+
+void LogFilterProxyModel::setSourceModel(QAbstractItemModel *sourceModel)
+{
+    auto *log = qobject_cast<LogTableModel *>(sourceModel);
+    Q_ASSERT(log || !sourceModel);
+    if (m_job) {
+        m_job->control->cancel();
+        m_job.reset();
+        emit filteringFinished();
+    }
+    beginResetModel();
+    if (m_log)
+        disconnect(m_log, nullptr, this, nullptr);
+    QAbstractProxyModel::setSourceModel(log);
+    m_log = log;
+    m_filter = LogFilter();
+    m_positions = {};
+    m_stale = false;
+    m_count = m_log ? m_log->records().count() : 0;
+    if (m_log) {
+        connect(m_log, &QAbstractItemModel::rowsInserted, this, &LogFilterProxyModel::onRowsInserted);
+        connect(m_log, &QAbstractItemModel::modelAboutToBeReset, this, &LogFilterProxyModel::onAboutToBeReset);
+        connect(m_log, &QAbstractItemModel::modelReset, this, &LogFilterProxyModel::onReset);
+    }
+    endResetModel();
+}
+
+std::shared_ptr<const JobControl> LogFilterProxyModel::filterProgress() const
+{
+    return m_job ? m_job->control : nullptr;
+}
+
+void LogFilterProxyModel::setFilter(const LogFilter &filter)
+{
+    if (!filter.isEmpty()) {
+        startJob(filter);
+        return;
+    }
+    if (m_job) {
+        m_job->control->cancel();
+        m_job.reset();
+        emit filteringFinished();
+    }
+    showAll();
+}
+
+void LogFilterProxyModel::cancelFiltering()
+{
+    if (!m_job)
+        return;
+    m_job->control->cancel();
+    m_job.reset();
+    // Rows of a replaced log cannot stay: the whole log is shown rather than a part of it.
+    if (m_stale)
+        showAll();
+    emit filteringFinished();
+}
+
+void LogFilterProxyModel::showAll()
+{
+    beginResetModel();
+    m_filter = LogFilter();
+    m_positions = {};
+    m_stale = false;
+    m_count = m_log ? m_log->records().count() : 0;
+    endResetModel();
+    emit filterApplied();
+}
+
+void LogFilterProxyModel::startJob(const LogFilter &filter)
+{
+    if (!m_log)
+        return;
+    const bool restarted = bool(m_job);
+    if (restarted)
+        m_job->control->cancel();
+    m_job = std::make_unique<Job>();
+    m_job->filter = filter;
+    std::shared_ptr<const LogRecords> records = m_log->snapshot();
+    m_job->count = records->count();
+    std::shared_ptr<JobControl> control = m_job->control;
+    control->setTotal(records->count());
+    connect(&m_job->watcher, &QFutureWatcher<QVector<int>>::finished, this, &LogFilterProxyModel::finishJob);
+    m_job->watcher.setFuture(
+        QtConcurrent::run([records, filter, control] { return Select(*records, filter, *control); }));
+    if (!restarted)
+        emit filteringStarted();
+}
+
+QVector<int> LogFilterProxyModel::Select(const LogRecords &records, const LogFilter &filter, JobControl &control)
+{
+    constexpr int Step = 65536;
+    QVector<int> positions;
+    const int count = records.count();
+    control.setTotal(count);
+    for (int start = 0; start < count; start += Step) {
+        if (control.isCancelled())
+            return {};
+        const int end = qMin(count, start + Step);
+        for (int position = start; position < end; ++position) {
+            if (filter.accepts(records.address(position), records.time(position)))
+                positions.append(position);
+        }
+        control.setDone(end);
+    }
+    positions.squeeze();
+    return positions;
+}
+
+void LogFilterProxyModel::finishJob()
+{
+    QVector<int> positions = m_job->watcher.result();
+    const LogFilter filter = m_job->filter;
+    const int seen = m_job->count;
+    m_job.reset();
+    // Records logged while the worker ran.
+    const LogRecords &records = m_log->records();
+    for (int position = seen; position < records.count(); ++position) {
+        if (filter.accepts(records.address(position), records.time(position)))
+            positions.append(position);
+    }
+    beginResetModel();
+    m_filter = filter;
+    m_positions = std::move(positions);
+    m_count = records.count();
+    m_stale = false;
+    endResetModel();
+    emit filterApplied();
+    emit filteringFinished();
+}
+
+void LogFilterProxyModel::onRowsInserted()
+{
+    const LogRecords &records = m_log->records();
+    const int count = records.count();
+    if (m_filter.isEmpty()) {
+        if (count > m_count) {
+            beginInsertRows(QModelIndex(), 0, count - m_count - 1);
+            m_count = count;
+            endInsertRows();
+        }
+        return;
+    }
+    QVector<int> accepted;
+    for (int position = m_count; position < count; ++position) {
+        if (m_filter.accepts(records.address(position), records.time(position)))
+            accepted.append(position);
+    }
+    m_count = count;
+    if (accepted.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), 0, accepted.size() - 1);
+    m_positions += accepted;
+    endInsertRows();
+}
+
+void LogFilterProxyModel::onAboutToBeReset()
+{
+    beginResetModel();
+}
+
+void LogFilterProxyModel::onReset()
+{
+    m_count = m_log->records().count();
+    m_positions = {};
+    if (m_filter.isEmpty()) {
+        endResetModel();
+        return;
+    }
+    // Until the rows are picked again only records logged from now on are shown.
+    m_stale = true;
+    endResetModel();
+    startJob(m_job ? m_job->filter : m_filter);
+}
+
+LogSnapshotModel::Rows LogFilterProxyModel::frozenRows() const
+{
+    LogSnapshotModel::Rows rows;
+    if (!m_log)
+        return rows;
+    rows.records = m_log->snapshot();
+    rows.all = m_filter.isEmpty();
+    if (!rows.all)
+        rows.positions = m_positions;
+    return rows;
+}
+
+QModelIndex LogFilterProxyModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex LogFilterProxyModel::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+int LogFilterProxyModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_filter.isEmpty() ? m_count : m_positions.size();
+}
+
+int LogFilterProxyModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_log ? 0 : m_log->columnCount();
+}
+
+int LogFilterProxyModel::positionOfRow(int row) const
+{
+    return m_filter.isEmpty() ? m_count - 1 - row : m_positions.at(m_positions.size() - 1 - row);
+}
+
+int LogFilterProxyModel::sourceRowOf(int position) const
+{
+    return m_log->records().count() - 1 - position;
+}
+
+QVariant LogFilterProxyModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    return m_log->records().data(positionOfRow(index.row()), index.column(), role);
+}
+
+QVariant LogFilterProxyModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (!m_log)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return m_log->headerData(section, orientation, role);
+    if (section < 0 || section >= rowCount())
+        return {};
+    return m_log->headerData(sourceRowOf(positionOfRow(section)), orientation, role);
+}
+
+QModelIndex LogFilterProxyModel::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!proxyIndex.isValid() || !m_log || proxyIndex.row() >= rowCount())
+        return {};
+    return m_log->index(sourceRowOf(positionOfRow(proxyIndex.row())), proxyIndex.column());
+}
+
+QModelIndex LogFilterProxyModel::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid() || !m_log)
+        return {};
+    const int position = m_log->records().count() - 1 - sourceIndex.row();
+    if (position < 0 || position >= m_count)
+        return {};
+    if (m_filter.isEmpty())
+        return index(m_count - 1 - position, sourceIndex.column());
+    const auto found = std::lower_bound(m_positions.cbegin(), m_positions.cend(), position);
+    if (found == m_positions.cend() || *found != position)
+        return {};
+    return index(int(m_positions.cend() - found) - 1, sourceIndex.column());
+}

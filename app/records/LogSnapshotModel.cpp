@@ -1,0 +1,24 @@
+#include "records/LogSnapshotModel.h"
+
+LogSnapshotModel::LogSnapshotModel(Rows rows, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_rows(std::move(rows))
+{
+}
+
+int LogSnapshotModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.count();
+}
+
+int LogSnapshotModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_rows.records ? 0 : m_rows.records->columnCount();
+}
+
+QVariant LogSnapshotModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.count())
+        return {};
+    return m_rows.records->data(m_rows.positionOfRow(index.row()), index.column(), role);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "MirroxCoreGlobal.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+
+// What a job running in another thread shares with the thread that started it: how far it has got, and
+// whether it is asked to stop. Every member may be used from any thread.
+class MIRROXCORE_EXPORT JobControl
+{
+public:
+    void setTotal(qint64 total) { m_total.store(total, std::memory_order_relaxed); }
+    void setDone(qint64 done) { m_done.store(done, std::memory_order_relaxed); }
+    qint64 total() const { return m_total.load(std::memory_order_relaxed); }
+    qint64 done() const { return m_done.load(std::memory_order_relaxed); }
+    // Done out of total in thousandths, 0 while the total is not known.
+    int permille() const;
+
+    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<qint64> m_total{0};
+    std::atomic<qint64> m_done{0};
+    std::atomic<bool> m_cancelled{false};
+};
