@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 
 #include <cstdint>
@@ -22,7 +23,11 @@ QString scratchFile()
 template <typename Model>
 void readAll(Model &model, int expectedRows)
 {
+    // The file is read in a worker; the records come in once it has ended.
+    QEventLoop loop;
+    QObject::connect(&model, &LogTableModel::loaded, &loop, &QEventLoop::quit);
     model.load();
+    loop.exec();
     if (model.rowCount() != expectedRows)
         std::abort();
     for (int row = 0; row < model.rowCount(); ++row) {

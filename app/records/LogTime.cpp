@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -43,20 +42,62 @@ qint64 LogTime::localSeconds(qint64 secondsSinceEpoch)
     return secondsSinceEpoch + cachedOffset;
 }
 
+namespace {
+
+// Writes the number with the given count of digits, zeros in front.
+QChar *putDigits(QChar *out, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(char('0' + value % 10));
+        value /= 10;
+    }
+    return out + digits;
+}
+
+} // namespace
+
+// Both texts are made digit by digit: exports make millions of them.
 QString LogTime::Text(qint64 secondsSinceEpoch)
 {
     const Fields f = fieldsOf(localSeconds(secondsSinceEpoch));
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", f.day, f.month, f.year, f.hour, f.minute,
-                  f.second);
-    return QString::fromLatin1(text);
+    if (f.year < 0 || f.year > 9999)
+        return QString::asprintf("%02d.%02d.%04d %02d:%02d:%02d", f.day, f.month, f.year, f.hour, f.minute, f.second);
+    QString text(19, Qt::Uninitialized);
+    QChar *out = text.data();
+    out = putDigits(out, f.day, 2);
+    *out++ = QLatin1Char('.');
+    out = putDigits(out, f.month, 2);
+    *out++ = QLatin1Char('.');
+    out = putDigits(out, f.year, 4);
+    *out++ = QLatin1Char(' ');
+    out = putDigits(out, f.hour, 2);
+    *out++ = QLatin1Char(':');
+    out = putDigits(out, f.minute, 2);
+    *out++ = QLatin1Char(':');
+    putDigits(out, f.second, 2);
+    return text;
 }
 
 QString LogTime::IsoText(qint64 secondsSinceEpoch)
 {
     const Fields f = fieldsOf(localSeconds(secondsSinceEpoch));
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.000", f.year, f.month, f.day, f.hour, f.minute,
-                  f.second);
-    return QString::fromLatin1(text);
+    if (f.year < 0 || f.year > 9999)
+        return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.000", f.year, f.month, f.day, f.hour, f.minute,
+                                 f.second);
+    QString text(23, Qt::Uninitialized);
+    QChar *out = text.data();
+    out = putDigits(out, f.year, 4);
+    *out++ = QLatin1Char('-');
+    out = putDigits(out, f.month, 2);
+    *out++ = QLatin1Char('-');
+    out = putDigits(out, f.day, 2);
+    *out++ = QLatin1Char('T');
+    out = putDigits(out, f.hour, 2);
+    *out++ = QLatin1Char(':');
+    out = putDigits(out, f.minute, 2);
+    *out++ = QLatin1Char(':');
+    out = putDigits(out, f.second, 2);
+    *out++ = QLatin1Char('.');
+    putDigits(out, 0, 3);
+    return text;
 }

@@ -28,7 +28,24 @@ constexpr quint16 Absent = 0xFFFF;
 
 QString oneDecimal(double value)
 {
-    return qIsNaN(value) ? QString() : QString::number(value, 'f', 1);
+    if (qIsNaN(value))
+        return QString();
+    // Logged values are whole tenths: written digit by digit, as exports make millions of them; anything else
+    // as the locale-free number formatting rounds it.
+    const double tenths = value * 10;
+    if (std::abs(tenths) < 1e9) {
+        const qint64 whole = std::llround(tenths);
+        if (double(whole) / 10 == value && !(whole == 0 && std::signbit(value))) {
+            const qint64 magnitude = whole < 0 ? -whole : whole;
+            QString text = QString::number(magnitude / 10);
+            if (whole < 0)
+                text.prepend(QLatin1Char('-'));
+            text += QLatin1Char('.');
+            text += QLatin1Char(char('0' + magnitude % 10));
+            return text;
+        }
+    }
+    return QString::number(value, 'f', 1);
 }
 
 QString integer(int value)

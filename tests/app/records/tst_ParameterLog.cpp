@@ -3,6 +3,7 @@
 #include "params/SlotManager.h"
 #include "LoadedLog.h"
 #include "records/CoreManager.h"
+#include "records/LogTime.h"
 #include "records/ParameterLogModel.h"
 #include "util/IniSettings.h"
 #include "util/PasswordDigest.h"
@@ -38,6 +39,7 @@ private slots:
     void cleanup();
     void recordFileForm();
     void roundingAndTruncation();
+    void textsAsNumberFormattingMakesThem();
     void modelAndLoad();
     void loadIgnoresPartialTailAndAppendRealigns();
     void rowsAtThePeriod();
@@ -134,6 +136,27 @@ void TstParameterLog::roundingAndTruncation()
     const ParameterLogRecord back = ParameterLogRecord::FromBytes(bytes.constData());
     QCOMPARE(back.text(12), QString());
     QCOMPARE(back.text(3), QStringLiteral("6553.4"));
+}
+
+// Values and times are written digit by digit for speed; they read exactly as Qt's formatting makes them.
+void TstParameterLog::textsAsNumberFormattingMakesThem()
+{
+    ParameterLogRecord record;
+    record.start(QDateTime::currentDateTime(), 1);
+    QVector<double> values;
+    for (int tenths = -2000; tenths <= 70000; tenths += 7)
+        values << tenths / 10.0;
+    values << 0.0 << -0.0 << 0.05 << 0.25 << 0.35 << -0.04 << 229.96 << 1e12 << 123456789.15;
+    for (const double value : values) {
+        record.setValue(Keys::InVoltageA, value);
+        QCOMPARE(record.text(2), QString::number(value, 'f', 1));
+    }
+    for (qint64 seconds = 946684800; seconds < 946684800 + 40LL * 365 * 86400; seconds += 86400 * 37 + 3671) {
+        QCOMPARE(LogTime::Text(seconds),
+                 QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+        QCOMPARE(LogTime::IsoText(seconds),
+                 QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")));
+    }
 }
 
 void TstParameterLog::modelAndLoad()
