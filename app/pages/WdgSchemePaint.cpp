@@ -164,6 +164,20 @@ QVector<PaintedText> WdgSchemePaint::paintedTexts() const
             caption(outputCaption(), 500, 140, 120, Qt::AlignLeft)};
 }
 
+const QPixmap &WdgSchemePaint::framePixmap()
+{
+    if (m_framesMode != m_mode) {
+        m_frames.clear();
+        m_framesMode = m_mode;
+        if (QMovie *movie = m_movies.value(m_mode)) {
+            for (int frame = 0; frame < 3 && movie->jumpToFrame(frame); ++frame)
+                m_frames.append(movie->currentPixmap());
+        }
+    }
+    static const QPixmap none;
+    return m_frames.isEmpty() ? none : m_frames.at(qMin(m_frame, m_frames.size() - 1));
+}
+
 void WdgSchemePaint::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -171,11 +185,7 @@ void WdgSchemePaint::paintEvent(QPaintEvent *)
     const QVector<PaintedText> captions = paintedTexts();
     for (int i = 0; i < 4; ++i)
         painter.drawText(captions[i].room, captions[i].flags, captions[i].text);
-    QMovie *movie = m_movies.value(m_mode);
-    if (movie) {
-        movie->jumpToFrame(m_frame);
-        painter.drawPixmap(40, 0, movie->currentPixmap());
-    }
+    painter.drawPixmap(40, 0, framePixmap());
     painter.drawPixmap(140, 117, QPixmap(rectifierLamp()));
     painter.drawPixmap(390, 117, QPixmap(invertorLamp()));
     for (int i = 4; i < captions.size(); ++i)

@@ -60,7 +60,12 @@ private:
     bool m_invertorOn = true;
     quint8 m_mode = Static;
     int m_frame = 0;
+    const QPixmap &framePixmap();
     QTimer *m_timer;
     QVector<QMovie *> m_movies;
+    // The frames of the mode shown, decoded once: a GIF frame is otherwise decoded anew from the first at
+    // every repaint.
+    QVector<QPixmap> m_frames;
+    int m_framesMode = -1;
     QPixmap m_background;
 };
