@@ -30,17 +30,20 @@ std::shared_ptr<const JobControl> LogExport::progress() const
 void LogExport::start()
 {
     // The worker holds its own copies: this object may go before it ends.
+    m_control->publish();
     m_watcher->setFuture(QtConcurrent::run([fileName = m_fileName, rows = m_rows, write = m_writer,
                                             control = m_control] {
+        control->receive();
         LogSnapshotModel model(rows);
         QString error;
         const bool written = write(fileName, &model, &error, [&control](int done, int) {
             control->setDone(done);
             return !control->isCancelled();
         });
-        if (written)
-            return QString();
-        return error.isEmpty() ? LogExport::tr("the export stopped") : error;
+        if (!written && error.isEmpty())
+            error = LogExport::tr("the export stopped");
+        control->publish();
+        return written ? QString() : error;
     }));
 }
 
@@ -51,6 +54,7 @@ void LogExport::cancel()
 
 void LogExport::onFinished()
 {
+    m_control->receive();
     const QString error = m_watcher->result();
     emit finished(error, !error.isEmpty() && m_control->isCancelled());
 }

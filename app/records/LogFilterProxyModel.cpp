@@ -109,8 +109,13 @@ void LogFilterProxyModel::startJob(const LogFilter &filter)
     std::shared_ptr<JobControl> control = m_job->control;
     control->setTotal(records->count());
     connect(&m_job->watcher, &QFutureWatcher<QVector<int>>::finished, this, &LogFilterProxyModel::finishJob);
-    m_job->watcher.setFuture(
-        QtConcurrent::run([records, filter, control] { return Select(*records, filter, *control); }));
+    control->publish();
+    m_job->watcher.setFuture(QtConcurrent::run([records, filter, control] {
+        control->receive();
+        QVector<int> positions = Select(*records, filter, *control);
+        control->publish();
+        return positions;
+    }));
     if (!restarted)
         emit filteringStarted();
 }
@@ -137,6 +142,7 @@ QVector<int> LogFilterProxyModel::Select(const LogRecords &records, const LogFil
 
 void LogFilterProxyModel::finishJob()
 {
+    m_job->control->receive();
     QVector<int> positions = m_job->watcher.result();
     const LogFilter filter = m_job->filter;
     const int seen = m_job->count;

@@ -71,7 +71,9 @@ void LogTableModel::load()
     std::shared_ptr<JobControl> control = m_loading->control;
     control->setTotal(limit);
     connect(&m_loading->watcher, &QFutureWatcher<Load::Result>::finished, this, &LogTableModel::finishLoad);
+    control->publish();
     m_loading->watcher.setFuture(QtConcurrent::run([path, recordSize, limit, records, control] {
+        control->receive();
         Load::Result result{records, {}};
         const bool ok = LogFile::Read(path, recordSize, limit, [&](const char *bytes, int count) {
             if (control->isCancelled())
@@ -82,12 +84,14 @@ void LogTableModel::load()
         }, &result.error);
         if (!ok && control->isCancelled())
             result.records.reset();
+        control->publish();
         return result;
     }));
 }
 
 void LogTableModel::finishLoad()
 {
+    m_loading->control->receive();
     const Load::Result result = m_loading->watcher.result();
     m_loading.reset();
     if (result.records) {

@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-// What a job running in another thread shares with the thread that started it: how far it has got, and
-// whether it is asked to stop. Every member may be used from any thread.
+// What a job running in another thread shares with the thread that started it: how far it has got, whether it
+// is asked to stop, and the hand-over of its input and result. Every member may be used from any thread.
 class MIRROXCORE_EXPORT JobControl
 {
 public:
@@ -21,8 +21,16 @@ public:
     void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
     bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
 
+    // The hand-over: the starting thread publishes once the job's input is in place and the job receives
+    // before reading it; the job publishes its result and the starting thread receives before taking it.
+    // Qt's thread pool orders these steps already, inside code that ThreadSanitizer cannot see; this makes
+    // the order visible to it.
+    void publish() { m_handOver.fetch_add(1, std::memory_order_release); }
+    void receive() const { m_handOver.load(std::memory_order_acquire); }
+
 private:
     std::atomic<qint64> m_total{0};
     std::atomic<qint64> m_done{0};
     std::atomic<bool> m_cancelled{false};
+    std::atomic<int> m_handOver{0};
 };
