@@ -36,13 +36,20 @@ QString oneDecimal(double value)
     if (std::abs(tenths) < 1e9) {
         const qint64 whole = std::llround(tenths);
         if (double(whole) / 10 == value && !(whole == 0 && std::signbit(value))) {
-            const qint64 magnitude = whole < 0 ? -whole : whole;
-            QString text = QString::number(magnitude / 10);
+            qint64 magnitude = whole < 0 ? -whole : whole;
+            char digits[24];
+            char *const end = digits + sizeof digits;
+            char *first = end;
+            *--first = char('0' + magnitude % 10);
+            *--first = '.';
+            magnitude /= 10;
+            do {
+                *--first = char('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude > 0);
             if (whole < 0)
-                text.prepend(QLatin1Char('-'));
-            text += QLatin1Char('.');
-            text += QLatin1Char(char('0' + magnitude % 10));
-            return text;
+                *--first = '-';
+            return QString::fromLatin1(first, int(end - first));
         }
     }
     return QString::number(value, 'f', 1);
@@ -174,6 +181,25 @@ QString ParameterLogRecord::text(int column) const
     case 13: return integer(m_chargeLevel);
     case 14: return integer(m_backupTime);
     default: return tr("Unknown");
+    }
+}
+
+QString ParameterLogRecord::TextOf(const char *bytes, int column)
+{
+    // Where each column's field lies in the file form; the battery's two halves are stored as their sum.
+    static constexpr int Offsets[ColumnCount] = {0, 4, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29};
+    switch (column) {
+    case 0: return LogTime::Text(TimeOf(bytes));
+    case 1: return QString::number(AddressOf(bytes));
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 14: return integer(integerAt(bytes, Offsets[column]));
+    default:
+        if (column > 1 && column < ColumnCount)
+            return oneDecimal(scaledAt(bytes, Offsets[column]));
+        return tr("Unknown");
     }
 }
 

@@ -38,6 +38,8 @@ public:
     // Time and address straight from the file form, for filters over millions of rows.
     static qint64 TimeOf(const char *bytes);
     static quint8 AddressOf(const char *bytes) { return quint8(bytes[4]); }
+    // text(column) of the record in file form, decoding that column only.
+    static QString TextOf(const char *bytes, int column);
 
 private:
     qint64 m_time = 946684800; // 2000-01-01 00:00:00 UTC

@@ -21,7 +21,7 @@ QVariant ParameterLogRecords::data(int position, int column, int role) const
 {
     switch (role) {
     case Qt::DisplayRole:
-        return at(position).text(column);
+        return ParameterLogRecord::TextOf(m_rows.at(position), column);
     case Qt::TextAlignmentRole:
         return int(Qt::AlignHCenter | Qt::AlignVCenter);
     case LogRoles::TimeRole:

@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 constexpr int FlushSize = 1 << 20;
 // Elements down to rows start a line of their own; what is inside a row stays on the row's line.
@@ -114,6 +116,15 @@ void XmlSheetWriter::writeAttribute(const QString &name, const QString &value)
 
 void XmlSheetWriter::escape(const QString &text, bool attribute)
 {
+    // Nearly every text is plain: taken whole rather than a character at a time.
+    const auto special = [attribute](QChar c) {
+        const ushort u = c.unicode();
+        return u < 0x20 || u == '<' || u == '>' || u == '&' || (attribute && u == '"');
+    };
+    if (std::none_of(text.cbegin(), text.cend(), special)) {
+        m_text += text;
+        return;
+    }
     for (const QChar c : text) {
         switch (c.unicode()) {
         case '<': m_text += QLatin1String("&lt;"); break;

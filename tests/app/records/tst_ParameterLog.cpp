@@ -151,6 +151,17 @@ void TstParameterLog::textsAsNumberFormattingMakesThem()
         record.setValue(Keys::InVoltageA, value);
         QCOMPARE(record.text(2), QString::number(value, 'f', 1));
     }
+    // A column's text straight from the file form is the decoded record's, absent fields included.
+    QByteArray bytes = record.toByteArray();
+    for (int seed = 0; seed < 2000; ++seed) {
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((seed * 131 + i * 29 + (seed % 7 == 0 ? 255 : 0)) % 256);
+        if (seed % 5 == 0)
+            bytes[5 + 2 * (seed % 13)] = bytes[6 + 2 * (seed % 13)] = char(0xFF);
+        const ParameterLogRecord decoded = ParameterLogRecord::FromBytes(bytes.constData());
+        for (int column = 0; column <= ParameterLogRecord::ColumnCount; ++column)
+            QCOMPARE(ParameterLogRecord::TextOf(bytes.constData(), column), decoded.text(column));
+    }
     for (qint64 seconds = 946684800; seconds < 946684800 + 40LL * 365 * 86400; seconds += 86400 * 37 + 3671) {
         QCOMPARE(LogTime::Text(seconds),
                  QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
