@@ -7,6 +7,7 @@
 #include "devices/DeviceModel.h"
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
+#include "records/LogTime.h"
 
 #include <QDateTime>
 
@@ -19,8 +20,7 @@ const QColor PhaseColours[] = {QColor(40, 110, 255), QColor(255, 0, 0), QColor(0
 // Local time in seconds: keys grow across midnight, so days never mix in one graph.
 double now()
 {
-    const QDateTime time = QDateTime::currentDateTime();
-    return double(time.toSecsSinceEpoch() + time.offsetFromUtc());
+    return double(LogTime::LocalSeconds(QDateTime::currentSecsSinceEpoch()));
 }
 
 } // namespace

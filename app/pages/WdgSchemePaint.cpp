@@ -142,7 +142,9 @@ QString WdgSchemePaint::outputCaption() const
 void WdgSchemePaint::frameChanged()
 {
     m_frame = m_frame >= 2 ? 0 : m_frame + 1;
-    update();
+    framePixmap();
+    if (!m_animatedRect.isEmpty())
+        update(m_animatedRect);
 }
 
 QVector<PaintedText> WdgSchemePaint::paintedTexts() const
@@ -173,9 +175,43 @@ const QPixmap &WdgSchemePaint::framePixmap()
             for (int frame = 0; frame < 3 && movie->jumpToFrame(frame); ++frame)
                 m_frames.append(movie->currentPixmap());
         }
+        m_animatedRect = QRect();
+        if (!m_frames.isEmpty()) {
+            const QImage first = m_frames.first().toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int i = 1; i < m_frames.size(); ++i) {
+                const QImage other = m_frames.at(i).toImage().convertToFormat(QImage::Format_ARGB32);
+                if (other.size() != first.size()) {
+                    m_animatedRect = rect();
+                    break;
+                }
+                int left = first.width(), right = -1, top = first.height(), bottom = -1;
+                for (int y = 0; y < first.height(); ++y) {
+                    const auto *a = reinterpret_cast<const QRgb *>(first.constScanLine(y));
+                    const auto *b = reinterpret_cast<const QRgb *>(other.constScanLine(y));
+                    for (int x = 0; x < first.width(); ++x) {
+                        if (a[x] != b[x]) {
+                            left = qMin(left, x);
+                            right = qMax(right, x);
+                            top = qMin(top, y);
+                            bottom = qMax(bottom, y);
+                        }
+                    }
+                }
+                if (right >= 0)
+                    m_animatedRect |= QRect(QPoint(left + 40, top), QPoint(right + 40, bottom));
+            }
+        }
     }
     static const QPixmap none;
     return m_frames.isEmpty() ? none : m_frames.at(qMin(m_frame, m_frames.size() - 1));
+}
+
+const QPixmap &WdgSchemePaint::lamp(const QString &resource)
+{
+    auto found = m_lamps.find(resource);
+    if (found == m_lamps.end())
+        found = m_lamps.insert(resource, QPixmap(resource));
+    return *found;
 }
 
 void WdgSchemePaint::paintEvent(QPaintEvent *)
@@ -186,8 +222,8 @@ void WdgSchemePaint::paintEvent(QPaintEvent *)
     for (int i = 0; i < 4; ++i)
         painter.drawText(captions[i].room, captions[i].flags, captions[i].text);
     painter.drawPixmap(40, 0, framePixmap());
-    painter.drawPixmap(140, 117, QPixmap(rectifierLamp()));
-    painter.drawPixmap(390, 117, QPixmap(invertorLamp()));
+    painter.drawPixmap(140, 117, lamp(rectifierLamp()));
+    painter.drawPixmap(390, 117, lamp(invertorLamp()));
     for (int i = 4; i < captions.size(); ++i)
         painter.drawText(captions[i].room, captions[i].flags, captions[i].text);
 }

@@ -2,7 +2,9 @@
 
 #include "widgets/IPaintedTexts.h"
 
+#include <QHash>
 #include <QPixmap>
+#include <QRect>
 #include <QVector>
 #include <QWidget>
 
@@ -61,11 +63,15 @@ private:
     quint8 m_mode = Static;
     int m_frame = 0;
     const QPixmap &framePixmap();
+    const QPixmap &lamp(const QString &resource);
     QTimer *m_timer;
     QVector<QMovie *> m_movies;
     // The frames of the mode shown, decoded once: a GIF frame is otherwise decoded anew from the first at
     // every repaint.
     QVector<QPixmap> m_frames;
     int m_framesMode = -1;
+    // Where the frames differ, in the widget: all that the animation repaints.
+    QRect m_animatedRect;
+    QHash<QString, QPixmap> m_lamps;
     QPixmap m_background;
 };

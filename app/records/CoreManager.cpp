@@ -103,7 +103,8 @@ void CoreManager::changeAccessLevel(AccessLevel level, const QString &password)
 
 void CoreManager::onStateValue(int address, unsigned long key, const QVariant &value)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    // Records keep seconds since 1970 UTC: no local-time look-up for every value polled.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     switch (key) {
     case Keys::ControllerState: {
         const auto state = quint8(value.toUInt() & 0xFF);
@@ -199,7 +200,7 @@ void CoreManager::onParameterValue(int address, unsigned long key, const QVarian
 {
     ParameterLogRecord &record = m_pendingRecords[address];
     if (!record.isStarted())
-        record.start(QDateTime::currentDateTime(), quint8(address));
+        record.start(QDateTime::currentDateTimeUtc(), quint8(address));
     record.setValue(key, value);
     if (!record.isComplete())
         return;

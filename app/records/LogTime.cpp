@@ -30,7 +30,7 @@ Fields fieldsOf(qint64 local)
 
 } // namespace
 
-qint64 LogTime::localSeconds(qint64 secondsSinceEpoch)
+qint64 LogTime::LocalSeconds(qint64 secondsSinceEpoch)
 {
     thread_local qint64 cachedBucket = std::numeric_limits<qint64>::min();
     thread_local int cachedOffset = 0;
@@ -59,7 +59,7 @@ QChar *putDigits(QChar *out, int value, int digits)
 // Both texts are made digit by digit: exports make millions of them.
 QString LogTime::Text(qint64 secondsSinceEpoch)
 {
-    const Fields f = fieldsOf(localSeconds(secondsSinceEpoch));
+    const Fields f = fieldsOf(LocalSeconds(secondsSinceEpoch));
     if (f.year < 0 || f.year > 9999)
         return QString::asprintf("%02d.%02d.%04d %02d:%02d:%02d", f.day, f.month, f.year, f.hour, f.minute, f.second);
     QString text(19, Qt::Uninitialized);
@@ -80,7 +80,7 @@ QString LogTime::Text(qint64 secondsSinceEpoch)
 
 QString LogTime::IsoText(qint64 secondsSinceEpoch)
 {
-    const Fields f = fieldsOf(localSeconds(secondsSinceEpoch));
+    const Fields f = fieldsOf(LocalSeconds(secondsSinceEpoch));
     if (f.year < 0 || f.year > 9999)
         return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.000", f.year, f.month, f.day, f.hour, f.minute,
                                  f.second);

@@ -11,7 +11,6 @@ public:
     static QString Text(qint64 secondsSinceEpoch);
     // "yyyy-MM-ddThh:mm:ss.000", the spreadsheet's form
     static QString IsoText(qint64 secondsSinceEpoch);
-
-private:
-    static qint64 localSeconds(qint64 secondsSinceEpoch);
+    // The local time as seconds since 1970 of local clocks.
+    static qint64 LocalSeconds(qint64 secondsSinceEpoch);
 };

@@ -26,6 +26,27 @@ constexpr quint64 bit(int n)
 } // namespace
 
 // The Scheme page fed through the device model, as values of the current device arrive.
+// Tells the region of every paint event of the object it filters.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(std::function<void(const QRegion &)> painted)
+        : m_painted(std::move(painted))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+
+private:
+    std::function<void(const QRegion &)> m_painted;
+};
+
 class TstWdgScheme : public QObject
 {
     Q_OBJECT
@@ -40,6 +61,7 @@ private slots:
     void alarmHeader();
     void otherDevicesDoNotShow();
     void framesAdvanceOnePerTick();
+    void framesRepaintOnlyWhatMoves();
 
 private:
     void answer(unsigned long key, const QVariant &value, int address = 1);
@@ -224,6 +246,38 @@ void TstWdgScheme::framesAdvanceOnePerTick()
     const int hidden = diagram->frame();
     QTest::qWait(1200);
     QCOMPARE(diagram->frame(), hidden);
+}
+
+// A frame repaints only where the frames differ; a still picture is not repainted at all.
+void TstWdgScheme::framesRepaintOnlyWhatMoves()
+{
+    WdgSchemePaint *diagram = m_page->diagram();
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    QRegion painted;
+    int paints = 0;
+    PaintCounter counter([&](const QRegion &region) {
+        painted += region;
+        ++paints;
+    });
+    diagram->installEventFilter(&counter);
+    QCOMPARE(int(diagram->mode()), 0);
+    diagram->frameChanged();
+    QTest::qWait(50);
+    QCOMPARE(paints, 0);
+
+    answer(Keys::UpsState, QVariant::fromValue<qulonglong>(bit(58) | bit(63) | bit(24)));
+    QCOMPARE(int(diagram->mode()), 2);
+    QTRY_VERIFY(paints > 0);
+    paints = 0;
+    painted = QRegion();
+    diagram->frameChanged();
+    QTRY_VERIFY(paints > 0);
+    const QRect moved = painted.boundingRect();
+    QVERIFY(!moved.isEmpty());
+    QVERIFY2(moved.width() * moved.height() < diagram->width() * diagram->height() / 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(moved.width()).arg(moved.height())));
+    m_page->hide();
 }
 
 QTEST_MAIN(TstWdgScheme)
