@@ -137,22 +137,27 @@ int main(int argc, char **argv)
             job->start();
         };
     };
-    const auto perYear = [&](const QPair<double, double> &figures) {
-        return QString::number(figures.second * 5260000 / exportRows, 'f', 1);
+    const struct
+    {
+        QString format;
+        QString file;
+        int target;
+        LogExport::Writer writer;
+    } exports[] = {
+        {QStringLiteral("SpreadsheetML"), QStringLiteral("export.xml"), 30,
+         [](const QString &name, QAbstractItemModel *model, QString *error, const ExportProgress &progress) {
+             return XmlExportManager::exportParameterLog(name, model, error, progress);
+         }},
+        {QStringLiteral("CSV"), QStringLiteral("export.csv"), 10,
+         [](const QString &name, QAbstractItemModel *model, QString *error, const ExportProgress &progress) {
+             return CsvExport::exportParameterLog(name, model, error, progress);
+         }},
     };
-    const QPair<double, double> xml = watch(exported(
-        QStringLiteral("export.xml"), [](const QString &name, QAbstractItemModel *model, QString *error,
-                                         const ExportProgress &progress) {
-            return XmlExportManager::exportParameterLog(name, model, error, progress);
-        }));
-    report(QStringLiteral("export %1 rows to SpreadsheetML").arg(exportRows), xml);
-    out << "  5.26 M rows would take " << perYear(xml) << " s (target <= 30)\n";
-    const QPair<double, double> csv = watch(exported(
-        QStringLiteral("export.csv"), [](const QString &name, QAbstractItemModel *model, QString *error,
-                                         const ExportProgress &progress) {
-            return CsvExport::exportParameterLog(name, model, error, progress);
-        }));
-    report(QStringLiteral("export %1 rows to CSV").arg(exportRows), csv);
-    out << "  5.26 M rows would take " << perYear(csv) << " s (target <= 10)\n";
+    for (const auto &format : exports) {
+        const QPair<double, double> figures = watch(exported(format.file, format.writer));
+        report(QStringLiteral("export %1 rows to %2").arg(exportRows).arg(format.format), figures);
+        out << "  5.26 M rows would take " << QString::number(figures.second * 5260000 / exportRows, 'f', 1)
+            << " s (target <= " << format.target << ")\n";
+    }
     return 0;
 }

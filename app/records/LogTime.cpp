@@ -44,60 +44,49 @@ qint64 LogTime::LocalSeconds(qint64 secondsSinceEpoch)
 
 namespace {
 
-// Writes the number with the given count of digits, zeros in front.
-QChar *putDigits(QChar *out, int value, int digits)
+// The fields written by a pattern: Y the year (four digits), M the month, D the day, h, m, s the time (two each);
+// anything else as it stands. Digit by digit, as exports make millions of these texts.
+QString compose(const Fields &f, const char *pattern)
 {
-    for (int i = digits - 1; i >= 0; --i) {
-        out[i] = QLatin1Char(char('0' + value % 10));
-        value /= 10;
+    // Beyond four digits of year no log time goes (its times are 32-bit); shown as absent rather than cut.
+    if (f.year < 0 || f.year > 9999)
+        return QString();
+    QString text(int(qstrlen(pattern)), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char *p = pattern; *p; ++out) {
+        int value = -1;
+        int digits = 2;
+        switch (*p) {
+        case 'Y': value = f.year; digits = 4; break;
+        case 'M': value = f.month; break;
+        case 'D': value = f.day; break;
+        case 'h': value = f.hour; break;
+        case 'm': value = f.minute; break;
+        case 's': value = f.second; break;
+        default: break;
+        }
+        if (value < 0) {
+            *out = QLatin1Char(*p++);
+            continue;
+        }
+        for (int i = digits - 1; i >= 0; --i) {
+            out[i] = QLatin1Char(char('0' + value % 10));
+            value /= 10;
+        }
+        out += digits - 1;
+        p += digits;
     }
-    return out + digits;
+    return text;
 }
 
 } // namespace
 
-// Both texts are made digit by digit: exports make millions of them.
 QString LogTime::Text(qint64 secondsSinceEpoch)
 {
-    const Fields f = fieldsOf(LocalSeconds(secondsSinceEpoch));
-    if (f.year < 0 || f.year > 9999)
-        return QString::asprintf("%02d.%02d.%04d %02d:%02d:%02d", f.day, f.month, f.year, f.hour, f.minute, f.second);
-    QString text(19, Qt::Uninitialized);
-    QChar *out = text.data();
-    out = putDigits(out, f.day, 2);
-    *out++ = QLatin1Char('.');
-    out = putDigits(out, f.month, 2);
-    *out++ = QLatin1Char('.');
-    out = putDigits(out, f.year, 4);
-    *out++ = QLatin1Char(' ');
-    out = putDigits(out, f.hour, 2);
-    *out++ = QLatin1Char(':');
-    out = putDigits(out, f.minute, 2);
-    *out++ = QLatin1Char(':');
-    putDigits(out, f.second, 2);
-    return text;
+    return compose(fieldsOf(LocalSeconds(secondsSinceEpoch)), "DD.MM.YYYY hh:mm:ss");
 }
 
 QString LogTime::IsoText(qint64 secondsSinceEpoch)
 {
-    const Fields f = fieldsOf(LocalSeconds(secondsSinceEpoch));
-    if (f.year < 0 || f.year > 9999)
-        return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.000", f.year, f.month, f.day, f.hour, f.minute,
-                                 f.second);
-    QString text(23, Qt::Uninitialized);
-    QChar *out = text.data();
-    out = putDigits(out, f.year, 4);
-    *out++ = QLatin1Char('-');
-    out = putDigits(out, f.month, 2);
-    *out++ = QLatin1Char('-');
-    out = putDigits(out, f.day, 2);
-    *out++ = QLatin1Char('T');
-    out = putDigits(out, f.hour, 2);
-    *out++ = QLatin1Char(':');
-    out = putDigits(out, f.minute, 2);
-    *out++ = QLatin1Char(':');
-    out = putDigits(out, f.second, 2);
-    *out++ = QLatin1Char('.');
-    putDigits(out, 0, 3);
-    return text;
+    return compose(fieldsOf(LocalSeconds(secondsSinceEpoch)), "YYYY-MM-DDThh:mm:ss.000");
 }
