@@ -30,7 +30,8 @@ const char *SimOptions::usage()
            "                            address for ms=N, default 3000), double (the reply sent twice in one\n"
            "                            burst), wrong-function (the reply under another function code),\n"
            "                            bad-echo (a write echoed with another value); without count or rate\n"
-           "                            it happens once\n";
+           "                            it happens once\n"
+           "  -h, --help                shows this help and exits\n";
 }
 
 namespace {

@@ -243,7 +243,8 @@ void TstLogFilters::cancelKeepsTheShownFilter()
     QVERIFY(apply(proxy, third));
     QVERIFY(proxy.filter() == third);
     QCOMPARE(applied.count(), 1);
-    QCOMPARE(column(proxy, 1).toSet(), QSet<QString>({"4"}));
+    QCOMPARE(column(proxy, 1).filter(QRegularExpression(QStringLiteral("^4$"))), column(proxy, 1));
+    QVERIFY(proxy.rowCount() > 0);
 
     // No filter shows everything at once.
     proxy.setFilter(LogFilter());
@@ -279,7 +280,7 @@ void TstLogFilters::replacedLogIsFilteredAgain()
     QVERIFY(finished.count() > 0 || finished.wait());
     QCOMPARE(proxy.rowCount(), 251);
     QCOMPARE(proxy.index(0, 0).data().toString(), QStringLiteral("01.01.2021 00:00:00"));
-    QCOMPARE(column(proxy, 1).toSet(), QSet<QString>({"2"}));
+    QCOMPARE(column(proxy, 1).filter(QRegularExpression(QStringLiteral("^2$"))), column(proxy, 1));
 }
 
 bool TstLogFilters::apply(LogFilterProxyModel &proxy, const LogFilter &filter)
