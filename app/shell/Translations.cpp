@@ -7,7 +7,10 @@ namespace {
 
 bool load(QTranslator &translator, const QString &name)
 {
-    return translator.load(name) || translator.load(name, QCoreApplication::applicationDirPath());
+    // Beside the program in a build, in the shared data folder of an installed one.
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return translator.load(name) || translator.load(name, programDir)
+           || translator.load(name, programDir + QStringLiteral("/../share/vantrel/translations"));
 }
 
 } // namespace
