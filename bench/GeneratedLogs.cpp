@@ -1,9 +1,11 @@
 #include "GeneratedLogs.h"
 
 #include "records/EventLogRecord.h"
+#include "records/LogTableModel.h"
 #include "records/ParameterLogRecord.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 
 namespace GeneratedLogs {
@@ -41,6 +43,14 @@ void writeEventLog(const QString &path, int rows)
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
+}
+
+void load(LogTableModel &log)
+{
+    QEventLoop loop;
+    QObject::connect(&log, &LogTableModel::loaded, &loop, &QEventLoop::quit);
+    log.load();
+    loop.exec();
 }
 
 } // namespace GeneratedLogs

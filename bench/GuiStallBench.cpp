@@ -121,10 +121,7 @@ int main(int argc, char **argv)
     ParameterLogModel toExport(exportPath);
     LogFilterProxyModel all;
     all.setSourceModel(&toExport);
-    QEventLoop loading;
-    QObject::connect(&toExport, &LogTableModel::loaded, &loading, &QEventLoop::quit);
-    toExport.load();
-    loading.exec();
+    GeneratedLogs::load(toExport);
     const auto exported = [&](const QString &name, const LogExport::Writer &writer) {
         return [&, name, writer](QObject *scope, const std::function<void()> &done) {
             auto *job = new LogExport(dir.filePath(name), all.frozenRows(), writer, &app);

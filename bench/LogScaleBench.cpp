@@ -40,15 +40,6 @@ double seconds(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// Loads the log in its worker and waits for it.
-void load(LogTableModel &log)
-{
-    QEventLoop loop;
-    QObject::connect(&log, &LogTableModel::loaded, &loop, &QEventLoop::quit);
-    log.load();
-    loop.exec();
-}
-
 // Applies the filter in its worker and waits for the rows.
 void apply(LogFilterProxyModel &proxy, const LogFilter &filter)
 {
@@ -81,7 +72,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     ParameterLogModel parameters(parameterPath);
-    load(parameters);
+    GeneratedLogs::load(parameters);
     const double loadTime = seconds(timer);
     const qint64 grown = residentBytes() - before;
     out << "  load: " << QString::number(loadTime, 'f', 3) << " s (target <= 2 s), " << parameters.rowCount()
@@ -108,12 +99,12 @@ int main(int argc, char **argv)
 
     timer.restart();
     EventLogModel events(eventPath);
-    load(events);
+    GeneratedLogs::load(events);
     out << "event log: " << eventRows << " rows, load " << QString::number(seconds(timer), 'f', 3)
         << " s (target <= 0.3 s)\n";
 
     ParameterLogModel small(smallPath);
-    load(small);
+    GeneratedLogs::load(small);
     timer.restart();
     XmlExportManager::exportParameterLog(dir.filePath(QStringLiteral("export.xml")), &small);
     out << "export of " << small.rowCount() << " parameter rows: " << QString::number(seconds(timer), 'f', 3)

@@ -253,7 +253,6 @@ void WdgLogBase::updateWork()
     } else {
         m_progressTimer->stop();
     }
-    emit workChanged();
 }
 
 void WdgLogBase::showProgress()

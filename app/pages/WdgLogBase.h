@@ -60,8 +60,6 @@ signals:
     void failureReported(int code, const QString &message);
     // A long action ended well (an export); the status line shows it.
     void noticeReported(const QString &message);
-    // Loading, filtering or exporting started or ended.
-    void workChanged();
 
 protected:
     // The widgets of a page's form that the common part drives.

@@ -125,7 +125,6 @@ QVector<int> LogFilterProxyModel::Select(const LogRecords &records, const LogFil
     constexpr int Step = 65536;
     QVector<int> positions;
     const int count = records.count();
-    control.setTotal(count);
     for (int start = 0; start < count; start += Step) {
         if (control.isCancelled())
             return {};

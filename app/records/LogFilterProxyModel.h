@@ -47,7 +47,8 @@ public:
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
 
-    // The positions of the records the filter accepts, ascending; empty when cancelled.
+    // The positions of the records the filter accepts, ascending; empty when cancelled. Progress counts up to
+    // the records' count, which the caller gives the control as its total.
     static QVector<int> Select(const LogRecords &records, const LogFilter &filter, JobControl &control);
 
 signals:
