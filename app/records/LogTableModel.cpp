@@ -75,15 +75,14 @@ void LogTableModel::load()
     m_loading->watcher.setFuture(QtConcurrent::run([path, recordSize, limit, records, control] {
         control->receive();
         Load::Result result{records, {}};
-        const bool ok = LogFile::Read(path, recordSize, limit, [&](const char *bytes, int count) {
+        // On a failure the error says why; the records read before it stay.
+        LogFile::Read(path, recordSize, limit, [&](const char *bytes, int count) {
             if (control->isCancelled())
                 return false;
             records->appendBytes(bytes, count);
             control->setDone(records->count());
             return true;
         }, &result.error);
-        if (!ok && control->isCancelled())
-            result.records.reset();
         control->publish();
         return result;
     }));
@@ -94,12 +93,10 @@ void LogTableModel::finishLoad()
     m_loading->control->receive();
     const Load::Result result = m_loading->watcher.result();
     m_loading.reset();
-    if (result.records) {
-        beginResetModel();
-        result.records->appendAll(*m_records);
-        m_records = result.records;
-        endResetModel();
-    }
+    beginResetModel();
+    result.records->appendAll(*m_records);
+    m_records = result.records;
+    endResetModel();
     if (!result.error.isEmpty())
         emit loadFailed(result.error);
     emit loaded();
