@@ -1,5 +1,9 @@
 #include "devices/DeviceItemDelegate.h"
 
+#include "devices/DeviceField.h"
+#include "devices/DeviceModel.h"
+
+#include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -10,13 +14,31 @@ DeviceItemDelegate::DeviceItemDelegate(QObject *parent)
 
 void DeviceItemDelegate::onHoverIndexChanged(const QModelIndex &index)
 {
-    m_hoverColumn = index.row() == 1 ? index.column() : -1;
+    m_hoverColumn = index.row() == int(DeviceField::Name) ? index.column() : -1;
+}
+
+void DeviceItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant lamp = index.data(DeviceModel::LampRole);
+    if (!lamp.isValid())
+        return;
+    static const QPixmap offline(QStringLiteral(":/res/squareGray.png"));
+    static const QPixmap normal(QStringLiteral(":/res/squareGreen.png"));
+    static const QPixmap alarm(QStringLiteral(":/res/squareRed.png"));
+    const auto which = DeviceModel::Lamp(lamp.toInt());
+    const QPixmap &pixmap = which == DeviceModel::Lamp::Offline ? offline
+                            : which == DeviceModel::Lamp::Alarm ? alarm
+                                                                : normal;
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    option->icon = QIcon(pixmap);
+    option->decorationSize = pixmap.size();
 }
 
 void DeviceItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
-    if (!index.isValid() || index.column() != m_hoverColumn)
+    if (!index.isValid() || index.row() != int(DeviceField::Name) || index.column() != m_hoverColumn)
         return;
     painter->save();
     const QImage pencil(QStringLiteral(":/res/edit.png"));

@@ -2,7 +2,8 @@
 
 #include <QStyledItemDelegate>
 
-// The delegate of the name row: a pencil on the hovered name cell, names edited in a line edit.
+// The delegate of the device strip: the lamp of the address cells, a pencil on the hovered name cell, names
+// edited in a line edit.
 class DeviceItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -18,6 +19,9 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 public slots:
     void onHoverIndexChanged(const QModelIndex &index);

@@ -8,6 +8,7 @@
 #include "async/TokenPool.h"
 #include "devices/BusSearch.h"
 #include "devices/Device.h"
+#include "devices/DeviceField.h"
 #include "devices/DeviceItemDelegate.h"
 #include "devices/DeviceModel.h"
 #include "hub/ConnectionHub.h"
@@ -15,7 +16,7 @@
 #include "params/MappedParameter.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
-#include "widgets/MessageHandler.h"
+#include "messages/MessageHandler.h"
 
 #include <QHeaderView>
 #include <QSet>
@@ -79,7 +80,8 @@ WdgDevices::WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     view->setModel(deviceModel);
     m_delegate = new DeviceItemDelegate(view);
     connect(view, &DeviceTableView::hoverIndexChanged, m_delegate, &DeviceItemDelegate::onHoverIndexChanged);
-    view->setItemDelegateForRow(1, m_delegate);
+    view->setItemDelegateForRow(int(DeviceField::Address), m_delegate);
+    view->setItemDelegateForRow(int(DeviceField::Name), m_delegate);
     m_selectionModel = view->selectionModel();
 
     if (deviceModel->columnCount() > 0) {

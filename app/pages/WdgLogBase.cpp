@@ -296,7 +296,7 @@ void WdgLogBase::exportLog()
     const QString spreadsheet = pageTr("Xml Files (*.xml)");
     const QString csv = pageTr("CSV Files (*.csv)");
     QString chosenFilter;
-    const QString fileName = QFileDialog::getSaveFileName(this, exportCaption(), Utils::DefaultLocation,
+    const QString fileName = QFileDialog::getSaveFileName(this, exportCaption(), m_coreManager->logFolder(),
                                                           spreadsheet + QStringLiteral(";;") + csv, &chosenFilter);
     if (!fileName.isEmpty())
         exportToFile(fileName, chosenFilter == csv ? ExportFormat::Csv : ExportFormat::Spreadsheet);

@@ -11,6 +11,7 @@
 #include "params/GetterSlot.h"
 #include "params/MappedParameter.h"
 #include "params/SlotManager.h"
+#include "widgets/WidgetBinding.h"
 #include "params/TimeManager.h"
 #include "records/CoreManager.h"
 #include "util/AccessUtils.h"
@@ -96,35 +97,35 @@ void WdgSettings::fillCombos()
 
 void WdgSettings::bindSettings()
 {
-    SlotManager *slots_ = m_slotManager;
+    auto *binding = new WidgetBinding(m_slotManager, this);
     const RegisterType current = RegisterType::CurrentDevice;
-    slots_->connectDefault(Keys::SystemVoltage, current, m_ui->cbSystemVoltage, true);
-    slots_->connectDefault(Keys::ExpectedOutputFrequency, current, m_ui->cbExpectedOutputFrequency, true);
-    slots_->connectDefault(Keys::OutputVoltageDrift, current, m_ui->numOutputVoltageDrift);
-    slots_->connectDefault(Keys::BatteryCount, current, m_ui->cbBatteryCount, true);
-    slots_->connectDefault(Keys::OneBatteryVoltage, current, m_ui->cbOneBatteryVoltage, true);
-    slots_->connectDefault(Keys::BatteryGroupCount, current, m_ui->numBatteryGroupCount);
-    slots_->connectDefault(Keys::BoostChargeVoltage, current, m_ui->numBoostChargeVoltage);
-    slots_->connectDefault(Keys::CyclicChargeVoltage, current, m_ui->numCyclicChargeVoltage);
-    slots_->connectDefault(Keys::DeepDischargeVoltage, current, m_ui->numDeepDischargeVoltage);
-    slots_->connectDefault(Keys::OneBatteryCapacity, current, m_ui->numOneBatteryCapacity);
-    slots_->connectDefault(Keys::MaxChargeCurrent, current, m_ui->numMaxChargeCurrent);
-    slots_->connectDefault(Keys::ParallelId, current, m_ui->numParallelId);
-    slots_->connectDefault(Keys::ParallelUnitCount, current, m_ui->numParallelUnitCount);
-    slots_->connectDefault(Keys::ParallelReservation, current, m_ui->numParallelReservation);
-    slots_->connectDefault(Keys::BypassFrequencyRange, current, m_ui->cbBypassFrequencyRange, true);
-    slots_->connectDefault(Keys::BypassVoltageHighLimit, current, m_ui->cbBypassVoltageHighLimit, true);
-    slots_->connectDefault(Keys::BypassVoltageLowLimit, current, m_ui->cbBypassVoltageLowLimit, true);
-    slots_->connectDefault(Keys::BoostChargeTimeLeft, current, m_ui->numBoostChargeTimeLeft);
+    binding->connectDefault(Keys::SystemVoltage, current, m_ui->cbSystemVoltage, true);
+    binding->connectDefault(Keys::ExpectedOutputFrequency, current, m_ui->cbExpectedOutputFrequency, true);
+    binding->connectDefault(Keys::OutputVoltageDrift, current, m_ui->numOutputVoltageDrift);
+    binding->connectDefault(Keys::BatteryCount, current, m_ui->cbBatteryCount, true);
+    binding->connectDefault(Keys::OneBatteryVoltage, current, m_ui->cbOneBatteryVoltage, true);
+    binding->connectDefault(Keys::BatteryGroupCount, current, m_ui->numBatteryGroupCount);
+    binding->connectDefault(Keys::BoostChargeVoltage, current, m_ui->numBoostChargeVoltage);
+    binding->connectDefault(Keys::CyclicChargeVoltage, current, m_ui->numCyclicChargeVoltage);
+    binding->connectDefault(Keys::DeepDischargeVoltage, current, m_ui->numDeepDischargeVoltage);
+    binding->connectDefault(Keys::OneBatteryCapacity, current, m_ui->numOneBatteryCapacity);
+    binding->connectDefault(Keys::MaxChargeCurrent, current, m_ui->numMaxChargeCurrent);
+    binding->connectDefault(Keys::ParallelId, current, m_ui->numParallelId);
+    binding->connectDefault(Keys::ParallelUnitCount, current, m_ui->numParallelUnitCount);
+    binding->connectDefault(Keys::ParallelReservation, current, m_ui->numParallelReservation);
+    binding->connectDefault(Keys::BypassFrequencyRange, current, m_ui->cbBypassFrequencyRange, true);
+    binding->connectDefault(Keys::BypassVoltageHighLimit, current, m_ui->cbBypassVoltageHighLimit, true);
+    binding->connectDefault(Keys::BypassVoltageLowLimit, current, m_ui->cbBypassVoltageLowLimit, true);
+    binding->connectDefault(Keys::BoostChargeTimeLeft, current, m_ui->numBoostChargeTimeLeft);
     QVector<QCheckBox *> userSettings(14, nullptr);
     userSettings[12] = m_ui->chbAudioSignal;
     userSettings[13] = m_ui->chbBoostCharge;
-    slots_->connectDefault(Keys::UserSettings, current, userSettings);
-    slots_->connectDefault(Keys::RemoteControl, current, m_ui->chbRemoteControl);
-    slots_->connectDefault(Keys::DataOfBatteryBy, current, m_ui->cbDataOfBatteryBy, false);
-    slots_->connectDefault(Keys::PowerRatingType, current, m_ui->cbPowerRatingType, false);
-    slots_->connectDefault(Keys::RectifierElapsedTime, current, m_ui->numElapsedTime);
-    slots_->connectDefault(Keys::RectifierTimeLimit, current, m_ui->numTimeLimit);
+    binding->connectDefault(Keys::UserSettings, current, userSettings);
+    binding->connectDefault(Keys::RemoteControl, current, m_ui->chbRemoteControl);
+    binding->connectDefault(Keys::DataOfBatteryBy, current, m_ui->cbDataOfBatteryBy, false);
+    binding->connectDefault(Keys::PowerRatingType, current, m_ui->cbPowerRatingType, false);
+    binding->connectDefault(Keys::RectifierElapsedTime, current, m_ui->numElapsedTime);
+    binding->connectDefault(Keys::RectifierTimeLimit, current, m_ui->numTimeLimit);
 }
 
 void WdgSettings::registerAll()

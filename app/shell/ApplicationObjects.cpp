@@ -6,7 +6,7 @@
 #include "shell/MwDesktop.h"
 #include "shell/WdgConnection.h"
 #include "shell/WidgetManager.h"
-#include "widgets/MessageHandler.h"
+#include "messages/MessageHandler.h"
 
 #include <QFile>
 
@@ -24,7 +24,7 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
     QObject::connect(widgetManager, &WidgetManager::noticeReported, messageHandler,
                      [handler = messageHandler](const QString &message) { handler->addMessage(message, false); });
-    wdgConnection = new WdgConnection(hub, timeManager, messageHandler, settings, nullptr);
+    wdgConnection = new WdgConnection(busSession, hub, timeManager, messageHandler, settings, dataLocation, nullptr);
     wdgDevices = new WdgDevices(hub, slotManager, deviceModel, timeManager, coreManager, messageHandler, nullptr);
     mainWindow = new MwDesktop(hub, widgetManager, wdgConnection, wdgDevices, coreManager, messageHandler, settings,
                                nullptr);

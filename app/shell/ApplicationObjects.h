@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/CoreObjects.h"
+#include "startup/CoreObjects.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "shell/CommandLine.h"
 
-#include "shell/PasswordPrompt.h"
+#include "startup/PasswordPrompt.h"
 #include "util/AccessUtils.h"
 #include "util/AppInfo.h"
 #include "util/IniSettings.h"

@@ -11,7 +11,8 @@
 #include "util/AppInfo.h"
 #include "util/IniSettings.h"
 #include "widgets/DlgAbout.h"
-#include "widgets/MessageHandler.h"
+#include "widgets/MessageView.h"
+#include "messages/MessageHandler.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,7 +94,7 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
     connect(hub, &ConnectionHub::disconnected, this, &MwDesktop::onConnectionLost, Qt::QueuedConnection);
     connect(hub, &ConnectionHub::reconnected, this, &MwDesktop::onConnectionRestored, Qt::QueuedConnection);
 
-    messageHandler->setLabel(m_ui->stConnState);
+    (new MessageView(messageHandler, this))->setLabel(m_ui->stConnState);
     onNodeActivated();
     onDisconnect();
 }

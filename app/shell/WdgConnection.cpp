@@ -2,33 +2,29 @@
 
 #include "ui_WdgConnection.h"
 
-#include "async/Token.h"
-#include "hub/ConnectionHub.h"
-#include "modbus/ModbusConnectContent.h"
+#include "bus/BusSession.h"
 #include "modbus/SerialPorts.h"
-#include "params/TimeManager.h"
 #include "util/IniSettings.h"
-#include "util/Utils.h"
-#include "widgets/MessageHandler.h"
+#include "messages/MessageHandler.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QListView>
-#include <QPointer>
 #include <QUrl>
 
 namespace {
 const QString Group = QStringLiteral("Connection");
 const QString BaudRateKey = QStringLiteral("BaudRateIndex");
-constexpr int PollingInterval = 5000;
 } // namespace
 
-WdgConnection::WdgConnection(ConnectionHub *hub, TimeManager *timeManager, MessageHandler *messageHandler,
-                             IniSettings *settings, QWidget *parent)
+WdgConnection::WdgConnection(BusSession *session, ConnectionHub *hub, TimeManager *timeManager,
+                             MessageHandler *messageHandler, IniSettings *settings, const QString &dataFolder,
+                             QWidget *parent)
     : IWdgConnection(hub, timeManager, parent)
     , m_ui(std::make_unique<Ui::WdgConnection>())
+    , m_session(session)
     , m_messageHandler(messageHandler)
     , m_settings(settings)
+    , m_dataFolder(dataFolder)
     , m_stableNameFolder(SerialPorts::StableNameFolder)
 {
     m_ui->setupUi(this);
@@ -50,8 +46,19 @@ WdgConnection::WdgConnection(ConnectionHub *hub, TimeManager *timeManager, Messa
     getAvailableComPorts();
 
     connect(m_ui->btShowFolder, &QPushButton::clicked, this, &WdgConnection::showFolder);
-    connect(hub, &ConnectionHub::disconnected, this, &WdgConnection::handleDisconnect, Qt::QueuedConnection);
-    connect(hub, &ConnectionHub::reconnected, this, &WdgConnection::handleReconnect, Qt::QueuedConnection);
+    connect(session, &BusSession::lost, this,
+            [this] { m_messageHandler->setStableStr(tr("Connection lost. Trying to reconnect...")); });
+    connect(session, &BusSession::restored, this, &WdgConnection::showConnected);
+    connect(session, &BusSession::opened, this, &WdgConnection::showConnected);
+    connect(session, &BusSession::openFailed, this, [this](int code, const QString &message) {
+        showDisconnected();
+        m_messageHandler->handleError(code, message);
+    });
+    connect(session, &BusSession::closed, this, &WdgConnection::showDisconnected);
+    connect(session, &BusSession::closeFailed, this, [this](int code, const QString &message) {
+        showConnected();
+        m_messageHandler->handleError(code, message);
+    });
     connect(m_ui->btUpdateList, &QPushButton::clicked, this, &WdgConnection::getAvailableComPorts);
     connect(m_ui->btConnect, &QPushButton::clicked, this, &WdgConnection::btConnectClicked);
 
@@ -76,14 +83,9 @@ void WdgConnection::setPort(const QString &name)
     m_ui->cbComUsbPort->setCurrentIndex(index);
 }
 
-void WdgConnection::handleDisconnect()
+bool WdgConnection::isOpen() const
 {
-    m_messageHandler->setStableStr(tr("Connection lost. Trying to reconnect..."));
-}
-
-void WdgConnection::handleReconnect()
-{
-    m_messageHandler->setStableStr(tr("Connected to %1").arg(m_portName));
+    return m_session->isOpen();
 }
 
 void WdgConnection::getAvailableComPorts()
@@ -96,7 +98,7 @@ void WdgConnection::getAvailableComPorts()
 
 void WdgConnection::btConnectClicked()
 {
-    if (m_isOpen)
+    if (m_session->isOpen())
         close();
     else
         open();
@@ -107,25 +109,7 @@ void WdgConnection::open()
     setControlsEnabled(false);
     m_messageHandler->setStableStr(tr("Connecting..."));
     m_ui->btConnect->setText(tr("Connecting..."));
-    m_portName = m_ui->cbComUsbPort->currentText().trimmed();
-
-    const QPointer<WdgConnection> self(this);
-    Token *token = Token::Simple(
-        [self](Token *) {
-            if (!self)
-                return;
-            self->m_isOpen = true;
-            self->m_timeManager->start(PollingInterval);
-            self->showConnected();
-        },
-        [self](Token *, int code, const QString &message) {
-            if (!self)
-                return;
-            self->showDisconnected();
-            self->m_messageHandler->handleError(code, message);
-        });
-    ModbusConnectContent::SetupOpenToken(token, 0, m_portName, m_ui->cbBaudRate->currentData(Qt::UserRole).toInt());
-    m_hub->openConnection(0, token);
+    m_session->open(m_ui->cbComUsbPort->currentText().trimmed(), m_ui->cbBaudRate->currentData(Qt::UserRole).toInt());
 }
 
 void WdgConnection::close()
@@ -133,29 +117,14 @@ void WdgConnection::close()
     m_ui->btConnect->setEnabled(false);
     m_messageHandler->setStableStr(tr("Disconnecting..."));
     m_ui->btConnect->setText(tr("Disconnecting..."));
-    const QPointer<WdgConnection> self(this);
-    Token *token = Token::Simple(
-        [self](Token *) {
-            if (!self)
-                return;
-            self->m_isOpen = false;
-            self->m_timeManager->stop();
-            self->showDisconnected();
-        },
-        [self](Token *, int code, const QString &message) {
-            if (!self)
-                return;
-            self->showConnected();
-            self->m_messageHandler->handleError(code, message);
-        });
-    m_hub->closeConnection(token);
+    m_session->close();
 }
 
 void WdgConnection::showConnected()
 {
     m_ui->btConnect->setText(tr("Disconnect"));
     m_ui->btConnect->setEnabled(true);
-    m_messageHandler->setStableStr(tr("Connected to %1").arg(m_portName));
+    m_messageHandler->setStableStr(tr("Connected to %1").arg(m_session->portName()));
 }
 
 void WdgConnection::showDisconnected()
@@ -176,5 +145,5 @@ void WdgConnection::setControlsEnabled(bool enabled)
 void WdgConnection::showFolder()
 {
     // The desktop's own file browser; a failure to start it is silent.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::toNativeSeparators(Utils::DefaultLocation)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_dataFolder));
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class BusSession;
 class IniSettings;
 class MessageHandler;
 
@@ -17,19 +18,18 @@ class WdgConnection : public IWdgConnection
     Q_OBJECT
 
 public:
-    WdgConnection(ConnectionHub *hub, TimeManager *timeManager, MessageHandler *messageHandler, IniSettings *settings,
-                  QWidget *parent = nullptr);
+    // "Show folder..." opens dataFolder.
+    WdgConnection(BusSession *session, ConnectionHub *hub, TimeManager *timeManager, MessageHandler *messageHandler,
+                  IniSettings *settings, const QString &dataFolder, QWidget *parent = nullptr);
     ~WdgConnection() override;
 
     // Puts a port into the port box and selects it (virtual and network ports are not in the system's list).
     void setPort(const QString &name);
-    bool isOpen() const { return m_isOpen; }
+    bool isOpen() const;
     // Where "Update list" looks for stable port names (udev's by-id folder unless told otherwise).
     void setStableNameFolder(const QString &folder) { m_stableNameFolder = folder; }
 
 public slots:
-    void handleDisconnect();
-    void handleReconnect();
     void getAvailableComPorts();
     void btConnectClicked();
 
@@ -42,11 +42,11 @@ private:
     void showFolder();
 
     std::unique_ptr<Ui::WdgConnection> m_ui;
+    BusSession *m_session;
     MessageHandler *m_messageHandler;
     IniSettings *m_settings;
-    QString m_portName;
+    QString m_dataFolder;
     QString m_stableNameFolder;
     int m_baudRateIndex = 2;
     bool m_baudRateChosen = false;
-    bool m_isOpen = false;
 };

@@ -2,9 +2,9 @@
 #include "shell/ApplicationObjects.h"
 #include "shell/CommandLine.h"
 #include "shell/MwDesktop.h"
-#include "shell/Translations.h"
+#include "startup/Translations.h"
 #include "shell/WdgConnection.h"
-#include "widgets/MessageHandler.h"
+#include "messages/MessageHandler.h"
 
 #include <QApplication>
 #include <QDir>

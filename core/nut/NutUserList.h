@@ -6,13 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-class IniSettings;
-
-// The users of the Network UPS Tools server and what each may do, from the settings file's "NutServer" group:
-//   Users\<name>\Password         the digest written by --set-nut-password (clear text is replaced by its digest)
-//   Users\<name>\Upsmon           primary or secondary: the user may LOGIN as a system powered by a unit;
-//                                 a primary may also claim PRIMARY and set FSD
-//   Users\<name>\InstantCommands  the instant commands the user may run, or all
+// The users of the Network UPS Tools server and what each may do: a password digest, an upsmon role (a
+// secondary may LOGIN as a system powered by a unit; a primary may also claim PRIMARY and set FSD) and the
+// instant commands the user may run. Where they are kept is the program's business.
 class MIRROXCORE_EXPORT NutUserList
 {
 public:
@@ -26,8 +22,6 @@ public:
         bool allInstantCommands = false;
     };
 
-    // Reads the users; problems (a bad name, a bad role) are added to warnings, and such users left out.
-    void load(IniSettings &settings, QStringList *warnings);
     void insert(const QString &name, const User &user) { m_users.insert(name, user); }
 
     bool contains(const QString &name) const { return m_users.contains(name); }
@@ -38,8 +32,6 @@ public:
     int digestIterations() const;
 
     static bool IsValidName(const QString &name);
-    // Stores the digest of a new password for the user; false when nothing could be stored.
-    static bool StorePassword(IniSettings &settings, const QString &name, const QString &password);
 
 private:
     QHash<QString, User> m_users;

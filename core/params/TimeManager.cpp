@@ -4,7 +4,6 @@
 #include "hub/ConnectionHub.h"
 #include "params/DeviceModelBase.h"
 #include "params/MappedParameter.h"
-#include "widgets/WidgetBase.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -55,7 +54,7 @@ int TimeManager::remainingTime() const
     return m_timer->remainingTime();
 }
 
-void TimeManager::activate(WidgetBase *page)
+void TimeManager::activate(QObject *page)
 {
     // The keys are looked up when the reading runs, so later registrations for the page take effect.
     m_onStartRead = [this, page] { readStartKeys(page); };
@@ -76,42 +75,42 @@ void TimeManager::deactivate()
     m_postAdditions.clear();
 }
 
-void TimeManager::registerTabOnStart(WidgetBase *page, const QVector<unsigned long> &keys)
+void TimeManager::registerTabOnStart(QObject *page, const QVector<unsigned long> &keys)
 {
     m_tabsOnStart.insert(page, keys);
 }
 
-void TimeManager::registerTabOnTimer(WidgetBase *page, const QVector<unsigned long> &keys)
+void TimeManager::registerTabOnTimer(QObject *page, const QVector<unsigned long> &keys)
 {
     m_tabsOnTimer.insert(page, keys);
 }
 
-void TimeManager::registerAdditionOnStart(WidgetBase *page, const QVector<Function> &functions)
+void TimeManager::registerAdditionOnStart(QObject *page, const QVector<Function> &functions)
 {
     m_additionsOnStart.insert(page, functions);
 }
 
-void TimeManager::registerAdditionOnTimer(WidgetBase *page, const QVector<Function> &functions)
+void TimeManager::registerAdditionOnTimer(QObject *page, const QVector<Function> &functions)
 {
     m_additionsOnTimer.insert(page, functions);
 }
 
-void TimeManager::unregisterTabOnStart(WidgetBase *page)
+void TimeManager::unregisterTabOnStart(QObject *page)
 {
     m_tabsOnStart.remove(page);
 }
 
-void TimeManager::unregisterTabOnTimer(WidgetBase *page)
+void TimeManager::unregisterTabOnTimer(QObject *page)
 {
     m_tabsOnTimer.remove(page);
 }
 
-void TimeManager::unregisterAdditionOnStart(WidgetBase *page)
+void TimeManager::unregisterAdditionOnStart(QObject *page)
 {
     m_additionsOnStart.remove(page);
 }
 
-void TimeManager::unregisterAdditionOnTimer(WidgetBase *page)
+void TimeManager::unregisterAdditionOnTimer(QObject *page)
 {
     m_additionsOnTimer.remove(page);
 }
@@ -156,7 +155,7 @@ void TimeManager::runStartSequence()
     m_timer->start();
 }
 
-void TimeManager::readTimerKeys(WidgetBase *page)
+void TimeManager::readTimerKeys(QObject *page)
 {
     const QVector<unsigned long> keys = m_tabsOnTimer.value(page);
     if (keys.isEmpty())
@@ -168,16 +167,17 @@ void TimeManager::readTimerKeys(WidgetBase *page)
     m_hub->executeTokenPool(pool);
 }
 
-void TimeManager::readStartKeys(WidgetBase *page)
+void TimeManager::readStartKeys(QObject *page)
 {
     const QVector<unsigned long> keys = m_tabsOnStart.value(page);
     if (keys.isEmpty())
         return;
-    page->setControlState(ControlState::Busy);
-    const QPointer<WidgetBase> guard(page);
-    TokenPool *pool = TokenPool::Create([guard](TokenPool *) {
-        if (guard)
-            guard->setControlState(ControlState::Idle);
+    emit pageStateChanged(page, ControlState::Busy);
+    const QPointer<TimeManager> self(this);
+    const QPointer<QObject> guard(page);
+    TokenPool *pool = TokenPool::Create([self, guard](TokenPool *) {
+        if (self && guard)
+            emit self->pageStateChanged(guard, ControlState::Idle);
     });
     for (MappedParameter *parameter : m_deviceModel->currentParameters(keys))
         parameter->receiveToken(pool);

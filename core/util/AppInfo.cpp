@@ -24,7 +24,8 @@ QString AppInfo::Rights()
 
 QString AppInfo::Version()
 {
-    return QStringLiteral("1.0.4");
+    // The project's version, given by the build.
+    return QStringLiteral(VANTREL_VERSION);
 }
 
 QString AppInfo::AppDataLocation()

@@ -7,11 +7,11 @@
 #include "devices/WdgDevices.h"
 #include "shell/ApplicationObjects.h"
 #include "shell/MwDesktop.h"
-#include "shell/Translations.h"
+#include "startup/Translations.h"
 #include "shell/WdgConnection.h"
 #include "records/CoreManager.h"
 #include "util/AccessUtils.h"
-#include "widgets/ClippedTextFinder.h"
+#include "ClippedTextFinder.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,8 +5,9 @@
 #include "modbus/KeyUtils.h"
 #include "params/MappedParameter.h"
 #include "params/SlotManager.h"
+#include "widgets/WidgetBinding.h"
 #include "util/IniSettings.h"
-#include "widgets/MessageHandler.h"
+#include "messages/MessageHandler.h"
 
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -138,15 +139,13 @@ void TstDeviceModel::storedListValidated()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     m_settings = std::make_unique<IniSettings>(m_dir->path(), QStringLiteral("config.ini"));
-    QLabel status;
-    m_messages->setLabel(&status);
     {
         auto model = makeModel();
         QStringList found;
         for (int column = 0; column < model->columnCount(); ++column)
             found << model->index(0, column).data().toString() + QLatin1Char(' ') + model->index(1, column).data().toString();
         QCOMPARE(found, devices);
-        QCOMPARE(status.text().startsWith(QStringLiteral("Devices left out of the settings file's list: ")), told);
+        QCOMPARE(m_messages->shownText().startsWith(QStringLiteral("Devices left out of the settings file's list: ")), told);
     }
     m_settings.reset();
     QFile file(path);
@@ -284,8 +283,8 @@ void TstDeviceModel::editingOnlyTheNameRow()
     QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("UPS"));
     QVERIFY(model->setData(model->index(1, 0), QStringLiteral("Server room")));
     QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Server room"));
-    QVERIFY(!model->index(1, 0).data(Qt::DecorationRole).isValid());
-    QCOMPARE(model->index(0, 0).data(Qt::DecorationRole).userType(), int(QMetaType::QPixmap));
+    QVERIFY(!model->index(1, 0).data(DeviceModel::LampRole).isValid());
+    QCOMPARE(model->index(0, 0).data(DeviceModel::LampRole), QVariant(int(DeviceModel::Lamp::Offline)));
 }
 
 void TstDeviceModel::currentAddressAndLamps()
@@ -298,6 +297,10 @@ void TstDeviceModel::currentAddressAndLamps()
     for (int column : {0, 1})
         answer(model->device(column)->parameters({Keys::Ping}).first(), QByteArray("x"));
 
+    const auto lamp = [&model](int column) {
+        return DeviceModel::Lamp(model->index(0, column).data(DeviceModel::LampRole).toInt());
+    };
+    QCOMPARE(lamp(0), DeviceModel::Lamp::Normal);
     // Another device selected while connected: lamps stay.
     model->setCurrentAddress(2);
     QVERIFY(model->device(0)->isOnline());
@@ -311,6 +314,7 @@ void TstDeviceModel::currentAddressAndLamps()
     // Closing the connection grays them.
     emit m_hub->connectionClosed();
     QVERIFY(!model->device(0)->isOnline() && !model->device(1)->isOnline());
+    QCOMPARE(lamp(1), DeviceModel::Lamp::Offline);
     QVERIFY(model->currentParameters({Keys::Ping}).size() == 1);
     // An address that is not listed is no current device.
     model->setCurrentAddress(9);
@@ -372,8 +376,9 @@ void TstDeviceModel::changedParameters()
     QSpinBox count;
     count.setRange(1, 100);
     QSpinBox unmapped;
-    m_slots->connectDefault(Keys::BatteryCount, RegisterType::CurrentDevice, &count);
-    m_slots->connectDefault(0x80C, RegisterType::CurrentDevice, &unmapped);
+    WidgetBinding binding(m_slots.get());
+    binding.connectDefault(Keys::BatteryCount, RegisterType::CurrentDevice, &count);
+    binding.connectDefault(0x80C, RegisterType::CurrentDevice, &unmapped);
     QVERIFY(model->changedParameters({Keys::SystemSettingsGroup}).isEmpty());
     // What the device holds: an edit is a difference from it.
     answer(model->deviceParameters(1, {Keys::BatteryCount}).first(), 32);

@@ -9,7 +9,7 @@
 #include "params/TimeManager.h"
 #include "records/AlarmListModel.h"
 #include "util/IniSettings.h"
-#include "widgets/MessageHandler.h"
+#include "messages/MessageHandler.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "params/SlotManager.h"
 #include "records/CoreManager.h"
 #include "util/IniSettings.h"
-#include "widgets/MessageHandler.h"
+#include "messages/MessageHandler.h"
 
 #include <QTemporaryDir>
 

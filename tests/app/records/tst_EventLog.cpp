@@ -6,7 +6,7 @@
 #include "records/EventLogModel.h"
 #include "util/IniSettings.h"
 #include "util/Utils.h"
-#include "widgets/MessageHandler.h"
+#include "messages/MessageHandler.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,11 +8,9 @@
 #include "records/ParameterLogRecord.h"
 #include "util/Utils.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -162,8 +160,6 @@ void TstLogFile::killedWriterLeavesWholeRecords()
 void TstLogFile::failureToldOnceUntilItWorksAgain()
 {
     CoreManagerFixture core;
-    QLabel status;
-    core.messages->setLabel(&status);
     core.messages->setErrorDelay(10);
     g_logWarnings = 0;
     g_previousHandler = qInstallMessageHandler(countLogWarnings);
@@ -177,7 +173,7 @@ void TstLogFile::failureToldOnceUntilItWorksAgain()
     };
     event(1, 3);
     QCOMPARE(g_logWarnings, 1);
-    QTRY_VERIFY(status.text().startsWith(QStringLiteral("Event log not written: ")));
+    QTRY_VERIFY(core.messages->shownText().startsWith(QStringLiteral("Event log not written: ")));
     event(2, 3);
     event(3, 3);
     QCOMPARE(g_logWarnings, 1);
@@ -242,7 +238,7 @@ int main(int argc, char **argv)
         for (quint32 next = quint32(existing.size());; ++next)
             file.append(numbered(next));
     }
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     TstLogFile test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -8,11 +8,10 @@
 #include "util/IniSettings.h"
 #include "util/PasswordDigest.h"
 #include "util/Utils.h"
-#include "widgets/MessageHandler.h"
+#include "messages/MessageHandler.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -317,12 +316,10 @@ void TstParameterLog::storedPeriodValidated()
     QFETCH(bool, told);
     m_core->manager.reset();
     m_core->settings->setValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod"), stored);
-    QLabel status;
-    m_core->messages->setLabel(&status);
     m_core->manager = std::make_unique<CoreManager>(m_core->slotManager.get(), nullptr, m_core->messages.get(),
                                                     m_core->settings.get());
     QCOMPARE(m_core->manager->loggingPeriod(), period);
-    QCOMPARE(status.text().startsWith(QStringLiteral("Logging period")), told);
+    QCOMPARE(m_core->messages->shownText().startsWith(QStringLiteral("Logging period")), told);
     m_core->manager.reset();
     QCOMPARE(m_core->settings->getValue(QStringLiteral("ParameterLog"), QStringLiteral("LoggingPeriod")).toString(),
              stored);
@@ -351,15 +348,13 @@ void TstParameterLog::accessLevel()
     QFETCH(QString, message);
     AccessUtils::MasterPassword = PasswordDigest::Create(QStringLiteral("master123456"));
     AccessUtils::ServicerPassword = QString();
-    QLabel label;
-    m_core->messages->setLabel(&label);
     QSignalSpy changed(m_core->manager.get(), &CoreManager::accessLevelChanged);
     m_core->manager->changeAccessLevel(AccessLevel(level), password);
     QCOMPARE(changed.count(), accepted ? 1 : 0);
     QCOMPARE(m_core->manager->accessLevel(), accepted ? AccessLevel(level) : AccessLevel::User);
-    QCOMPARE(label.text(), message);
-    QCOMPARE(label.styleSheet(), accepted ? QStringLiteral("background: #E6F6FF") : QStringLiteral("background: #FFDDDD"));
+    QCOMPARE(m_core->messages->shownText(), message);
+    QCOMPARE(m_core->messages->isShowingError(), !accepted);
 }
 
-QTEST_MAIN(TstParameterLog)
+QTEST_GUILESS_MAIN(TstParameterLog)
 #include "tst_ParameterLog.moc"

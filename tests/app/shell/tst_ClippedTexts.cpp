@@ -11,12 +11,12 @@
 #include "records/ParameterLogModel.h"
 #include "shell/ApplicationObjects.h"
 #include "shell/MwDesktop.h"
-#include "shell/Translations.h"
+#include "startup/Translations.h"
 #include "shell/WdgConnection.h"
 #include "util/AccessUtils.h"
 #include "util/Utils.h"
-#include "widgets/MessageHandler.h"
-#include "widgets/ClippedTextFinder.h"
+#include "messages/MessageHandler.h"
+#include "ClippedTextFinder.h"
 
 #include <QDir>
 #include <QLabel>

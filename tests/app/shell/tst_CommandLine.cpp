@@ -1,4 +1,4 @@
-#include "nut/NutUserList.h"
+#include "nut/NutUserSettings.h"
 #include "util/AccessUtils.h"
 #include "util/IniSettings.h"
 #include "util/PasswordDigest.h"
@@ -70,7 +70,7 @@ void TstCommandLine::versionAndHelp()
 {
     QByteArray out;
     QCOMPARE(run({QStringLiteral("--version")}, {}, &out), 0);
-    QCOMPARE(out, QByteArray("1.0.4\n"));
+    QCOMPARE(out, QByteArray(VANTREL_VERSION "\n"));
     QCOMPARE(run({QStringLiteral("--help")}, {}, &out), 0);
     QVERIFY(out.contains("--set-password"));
     QVERIFY(out.contains("--version"));
@@ -132,9 +132,8 @@ void TstCommandLine::passwordsGoToTheDataDirGiven()
     // Only the folder given holds them.
     QVERIFY(!QFile::exists(configPath()));
     IniSettings settings(other.path(), QStringLiteral("config.ini"));
-    NutUserList users;
     QStringList warnings;
-    users.load(settings, &warnings);
+    const NutUserList users = NutUserSettings::Load(settings, &warnings);
     QVERIFY(warnings.isEmpty());
     QVERIFY(users.contains(QStringLiteral("upsmon")));
     QVERIFY(PasswordDigest::Matches(users.user(QStringLiteral("upsmon")).digest, QStringLiteral("nut secret 1")));

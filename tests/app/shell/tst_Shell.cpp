@@ -105,7 +105,7 @@ void TstShell::build()
 void TstShell::startsDisconnected()
 {
     MwDesktop *window = m_objects->mainWindow;
-    QCOMPARE(window->windowTitle(), QStringLiteral("Vantrel 1.0.4 - Quorvel"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Vantrel " VANTREL_VERSION " - Quorvel"));
     auto *tabs = window->findChild<QTabWidget *>();
     QVERIFY(tabs);
     QCOMPARE(captions(tabs), QStringList({"Scheme", "Charts", "Control", "Event Log", "Parameter Log", "Settings"}));

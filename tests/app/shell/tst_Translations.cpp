@@ -1,6 +1,6 @@
 #include "records/LogUtils.h"
 #include "records/MirroxEnums.h"
-#include "shell/Translations.h"
+#include "startup/Translations.h"
 #include "util/AccessUtils.h"
 
 #include <QCoreApplication>

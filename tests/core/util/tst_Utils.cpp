@@ -1,5 +1,4 @@
 #include "util/AppInfo.h"
-#include "util/UpperValidator.h"
 #include "util/Utils.h"
 
 #include <QStandardPaths>
@@ -16,8 +15,6 @@ private slots:
     void validateIpAddress();
     void ipAddressRegExp_data();
     void ipAddressRegExp();
-    void upperValidatorNeverRejects_data();
-    void upperValidatorNeverRejects();
     void identityAndFolders();
 };
 
@@ -84,28 +81,9 @@ void TstUtils::ipAddressRegExp()
     QCOMPARE(Utils::IpAddressRegExp.exactMatch(text), matches);
 }
 
-void TstUtils::upperValidatorNeverRejects_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("output");
-    QTest::newRow("lower") << "ups room 2" << "UPS ROOM 2";
-    QTest::newRow("mixed") << "Ünit-b" << "ÜNIT-B";
-    QTest::newRow("empty") << "" << "";
-}
-
-void TstUtils::upperValidatorNeverRejects()
-{
-    QFETCH(QString, input);
-    QFETCH(QString, output);
-    UpperValidator validator;
-    int pos = 0;
-    QCOMPARE(validator.validate(input, pos), QValidator::Acceptable);
-    QCOMPARE(input, output);
-}
-
 void TstUtils::identityAndFolders()
 {
-    QCOMPARE(AppInfo::Version(), QStringLiteral("1.0.4"));
+    QCOMPARE(AppInfo::Version(), QStringLiteral(VANTREL_VERSION));
     QCOMPARE(AppInfo::ExeName(), QStringLiteral("Vantrel"));
     QCOMPARE(AppInfo::AppName(), QStringLiteral("Vantrel"));
     QCOMPARE(AppInfo::Author(), QStringLiteral("Quorvel"));

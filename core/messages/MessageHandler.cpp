@@ -1,0 +1,65 @@
+#include "messages/MessageHandler.h"
+
+#include <QTimer>
+
+MessageHandler::MessageHandler(QObject *parent)
+    : QObject(parent)
+    , m_timer(new QTimer(this))
+    , m_stableStr(tr("Disconnected"))
+{
+    // A coarse timer may end a message up to a twentieth early: an error must stay its full time.
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &MessageHandler::showMessage);
+    showMessage();
+}
+
+void MessageHandler::addMessage(const QString &text, bool isError)
+{
+    addMessage(qMakePair(text, isError));
+}
+
+void MessageHandler::addMessage(const QPair<QString, bool> &message)
+{
+    emit messageAdded(message.first, message.second);
+    if (m_queue.size() > m_limit)
+        return;
+    m_queue.append(message);
+    if (!m_timer->isActive())
+        showMessage();
+}
+
+void MessageHandler::handleError(int code, const QString &message)
+{
+    addMessage(code == -1 ? message : QStringLiteral("%1 | %2").arg(code).arg(message), true);
+}
+
+void MessageHandler::setStableStr(const QString &text)
+{
+    m_stableStr = text;
+    // Waiting news is stale once the state changed; an error still has to be read.
+    for (int i = m_queue.size() - 1; i >= 0; --i) {
+        if (!m_queue.at(i).second)
+            m_queue.removeAt(i);
+    }
+    if (!m_timer->isActive())
+        showMessage();
+}
+
+void MessageHandler::showMessage()
+{
+    if (m_queue.isEmpty()) {
+        display(m_stableStr, false);
+        m_timer->stop();
+        return;
+    }
+    const QPair<QString, bool> message = m_queue.takeFirst();
+    display(message.first, message.second);
+    m_timer->start(message.second ? qMax(m_errorDelay, m_delay) : m_delay);
+}
+
+void MessageHandler::display(const QString &text, bool isError)
+{
+    m_shownText = text;
+    m_showingError = isError;
+    emit displayChanged(text, isError);
+}

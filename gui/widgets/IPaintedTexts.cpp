@@ -1,0 +1,3 @@
+#include "widgets/IPaintedTexts.h"
+
+IPaintedTexts::~IPaintedTexts() = default;

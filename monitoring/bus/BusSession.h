@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class ConnectionHub;
+class TimeManager;
+
+// One bus, from opening its port to closing it: polling starts once the port is open and stops when it is
+// closed; a port lost meanwhile is retried by the connection module while polling goes on. The desktop's
+// connection panel and the headless monitor both drive the bus through it.
+class BusSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Closed, Opening, Open, Lost, Closing };
+
+    static constexpr int DefaultPollingInterval = 5000;
+
+    BusSession(ConnectionHub *hub, TimeManager *timeManager, QObject *parent = nullptr);
+
+    // Applies from the next opening on.
+    void setPollingInterval(int msec) { m_pollingInterval = msec; }
+    int pollingInterval() const { return m_pollingInterval; }
+    State state() const { return m_state; }
+    bool isOpen() const { return m_state == State::Open || m_state == State::Lost; }
+    QString portName() const { return m_portName; }
+    int baudRate() const { return m_baudRate; }
+
+    // Ignored unless the session is closed.
+    void open(const QString &portName, int baudRate);
+    // Ignored unless the session is open.
+    void close();
+
+signals:
+    void opened();
+    void openFailed(int code, const QString &message);
+    void closed();
+    // The port stays open as far as the module knows: polling goes on.
+    void closeFailed(int code, const QString &message);
+    void lost();
+    void restored();
+
+private:
+    ConnectionHub *m_hub;
+    TimeManager *m_timeManager;
+    QString m_portName;
+    int m_baudRate = 9600;
+    int m_pollingInterval = DefaultPollingInterval;
+    State m_state = State::Closed;
+};

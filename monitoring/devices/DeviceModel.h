@@ -1,0 +1,90 @@
+#pragma once
+
+#include "params/DeviceModelBase.h"
+
+#include <QPair>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class ConnectionHub;
+class Device;
+class IniSettings;
+class MessageHandler;
+class MappedParameter;
+class SlotManager;
+
+// The device list: a transposed table (a column per device, rows address, name and state), kept in the
+// settings file, with the current device, and the place where every device parameter's values and errors
+// are handed to the setter slots.
+class DeviceModel : public DeviceModelBase
+{
+    Q_OBJECT
+
+public:
+    // The unit addresses of a Modbus bus (0 is broadcast, 248 and above reserved).
+    static constexpr int MinAddress = 1;
+    static constexpr int MaxAddress = 247;
+    // The address cell's lamp (a Lamp) under this role; the views draw it.
+    static constexpr int LampRole = Qt::UserRole + 1;
+    enum class Lamp { Offline, Normal, Alarm };
+
+    // The devices of the settings file's list ("address, name, ..."), each unit address once; what was left
+    // out is described in leftOut.
+    static QVector<QPair<int, QString>> ParseStoredList(const QVariantList &stored, QStringList *leftOut);
+
+    DeviceModel(ConnectionHub *hub, SlotManager *slotManager, MessageHandler *messageHandler, IniSettings *settings,
+                QObject *parent = nullptr);
+    ~DeviceModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    void addDevice(int address, const QString &name);
+    void moveLeft(int column);
+    void moveRight(int column);
+    void removeDevice(int column);
+    void setCurrentAddress(int address);
+    int currentAddress() const { return m_currentAddress; }
+    // A listed device as the operator knows it: its name and address; empty for an address not listed.
+    QString deviceText(int address) const;
+    QString currentDeviceText() const { return deviceText(m_currentAddress); }
+    // The header of the pages that act on the current device.
+    QString currentDeviceHeader() const;
+    Device *device(int column) const { return m_devices.value(column, nullptr); }
+    Device *deviceByAddress(int address) const;
+
+    QVector<MappedParameter *> deviceParameters(int address, const QVector<unsigned long> &keys) override;
+    QVector<MappedParameter *> currentParameters(const QVector<unsigned long> &keys) override;
+    QVector<MappedParameter *> allParameters(const QVector<unsigned long> &keys) override;
+    QVector<MappedParameter *> changedParameters(const QVector<unsigned long> &keys) override;
+    // The edited parameters of the current device with the values their widgets hold, the parameters left
+    // untouched; a widget that cannot tell its value is left out.
+    QVector<QPair<MappedParameter *, QVariant>> changedValues(const QVector<unsigned long> &keys) const;
+
+signals:
+    void noCurrentAddress();
+    // The current device changed: another listed device, or none (-1).
+    void currentAddressChanged(int address);
+
+private:
+    void load();
+    // Written on every change, so that a crash does not lose the operator's edits.
+    void save() const;
+    void disconnectAll();
+    void dispatchValue(MappedParameter *parameter) const;
+    void dispatchError(MappedParameter *parameter) const;
+
+    SlotManager *m_slotManager;
+    MessageHandler *m_messageHandler;
+    IniSettings *m_settings;
+    QVector<Device *> m_devices;
+    // Taken out of the list but kept until exit: queued reads may still call back into their parameters.
+    QVector<Device *> m_removed;
+    // No device is current until a listed one is selected.
+    int m_currentAddress = -1;
+    bool m_loading = false;
+};

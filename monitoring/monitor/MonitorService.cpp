@@ -1,0 +1,145 @@
+#include "monitor/MonitorService.h"
+
+#include "bus/BusSession.h"
+#include "devices/AlertPolicy.h"
+#include "devices/BusSearch.h"
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "nut/NutServer.h"
+#include "monitor/MonitorCommandLine.h"
+#include "params/TimeManager.h"
+#include "records/CoreManager.h"
+#include "startup/CoreObjects.h"
+#include "messages/MessageHandler.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+namespace {
+// syslog priorities
+constexpr int Critical = 2;
+constexpr int Error = 3;
+constexpr int Warning = 4;
+constexpr int Notice = 5;
+constexpr int Info = 6;
+} // namespace
+
+MonitorService::MonitorService(CoreObjects *objects, const MonitorCommandLine &options, QObject *parent)
+    : QObject(parent)
+    , m_objects(objects)
+    , m_options(options)
+    , m_err(stderr)
+    , m_journal(!qEnvironmentVariableIsEmpty("JOURNAL_STREAM"))
+{
+    // Nothing to show the records in: the files alone get them.
+    objects->coreManager->setRecordsKept(false);
+    connect(objects->alertPolicy, &AlertPolicy::alertRaised, this, &MonitorService::tellAlert);
+    connect(objects->messageHandler, &MessageHandler::messageAdded, this,
+            [this](const QString &text, bool isError) { tell(isError ? Error : Info, text); });
+    BusSession *bus = objects->busSession;
+    bus->setPollingInterval(options.intervalSeconds() * 1000);
+    connect(bus, &BusSession::opened, this, &MonitorService::onOpened);
+    connect(bus, &BusSession::openFailed, this, [this](int, const QString &message) {
+        tell(Error, message);
+        emit finished(1);
+    });
+    connect(bus, &BusSession::lost, this, [this] {
+        tell(Warning, tr("Connection to %1 lost; trying to reconnect").arg(m_options.port()));
+    });
+    connect(bus, &BusSession::restored, this,
+            [this] { tell(Notice, tr("Connection to %1 restored").arg(m_options.port())); });
+}
+
+MonitorService::~MonitorService() = default;
+
+void MonitorService::addDevices()
+{
+    for (const auto &added : m_options.addedDevices()) {
+        const QString name = added.second.isEmpty() ? tr("Device %1").arg(added.first) : added.second;
+        m_objects->deviceModel->addDevice(added.first, name);
+        tell(Info, tr("Device %1 listed as \"%2\"").arg(added.first).arg(name));
+    }
+}
+
+bool MonitorService::startNutServer()
+{
+    const QStringList problems = m_objects->startNutServer(m_options.nutListen());
+    NutServer *server = m_objects->nutServer;
+    for (const QString &problem : problems)
+        tell(server->isListening() ? Warning : Error, problem);
+    if (server->isListening()) {
+        tell(Notice, tr("Network UPS Tools server listening on %1")
+                         .arg(server->listenAddresses().join(QStringLiteral(", "))));
+    }
+    return problems.isEmpty() || server->isListening();
+}
+
+void MonitorService::start()
+{
+    for (const QString &problem : m_objects->startProblems())
+        tell(Warning, problem);
+    m_objects->busSession->open(m_options.port(), m_options.baudRate());
+}
+
+void MonitorService::onOpened()
+{
+    const int devices = m_objects->deviceModel->columnCount();
+    tell(Notice, tr("Connected to %1 at %2 Bd; %n device(s) listed", nullptr, devices)
+                     .arg(m_options.port())
+                     .arg(m_options.baudRate()));
+    if (m_options.hasSearch())
+        search();
+}
+
+void MonitorService::search()
+{
+    QVector<int> addresses;
+    for (int address = m_options.searchFrom(); address <= m_options.searchTo(); ++address) {
+        if (!m_objects->deviceModel->deviceByAddress(address))
+            addresses.append(address);
+    }
+    auto *search = new BusSearch(m_objects->hub, addresses, this);
+    connect(search, &BusSearch::deviceFound, this, [this](int address) {
+        const QString name = tr("Device %1").arg(address);
+        m_objects->deviceModel->addDevice(address, name);
+        tell(Info, tr("Device %1 found and listed as \"%2\"").arg(address).arg(name));
+    });
+    connect(search, &BusSearch::finished, this, [this, search](int found) {
+        search->deleteLater();
+        tell(Notice, tr("Search of addresses %1-%2 ended: %n device(s) found", nullptr, found)
+                         .arg(m_options.searchFrom())
+                         .arg(m_options.searchTo()));
+    });
+    tell(Info, tr("Searching addresses %1-%2").arg(m_options.searchFrom()).arg(m_options.searchTo()));
+    search->start();
+}
+
+void MonitorService::stop()
+{
+    // The port closes with the objects; what matters here is that no further reading starts.
+    m_objects->timeManager->stop();
+    if (m_objects->busSession->isOpen())
+        tell(Notice, tr("Stopped polling %1").arg(m_options.port()));
+}
+
+void MonitorService::tellAlert(const Alert &alert)
+{
+    const int priority = alert.severity == Alert::Severity::Critical  ? Critical
+                         : alert.severity == Alert::Severity::Warning ? Warning
+                                                                      : Notice;
+    tell(priority, QStringLiteral("alert %1 %2: %3")
+                       .arg(Alert::severityName(alert.severity), alert.event, alert.message));
+}
+
+void MonitorService::tell(int priority, const QString &line)
+{
+    QString text = line;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // The journal stamps each line itself.
+    if (m_journal)
+        m_err << '<' << priority << '>';
+    else
+        m_err << QDateTime::currentDateTime().toString(Qt::ISODate) << ' ';
+    m_err << text << Qt::endl;
+}

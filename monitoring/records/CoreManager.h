@@ -1,0 +1,90 @@
+#pragma once
+
+#include "records/ParameterLogRecord.h"
+#include "util/AccessUtils.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QVector>
+
+class EventLogModel;
+class IniSettings;
+class MessageHandler;
+class ParameterLogModel;
+class SlotManager;
+class TimeManager;
+
+// Keeper of the two logs and of the access level: turns state and alarm changes of every device into
+// events, logs every device's measurements once per period, and changes the level after a password check.
+class CoreManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    CoreManager(SlotManager *slotManager, TimeManager *timeManager, MessageHandler *messageHandler,
+                IniSettings *settings, QObject *parent = nullptr);
+    // The two log files are kept in logFolder.
+    CoreManager(SlotManager *slotManager, TimeManager *timeManager, MessageHandler *messageHandler,
+                IniSettings *settings, const QString &logFolder, QObject *parent = nullptr);
+    ~CoreManager() override;
+
+    AccessLevel accessLevel() const { return m_accessLevel; }
+    // Where the two log files are kept.
+    QString logFolder() const { return m_logFolder; }
+    EventLogModel *eventLogModel() const { return m_eventLogModel; }
+    ParameterLogModel *parameterLogModel() const { return m_parameterLogModel; }
+    // The periods the parameter log offers, in milliseconds; any other value read from the settings file
+    // becomes DefaultLoggingPeriod.
+    static const QVector<qint64> LoggingPeriods;
+    static constexpr qint64 DefaultLoggingPeriod = 60000;
+    // The period a stored value stands for; offered tells whether it was one of LoggingPeriods.
+    static qint64 ParseLoggingPeriod(const QVariant &stored, bool *offered);
+
+    qint64 loggingPeriod() const { return m_loggingPeriod; }
+    // The operator's choice; it is written to the settings file when the program ends.
+    void setLoggingPeriod(qint64 milliseconds);
+
+    // Whether records logged are also kept in the models; without a window to show them, only the files
+    // get them, so that memory does not grow with months of records.
+    void setRecordsKept(bool kept) { m_recordsKept = kept; }
+
+    void changeAccessLevel(AccessLevel level, const QString &password);
+    void onStateValue(int address, unsigned long key, const QVariant &value);
+    void onParameterValue(int address, unsigned long key, const QVariant &value);
+
+signals:
+    void accessLevelChanged();
+
+private:
+    enum class Log { Events, Parameters };
+    // Appends records to a log's file and tells the operator when that stops working.
+    void writeLog(Log log, const QByteArray &records);
+    template <typename Word, typename EventOf>
+    void detectBits(QHash<int, Word> &last, int address, Word value, Word mask, EventOf eventOf,
+                    const QDateTime &now);
+
+    SlotManager *m_slotManager;
+    TimeManager *m_timeManager;
+    MessageHandler *m_messageHandler;
+    IniSettings *m_settings;
+    QString m_logFolder;
+    AccessLevel m_accessLevel = AccessLevel::User;
+    QHash<int, quint8> m_lastState;
+    QHash<int, quint64> m_lastUpsState;
+    QHash<int, quint64> m_lastUpsAlarm;
+    QHash<int, quint16> m_lastMonitorState;
+    QHash<int, quint16> m_lastMonitorAlarm;
+    EventLogModel *m_eventLogModel;
+    ParameterLogModel *m_parameterLogModel;
+    qint64 m_loggingPeriod;
+    bool m_loggingPeriodChosen = false;
+    bool m_recordsKept = true;
+    bool m_eventLogFailing = false;
+    bool m_parameterLogFailing = false;
+    qint64 m_eventRecordsToldLost = 0;
+    qint64 m_parameterRecordsToldLost = 0;
+    QHash<int, ParameterLogRecord> m_pendingRecords;
+    QHash<int, QElapsedTimer> m_periodTimers;
+    const int m_periodTolerance = 500;
+};

@@ -1,0 +1,140 @@
+#include "startup/CoreObjects.h"
+
+#include "bus/BusSession.h"
+#include "devices/AlertPolicy.h"
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "devices/DevicePoller.h"
+#include "devices/NotifyCommand.h"
+#include "nut/NutDeviceSource.h"
+#include "hub/ConnectionHub.h"
+#include "modbus/KeyUtils.h"
+#include "modbus/ModbusModule.h"
+#include "nut/NutServer.h"
+#include "nut/NutUserSettings.h"
+#include "params/SlotManager.h"
+#include "params/TimeManager.h"
+#include "records/CoreManager.h"
+#include "util/AccessUtils.h"
+#include "util/AppInfo.h"
+#include "util/IniSettings.h"
+#include "messages/MessageHandler.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+IniSettings *openSettings(const QString &dataLocation, const QString &configFile)
+{
+    if (configFile.isEmpty())
+        return new IniSettings(dataLocation, QStringLiteral("config.ini"));
+    const QFileInfo file(configFile);
+    return new IniSettings(file.absolutePath(), file.fileName());
+}
+
+} // namespace
+
+CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
+    : settings(openSettings(dataLocation, configFile))
+    , m_dataLocation(dataLocation)
+{
+    AccessUtils::LoadPasswords(*settings);
+    messageHandler = new MessageHandler(nullptr);
+    slotManager = new SlotManager(nullptr);
+    hub = new ConnectionHub(nullptr);
+    modbusModule = new ModbusModule(nullptr);
+    hub->registerConnectionModule(0, modbusModule);
+    deviceModel = new DeviceModel(hub, slotManager, messageHandler, settings, nullptr);
+    timeManager = new TimeManager(hub, deviceModel, nullptr);
+    busSession = new BusSession(hub, timeManager, nullptr);
+    coreManager = new CoreManager(slotManager, timeManager, messageHandler, settings, dataLocation, nullptr);
+    devicePoller = new DevicePoller(hub, slotManager, deviceModel, timeManager, nullptr);
+    const DeviceModel *devices = deviceModel;
+    alertPolicy = new AlertPolicy([devices](int address) {
+        const Device *device = devices->deviceByAddress(address);
+        return device ? device->name() : QString();
+    });
+    alertPolicy->loadThresholds(*settings, &m_startProblems);
+    notifyCommand = new NotifyCommand(nullptr);
+    QString refusal;
+    const QString command = settings->getValue(QStringLiteral("Notify"), QStringLiteral("Command")).toString();
+    if (!notifyCommand->setCommand(command, &refusal)) {
+        m_notifyCommandRefused = true;
+        m_startProblems << refusal;
+    }
+    connectAlerts();
+    nutSource = new NutDeviceSource(hub, slotManager, deviceModel, timeManager, alertPolicy, nullptr);
+    nutServer = new NutServer(nutSource, nullptr);
+    nutServer->setVersionText(QStringLiteral("Vantrel %1 - Network UPS Tools compatible data server")
+                                  .arg(AppInfo::Version()));
+    nutServer->setUsers(NutUserSettings::Load(*settings, &m_startProblems));
+    QObject::connect(nutServer, &NutServer::commandReported, messageHandler,
+                     [handler = messageHandler](const QString &report, bool failed) {
+                         handler->addMessage(report, failed);
+                     });
+}
+
+QStringList CoreObjects::startNutServer(const QStringList &listen)
+{
+    const QString group = QStringLiteral("NutServer");
+    QStringList texts = listen;
+    if (texts.isEmpty()) {
+        if (!settings->getValue(group, QStringLiteral("Enabled"), false).toBool())
+            return {};
+        const QVariant stored = settings->getValue(group, QStringLiteral("Listen"), QStringLiteral("127.0.0.1:3493"));
+        texts = stored.type() == QVariant::StringList ? stored.toStringList()
+                                                      : stored.toString().split(QLatin1Char(','));
+    }
+    QStringList problems;
+    QList<NutServer::Endpoint> endpoints;
+    for (const QString &text : texts) {
+        if (text.trimmed().isEmpty())
+            continue;
+        NutServer::Endpoint endpoint;
+        QString error;
+        if (NutServer::ParseEndpoint(text, &endpoint, &error))
+            endpoints << endpoint;
+        else
+            problems << QCoreApplication::translate("CoreObjects", "Network UPS Tools server: %1").arg(error);
+    }
+    if (!nutServer->listen(endpoints, &problems))
+        problems << QCoreApplication::translate("CoreObjects", "The Network UPS Tools server is not running.");
+    return problems;
+}
+
+CoreObjects::~CoreObjects()
+{
+    delete nutServer;
+    delete nutSource;
+    delete notifyCommand;
+    delete alertPolicy;
+    delete devicePoller;
+    delete coreManager;
+    delete busSession;
+    delete timeManager;
+    delete deviceModel;
+    delete modbusModule;
+    delete hub;
+    delete slotManager;
+    delete messageHandler;
+    delete settings;
+}
+
+void CoreObjects::connectAlerts()
+{
+    for (unsigned long key : {Keys::ControllerState, Keys::UpsAlarm, Keys::MonitorAlarm, Keys::ChargeLevel,
+                              Keys::BackupTime}) {
+        slotManager->registerSetterSlot(key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) {
+            alertPolicy->onValueRead(address, key, value);
+        });
+    }
+    QObject::connect(devicePoller, &DevicePoller::pingEnded, alertPolicy, &AlertPolicy::onPingEnded);
+    QObject::connect(hub, &ConnectionHub::disconnected, alertPolicy, &AlertPolicy::onConnectionInterrupted);
+    QObject::connect(hub, &ConnectionHub::connectionClosed, alertPolicy, &AlertPolicy::onConnectionInterrupted);
+    QObject::connect(hub, &ConnectionHub::reconnected, alertPolicy, &AlertPolicy::onConnectionRestored);
+    QObject::connect(hub, &ConnectionHub::connectionOpened, alertPolicy, &AlertPolicy::onConnectionRestored);
+    QObject::connect(alertPolicy, &AlertPolicy::alertRaised, notifyCommand, &NotifyCommand::run);
+    QObject::connect(notifyCommand, &NotifyCommand::failed, messageHandler,
+                     [handler = messageHandler](const QString &message) { handler->handleError(-1, message); });
+}

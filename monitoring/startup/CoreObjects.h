@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class AlertPolicy;
+class BusSession;
+class ConnectionHub;
+class CoreManager;
+class DeviceModel;
+class DevicePoller;
+class IniSettings;
+class MessageHandler;
+class ModbusModule;
+class NotifyCommand;
+class NutDeviceSource;
+class NutServer;
+class SlotManager;
+class TimeManager;
+
+// The monitoring objects, without any widget: settings, transport, devices, polling, logs and alerts. Made in
+// a fixed order, each handed the ones it uses, and deleted in the reverse order. The desktop program builds its
+// window on top of them; the headless monitor runs them alone.
+class CoreObjects
+{
+public:
+    // The settings file and the two logs live in dataLocation, unless configFile names another settings file.
+    explicit CoreObjects(const QString &dataLocation, const QString &configFile = QString());
+    ~CoreObjects();
+    CoreObjects(const CoreObjects &) = delete;
+    CoreObjects &operator=(const CoreObjects &) = delete;
+
+    // The folder of the settings file (unless another was named) and the two logs.
+    QString dataLocation() const { return m_dataLocation; }
+    // What was wrong in the settings file, found while starting: each a sentence for the operator.
+    QStringList startProblems() const { return m_startProblems; }
+    // A notify command is set in the settings file but cannot be run.
+    bool notifyCommandRefused() const { return m_notifyCommandRefused; }
+
+    // Starts the Network UPS Tools server when the settings file enables it or listen names endpoints
+    // ("address:port", overriding the file's). Returns a sentence for each endpoint it could not listen on or
+    // could not read; listening on none of them is one of those.
+    QStringList startNutServer(const QStringList &listen);
+
+    IniSettings *settings;
+    MessageHandler *messageHandler;
+    SlotManager *slotManager;
+    ConnectionHub *hub;
+    ModbusModule *modbusModule;
+    DeviceModel *deviceModel;
+    TimeManager *timeManager;
+    BusSession *busSession;
+    CoreManager *coreManager;
+    DevicePoller *devicePoller;
+    AlertPolicy *alertPolicy;
+    NotifyCommand *notifyCommand;
+    NutDeviceSource *nutSource;
+    NutServer *nutServer;
+
+private:
+    void connectAlerts();
+
+    QString m_dataLocation;
+    QStringList m_startProblems;
+    bool m_notifyCommandRefused = false;
+};

@@ -1,0 +1,311 @@
+#include "pages/PageFixture.h"
+
+#include "devices/AlertPolicy.h"
+#include "nut/NutDeviceSource.h"
+#include "hub/CoreContent.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using Availability = NutDataSource::Availability;
+using CommandResult = NutDataSource::CommandResult;
+Q_DECLARE_METATYPE(NutDataSource::CommandResult)
+
+// The listed devices as NUT units, fed by the values the polling delivers for device 1 ("A") and 4 ("D").
+class TstNutDeviceSource : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void unitNames_data();
+    void unitNames();
+    void listsDevicesByAddress();
+    void statusFlags_data();
+    void statusFlags();
+    void variablesFromReadings();
+    void lowBatteryFollowsTheAlertThresholds();
+    void readingsGoStaleAfterThreeTicks();
+    void failedReadIsNotServed();
+    void closedConnectionIsNotConnected();
+    void instantCommands_data();
+    void instantCommands();
+    void commandOutcomeIsTold();
+
+private:
+    void answer(int address, unsigned long key, const QVariant &value)
+    {
+        m_fixture->devices->deviceParameters(address, {key}).first()->setValue(value);
+    }
+    QMap<QString, QString> variables(const QString &ups) const
+    {
+        QMap<QString, QString> values;
+        for (const auto &variable : m_source->variables(ups))
+            values.insert(variable.name, variable.value);
+        return values;
+    }
+
+    std::unique_ptr<PageFixture> m_fixture;
+    std::unique_ptr<AlertPolicy> m_alerts;
+    std::unique_ptr<NutDeviceSource> m_source;
+};
+
+void TstNutDeviceSource::init()
+{
+    m_fixture = std::make_unique<PageFixture>();
+    m_fixture->devices->addDevice(4, QStringLiteral("D"));
+    m_alerts = std::make_unique<AlertPolicy>([](int) { return QString(); });
+    m_source = std::make_unique<NutDeviceSource>(m_fixture->hub.get(), m_fixture->core->slotManager.get(),
+                                                 m_fixture->devices.get(), m_fixture->time.get(), m_alerts.get());
+    // The source hears the connection open, as it would at start.
+    m_fixture->hub->closeConnection(Token::Empty());
+    m_fixture->hub->openConnection(0, Token::Empty());
+    m_fixture->time->start(60000);
+}
+
+void TstNutDeviceSource::cleanup()
+{
+    m_fixture->time->stop();
+    m_fixture->finishPending();
+    m_source.reset();
+    m_alerts.reset();
+    m_fixture.reset();
+}
+
+void TstNutDeviceSource::unitNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("address");
+    QTest::newRow("ups5") << "ups5" << 5;
+    QTest::newRow("ups247") << "ups247" << 247;
+    QTest::newRow("leading zero") << "ups05" << 0;
+    QTest::newRow("sign") << "ups+5" << 0;
+    QTest::newRow("upper case") << "UPS5" << 0;
+    QTest::newRow("no number") << "ups" << 0;
+    QTest::newRow("trailing text") << "ups5a" << 0;
+}
+
+void TstNutDeviceSource::unitNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, address);
+    QCOMPARE(NutDeviceSource::AddressOf(name), address);
+    if (address)
+        QCOMPARE(NutDeviceSource::UpsName(address), name);
+}
+
+void TstNutDeviceSource::listsDevicesByAddress()
+{
+    m_fixture->devices->addDevice(2, QStringLiteral("Server room"));
+    QCOMPARE(m_source->upsNames(), QStringList({"ups1", "ups2", "ups4"}));
+    QCOMPARE(m_source->description(QStringLiteral("ups2")), QStringLiteral("Server room"));
+    QVERIFY(m_source->hasUps(QStringLiteral("ups4")));
+    QVERIFY(!m_source->hasUps(QStringLiteral("ups3")));
+}
+
+void TstNutDeviceSource::statusFlags_data()
+{
+    QTest::addColumn<uint>("state");
+    QTest::addColumn<quint64>("upsState");
+    QTest::addColumn<bool>("alarm");
+    QTest::addColumn<bool>("low");
+    QTest::addColumn<QString>("flags");
+    const quint64 mains = (quint64(1) << 58) | (quint64(1) << 59) | (quint64(1) << 24);
+    const quint64 charging = quint64(1) << 56;
+    const quint64 bypass = quint64(1) << 23;
+    QTest::newRow("online") << 4u << mains << false << false << "OL";
+    QTest::newRow("online, charging") << 4u << (mains | charging) << false << false << "OL CHRG";
+    QTest::newRow("battery mode") << 5u << quint64(0) << false << false << "OB DISCHRG";
+    QTest::newRow("battery mode, low") << 5u << quint64(0) << true << true << "OB DISCHRG LB ALARM";
+    QTest::newRow("online, low while charging") << 4u << (mains | charging) << false << true << "OL CHRG LB";
+    QTest::newRow("bypass state") << 3u << mains << false << false << "OL BYPASS";
+    QTest::newRow("service bypass") << 10u << mains << false << false << "OL BYPASS";
+    QTest::newRow("supplied by bypass") << 4u << (mains | bypass) << false << false << "OL BYPASS";
+    QTest::newRow("no output") << 2u << mains << false << false << "OL OFF";
+    QTest::newRow("emergency power off") << 9u << quint64(0) << true << false << "OL OFF ALARM";
+    QTest::newRow("battery test") << 6u << mains << false << false << "OL CAL";
+    QTest::newRow("only the low byte counts") << 0x105u << quint64(0) << false << false << "OB DISCHRG";
+}
+
+void TstNutDeviceSource::statusFlags()
+{
+    QFETCH(uint, state);
+    QFETCH(quint64, upsState);
+    QFETCH(bool, alarm);
+    QFETCH(bool, low);
+    QFETCH(QString, flags);
+    QCOMPARE(NutDeviceSource::StatusFlags(state, upsState, alarm, low), flags);
+}
+
+void TstNutDeviceSource::variablesFromReadings()
+{
+    QCOMPARE(m_source->availability(QStringLiteral("ups1")), Availability::Stale);
+    const double inputs[] = {229.96, 231.0, 0.0};
+    for (int phase = 0; phase < 3; ++phase) {
+        answer(1, Keys::InVoltageA + phase, inputs[phase]);
+        answer(1, Keys::OutVoltageA + phase, 230.04 + phase);
+        answer(1, Keys::OutLoadA + phase, QList<int>{38, 51, 44}.at(phase));
+    }
+    answer(1, Keys::OutFrequency, 49.98);
+    answer(1, Keys::PositiveVoltage, 6.8);
+    answer(1, Keys::NegativeVoltage, 6.7);
+    answer(1, Keys::ChargeLevel, 87);
+    answer(1, Keys::BackupTime, 52);
+    answer(1, Keys::UpsState, QVariant::fromValue(qulonglong((quint64(1) << 58) | (quint64(1) << 56))));
+    answer(1, Keys::UpsAlarm, QVariant::fromValue(qulonglong((quint64(1) << 54) | (quint64(1) << 12) | 1)));
+    answer(1, Keys::MonitorAlarm, 1u << 10);
+    answer(1, Keys::ControllerState, 4u);
+
+    QCOMPARE(m_source->availability(QStringLiteral("ups1")), Availability::Fresh);
+    QStringList names;
+    for (const auto &variable : m_source->variables(QStringLiteral("ups1")))
+        names << variable.name;
+    QCOMPARE(names, QStringList({"device.type", "driver.name", "ups.status", "ups.alarm", "ups.load",
+                                 "battery.charge", "battery.runtime", "battery.voltage", "input.phases",
+                                 "input.L1-N.voltage", "input.L2-N.voltage", "input.L3-N.voltage",
+                                 "output.phases", "output.L1-N.voltage", "output.L2-N.voltage",
+                                 "output.L3-N.voltage", "output.frequency", "output.L1.power.percent",
+                                 "output.L2.power.percent", "output.L3.power.percent"}));
+    const QMap<QString, QString> values = variables(QStringLiteral("ups1"));
+    QCOMPARE(values.value("device.type"), QStringLiteral("ups"));
+    QCOMPARE(values.value("driver.name"), QStringLiteral("vantrel"));
+    QCOMPARE(values.value("ups.status"), QStringLiteral("OL CHRG ALARM"));
+    // Undefined bits (bit 0) name nothing; monitor alarms follow the UPS's own.
+    QCOMPARE(values.value("ups.alarm"), QStringLiteral("Overload FanFault SmogAlarm"));
+    QCOMPARE(values.value("ups.load"), QStringLiteral("51"));
+    QCOMPARE(values.value("battery.charge"), QStringLiteral("87"));
+    QCOMPARE(values.value("battery.runtime"), QStringLiteral("3120"));
+    QCOMPARE(values.value("battery.voltage"), QStringLiteral("13.5"));
+    QCOMPARE(values.value("input.phases"), QStringLiteral("3"));
+    QCOMPARE(values.value("input.L1-N.voltage"), QStringLiteral("230.0"));
+    QCOMPARE(values.value("input.L2-N.voltage"), QStringLiteral("231.0"));
+    QCOMPARE(values.value("input.L3-N.voltage"), QStringLiteral("0.0"));
+    QCOMPARE(values.value("output.L3-N.voltage"), QStringLiteral("232.0"));
+    QCOMPARE(values.value("output.frequency"), QStringLiteral("50.0"));
+    QCOMPARE(values.value("output.L2.power.percent"), QStringLiteral("51"));
+    // Another unit's readings are its own: device 4 has none yet.
+    QCOMPARE(m_source->availability(QStringLiteral("ups4")), Availability::Stale);
+    QVERIFY(!variables(QStringLiteral("ups4")).contains(QStringLiteral("battery.charge")));
+}
+
+void TstNutDeviceSource::lowBatteryFollowsTheAlertThresholds()
+{
+    answer(1, Keys::ControllerState, 5u);
+    // The charge reaches the alert policy and the source alike, as in the program.
+    const auto charge = [this](int level) {
+        m_alerts->onValueRead(1, Keys::ChargeLevel, level);
+        answer(1, Keys::ChargeLevel, level);
+    };
+    charge(19);
+    QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG LB"));
+    charge(22);
+    QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG LB"));
+    charge(25);
+    QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG"));
+    // Low again, but the charge reading fails: the flag does not stand on the policy's older state alone.
+    charge(10);
+    m_fixture->devices->deviceParameters(1, {Keys::ChargeLevel}).first()->setErrorOccurred(1, QStringLiteral("x"));
+    QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG"));
+}
+
+void TstNutDeviceSource::readingsGoStaleAfterThreeTicks()
+{
+    m_fixture->time->stop();
+    m_fixture->time->start(100);
+    answer(1, Keys::ControllerState, 4u);
+    answer(1, Keys::ChargeLevel, 90);
+    QCOMPARE(m_source->availability(QStringLiteral("ups1")), Availability::Fresh);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_source->availability(QStringLiteral("ups1")), Availability::Stale, 2000);
+    QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!variables(QStringLiteral("ups1")).contains(QStringLiteral("battery.charge")));
+    // Fresh again with the next state; a value not read since stays out.
+    answer(1, Keys::ControllerState, 4u);
+    QCOMPARE(m_source->availability(QStringLiteral("ups1")), Availability::Fresh);
+    QVERIFY(!variables(QStringLiteral("ups1")).contains(QStringLiteral("battery.charge")));
+}
+
+void TstNutDeviceSource::failedReadIsNotServed()
+{
+    answer(1, Keys::ControllerState, 4u);
+    answer(1, Keys::ChargeLevel, 90);
+    QCOMPARE(variables(QStringLiteral("ups1")).value("battery.charge"), QStringLiteral("90"));
+    m_fixture->devices->deviceParameters(1, {Keys::ChargeLevel}).first()->setErrorOccurred(1, QStringLiteral("timeout"));
+    QVERIFY(!variables(QStringLiteral("ups1")).contains(QStringLiteral("battery.charge")));
+    m_fixture->devices->deviceParameters(1, {Keys::ControllerState}).first()->setErrorOccurred(1, QStringLiteral("x"));
+    QCOMPARE(m_source->availability(QStringLiteral("ups1")), Availability::Stale);
+}
+
+void TstNutDeviceSource::closedConnectionIsNotConnected()
+{
+    answer(1, Keys::ControllerState, 4u);
+    m_fixture->hub->closeConnection(Token::Empty());
+    QCOMPARE(m_source->availability(QStringLiteral("ups1")), Availability::NotConnected);
+}
+
+void TstNutDeviceSource::instantCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<qulonglong>("key");
+    QTest::addColumn<int>("value");
+    QTest::newRow("battery test") << "test.battery.start" << "" << qulonglong(Keys::StartAccTest) << 10;
+    QTest::newRow("battery test of 60 s") << "test.battery.start" << "60" << qulonglong(Keys::StartAccTest) << 60;
+    QTest::newRow("battery test too long") << "test.battery.start" << "101" << qulonglong(0) << 0;
+    QTest::newRow("battery test of no time") << "test.battery.start" << "0" << qulonglong(0) << 0;
+    QTest::newRow("battery test, not a number") << "test.battery.start" << "ten" << qulonglong(0) << 0;
+    QTest::newRow("stop battery test") << "test.battery.stop" << "" << qulonglong(Keys::StartAccTest) << 0;
+    QTest::newRow("load off") << "load.off" << "" << qulonglong(Keys::InvertorTurnOff) << 0;
+    QTest::newRow("load on") << "load.on" << "" << qulonglong(Keys::InvertorTurnOn) << 0;
+    QTest::newRow("load on with a parameter") << "load.on" << "5" << qulonglong(0) << 0;
+}
+
+void TstNutDeviceSource::instantCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, parameter);
+    QFETCH(qulonglong, key);
+    QFETCH(int, value);
+    QVERIFY(m_source->instantCommands(QStringLiteral("ups4")).contains(command));
+    m_fixture->module->executed.clear();
+    QList<CommandResult> results;
+    m_source->runInstantCommand(QStringLiteral("ups4"), command, parameter,
+                                [&results](CommandResult result, const QString &) { results << result; });
+    if (key == 0) {
+        // Refused before anything goes to the unit.
+        QCOMPARE(results, QList<CommandResult>{CommandResult::InvalidArgument});
+        QVERIFY(m_fixture->module->executed.isEmpty());
+        return;
+    }
+    QCOMPARE(m_fixture->module->executed.size(), 1);
+    const CoreContent content(m_fixture->module->executed.first());
+    QCOMPARE(content.address(), 4);
+    QCOMPARE(qulonglong(content.key()), key);
+    QCOMPARE(content.direction(), Send);
+    QCOMPARE(content.value().toInt(), value);
+    QVERIFY(results.isEmpty());
+    m_fixture->module->executed.first()->setCompleted(QVariant());
+    QTRY_COMPARE(results, QList<CommandResult>{CommandResult::Done});
+}
+
+void TstNutDeviceSource::commandOutcomeIsTold()
+{
+    QList<QPair<CommandResult, QString>> results;
+    const auto done = [&results](CommandResult result, const QString &reason) { results.append({result, reason}); };
+    m_fixture->module->executed.clear();
+    m_source->runInstantCommand(QStringLiteral("ups1"), QStringLiteral("load.off"), QString(), done);
+    m_source->runInstantCommand(QStringLiteral("ups1"), QStringLiteral("load.on"), QString(), done);
+    QCOMPARE(m_fixture->module->executed.size(), 2);
+    m_fixture->module->executed.at(0)->setCompleted(QVariant());
+    m_fixture->module->executed.at(1)->setErrorOccurred(3, QStringLiteral("no answer"));
+    QTRY_COMPARE(results.size(), 2);
+    QCOMPARE(results.at(0).first, CommandResult::Done);
+    QCOMPARE(results.at(1).first, CommandResult::Failed);
+    QCOMPARE(results.at(1).second, QStringLiteral("no answer"));
+}
+
+QTEST_MAIN(TstNutDeviceSource)
+#include "tst_NutDeviceSource.moc"
