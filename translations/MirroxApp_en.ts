@@ -3,67 +3,67 @@
 <context>
     <name>AlertPolicy</name>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="40" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="41" />
         <source>Alert threshold %1/%2 = "%3" in the settings file is out of range; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="76" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="77" />
         <source>running on battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="78" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="79" />
         <source>no longer on battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="87" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="88" />
         <source>mains lost</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="89" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="90" />
         <source>mains back</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="93" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="94" />
         <source>alarm %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="101" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="102" />
         <source>monitor alarm %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="126" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="127" />
         <source>charge %1 %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="128" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="129" />
         <source>back-up time %1 min</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="130" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="131" />
         <source>battery low (%1)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="137" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="138" />
         <source>battery no longer low</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="148" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="149" />
         <source>answering again</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/AlertPolicy.cpp" line="157" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="158" />
         <source>not answering for %n polling tick(s)</source>
         <translation>
             <numerusform>not answering for %n polling tick</numerusform>
@@ -71,7 +71,7 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/AlertPolicy.cpp" line="193" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="194" />
         <source>%1 (address %2): %3</source>
         <translation type="unfinished" />
     </message>
@@ -152,27 +152,27 @@
 <context>
     <name>CoreManager</name>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="42" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="43" />
         <source>Logging period "%1" in the settings file is not one offered; every minute is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="87" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="88" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="93" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="94" />
         <source>Error on change access level: no password is set for %1 (set one with "Vantrel --set-password %2")</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="100" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="101" />
         <source>Error on change access level</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/records/CoreManager.cpp" line="153" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="155" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -180,7 +180,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../app/records/CoreManager.cpp" line="155" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="157" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -188,12 +188,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="166" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="168" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/CoreManager.cpp" line="167" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="169" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -201,12 +201,12 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../app/shell/CoreObjects.cpp" line="98" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="99" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CoreObjects.cpp" line="101" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="102" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
@@ -214,7 +214,7 @@
 <context>
     <name>Device</name>
     <message>
-        <location filename="../app/devices/Device.cpp" line="25" />
+        <location filename="../monitoring/devices/Device.cpp" line="25" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
@@ -222,37 +222,37 @@
 <context>
     <name>DeviceModel</name>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="174" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="171" />
         <source>%1 (address %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="180" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="177" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="180" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="177" />
         <source>Device: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="255" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="252" />
         <source>"%1" (not an address from %2 to %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="259" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="256" />
         <source>%1 (listed before)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="266" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="263" />
         <source>"%1" (no name follows it)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/DeviceModel.cpp" line="286" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="283" />
         <source>Devices left out of the settings file's list: %1</source>
         <translation type="unfinished" />
     </message>
@@ -260,7 +260,7 @@
 <context>
     <name>EventLogRecord</name>
     <message>
-        <location filename="../app/records/EventLogRecord.cpp" line="46" />
+        <location filename="../monitoring/records/EventLogRecord.cpp" line="46" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
@@ -268,7 +268,7 @@
 <context>
     <name>LogExport</name>
     <message>
-        <location filename="../app/records/LogExport.cpp" line="43" />
+        <location filename="../monitoring/records/LogExport.cpp" line="44" />
         <source>the export stopped</source>
         <translation type="unfinished" />
     </message>
@@ -276,17 +276,17 @@
 <context>
     <name>LogFile</name>
     <message>
-        <location filename="../app/records/LogFile.cpp" line="61" />
+        <location filename="../monitoring/records/LogFile.cpp" line="61" />
         <source>the file ended early</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/LogFile.cpp" line="68" />
+        <location filename="../monitoring/records/LogFile.cpp" line="68" />
         <source>reading was stopped</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/LogFile.cpp" line="126" />
+        <location filename="../monitoring/records/LogFile.cpp" line="126" />
         <source>the disk took only part of it</source>
         <translation type="unfinished" />
     </message>
@@ -294,779 +294,779 @@
 <context>
     <name>LogUtils</name>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="8" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="8" />
         <source>CS_Initialization</source>
         <translation>Initialization</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="9" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="9" />
         <source>CS_Waiting</source>
         <translation>Waiting</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="10" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="10" />
         <source>CS_NoOutput</source>
         <translation>No output</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="11" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="11" />
         <source>CS_Bypass</source>
         <translation>Bypass</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="12" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="12" />
         <source>CS_Online</source>
         <translation>Online</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="13" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="13" />
         <source>CS_AccMode</source>
         <translation>Battery mode</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="14" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="14" />
         <source>CS_AccTest</source>
         <translation>Battery test</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="15" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="15" />
         <source>CS_StartInvertor</source>
         <translation>Start inverter</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="16" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="16" />
         <source>CS_PowerSavingMode</source>
         <translation>Power saving mode</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="17" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="17" />
         <source>CS_EmergencyPowerOff</source>
         <translation>Emergency power off</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="18" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="18" />
         <source>CS_ServiceBypass</source>
         <translation>Service bypass</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="19" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="19" />
         <source>CS_Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="20" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="20" />
         <source>US_PowerSavingMode</source>
         <translation>Power saving mode</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="21" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="21" />
         <source>US_LoadBusSyncActive</source>
         <translation>Load bus sync active</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="22" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="22" />
         <source>US_ParallelInBypass</source>
         <translation>Parallel input bypass</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="23" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="23" />
         <source>US_UpsBypassDueOverload</source>
         <translation>UPS bypass due overload</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="24" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="24" />
         <source>US_UpsShutdownDueOverload</source>
         <translation>UPS shutdown due overload</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="25" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="25" />
         <source>US_TransferTimeout</source>
         <translation>Transfer timeout</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="26" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="26" />
         <source>US_ChangeMasterUps</source>
         <translation>Change master UPS</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="27" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="27" />
         <source>US_InvertorInvalidDueOverload</source>
         <translation>Inverter invalid due overload</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="28" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="28" />
         <source>US_EmergencyPowerOff</source>
         <translation>Emergency power off</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="29" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="29" />
         <source>US_InvertorOffDueOverload</source>
         <translation>Inverter off due overload</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="30" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="30" />
         <source>US_InvertorOffDuePowerOff</source>
         <translation>Inverter off due power off</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="31" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="31" />
         <source>US_IntervalTransferIncoming</source>
         <translation>Interval transfer incoming</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="32" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="32" />
         <source>US_UpsSupplyPowerBypass</source>
         <translation>UPS supply power bypass</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="33" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="33" />
         <source>US_UpsSupplyPowerInvertor</source>
         <translation>UPS supply power inverter</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="34" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="34" />
         <source>US_InvertorOnOffStatus1</source>
         <translation>Inverter on off status 1</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="35" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="35" />
         <source>US_InvertorOnOffStatus2</source>
         <translation>Inverter on off status 2</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="36" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="36" />
         <source>US_OutsideOutputSwitch</source>
         <translation>Outside output switch</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="37" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="37" />
         <source>US_ExternalBypassSwitch</source>
         <translation>External bypass switch</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="38" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="38" />
         <source>US_ManualBypassSwitch</source>
         <translation>Manual bypass switch</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="39" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="39" />
         <source>US_OutputSwitch</source>
         <translation>Output switch</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="40" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="40" />
         <source>US_BypassSwitch</source>
         <translation>Bypass switch</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="41" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="41" />
         <source>US_NegativeBoostCharge</source>
         <translation>Negative boost charge</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="42" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="42" />
         <source>US_PositiveBoostCharge</source>
         <translation>Positive boost charge</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="43" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="43" />
         <source>US_BatteryCharge</source>
         <translation>Battery charge</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="44" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="44" />
         <source>US_BatteryTest</source>
         <translation>Battery test</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="45" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="45" />
         <source>US_InputSupplyPowerMode</source>
         <translation>Input supply power mode</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="46" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="46" />
         <source>US_InputSupplyPowerStatus</source>
         <translation>Input supply power status</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="47" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="47" />
         <source>US_RectifierOverCurrent</source>
         <translation>Rectifier over current</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="48" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="48" />
         <source>US_EmergencyPowerOffActive</source>
         <translation>Emergency power off active</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="49" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="49" />
         <source>US_RectifierStatus</source>
         <translation>Rectifier status</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="50" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="50" />
         <source>US_InputSwitch</source>
         <translation>Input switch</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="51" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="51" />
         <source>UA_DcBusVoltAbnormal</source>
         <translation>DC bus voltage abnormal</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="52" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="52" />
         <source>UA_FeedbackProtection</source>
         <translation>Feedback protection</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="53" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="53" />
         <source>UA_BypassOverCurrent</source>
         <translation>Bypass over current</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="54" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="54" />
         <source>UA_DcComponentOverlimit</source>
         <translation>DC component overlimit</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="55" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="55" />
         <source>UA_ParallelOverload</source>
         <translation>Parallel overload</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="56" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="56" />
         <source>UA_Overload</source>
         <translation>Overload</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="57" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="57" />
         <source>UA_InvertorInvalid</source>
         <translation>Inverter invalid</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="58" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="58" />
         <source>UA_InitFault</source>
         <translation>Init fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="59" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="59" />
         <source>UA_LoadBusNotSync</source>
         <translation>Load bus not sync</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="60" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="60" />
         <source>UA_ParallelRelayFault</source>
         <translation>Parallel relay fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="61" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="61" />
         <source>UA_CableConnectionError</source>
         <translation>Cable connection error</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="62" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="62" />
         <source>UA_FuseBroken</source>
         <translation>Fuse broken</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="63" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="63" />
         <source>UA_IgbtOverCurrent</source>
         <translation>IGBT over current</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="64" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="64" />
         <source>UA_BypassNotAvailable</source>
         <translation>Bypass not available</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="65" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="65" />
         <source>UA_BypassUnableToTrace</source>
         <translation>Bypass unable to trace</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="66" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="66" />
         <source>UA_SystemNotSync</source>
         <translation>System not sync</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="67" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="67" />
         <source>UA_BypassSiteWiringFault</source>
         <translation>Bypass site wiring fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="68" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="68" />
         <source>UA_ParallelLoadSharingFault</source>
         <translation>Parallel load sharing fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="69" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="69" />
         <source>UA_CanCommunicationFault</source>
         <translation>CAN communication fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="70" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="70" />
         <source>UA_BypassThyristorBroken</source>
         <translation>Bypass thyristor broken</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="71" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="71" />
         <source>UA_BypassThyristorShorted</source>
         <translation>Bypass thyristor shorted</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="72" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="72" />
         <source>UA_InvertorThyristorBroken</source>
         <translation>Inverter thyristor broken</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="73" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="73" />
         <source>UA_InvertorThyristorShorted</source>
         <translation>Inverter thyristor shorted</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="74" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="74" />
         <source>UA_InvertorIgbtBridgeShorted</source>
         <translation>Inverter IGBT bridge shorted</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="75" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="75" />
         <source>UA_InvertorFault</source>
         <translation>Inverter fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="76" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="76" />
         <source>UA_MainsVoltAbnormal</source>
         <translation>Mains voltage abnormal</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="77" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="77" />
         <source>UA_MainsFreqAbnormal</source>
         <translation>Mains frequency abnormal</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="78" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="78" />
         <source>UA_BatteryLowPrewarning</source>
         <translation>Battery low prewarning</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="79" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="79" />
         <source>UA_BatteryOverVoltage</source>
         <translation>Battery over voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="80" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="80" />
         <source>UA_BatteryUnderVoltage</source>
         <translation>Battery under voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="81" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="81" />
         <source>UA_PositiveBatteryChargerFault</source>
         <translation>Positive battery charger fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="82" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="82" />
         <source>UA_NegativeBatteryChargerFault</source>
         <translation>Negative battery charger fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="83" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="83" />
         <source>UA_NoBattery</source>
         <translation>No battery</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="84" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="84" />
         <source>UA_BatteryReverse</source>
         <translation>Battery reverse</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="85" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="85" />
         <source>UA_InputNeutralLineMissing</source>
         <translation>Input neutral line missing</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="86" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="86" />
         <source>UA_SoftStartFailed</source>
         <translation>Soft start failed</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="87" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="87" />
         <source>UA_MainsSiteWiringFault</source>
         <translation>Mains site wiring fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="88" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="88" />
         <source>UA_DcBusUnbalance</source>
         <translation>DC bus unbalance</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="89" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="89" />
         <source>UA_DcBusBelowVoltage</source>
         <translation>DC bus below voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="90" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="90" />
         <source>UA_DcBusOverVoltage</source>
         <translation>DC bus over voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="91" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="91" />
         <source>UA_FanPowerFault</source>
         <translation>Fan power fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="92" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="92" />
         <source>UA_FanFault</source>
         <translation>Fan fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="93" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="93" />
         <source>UA_ChargeThyristorFault</source>
         <translation>Charge thyristor fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="94" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="94" />
         <source>UA_DischargeThyristorFault</source>
         <translation>Discharge thyristor fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="95" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="95" />
         <source>UA_InputThyristorFault</source>
         <translation>Input thyristor fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="96" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="96" />
         <source>UA_AuxiliaryPower2Fault</source>
         <translation>Auxiliary power 2 fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="97" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="97" />
         <source>UA_AuxiliaryPower1Fault</source>
         <translation>Auxiliary power 1 fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="98" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="98" />
         <source>UA_RectifierOverCurrent</source>
         <translation>Rectifier over current</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="99" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="99" />
         <source>UA_InvertorOverTemperature</source>
         <translation>Inverter over temperature</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="100" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="100" />
         <source>UA_RectifierOverTemperature</source>
         <translation>Rectifier over temperature</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="101" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="101" />
         <source>UA_RectifierFault</source>
         <translation>Rectifier fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="102" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="102" />
         <source>MS_SupportCalculated</source>
         <translation>Support calculated</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="103" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="103" />
         <source>MS_ChargeRateCalculated</source>
         <translation>Charge rate calculated</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="104" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="104" />
         <source>MS_SequenceCodeUnregistered</source>
         <translation>Sequence code unregistered</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="105" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="105" />
         <source>MS_BatteryMonitorConnected</source>
         <translation>Battery monitor connected</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="106" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="106" />
         <source>MS_ThunderProtect</source>
         <translation>Thunder protect</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="107" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="107" />
         <source>MS_TimeToBatteryTesting</source>
         <translation>Time to battery testing</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="108" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="108" />
         <source>MS_TimeToTurnOff</source>
         <translation>Time to turn off</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="109" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="109" />
         <source>MS_TimeToTurnOn</source>
         <translation>Time to turn on</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="110" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="110" />
         <source>MS_ShutdownDueBatteryLowCharge</source>
         <translation>Shutdown due battery low charge</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="111" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="111" />
         <source>MS_Dynamotor</source>
         <translation>Dynamotor</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="112" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="112" />
         <source>MA_OverMaintenanceTime</source>
         <translation>Over maintenance time</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="113" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="113" />
         <source>MA_MachineTypeSettingFault</source>
         <translation>Machine type setting fault</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="114" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="114" />
         <source>MA_SmogAlarm</source>
         <translation>Smog alarm</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="115" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="115" />
         <source>MA_FireAlarm</source>
         <translation>Fire alarm</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="116" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="116" />
         <source>MA_BatteryUnderVoltage</source>
         <translation>Battery under voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="117" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="117" />
         <source>MA_BatteryOverVoltage</source>
         <translation>Battery over voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="118" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="118" />
         <source>MA_BatteryOverTemperature</source>
         <translation>Battery over temperature</translation>
     </message>
     <message>
-        <location filename="../app/records/EventVocabulary.cpp" line="119" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="119" />
         <source>MA_BatteryFault</source>
         <translation>Battery fault</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="29" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="29" />
         <source>DateTime</source>
         <translation>Date and time</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="30" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="30" />
         <source>DeviceAddress</source>
         <translation>Device address</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="31" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="31" />
         <source>LogEvent</source>
         <translation>Event</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="32" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="32" />
         <source>EventStatus</source>
         <translation>Status</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="36" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="36" />
         <source>DateTime</source>
         <comment>short</comment>
         <translation>Date and time</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="36" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="36" />
         <source>Address</source>
         <comment>short</comment>
         <translation>Address</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="37" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="37" />
         <source>InVoltA</source>
         <comment>short</comment>
         <translation>Input A, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="37" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="37" />
         <source>InVoltB</source>
         <comment>short</comment>
         <translation>Input B, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="38" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="38" />
         <source>InVoltC</source>
         <comment>short</comment>
         <translation>Input C, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="38" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="38" />
         <source>OutVoltA</source>
         <comment>short</comment>
         <translation>Output A, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="39" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="39" />
         <source>OutVoltB</source>
         <comment>short</comment>
         <translation>Output B, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="39" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="39" />
         <source>OutVoltC</source>
         <comment>short</comment>
         <translation>Output C, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="40" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="40" />
         <source>OutLoadA</source>
         <comment>short</comment>
         <translation>Load A, %</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="40" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="40" />
         <source>OutLoadB</source>
         <comment>short</comment>
         <translation>Load B, %</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="41" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="41" />
         <source>OutLoadC</source>
         <comment>short</comment>
         <translation>Load C, %</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="41" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="41" />
         <source>OutFreq</source>
         <comment>short</comment>
         <translation>Frequency, Hz</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="42" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="42" />
         <source>AccVolt</source>
         <comment>short</comment>
         <translation>Battery, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="42" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="42" />
         <source>ChrgLevel</source>
         <comment>short</comment>
         <translation>Charge, %</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="43" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="43" />
         <source>BackupTime</source>
         <comment>short</comment>
         <translation>Backup, min</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="47" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="47" />
         <source>DateTime</source>
         <comment>long</comment>
         <translation>Date and time</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="48" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="48" />
         <source>DeviceAddress</source>
         <comment>long</comment>
         <translation>Device address</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="49" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="49" />
         <source>InVoltageA, V</source>
         <comment>long</comment>
         <translation>Input voltage a, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="50" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="50" />
         <source>InVoltageB, V</source>
         <comment>long</comment>
         <translation>Input voltage b, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="51" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="51" />
         <source>InVoltageC, V</source>
         <comment>long</comment>
         <translation>Input voltage c, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="52" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="52" />
         <source>OutVoltageA, V</source>
         <comment>long</comment>
         <translation>Output voltage a, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="53" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="53" />
         <source>OutVoltageB, V</source>
         <comment>long</comment>
         <translation>Output voltage b, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="54" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="54" />
         <source>OutVoltageC, V</source>
         <comment>long</comment>
         <translation>Output voltage c, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="55" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="55" />
         <source>OutLoadA, %</source>
         <comment>long</comment>
         <translation>Output load a, %</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="56" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="56" />
         <source>OutLoadB, %</source>
         <comment>long</comment>
         <translation>Output load b, %</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="57" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="57" />
         <source>OutLoadC, %</source>
         <comment>long</comment>
         <translation>Output load c, %</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="58" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="58" />
         <source>OutFrequency, Hz</source>
         <comment>long</comment>
         <translation>Output frequency, Hz</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="59" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="59" />
         <source>AccVoltage, V</source>
         <comment>long</comment>
         <translation>Battery voltage, V</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="60" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="60" />
         <source>ChargeLevel, %</source>
         <comment>long</comment>
         <translation>Charge level, %</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="61" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="61" />
         <source>BackupTime, minutes</source>
         <comment>long</comment>
         <translation>Backup time, minutes</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="68" />
-        <location filename="../app/records/LogUtils.cpp" line="102" />
-        <location filename="../app/records/LogUtils.cpp" line="114" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="68" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="102" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="114" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="110" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="110" />
         <source>Recover</source>
         <translation>Recovered</translation>
     </message>
     <message>
-        <location filename="../app/records/LogUtils.cpp" line="112" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="112" />
         <source>Occur</source>
         <translation>Occurred</translation>
     </message>
@@ -1074,397 +1074,397 @@
 <context>
     <name>MirroxEnums</name>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="12" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="12" />
         <source>Initialization</source>
         <translation>Initialization</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="12" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="12" />
         <source>Waiting</source>
         <translation>Waiting</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="13" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="13" />
         <source>NoOutput</source>
         <translation>No output</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="13" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="13" />
         <source>Bypass</source>
         <translation>Bypass</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="14" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="14" />
         <source>Online</source>
         <translation>Online</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="14" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="14" />
         <source>AccMode</source>
         <translation>Battery mode</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="15" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="15" />
         <source>AccTest</source>
         <translation>Battery test</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="15" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="15" />
         <source>StartInvertor</source>
         <translation>Start inverter</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="16" />
-        <location filename="../app/records/MirroxEnums.cpp" line="21" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="16" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="21" />
         <source>PowerSavingMode</source>
         <translation>Power saving mode</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="16" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="16" />
         <source>EmergencyPowerOff</source>
         <translation>Emergency power off</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="17" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="17" />
         <source>ServiceBypass</source>
         <translation>Service bypass</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="17" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="17" />
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="21" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="21" />
         <source>Single</source>
         <translation>Single</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="22" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="22" />
         <source>Primary</source>
         <translation>Primary</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="22" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="22" />
         <source>Secondary</source>
         <translation>Secondary</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="23" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="23" />
         <source>Parallel</source>
         <translation>Parallel</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="23" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="23" />
         <source>Test</source>
         <translation>Test</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="24" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="24" />
         <source>Service</source>
         <translation>Service</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="24" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="24" />
         <source>Training</source>
         <translation>Training</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="29" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="29" />
         <source>DcBusVoltAbnormal</source>
         <translation>DC bus voltage abnormal</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="30" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="30" />
         <source>FeedbackProtection</source>
         <translation>Feedback protection</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="31" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="31" />
         <source>BypassOverCurrent</source>
         <translation>Bypass over current</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="32" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="32" />
         <source>DcComponentOverlimit</source>
         <translation>DC component overlimit</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="33" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="33" />
         <source>ParallelOverload</source>
         <translation>Parallel overload</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="34" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="34" />
         <source>Overload</source>
         <translation>Overload</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="35" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="35" />
         <source>InvertorInvalid</source>
         <translation>Inverter invalid</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="36" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="36" />
         <source>InitFault</source>
         <translation>Init fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="37" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="37" />
         <source>LoadBusNotSync</source>
         <translation>Load bus not sync</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="38" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="38" />
         <source>ParallelRelayFault</source>
         <translation>Parallel relay fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="39" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="39" />
         <source>CableConnectionError</source>
         <translation>Cable connection error</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="40" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="40" />
         <source>FuseBroken</source>
         <translation>Fuse broken</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="41" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="41" />
         <source>IgbtOverCurrent</source>
         <translation>IGBT over current</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="42" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="42" />
         <source>BypassNotAvailable</source>
         <translation>Bypass not available</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="43" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="43" />
         <source>BypassUnableToTrace</source>
         <translation>Bypass unable to trace</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="44" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="44" />
         <source>SystemNotSync</source>
         <translation>System not sync</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="45" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="45" />
         <source>BypassSiteWiringFault</source>
         <translation>Bypass site wiring fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="46" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="46" />
         <source>ParallelLoadSharingFault</source>
         <translation>Parallel load sharing fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="47" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="47" />
         <source>CanCommunicationFault</source>
         <translation>CAN communication fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="48" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="48" />
         <source>BypassThyristorBroken</source>
         <translation>Bypass thyristor broken</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="49" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="49" />
         <source>BypassThyristorShorted</source>
         <translation>Bypass thyristor shorted</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="50" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="50" />
         <source>InvertorThyristorBroken</source>
         <translation>Inverter thyristor broken</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="51" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="51" />
         <source>InvertorThyristorShorted</source>
         <translation>Inverter thyristor shorted</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="52" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="52" />
         <source>InvertorIgbtBridgeShorted</source>
         <translation>Inverter IGBT bridge shorted</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="53" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="53" />
         <source>InvertorFault</source>
         <translation>Inverter fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="54" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="54" />
         <source>MainsVoltAbnormal</source>
         <translation>Mains voltage abnormal</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="55" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="55" />
         <source>MainsFreqAbnormal</source>
         <translation>Mains frequency abnormal</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="56" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="56" />
         <source>BatteryLowPrewarning</source>
         <translation>Battery low prewarning</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="57" />
-        <location filename="../app/records/MirroxEnums.cpp" line="85" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="57" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="85" />
         <source>BatteryOverVoltage</source>
         <translation>Battery over voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="58" />
-        <location filename="../app/records/MirroxEnums.cpp" line="84" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="58" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="84" />
         <source>BatteryUnderVoltage</source>
         <translation>Battery under voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="59" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="59" />
         <source>PositiveBatteryChargerFault</source>
         <translation>Positive battery charger fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="60" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="60" />
         <source>NegativeBatteryChargerFault</source>
         <translation>Negative battery charger fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="61" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="61" />
         <source>NoBattery</source>
         <translation>No battery</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="62" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="62" />
         <source>BatteryReverse</source>
         <translation>Battery reverse</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="63" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="63" />
         <source>InputNeutralLineMissing</source>
         <translation>Input neutral line missing</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="64" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="64" />
         <source>SoftStartFailed</source>
         <translation>Soft start failed</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="65" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="65" />
         <source>MainsSiteWiringFault</source>
         <translation>Mains site wiring fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="66" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="66" />
         <source>DcBusUnbalance</source>
         <translation>DC bus unbalance</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="67" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="67" />
         <source>DcBusBelowVoltage</source>
         <translation>DC bus below voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="68" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="68" />
         <source>DcBusOverVoltage</source>
         <translation>DC bus over voltage</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="69" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="69" />
         <source>FanPowerFault</source>
         <translation>Fan power fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="70" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="70" />
         <source>FanFault</source>
         <translation>Fan fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="71" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="71" />
         <source>ChargeThyristorFault</source>
         <translation>Charge thyristor fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="72" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="72" />
         <source>DischargeThyristorFault</source>
         <translation>Discharge thyristor fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="73" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="73" />
         <source>InputThyristorFault</source>
         <translation>Input thyristor fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="74" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="74" />
         <source>AuxiliaryPower2Fault</source>
         <translation>Auxiliary power 2 fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="75" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="75" />
         <source>AuxiliaryPower1Fault</source>
         <translation>Auxiliary power 1 fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="76" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="76" />
         <source>RectifierOverCurrent</source>
         <translation>Rectifier over current</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="77" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="77" />
         <source>InvertorOverTemperature</source>
         <translation>Inverter over temperature</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="78" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="78" />
         <source>RectifierOverTemperature</source>
         <translation>Rectifier over temperature</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="79" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="79" />
         <source>RectifierFault</source>
         <translation>Rectifier fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="80" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="80" />
         <source>OverMaintenanceTime</source>
         <translation>Over maintenance time</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="81" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="81" />
         <source>MachineTypeSettingFault</source>
         <translation>Machine type setting fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="82" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="82" />
         <source>SmogAlarm</source>
         <translation>Smog alarm</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="83" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="83" />
         <source>FireAlarm</source>
         <translation>Fire alarm</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="86" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="86" />
         <source>BatteryOverTemperature</source>
         <translation>Battery over temperature</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="87" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="87" />
         <source>BatteryFault</source>
         <translation>Battery fault</translation>
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="102" />
-        <location filename="../app/records/MirroxEnums.cpp" line="135" />
-        <location filename="../app/records/MirroxEnums.cpp" line="168" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="102" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="135" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="168" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/MirroxEnums.cpp" line="134" />
+        <location filename="../monitoring/records/MirroxEnums.cpp" line="134" />
         <source>NoConnection</source>
         <translation>No connection</translation>
     </message>
@@ -1472,13 +1472,13 @@
 <context>
     <name>ModbusDataBufferBase</name>
     <message>
-        <location filename="../app/modbus/ModbusDataBufferBase.cpp" line="61" />
-        <location filename="../app/modbus/ModbusModule.cpp" line="161" />
+        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="61" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="161" />
         <source>device #%1, %2: data did not update</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusDataBufferBase.cpp" line="81" />
+        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="81" />
         <source>device #%1, %2: data expired</source>
         <translation type="unfinished" />
     </message>
@@ -1486,8 +1486,8 @@
 <context>
     <name>ModbusModule</name>
     <message>
-        <location filename="../app/modbus/ModbusModule.cpp" line="149" />
-        <location filename="../app/modbus/ModbusModule.cpp" line="206" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="149" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="206" />
         <source>Wrong controllerParameter</source>
         <translation type="unfinished" />
     </message>
@@ -1495,62 +1495,62 @@
 <context>
     <name>ModbusWorker</name>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="21" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="21" />
         <source>Server id mismatch error: request id %1, reply id %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="27" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="27" />
         <source>Control sum error</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="32" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="32" />
         <source>Controller returns error %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="36" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="36" />
         <source>Function code mismatch error: request function %1, reply function %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="44" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="44" />
         <source>Write echo mismatch error: request %1, reply %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusReply.cpp" line="54" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="54" />
         <source>Byte count mismatch error: %1 bytes asked, reply with %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="146" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="146" />
         <source>verify connect content</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="160" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="160" />
         <source>Wrong connectionType %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="175" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="175" />
         <source>Can't open %1 (%2), error %3 : %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="286" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="286" />
         <source>Wrong connection type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="308" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="308" />
         <source>Expired on write into device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/modbus/ModbusWorker.cpp" line="317" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="317" />
         <source>Expired on waiting answer from device</source>
         <translation type="unfinished" />
     </message>
@@ -1558,97 +1558,97 @@
 <context>
     <name>MonitorCommandLine</name>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="29" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="29" />
         <source>Polls the UPS units listed in the settings file on a Modbus RTU serial bus without a window: logs their events and measurements, and tells alerts on standard error and to the notify command.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="34" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="34" />
         <source>The serial port of the bus, e.g. /dev/ttyUSB0.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="35" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="35" />
         <source>The bus's baud rate (default 9600).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="37" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="37" />
         <source>The folder of the settings file and the logs (default: the desktop program's data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="39" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="39" />
         <source>The settings file (default: config.ini in the data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="42" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="42" />
         <source>Lists the device at this address (1-247) in the settings file, with an optional name; may be given more than once. Without --port, the program exits after editing the list.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="45" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="45" />
         <source>Searches the bus at these addresses and lists every device that answers.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="47" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="47" />
         <source>Seconds between polling ticks (1-3600, default 5).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="50" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="50" />
         <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493), instead of the settings file's NutServer/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="54" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="54" />
         <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="75" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="75" />
         <source>Unexpected argument "%1".</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="82" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="82" />
         <source>Baud rate "%1" is not a rate a serial port has.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="88" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="88" />
         <source>Interval "%1" is not a number of seconds from 1 to 3600.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="99" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="99" />
         <source>The settings file %1 cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="106" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="106" />
         <source>Device "%1": the address must be a number from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="116" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="116" />
         <source>Search range "%1" is not FROM-TO with addresses from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="125" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="125" />
         <source>--nut-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="131" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="131" />
         <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorCommandLine.cpp" line="138" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="138" />
         <source>No serial port given: use --port NAME.</source>
         <translation type="unfinished" />
     </message>
@@ -1656,33 +1656,33 @@
 <context>
     <name>MonitorService</name>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="44" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="48" />
         <source>Connection to %1 lost; trying to reconnect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="47" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="51" />
         <source>Connection to %1 restored</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="55" />
-        <location filename="../app/monitor/MonitorService.cpp" line="115" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="59" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="104" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="57" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="61" />
         <source>Device %1 listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="68" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="72" />
         <source>Network UPS Tools server listening on %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/monitor/MonitorService.cpp" line="98" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="88" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -1690,12 +1690,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="117" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="106" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/monitor/MonitorService.cpp" line="121" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="110" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -1703,12 +1703,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="125" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="114" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/monitor/MonitorService.cpp" line="133" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="123" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
@@ -1741,27 +1741,27 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="48" />
+        <location filename="../app/shell/MwDesktop.cpp" line="49" />
         <source>Mi&amp;nimize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="49" />
+        <location filename="../app/shell/MwDesktop.cpp" line="50" />
         <source>Ma&amp;ximize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="50" />
+        <location filename="../app/shell/MwDesktop.cpp" line="51" />
         <source>&amp;Restore</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="51" />
+        <location filename="../app/shell/MwDesktop.cpp" line="52" />
         <source>&amp;Quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="133" />
+        <location filename="../app/shell/MwDesktop.cpp" line="134" />
         <source>Still monitoring; Quit in this icon's menu ends the program.</source>
         <translation type="unfinished" />
     </message>
@@ -1769,32 +1769,32 @@
 <context>
     <name>NotifyCommand</name>
     <message>
-        <location filename="../app/devices/NotifyCommand.cpp" line="27" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="27" />
         <source>Notify command "%1" is empty</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NotifyCommand.cpp" line="32" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="32" />
         <source>Notify command "%1" is not an absolute path; it is not run</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NotifyCommand.cpp" line="36" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="36" />
         <source>Notify command "%1" is not an executable file; it is not run</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NotifyCommand.cpp" line="66" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="66" />
         <source>Notify command %1 is too slow: alerts were not passed to it</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NotifyCommand.cpp" line="97" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="97" />
         <source>it could not be started: %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/NotifyCommand.cpp" line="102" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="102" />
         <source>it did not end in %n second(s) and was stopped</source>
         <translation>
             <numerusform>it did not end in %n second and was stopped</numerusform>
@@ -1802,17 +1802,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/NotifyCommand.cpp" line="104" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="104" />
         <source>it crashed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NotifyCommand.cpp" line="106" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="106" />
         <source>it exited with status %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NotifyCommand.cpp" line="138" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="138" />
         <source>Notify command %1 failed: %2</source>
         <translation type="unfinished" />
     </message>
@@ -1820,25 +1820,44 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../app/devices/NutDeviceSource.cpp" line="271" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="267" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NutDeviceSource.cpp" line="276" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="272" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/NutDeviceSource.cpp" line="285" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="281" />
         <source>unknown command %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>NutUserSettings</name>
+    <message>
+        <location filename="../monitoring/nut/NutUserSettings.cpp" line="42" />
+        <source>Network UPS Tools user "%1" left out: a name is letters, digits, dots, dashes and underscores.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/nut/NutUserSettings.cpp" line="50" />
+        <source>Network UPS Tools user "%1" left out: no password.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/nut/NutUserSettings.cpp" line="65" />
+        <source>Network UPS Tools user "%1": Upsmon is primary or secondary, not "%2"; the user may not log in.</source>
         <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>ParameterLogRecord</name>
     <message>
-        <location filename="../app/records/ParameterLogRecord.cpp" line="159" />
+        <location filename="../monitoring/records/ParameterLogRecord.cpp" line="183" />
+        <location filename="../monitoring/records/ParameterLogRecord.cpp" line="202" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
@@ -1846,37 +1865,37 @@
 <context>
     <name>PasswordPrompt</name>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="49" />
+        <location filename="../monitoring/startup/PasswordPrompt.cpp" line="49" />
         <source>No password given; nothing was stored.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="53" />
+        <location filename="../monitoring/startup/PasswordPrompt.cpp" line="53" />
         <source>Repeat it: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="55" />
+        <location filename="../monitoring/startup/PasswordPrompt.cpp" line="55" />
         <source>The passwords differ; nothing was stored.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="66" />
+        <location filename="../monitoring/startup/PasswordPrompt.cpp" line="66" />
         <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="75" />
+        <location filename="../monitoring/startup/PasswordPrompt.cpp" line="75" />
         <source>New Network UPS Tools password of %1: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="82" />
+        <location filename="../monitoring/startup/PasswordPrompt.cpp" line="82" />
         <source>The password could not be stored in %1.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/PasswordPrompt.cpp" line="87" />
+        <location filename="../monitoring/startup/PasswordPrompt.cpp" line="87" />
         <source>The password of %1 was stored. Give the user a role (Users\%1\Upsmon) or instant commands (Users\%1\InstantCommands) in the NutServer group.</source>
         <translation type="unfinished" />
     </message>
@@ -1884,7 +1903,7 @@
 <context>
     <name>SerialPorts</name>
     <message>
-        <location filename="../app/modbus/SerialPorts.cpp" line="33" />
+        <location filename="../monitoring/modbus/SerialPorts.cpp" line="33" />
         <source>Your user may not use %1: add it to the group "%2" (sudo usermod -aG %2 $USER), then log out and in again.</source>
         <translation type="unfinished" />
     </message>
@@ -1975,42 +1994,41 @@
     </message>
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="75" />
-        <location filename="../app/shell/WdgConnection.cpp" line="58" />
-        <location filename="../app/shell/WdgConnection.cpp" line="163" />
+        <location filename="../app/shell/WdgConnection.cpp" line="65" />
+        <location filename="../app/shell/WdgConnection.cpp" line="132" />
         <source>Connect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="60" />
-        <location filename="../app/shell/WdgConnection.cpp" line="165" />
+        <location filename="../app/shell/WdgConnection.cpp" line="67" />
+        <location filename="../app/shell/WdgConnection.cpp" line="134" />
         <source>Disconnected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="81" />
+        <location filename="../app/shell/WdgConnection.cpp" line="50" />
         <source>Connection lost. Trying to reconnect...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="86" />
-        <location filename="../app/shell/WdgConnection.cpp" line="158" />
+        <location filename="../app/shell/WdgConnection.cpp" line="127" />
         <source>Connected to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="108" />
-        <location filename="../app/shell/WdgConnection.cpp" line="109" />
+        <location filename="../app/shell/WdgConnection.cpp" line="110" />
+        <location filename="../app/shell/WdgConnection.cpp" line="111" />
         <source>Connecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="134" />
-        <location filename="../app/shell/WdgConnection.cpp" line="135" />
+        <location filename="../app/shell/WdgConnection.cpp" line="118" />
+        <location filename="../app/shell/WdgConnection.cpp" line="119" />
         <source>Disconnecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="156" />
+        <location filename="../app/shell/WdgConnection.cpp" line="125" />
         <source>Disconnect</source>
         <translation type="unfinished" />
     </message>
@@ -2064,8 +2082,8 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="73" />
-        <location filename="../app/pages/WdgControl.cpp" line="67" />
-        <location filename="../app/pages/WdgControl.cpp" line="204" />
+        <location filename="../app/pages/WdgControl.cpp" line="62" />
+        <location filename="../app/pages/WdgControl.cpp" line="199" />
         <source>Turn on/off invertor</source>
         <translation type="unfinished" />
     </message>
@@ -2081,62 +2099,62 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="102" />
-        <location filename="../app/pages/WdgControl.cpp" line="92" />
+        <location filename="../app/pages/WdgControl.cpp" line="87" />
         <source>Start battery test</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="40" />
+        <location filename="../app/pages/WdgControl.cpp" line="35" />
         <source>Set the working mode of %1 to "%2"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="48" />
+        <location filename="../app/pages/WdgControl.cpp" line="43" />
         <source>Turn off the inverter of %1? Its load loses the inverter's supply.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="50" />
+        <location filename="../app/pages/WdgControl.cpp" line="45" />
         <source>Turn on the inverter of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="55" />
+        <location filename="../app/pages/WdgControl.cpp" line="50" />
         <source>Stop the battery test of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="59" />
+        <location filename="../app/pages/WdgControl.cpp" line="54" />
         <source>Start a %1-second battery test on %2?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="92" />
+        <location filename="../app/pages/WdgControl.cpp" line="87" />
         <source>Stop battery test</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="109" />
+        <location filename="../app/pages/WdgControl.cpp" line="104" />
         <source>No connection</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="121" />
+        <location filename="../app/pages/WdgControl.cpp" line="116" />
         <source>Turn off invertor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="121" />
+        <location filename="../app/pages/WdgControl.cpp" line="116" />
         <source>Turn on invertor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="153" />
+        <location filename="../app/pages/WdgControl.cpp" line="148" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="181" />
+        <location filename="../app/pages/WdgControl.cpp" line="176" />
         <source>%1: %2 failed: %3</source>
         <translation type="unfinished" />
     </message>
@@ -2160,7 +2178,7 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="57" />
-        <location filename="../app/devices/WdgDevices.cpp" line="184" />
+        <location filename="../app/devices/WdgDevices.cpp" line="186" />
         <source>Search</source>
         <translation type="unfinished" />
     </message>
@@ -2181,69 +2199,69 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="119" />
-        <location filename="../app/devices/WdgDevices.cpp" line="283" />
+        <location filename="../app/devices/WdgDevices.cpp" line="285" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="126" />
-        <location filename="../app/devices/WdgDevices.cpp" line="296" />
+        <location filename="../app/devices/WdgDevices.cpp" line="298" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="133" />
-        <location filename="../app/devices/WdgDevices.cpp" line="309" />
+        <location filename="../app/devices/WdgDevices.cpp" line="311" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="144" />
-        <location filename="../app/devices/WdgDevices.cpp" line="206" />
+        <location filename="../app/devices/WdgDevices.cpp" line="208" />
         <source>Search devices...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="152" />
-        <location filename="../app/devices/WdgDevices.cpp" line="207" />
-        <location filename="../app/devices/WdgDevices.cpp" line="254" />
+        <location filename="../app/devices/WdgDevices.cpp" line="209" />
+        <location filename="../app/devices/WdgDevices.cpp" line="256" />
         <source>Add new device...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="160" />
-        <location filename="../app/devices/WdgDevices.cpp" line="208" />
+        <location filename="../app/devices/WdgDevices.cpp" line="210" />
         <source>Edit list...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="60" />
+        <location filename="../app/devices/WdgDevices.cpp" line="61" />
         <source>Device 1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="156" />
+        <location filename="../app/devices/WdgDevices.cpp" line="158" />
         <source>Searching...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="160" />
+        <location filename="../app/devices/WdgDevices.cpp" line="162" />
         <source>%v of %m probes ended</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="64" />
-        <location filename="../app/devices/WdgDevices.cpp" line="165" />
+        <location filename="../app/devices/WdgDevices.cpp" line="65" />
+        <location filename="../app/devices/WdgDevices.cpp" line="167" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="178" />
+        <location filename="../app/devices/WdgDevices.cpp" line="180" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="180" />
+        <location filename="../app/devices/WdgDevices.cpp" line="182" />
         <source>Search completed: %n device(s) found</source>
         <translation>
             <numerusform>Search completed: %n device found</numerusform>
@@ -2251,27 +2269,27 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="200" />
+        <location filename="../app/devices/WdgDevices.cpp" line="202" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="255" />
+        <location filename="../app/devices/WdgDevices.cpp" line="257" />
         <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="283" />
+        <location filename="../app/devices/WdgDevices.cpp" line="285" />
         <source>Move %1 one place to the left?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="296" />
+        <location filename="../app/devices/WdgDevices.cpp" line="298" />
         <source>Move %1 one place to the right?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="310" />
+        <location filename="../app/devices/WdgDevices.cpp" line="312" />
         <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
         <translation type="unfinished" />
     </message>
@@ -2791,47 +2809,47 @@
 <context>
     <name>WdgSchemePaint</name>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="129" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="118" />
         <source>Charge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="131" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="120" />
         <source>Discharge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="138" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="127" />
         <source>Out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="139" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="128" />
         <source>Bypass out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="139" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="128" />
         <source>Invertor out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="159" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="150" />
         <source>Bypass</source>
         <translation type="unfinished">Bypass</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="160" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="151" />
         <source>Source</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="161" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="152" />
         <source>Rectifier</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="162" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="153" />
         <source>Invertor</source>
         <translation type="unfinished" />
     </message>
@@ -2850,7 +2868,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="23" />
-        <location filename="../app/pages/WdgSettings.cpp" line="237" />
+        <location filename="../app/pages/WdgSettings.cpp" line="238" />
         <source>Network UPS Tools server: off</source>
         <translation type="unfinished" />
     </message>
@@ -2976,7 +2994,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="364" />
-        <location filename="../app/pages/WdgSettings.cpp" line="373" />
+        <location filename="../app/pages/WdgSettings.cpp" line="374" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -3042,7 +3060,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="503" />
-        <location filename="../app/pages/WdgSettings.cpp" line="295" />
+        <location filename="../app/pages/WdgSettings.cpp" line="296" />
         <source>Upload into controller</source>
         <translation type="unfinished" />
     </message>
@@ -3062,77 +3080,77 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="76" />
+        <location filename="../app/pages/WdgSettings.cpp" line="77" />
         <source>220 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="76" />
+        <location filename="../app/pages/WdgSettings.cpp" line="77" />
         <source>230 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="76" />
+        <location filename="../app/pages/WdgSettings.cpp" line="77" />
         <source>240 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="77" />
+        <location filename="../app/pages/WdgSettings.cpp" line="78" />
         <source>50 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="77" />
+        <location filename="../app/pages/WdgSettings.cpp" line="78" />
         <source>60 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="80" />
+        <location filename="../app/pages/WdgSettings.cpp" line="81" />
         <source>2 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="80" />
+        <location filename="../app/pages/WdgSettings.cpp" line="81" />
         <source>4 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="80" />
+        <location filename="../app/pages/WdgSettings.cpp" line="81" />
         <source>6 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="80" />
+        <location filename="../app/pages/WdgSettings.cpp" line="81" />
         <source>12 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="87" />
+        <location filename="../app/pages/WdgSettings.cpp" line="88" />
         <source>Module</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="87" />
+        <location filename="../app/pages/WdgSettings.cpp" line="88" />
         <source>Monitor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="91" />
+        <location filename="../app/pages/WdgSettings.cpp" line="92" />
         <source>Setting</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="91" />
+        <location filename="../app/pages/WdgSettings.cpp" line="92" />
         <source>Effective</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="189" />
+        <location filename="../app/pages/WdgSettings.cpp" line="190" />
         <source>Not written: %1 (not read from the device yet; use "Download from controller")</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgSettings.cpp" line="240" />
+        <location filename="../app/pages/WdgSettings.cpp" line="241" />
         <source>Network UPS Tools server: listening on %1, %n client(s)</source>
         <translation>
             <numerusform>Network UPS Tools server: listening on %1, %n client</numerusform>
@@ -3140,29 +3158,29 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="290" />
+        <location filename="../app/pages/WdgSettings.cpp" line="291" />
         <source>%1: %2 → %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="296" />
+        <location filename="../app/pages/WdgSettings.cpp" line="297" />
         <source>Write these settings to %1?
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="313" />
+        <location filename="../app/pages/WdgSettings.cpp" line="314" />
         <source>%1, %2 not written: %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="351" />
+        <location filename="../app/pages/WdgSettings.cpp" line="352" />
         <source>%1, %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="372" />
+        <location filename="../app/pages/WdgSettings.cpp" line="373" />
         <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -3203,42 +3221,42 @@
 <context>
     <name>XmlExportManager</name>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="78" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="78" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="50" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="50" />
         <source>DateTime</source>
         <translation type="unfinished">Date and time</translation>
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="50" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="50" />
         <source>Device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="50" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="50" />
         <source>Event</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="50" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="50" />
         <source>Status</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="72" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="72" />
         <source>cancelled</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/XmlExportManager.cpp" line="96" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="96" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/records/ExportFile.cpp" line="19" />
+        <location filename="../monitoring/records/ExportFile.cpp" line="19" />
         <source>%1 is not a regular file</source>
         <translation type="unfinished" />
     </message>
@@ -3246,8 +3264,8 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../app/monitor/main.cpp" line="36" />
-        <location filename="../app/monitor/main.cpp" line="48" />
+        <location filename="../monitoring/monitor/main.cpp" line="39" />
+        <location filename="../monitoring/monitor/main.cpp" line="51" />
         <source>The data folder %1 cannot be made.</source>
         <translation type="unfinished" />
     </message>

@@ -44,37 +44,37 @@
 <context>
     <name>DlgAbout</name>
     <message>
-        <location filename="../core/widgets/DlgAbout.ui" line="26" />
+        <location filename="../gui/widgets/DlgAbout.ui" line="26" />
         <source>About...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/widgets/DlgAbout.ui" line="67" />
+        <location filename="../gui/widgets/DlgAbout.ui" line="67" />
         <source>System name</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/widgets/DlgAbout.ui" line="79" />
+        <location filename="../gui/widgets/DlgAbout.ui" line="79" />
         <source>Program name</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/widgets/DlgAbout.ui" line="105" />
+        <location filename="../gui/widgets/DlgAbout.ui" line="105" />
         <source>Version</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/widgets/DlgAbout.ui" line="115" />
+        <location filename="../gui/widgets/DlgAbout.ui" line="115" />
         <source>1.0</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/widgets/DlgAbout.ui" line="140" />
+        <location filename="../gui/widgets/DlgAbout.ui" line="140" />
         <source>Rights notice</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/widgets/DlgAbout.ui" line="165" />
+        <location filename="../gui/widgets/DlgAbout.ui" line="165" />
         <source>Close</source>
         <translation type="unfinished" />
     </message>
@@ -82,7 +82,7 @@
 <context>
     <name>MessageHandler</name>
     <message>
-        <location filename="../core/widgets/MessageHandler.cpp" line="14" />
+        <location filename="../core/messages/MessageHandler.cpp" line="8" />
         <source>Disconnected</source>
         <translation type="unfinished" />
     </message>
@@ -144,24 +144,6 @@
     </message>
 </context>
 <context>
-    <name>NutUserList</name>
-    <message>
-        <location filename="../core/nut/NutUserList.cpp" line="53" />
-        <source>Network UPS Tools user "%1" left out: a name is letters, digits, dots, dashes and underscores.</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../core/nut/NutUserList.cpp" line="62" />
-        <source>Network UPS Tools user "%1" left out: no password.</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../core/nut/NutUserList.cpp" line="78" />
-        <source>Network UPS Tools user "%1": Upsmon is primary or secondary, not "%2"; the user may not log in.</source>
-        <translation type="unfinished" />
-    </message>
-</context>
-<context>
     <name>QObject</name>
     <message>
         <location filename="../core/util/Utils.cpp" line="13" />
@@ -172,14 +154,12 @@
 <context>
     <name>SlotManager</name>
     <message>
-        <location filename="../core/params/SlotManager.cpp" line="42" />
-        <location filename="../core/params/SlotManager.cpp" line="291" />
-        <location filename="../core/params/SlotManager.cpp" line="336" />
+        <location filename="../gui/widgets/WidgetBinding.cpp" line="44" />
         <source>Range [%1, %2]</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/params/SlotManager.cpp" line="43" />
+        <location filename="../gui/widgets/WidgetBinding.cpp" line="51" />
         <source>Value %1 is out of range [%2, %3]</source>
         <translation type="unfinished" />
     </message>

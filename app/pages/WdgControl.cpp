@@ -9,17 +9,12 @@
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
+#include "modbus/RegisterBits.h"
 #include "records/CoreManager.h"
 #include "records/MirroxEnums.h"
 
 #include <QListView>
 #include <QPointer>
-
-namespace {
-constexpr uint AccTest = 6;
-constexpr quint64 SupplyByInvertor = quint64(1) << 24;
-constexpr quint64 InvertorFault = quint64(1) << 31;
-} // namespace
 
 WdgControl::WdgControl(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
                        TimeManager *timeManager, CoreManager *coreManager, QWidget *parent)
@@ -88,16 +83,16 @@ void WdgControl::registerAll()
         m_ui->fdCurrentWorkingMode->setText(MirroxEnums::workingModeName(value.toUInt()));
     });
     m_slotManager->registerSetterSlot(Keys::ControllerState, current, [this](int, const QVariant &value) {
-        m_batteryTestRunning = value.toUInt() == AccTest;
+        m_batteryTestRunning = value.toUInt() == ControllerStates::AccTest;
         m_ui->btStartTest->setText(m_batteryTestRunning ? tr("Stop battery test") : tr("Start battery test"));
         updateEnabling();
     });
     m_slotManager->registerSetterSlot(Keys::UpsState, current, [this](int, const QVariant &value) {
-        m_invertorOn = value.toULongLong() & SupplyByInvertor;
+        m_invertorOn = value.toULongLong() & BitMask(UpsStatusBits::UpsSupplyPowerInvertor);
         showInvertor();
     });
     m_slotManager->registerSetterSlot(Keys::UpsAlarm, current, [this](int, const QVariant &value) {
-        m_invertorFault = value.toULongLong() & InvertorFault;
+        m_invertorFault = value.toULongLong() & BitMask(UpsAlarmBits::InvertorFault);
         showInvertor();
     });
     m_timeManager->registerTabOnStart(this, {Keys::InformationGroup, Keys::WorkingMode});

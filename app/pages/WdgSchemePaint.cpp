@@ -1,25 +1,13 @@
 #include "pages/WdgSchemePaint.h"
 
+#include "modbus/RegisterBits.h"
+
 #include <QGridLayout>
 #include <QMovie>
 #include <QPainter>
 #include <QTimer>
 
 namespace {
-
-constexpr quint64 bit(int n)
-{
-    return quint64(1) << n;
-}
-
-// Bits of the UPS state and alarm words.
-constexpr int SupplyByBypass = 23;
-constexpr int SupplyByInvertor = 24;
-constexpr int BatteryCharge = 56;
-constexpr int InputSupplyMode = 58;
-constexpr int InputSwitch = 63;
-constexpr int InvertorFault = 31;
-constexpr int RectifierFault = 63;
 
 const QString GreenLamp = QStringLiteral(":/res/bigGreen.png");
 const QString RedLamp = QStringLiteral(":/res/bigRed.png");
@@ -88,24 +76,25 @@ void WdgSchemePaint::resetUnlessLive()
 
 void WdgSchemePaint::setUpsState(quint64 state)
 {
-    if (!(state & bit(InputSupplyMode)))
+    using namespace UpsStatusBits;
+    if (!(state & BitMask(InputSupplyPowerMode)))
         m_mode = Discharge;
-    else if (state & bit(SupplyByBypass))
-        m_mode = (state & bit(BatteryCharge)) ? BypassCharge : Bypass;
-    else if (state & bit(BatteryCharge))
+    else if (state & BitMask(UpsSupplyPowerBypass))
+        m_mode = (state & BitMask(BatteryCharge)) ? BypassCharge : Bypass;
+    else if (state & BitMask(BatteryCharge))
         m_mode = Charge;
-    else if (state & bit(InputSwitch))
+    else if (state & BitMask(InputSwitch))
         m_mode = Source;
     else
         m_mode = Static;
-    m_invertorOn = state & bit(SupplyByInvertor);
+    m_invertorOn = state & BitMask(UpsSupplyPowerInvertor);
     update();
 }
 
 void WdgSchemePaint::setUpsAlarms(quint64 alarms)
 {
-    m_rectifierFault = alarms & bit(RectifierFault);
-    m_invertorFault = alarms & bit(InvertorFault);
+    m_rectifierFault = alarms & BitMask(UpsAlarmBits::RectifierFault);
+    m_invertorFault = alarms & BitMask(UpsAlarmBits::InvertorFault);
     update();
 }
 

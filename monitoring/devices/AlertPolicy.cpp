@@ -1,5 +1,6 @@
 #include "devices/AlertPolicy.h"
 
+#include "modbus/RegisterBits.h"
 #include "devices/Device.h"
 #include "modbus/KeyUtils.h"
 #include "records/LogUtils.h"
@@ -12,7 +13,7 @@ const QString Group = QStringLiteral("Alerts");
 const QString LowChargeKey = QStringLiteral("LowChargeLevel");
 const QString LowBackupTimeKey = QStringLiteral("LowBackupTime");
 // The alarm that says the mains is gone: told as such, not as one alarm among others.
-constexpr quint64 MainsAlarm = quint64(1) << 38;
+constexpr quint64 MainsAlarm = BitMask(UpsAlarmBits::MainsVoltAbnormal);
 
 // Bits of a word set now and not before, one at a time.
 template <typename Word>
@@ -71,7 +72,7 @@ void AlertPolicy::onValueRead(int address, unsigned long key, const QVariant &va
     DeviceState &device = m_devices[address];
     switch (key) {
     case Keys::ControllerState: {
-        const bool onBattery = quint8(value.toUInt() & 0xFF) == Device::BatteryMode;
+        const bool onBattery = quint8(value.toUInt() & 0xFF) == ControllerStates::AccMode;
         if (onBattery && !device.onBattery)
             raise(address, QStringLiteral("on-battery"), Alert::Severity::Warning, tr("running on battery"));
         else if (!onBattery && device.onBattery)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceField.h"
+#include "modbus/RegisterBits.h"
 #include "params/DeviceBase.h"
 
 #include <QString>
@@ -11,9 +12,7 @@ class Device : public DeviceBase
     Q_OBJECT
 
 public:
-    static constexpr quint8 NoConnection = 254;
-    // The controller state of a unit whose load runs on its battery.
-    static constexpr quint8 BatteryMode = 5;
+    static constexpr quint8 NoConnection = ControllerStates::NoConnection;
 
     Device(int address, const QString &name, QObject *parent = nullptr);
 
@@ -21,7 +20,7 @@ public:
     void setName(const QString &name) { m_name = name; }
     quint8 status() const { return m_status; }
     bool isOnline() const { return m_online; }
-    bool isOnBattery() const { return m_status == BatteryMode; }
+    bool isOnBattery() const { return m_status == ControllerStates::AccMode; }
     bool hasAlarm() const { return m_upsAlarm != 0 || m_monitorAlarm != 0; }
     QString text(DeviceField field) const;
 

@@ -4,19 +4,22 @@
 #include "monitor/SignalWatcher.h"
 #include "startup/CoreObjects.h"
 #include "startup/PasswordPrompt.h"
+#include "startup/Translations.h"
 #include "util/AppInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTextStream>
-
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantrel-monitor"));
     QCoreApplication::setApplicationVersion(AppInfo::Version());
+    // The same words as the desktop program, on standard error and to the notify command.
+    Translations::Install(app, QLocale::system().name());
     QTextStream err(stderr);
 
     MonitorCommandLine options;

@@ -1,5 +1,6 @@
 #include "nut/NutDeviceSource.h"
 
+#include "modbus/RegisterBits.h"
 #include "async/Token.h"
 #include "devices/AlertPolicy.h"
 #include "devices/Device.h"
@@ -14,12 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-// Status and alarm bits the flags are made from.
-constexpr int SupplyByBypass = 23;
-constexpr int BatteryCharging = 56;
-
-enum ControllerState : uint { NoOutput = 2, Bypass = 3, AccTest = 6, EmergencyPowerOff = 9, ServiceBypass = 10 };
 
 const QString TestStart = QStringLiteral("test.battery.start");
 const QString TestStop = QStringLiteral("test.battery.stop");
@@ -131,16 +126,17 @@ QString NutDeviceSource::StatusFlags(uint controllerState, quint64 upsState, boo
 {
     const uint state = controllerState & 0xFF;
     QStringList flags;
-    const bool onBattery = state == Device::BatteryMode;
+    using namespace ControllerStates;
+    const bool onBattery = state == AccMode;
     const bool off = state == NoOutput || state == EmergencyPowerOff;
     flags << (onBattery ? QStringLiteral("OB") : QStringLiteral("OL"));
     if (onBattery)
         flags << QStringLiteral("DISCHRG");
-    else if (upsState & (quint64(1) << BatteryCharging))
+    else if (upsState & BitMask(UpsStatusBits::BatteryCharge))
         flags << QStringLiteral("CHRG");
     if (lowBattery)
         flags << QStringLiteral("LB");
-    if (!off && (state == Bypass || state == ServiceBypass || (upsState & (quint64(1) << SupplyByBypass))))
+    if (!off && (state == Bypass || state == ServiceBypass || (upsState & BitMask(UpsStatusBits::UpsSupplyPowerBypass))))
         flags << QStringLiteral("BYPASS");
     if (off)
         flags << QStringLiteral("OFF");

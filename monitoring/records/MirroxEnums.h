@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/RegisterBits.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,7 +13,7 @@ class MirroxEnums : public QObject
     Q_OBJECT
 
 public:
-    static constexpr uint NoConnection = 254;
+    static constexpr uint NoConnection = ControllerStates::NoConnection;
 
     static QString stateName(uint state);
     static QString upsAlarmName(quint64 flag);

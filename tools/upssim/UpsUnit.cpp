@@ -1,5 +1,7 @@
 #include "UpsUnit.h"
 
+#include "modbus/RegisterBits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,28 +9,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr uint64_t bit(int n)
-{
-    return uint64_t(1) << n;
-}
-
-// Status bits of the UPS state word and alarm bits of the alarm word.
-constexpr int OutputSwitch = 30;
-constexpr int SupplyByInverter = 24;
-constexpr int BatteryCharge = 56;
-constexpr int BatteryTest = 57;
-constexpr int InputSupplyMode = 58;
-constexpr int InputSupplyStatus = 59;
-constexpr int RectifierStatus = 62;
-constexpr int InputSwitch = 63;
-constexpr int MainsVoltAbnormal = 38;
-constexpr int BatteryLowPrewarning = 40;
-constexpr int FanFault = 54;
-constexpr int MonitorBatteryConnected = 9;
-constexpr int MonitorSmogAlarm = 10;
-
-enum ControllerState { NoOutput = 2, Online = 4, AccMode = 5, AccTest = 6 };
 
 uint16_t tenths(double value)
 {
@@ -146,6 +126,9 @@ void UpsUnit::update(Clock::time_point now)
     input(30036) = uint16_t(std::lround(m_charge));
     input(30037) = uint16_t(std::lround(m_charge * 0.6));
 
+    using namespace ControllerStates;
+    using namespace UpsStatusBits;
+    using namespace UpsAlarmBits;
     uint16_t state = Online;
     if (!m_inverterOn)
         state = NoOutput;
@@ -155,31 +138,31 @@ void UpsUnit::update(Clock::time_point now)
         state = AccMode;
     input(30080) = state;
 
-    uint64_t status = bit(OutputSwitch) | bit(RectifierStatus) | bit(InputSwitch);
+    uint64_t status = BitMask(OutputSwitch) | BitMask(RectifierStatus) | BitMask(InputSwitch);
     if (m_inverterOn)
-        status |= bit(SupplyByInverter);
+        status |= BitMask(UpsSupplyPowerInvertor);
     if (!failed)
-        status |= bit(InputSupplyMode) | bit(InputSupplyStatus);
+        status |= BitMask(InputSupplyPowerMode) | BitMask(InputSupplyPowerStatus);
     if (!discharging && m_charge < 100)
-        status |= bit(BatteryCharge);
+        status |= BitMask(BatteryCharge);
     if (testing)
-        status |= bit(BatteryTest);
+        status |= BitMask(BatteryTest);
     setWord64(30081, status);
 
     uint64_t alarms = 0;
     if (failed) {
-        alarms |= bit(MainsVoltAbnormal);
+        alarms |= BitMask(MainsVoltAbnormal);
         if (seconds - m_failureStarted >= 1.0)
-            alarms |= bit(BatteryLowPrewarning);
+            alarms |= BitMask(BatteryLowPrewarning);
     }
     const bool alarmOn = m_scenario.alarmPeriod > 0 && (long(seconds) / m_scenario.alarmPeriod) % 2 == 1;
     if (alarmOn || m_scenario.fanFault)
-        alarms |= bit(FanFault);
+        alarms |= BitMask(FanFault);
     setWord64(30085, alarms);
 
-    input(30089) = uint16_t(bit(MonitorBatteryConnected));
+    input(30089) = uint16_t(BitMask(MonitorStatusBits::BatteryMonitorConnected));
     const bool smog = m_scenario.alarmPeriod > 0 && (long(seconds) / (2 * m_scenario.alarmPeriod)) % 2 == 1;
-    input(30090) = smog ? uint16_t(bit(MonitorSmogAlarm)) : 0;
+    input(30090) = smog ? uint16_t(BitMask(MonitorAlarmBits::SmogAlarm)) : 0;
 }
 
 bool UpsUnit::covers(int functionCode, int firstRegister, int count) const

@@ -77,6 +77,7 @@ private slots:
     void editsTheListWithoutAPort();
     void monitorsLogsAndAlertsAcrossALostPort();
     void serviceUnitIsValid();
+    void alertsReadTheSameInBothPrograms();
 };
 
 void TstMonitor::badInput_data()
@@ -170,7 +171,7 @@ void TstMonitor::monitorsLogsAndAlertsAcrossALostPort()
                   .toUtf8());
 
     Monitor monitor({"--port", link, "--data-dir", data, "--interval", "1"});
-    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connected to %1 at 9600 Bd; 2 device(s) listed").arg(link)),
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connected to %1 at 9600 Bd; 2 devices listed").arg(link)),
                              10000);
     QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("alert warning mains-lost: Reserve (address 3): mains lost")),
                              15000);
@@ -233,6 +234,51 @@ void TstMonitor::serviceUnitIsValid()
     QVERIFY(verify.waitForFinished(60000));
     const QString output = QString::fromUtf8(verify.readAllStandardError() + verify.readAllStandardOutput());
     QVERIFY2(verify.exitCode() == 0 && output.trimmed().isEmpty(), qPrintable(output));
+}
+
+void TstMonitor::alertsReadTheSameInBothPrograms()
+{
+    // Each program on a simulated unit of its own with a fan fault, each telling its alerts to the same kind of
+    // notify command.
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("notify.sh"));
+    writeFile(script, "#!/bin/sh\necho \"$VANTREL_EVENT|$VANTREL_MESSAGE\" >> \"$1\"\n", QFileDevice::ExeOwner);
+    const auto prepare = [&](const QString &name) {
+        const QString data = dir.filePath(name);
+        QDir().mkpath(data);
+        writeFile(data + QStringLiteral("/config.ini"),
+                  QStringLiteral("[Devices]\nDeviceVector=2, Plant floor\n[Notify]\nCommand=%1 %2/notified.txt\n")
+                      .arg(script, data)
+                      .toUtf8());
+        return data;
+    };
+    const QStringList simulatorArguments = {"--units", "2", "--scenario", "fan-fault"};
+    UpsSimulator forMonitor(simulatorArguments);
+    UpsSimulator forDesktop(simulatorArguments);
+    QVERIFY(forMonitor.start() && forDesktop.start());
+    const QString monitorData = prepare(QStringLiteral("monitor"));
+    const QString desktopData = prepare(QStringLiteral("desktop"));
+
+    Monitor monitor({"--port", forMonitor.port(), "--data-dir", monitorData, "--interval", "1"});
+    QProcess desktop;
+    desktop.start(QStringLiteral(VANTREL_EXECUTABLE),
+                  {"--port", forDesktop.port(), "--connect", "--data-dir", desktopData});
+    const auto alarmLine = [](const QString &data) {
+        const QByteArrayList lines = fileBytes(data + QStringLiteral("/notified.txt")).split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("ups-alarm|"))
+                return QString::fromUtf8(line);
+        }
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!alarmLine(monitorData).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!alarmLine(desktopData).isEmpty(), 20000);
+    desktop.kill();
+    desktop.waitForFinished(5000);
+    QCOMPARE(alarmLine(monitorData), alarmLine(desktopData));
+    // The catalogue's words, not the vocabulary's identifier.
+    QVERIFY2(alarmLine(monitorData).contains(QStringLiteral("Fan fault")), qPrintable(alarmLine(monitorData)));
+    QVERIFY(monitor.told(alarmLine(monitorData).section(QLatin1Char('|'), 1)));
 }
 
 QTEST_MAIN(TstMonitor)

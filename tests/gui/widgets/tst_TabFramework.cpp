@@ -38,7 +38,7 @@ public:
 
     WidgetTab *tab(const QString &name, unsigned flag, TimeManager *time, QStringList *log)
     {
-        auto *page = new ProbePage(name, log);
+        auto *page = new ProbePage(name, log, time);
         pages.insert(name, page);
         time->registerTabOnStart(page, {1025});
         auto *entry = new WidgetTab(name, flag, page, this);
