@@ -176,14 +176,6 @@ void AlertPolicy::forget(int address)
     m_devices.remove(address);
 }
 
-int AlertPolicy::alarmCount() const
-{
-    int count = 0;
-    for (const DeviceState &device : m_devices)
-        count += (device.upsAlarms != 0 || device.monitorAlarms != 0) && !device.silent;
-    return count;
-}
-
 void AlertPolicy::raise(int address, const QString &event, Alert::Severity severity, const QString &what)
 {
     Alert alert;

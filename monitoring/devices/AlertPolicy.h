@@ -50,8 +50,6 @@ public:
 
     // Whether the device's battery is low by the thresholds (and not yet back above them with the hysteresis).
     bool isLowBattery(int address) const { return m_devices.value(address).lowBattery; }
-    // Devices answering with an alarm active.
-    int alarmCount() const;
 
 signals:
     void alertRaised(const Alert &alert);

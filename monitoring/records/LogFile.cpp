@@ -78,13 +78,6 @@ qint64 LogFile::recordCount() const
     return QFileInfo(m_path).size() / m_recordSize;
 }
 
-QByteArray LogFile::readRecords() const
-{
-    QByteArray all;
-    read([&all, this](const char *records, int count) { all.append(records, count * m_recordSize); });
-    return all;
-}
-
 bool LogFile::append(const QByteArray &records)
 {
     m_pending.append(records);

@@ -41,8 +41,6 @@ public:
                      const std::function<bool(const char *records, int count)> &piece, QString *error = nullptr);
     // Whole records in the file now (not counting those waiting to be written).
     qint64 recordCount() const;
-    // Every whole record in one array; for small files and tests.
-    QByteArray readRecords() const;
     // Writes one or more whole records after any still waiting; false when they are not all in the file
     // (errorString() says why, and they wait for the next append).
     bool append(const QByteArray &records);

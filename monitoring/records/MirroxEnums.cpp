@@ -168,12 +168,3 @@ QString MirroxEnums::workingModeName(uint mode)
     return tr("Unknown");
 }
 
-bool MirroxEnums::isUpsAlarm(quint64 flag)
-{
-    return LogUtils::upsAlarmEvent(flag) != LogEvents::Unknown;
-}
-
-bool MirroxEnums::isMonitorAlarm(quint16 flag)
-{
-    return LogUtils::monitorAlarmEvent(flag) != LogEvents::Unknown;
-}

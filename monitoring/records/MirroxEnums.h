@@ -23,7 +23,4 @@ public:
     static QStringList activeAlarmNames(quint64 upsAlarms, quint16 monitorAlarms);
     static QStringList activeAlarmIdentifiers(quint64 upsAlarms, quint16 monitorAlarms);
     static QString workingModeName(uint mode);
-    // True for a value with exactly one defined alarm bit set.
-    static bool isUpsAlarm(quint64 flag);
-    static bool isMonitorAlarm(quint16 flag);
 };

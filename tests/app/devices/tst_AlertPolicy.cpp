@@ -151,7 +151,6 @@ void TstAlertPolicy::alertNamesTheDevice()
     QCOMPARE(raised.count(), 4);
     QCOMPARE(raised.at(3).at(0).value<Alert>().message,
              QStringLiteral("Unit 7 (address 7): battery low (charge 40 %, back-up time 3 min)"));
-    QCOMPARE(policy.alarmCount(), 1);
 }
 
 void TstAlertPolicy::thresholdsFromSettings_data()

@@ -1,22 +1,24 @@
 #include "modbus/UpsSimulator.h"
 
+#include "bus/BusSession.h"
+#include "devices/BusSearch.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusWorker.h"
+#include "hub/ConnectionHub.h"
 #include "params/MappedParameter.h"
 #include "shell/MwDesktop.h"
 #include "params/TimeManager.h"
 #include "shell/ApplicationObjects.h"
+#include "startup/CoreObjects.h"
 #include "shell/WdgConnection.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,7 +49,7 @@ bool connectTo(ApplicationObjects &objects, const QString &port)
     return QTest::qWaitFor([&] { return objects.timeManager->isActive(); }, 5000);
 }
 
-MappedParameter *parameter(ApplicationObjects &objects, int address, unsigned long key)
+MappedParameter *parameter(CoreObjects &objects, int address, unsigned long key)
 {
     const QVector<MappedParameter *> found = objects.deviceModel->deviceParameters(address, {key});
     return found.isEmpty() ? nullptr : found.first();
@@ -55,7 +57,8 @@ MappedParameter *parameter(ApplicationObjects &objects, int address, unsigned lo
 
 } // namespace
 
-// Presence polling of the device list: silent devices, a lost port, a long search.
+// Presence polling of the device list: silent devices and a long search on the monitoring objects alone; a
+// lost port and the bus picture as the window shows them.
 class TstDevicePolling : public QObject
 {
     Q_OBJECT
@@ -72,27 +75,21 @@ void TstDevicePolling::silentDevicesDoNotPileUp()
     UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1")});
     QVERIFY(simulator.start());
     QTemporaryDir dir;
-    ApplicationObjects objects(dir.path());
+    CoreObjects objects(dir.path());
     for (int address = 1; address <= 12; ++address)
         objects.deviceModel->addDevice(address, QStringLiteral("Device %1").arg(address));
-    objects.wdgConnection->setPort(simulator.port());
-    objects.wdgConnection->findChild<QPushButton *>(QStringLiteral("btConnect"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(objects.timeManager->isActive(), 5000);
-
     // Ticks far faster than one round of eleven 500 ms time-outs.
-    objects.timeManager->start(200);
-    QTest::qWait(4000);
+    objects.busSession->setPollingInterval(200);
+    int ticks = 0;
+    objects.timeManager->registerPreAddition([&ticks] { ++ticks; });
+    QSignalSpy opened(objects.busSession, &BusSession::opened);
+    objects.busSession->open(simulator.port(), 9600);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 20, 10000);
     objects.timeManager->stop();
 
     // Let the bus drain: what was queued is all that will be sent.
-    int sent = -1;
-    QElapsedTimer drain;
-    drain.start();
-    while (sent != simulator.count("rx") && !drain.hasExpired(15000)) {
-        sent = simulator.count("rx");
-        QTest::qWait(1200);
-    }
-    QCOMPARE(sent, simulator.count("rx"));
+    QTRY_COMPARE_WITH_TIMEOUT(objects.hub->pendingExchanges(), 0, 15000);
     for (int address = 2; address <= 12; ++address) {
         const QByteArray ping = QByteArray("rx ") + QByteArray::number(address, 16).rightJustified(2, '0')
                                 + " 04 75 80 00 01";
@@ -131,7 +128,9 @@ void TstDevicePolling::lostPortIsReopened()
     // The device that cannot be reached while the port is away shows as not connected.
     QTRY_VERIFY_WITH_TIMEOUT(!objects.deviceModel->deviceByAddress(1)->isOnline(), 5000);
     // Exchanges while the port is away do not turn the picture yellow or green.
-    QTest::qWait(1500);
+    QSignalSpy exchanges(objects.hub, &ConnectionHub::executeStarted);
+    QTRY_VERIFY_WITH_TIMEOUT(exchanges.count() >= 2, 5000);
+    QCoreApplication::processEvents();
     QCOMPARE(picture(objects), QStringLiteral(":/res/bigRed.png"));
 
     simulator = std::make_unique<UpsSimulator>(arguments);
@@ -183,12 +182,14 @@ void TstDevicePolling::searchLeavesListedDevicesRead()
     UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1,2")});
     QVERIFY(simulator.start());
     QTemporaryDir dir;
-    ApplicationObjects objects(dir.path());
+    CoreObjects objects(dir.path());
     objects.deviceModel->addDevice(1, QStringLiteral("Device 1"));
     objects.deviceModel->addDevice(2, QStringLiteral("Device 2"));
-    QVERIFY(connectTo(objects, simulator.port()));
     constexpr int Tick = 2000;
-    objects.timeManager->start(Tick);
+    objects.busSession->setPollingInterval(Tick);
+    QSignalSpy opened(objects.busSession, &BusSession::opened);
+    objects.busSession->open(simulator.port(), 9600);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 5000);
 
     QMap<int, QVector<qint64>> arrivals;
     QElapsedTimer clock;
@@ -201,16 +202,20 @@ void TstDevicePolling::searchLeavesListedDevicesRead()
     }
     QTRY_VERIFY_WITH_TIMEOUT(arrivals.value(1).size() >= 1 && arrivals.value(2).size() >= 1, 5000);
 
-    child<QSpinBox>(objects.mainWindow, "numSearchBegin")->setValue(1);
-    child<QSpinBox>(objects.mainWindow, "numSearchEnd")->setValue(247);
-    child<QPushButton>(objects.mainWindow, "btSearch")->click();
-    auto *progress = child<QProgressBar>(objects.mainWindow, "pbSearch");
-    QCOMPARE(progress->maximum(), 245);
+    // Every address but the listed ones, as the device panel searches them.
+    QVector<int> addresses;
+    for (int address = 3; address <= 247; ++address)
+        addresses << address;
+    BusSearch search(objects.hub, addresses);
+    int ended = 0;
+    connect(&search, &BusSearch::probeEnded, this, [&ended](int count, int) { ended = count; });
+    search.start();
     const qint64 searchStart = clock.elapsed();
-    QTest::qWait(6 * Tick);
+    // A dozen silent probes: several polling ticks' worth of reply waits.
+    QTRY_VERIFY_WITH_TIMEOUT(ended >= 12, 30000);
     const qint64 searchEnd = clock.elapsed();
     // Still far from done: 245 silent addresses take two minutes of time-outs.
-    QVERIFY(progress->value() > 0 && progress->value() < progress->maximum());
+    QVERIFY(ended < addresses.size());
 
     for (int address : {1, 2}) {
         qint64 last = searchStart;

@@ -193,7 +193,9 @@ void TstPagesEndToEnd::controlCommandsReachTheDevice()
     invertor->click();
     QCOMPARE(m_questions.last(), QStringLiteral("Turn off the inverter of Main (address 1)? Its load loses the "
                                                 "inverter's supply."));
-    QTest::qWait(1500);
+    // The bus went on with later exchanges; a command would have gone first.
+    const int reads = m_simulator->count("rx 01 04");
+    QTRY_VERIFY_WITH_TIMEOUT(m_simulator->count("rx 01 04") > reads, 10000);
     QCOMPARE(m_simulator->count("rx 01 06"), 0);
     m_confirm = true;
     invertor->click();

@@ -117,7 +117,8 @@ void TstLogFile::fullDiskKeepsRecordsUntilThereIsRoom()
     QVERIFY(file.append(numbered(++next)));
     QCOMPARE(file.pendingRecords(), 0);
     QVERIFY(file.errorString().isEmpty());
-    const QByteArray bytes = file.readRecords();
+    QByteArray bytes;
+    QVERIFY(file.read([&bytes](const char *records, int count) { bytes.append(records, count * RecordSize); }));
     QCOMPARE(bytes.size(), 7 * RecordSize);
     QCOMPARE(qFromLittleEndian<quint32>(bytes.constData()), next - 6);
     QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 6 * RecordSize), next);

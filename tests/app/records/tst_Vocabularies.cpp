@@ -109,14 +109,16 @@ void TstVocabularies::everyCodeHasItsName()
 
 void TstVocabularies::alarmTests()
 {
-    QVERIFY(!MirroxEnums::isUpsAlarm(quint64(1) << 6));
-    QVERIFY(MirroxEnums::isUpsAlarm(quint64(1) << 7));
+    // Only a single defined alarm bit is an alarm event.
+    const auto upsAlarm = [](quint64 flag) { return LogUtils::upsAlarmEvent(flag) != LogEvents::Unknown; };
+    QVERIFY(!upsAlarm(quint64(1) << 6));
+    QVERIFY(upsAlarm(quint64(1) << 7));
     for (int bit = 32; bit <= 37; ++bit)
-        QVERIFY(!MirroxEnums::isUpsAlarm(quint64(1) << bit));
-    QVERIFY(MirroxEnums::isUpsAlarm(quint64(1) << 38));
-    QVERIFY(!MirroxEnums::isUpsAlarm((quint64(1) << 7) | (quint64(1) << 8)));
-    QVERIFY(!MirroxEnums::isMonitorAlarm(0x0080));
-    QVERIFY(MirroxEnums::isMonitorAlarm(0x0100));
+        QVERIFY(!upsAlarm(quint64(1) << bit));
+    QVERIFY(upsAlarm(quint64(1) << 38));
+    QVERIFY(!upsAlarm((quint64(1) << 7) | (quint64(1) << 8)));
+    QCOMPARE(LogUtils::monitorAlarmEvent(0x0080), LogEvents::Unknown);
+    QVERIFY(LogUtils::monitorAlarmEvent(0x0100) != LogEvents::Unknown);
     QCOMPARE(MirroxEnums::upsAlarmName(quint64(1) << 7), QStringLiteral("DcBusVoltAbnormal"));
     QCOMPARE(MirroxEnums::upsAlarmName(quint64(1) << 54), QStringLiteral("FanFault"));
     QCOMPARE(MirroxEnums::upsAlarmName(quint64(1) << 63), QStringLiteral("RectifierFault"));
