@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QFile>
@@ -26,6 +28,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -48,6 +52,18 @@ QStringList captions(QTabWidget *tabs)
 
 } // namespace
 
+// Takes the URLs the program asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
 // The whole object graph as the program builds it, offscreen, against the simulator.
 class TstShell : public QObject
 {
@@ -66,6 +82,7 @@ private slots:
     void baudRateKeptAcrossStarts();
     void optionPagesAndPencil();
     void pageFailuresReachTheStatusLine();
+    void dataFolderIsWhereFilesAreLookedFor();
 
 private:
     void build();
@@ -426,6 +443,34 @@ void TstShell::pageFailuresReachTheStatusLine()
     emit settings->failureReported(-1, QStringLiteral("Main (address 1), Parallel id not written: clear queue"));
     QCOMPARE(status(), QStringLiteral("Main (address 1), Parallel id not written: clear queue"));
     QCOMPARE(child<QLabel>(m_objects->mainWindow, "connState")->styleSheet(), QStringLiteral("background: #FFDDDD"));
+}
+
+void TstShell::dataFolderIsWhereFilesAreLookedFor()
+{
+    // The objects were given a data folder of their own, as --data-dir does.
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    button("btShowFolder")->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls.size(), 1);
+    QCOMPARE(catcher.urls.first().toLocalFile(), m_dir->path());
+
+    const QList<QPushButton *> exports = m_objects->mainWindow->findChildren<QPushButton *>(QStringLiteral("btExport"));
+    QCOMPARE(exports.size(), 2);
+    for (QPushButton *exportButton : exports) {
+        // Not while the log is being loaded.
+        QTRY_VERIFY(exportButton->isEnabled());
+        QString shownFolder;
+        QTimer::singleShot(0, this, [&shownFolder] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shownFolder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        exportButton->click();
+        QCOMPARE(shownFolder, QDir(m_dir->path()).absolutePath());
+    }
 }
 
 QTEST_MAIN(TstShell)
