@@ -5,6 +5,7 @@
 #include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
 #include "modbus/KeyUtils.h"
+#include "modbus/ModbusDataBufferBase.h"
 #include "modbus/ModbusConnectContent.h"
 #include "modbus/ModbusModule.h"
 #include "modbus/ModbusWorker.h"
@@ -365,7 +366,7 @@ void TstModbusModule::commandsAct()
 {
     QVERIFY(connectBus());
     const auto upsState = [this] {
-        QTest::qWait(1000); // past the block's fresh copy
+        QTest::qWait(ModbusDataBufferBase::FreshTime + 100); // past the block's fresh copy
         const OutcomePtr read = request(1, Keys::UpsState);
         return waitFor(read) ? read->result.value<qulonglong>() : 0ULL;
     };
@@ -434,12 +435,12 @@ void TstModbusModule::blockReadIsShared()
         QVERIFY2(outcome->completed, qPrintable(outcome->message));
     QCOMPARE(m_simulator->count(CoreBlockRequest), 1);
 
-    QTest::qWait(400);
+    // Asked for at once, well within the copy's fresh time however busy the machine is.
     const OutcomePtr cached = request(1, Keys::InVoltageB);
     QVERIFY(waitFor(cached) && cached->completed);
     QCOMPARE(m_simulator->count(CoreBlockRequest), 1);
 
-    QTest::qWait(700);
+    QTest::qWait(ModbusDataBufferBase::FreshTime + 200);
     const OutcomePtr fresh = request(1, Keys::InVoltageB);
     QVERIFY(waitFor(fresh) && fresh->completed);
     QCOMPARE(m_simulator->count(CoreBlockRequest), 2);
