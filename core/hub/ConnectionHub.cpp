@@ -4,6 +4,8 @@
 #include "async/TokenPool.h"
 #include "hub/ConnectionModuleBase.h"
 
+#include <QPointer>
+
 namespace {
 const char *const WrongConnectionType = "Wrong connection type";
 }
@@ -40,9 +42,14 @@ void ConnectionHub::closeConnection(Token *token)
     }
     // The module's connectionClosed() comes while it finishes the child, before this queued callback,
     // so it still reaches our listeners.
-    Token *child = token->child([this, token](Token *) {
-        disconnectModule();
-        m_current = nullptr;
+    const QPointer<ConnectionHub> self(this);
+    Token *child = token->child([self, token](Token *) {
+        if (!self) {
+            token->setErrorOccurred(-1, QStringLiteral("connection hub deleted"));
+            return;
+        }
+        self->disconnectModule();
+        self->m_current = nullptr;
         token->setCompleted();
     });
     m_current->closeConnection(child);

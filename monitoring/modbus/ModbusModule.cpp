@@ -12,6 +12,8 @@
 #include "modbus/ModbusWorker.h"
 #include "modbus/SettingsDataBuffer.h"
 
+#include <QPointer>
+
 namespace {
 
 bool within(unsigned long key, unsigned long first, unsigned long last)
@@ -71,11 +73,17 @@ void ModbusModule::openConnection(Token *token)
         token->setErrorOccurred(-1, QStringLiteral("already connected"));
         return;
     }
-    Token *child = token->child([this, token](Token *opened) {
-        m_connectionType = ModbusConnectContent(token).connectionType();
-        m_connected = true;
-        updateBuffers();
-        emit connectionOpened(opened->attributes());
+    // The answer may come after the module is gone (its owner torn down while a command was under way).
+    const QPointer<ModbusModule> self(this);
+    Token *child = token->child([self, token](Token *opened) {
+        if (!self) {
+            token->setErrorOccurred(-1, QStringLiteral("connection module deleted"));
+            return;
+        }
+        self->m_connectionType = ModbusConnectContent(token).connectionType();
+        self->m_connected = true;
+        self->updateBuffers();
+        emit self->connectionOpened(opened->attributes());
         token->setCompleted();
     });
     m_worker->enqueueCommand(child);
@@ -86,12 +94,17 @@ void ModbusModule::closeConnection(Token *token)
     if (!m_worker)
         return;
     ModbusConnectContent::SetupCloseToken(token);
-    Token *child = token->child([this, token](Token *) {
-        m_connected = false;
-        m_connectionType = -1;
-        updateBuffers();
+    const QPointer<ModbusModule> self(this);
+    Token *child = token->child([self, token](Token *) {
+        if (!self) {
+            token->setErrorOccurred(-1, QStringLiteral("connection module deleted"));
+            return;
+        }
+        self->m_connected = false;
+        self->m_connectionType = -1;
+        self->updateBuffers();
         token->setCompleted();
-        emit connectionClosed();
+        emit self->connectionClosed();
     });
     m_worker->enqueueCommand(child);
 }
