@@ -71,7 +71,7 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="194" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="186" />
         <source>%1 (address %2): %3</source>
         <translation type="unfinished" />
     </message>
@@ -110,41 +110,51 @@
     </message>
     <message>
         <location filename="../app/shell/CommandLine.cpp" line="36" />
+        <source>Writes the Modbus trace to standard error (the default, except with --tray).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="40" />
+        <source>Writes no Modbus trace (the default with --tray).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="43" />
         <source>The folder of the settings file and the logs, e.g. one written by vantrel-monitor.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="41" />
+        <location filename="../app/shell/CommandLine.cpp" line="48" />
         <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="47" />
+        <location filename="../app/shell/CommandLine.cpp" line="54" />
         <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493); may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="53" />
+        <location filename="../app/shell/CommandLine.cpp" line="60" />
         <source>Watches and configures UPS units on a Modbus RTU serial bus.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="111" />
+        <location filename="../app/shell/CommandLine.cpp" line="127" />
         <source>Unknown access level "%1": use master or servicer.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="120" />
+        <location filename="../app/shell/CommandLine.cpp" line="136" />
         <source>New %1 password: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="129" />
+        <location filename="../app/shell/CommandLine.cpp" line="145" />
         <source>The password could not be stored in %1.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="134" />
+        <location filename="../app/shell/CommandLine.cpp" line="150" />
         <source>The %1 password was stored.</source>
         <translation type="unfinished" />
     </message>
@@ -286,7 +296,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/LogFile.cpp" line="126" />
+        <location filename="../monitoring/records/LogFile.cpp" line="119" />
         <source>the disk took only part of it</source>
         <translation type="unfinished" />
     </message>
@@ -1473,7 +1483,7 @@
     <name>ModbusDataBufferBase</name>
     <message>
         <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="61" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="161" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="174" />
         <source>device #%1, %2: data did not update</source>
         <translation type="unfinished" />
     </message>
@@ -1486,8 +1496,8 @@
 <context>
     <name>ModbusModule</name>
     <message>
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="149" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="206" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="162" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="219" />
         <source>Wrong controllerParameter</source>
         <translation type="unfinished" />
     </message>

@@ -32,6 +32,13 @@ CommandLine::CommandLine(const QStringList &arguments)
                    QCoreApplication::translate("CommandLine",
                                                "Starts in the tray without showing the window, and keeps monitoring "
                                                "when the window is closed."))
+    , m_traceOption(QStringLiteral("trace"),
+                    QCoreApplication::translate("CommandLine",
+                                                "Writes the Modbus trace to standard error (the default, except with "
+                                                "--tray)."))
+    , m_noTraceOption(QStringLiteral("no-trace"),
+                      QCoreApplication::translate("CommandLine",
+                                                  "Writes no Modbus trace (the default with --tray)."))
     , m_dataDirOption(QStringLiteral("data-dir"),
                       QCoreApplication::translate("CommandLine",
                                                   "The folder of the settings file and the logs, e.g. one written by "
@@ -57,6 +64,8 @@ CommandLine::CommandLine(const QStringList &arguments)
     m_parser.addOption(m_portOption);
     m_parser.addOption(m_connectOption);
     m_parser.addOption(m_trayOption);
+    m_parser.addOption(m_traceOption);
+    m_parser.addOption(m_noTraceOption);
     m_parser.addOption(m_dataDirOption);
     m_parser.addOption(m_setNutPasswordOption);
     m_parser.addOption(m_nutListenOption);
@@ -91,6 +100,13 @@ int CommandLine::runConsoleCommand()
                                                 m_parser.value(m_setNutPasswordOption));
     }
     return setPassword(m_parser.value(m_setPasswordOption));
+}
+
+bool CommandLine::traceModbus() const
+{
+    if (m_parser.isSet(m_noTraceOption))
+        return false;
+    return m_parser.isSet(m_traceOption) || !startInTray();
 }
 
 QString CommandLine::dataLocation() const

@@ -20,6 +20,10 @@ public:
     bool connectAtStart() const { return m_parser.isSet(m_connectOption); }
     // Whether the window starts hidden in the tray and closing it keeps the program watching.
     bool startInTray() const { return m_parser.isSet(m_trayOption); }
+    // Whether the Modbus trace goes to standard error: on when started by hand, off when started in the tray
+    // (from a desktop session's autostart, whose standard error ends in the journal), unless --trace or
+    // --no-trace says otherwise.
+    bool traceModbus() const;
     // The folder of the settings file and the logs: the one given with --data-dir, or the usual one.
     QString dataLocation() const;
     // The endpoints given with --nut-listen, which start the Network UPS Tools server on them.
@@ -35,6 +39,8 @@ private:
     QCommandLineOption m_portOption;
     QCommandLineOption m_connectOption;
     QCommandLineOption m_trayOption;
+    QCommandLineOption m_traceOption;
+    QCommandLineOption m_noTraceOption;
     QCommandLineOption m_dataDirOption;
     QCommandLineOption m_setNutPasswordOption;
     QCommandLineOption m_nutListenOption;

@@ -28,9 +28,9 @@ QStringList argumentList(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.modbus* = true"));
-
     CommandLine commandLine(argumentList(argc, argv));
+    if (commandLine.traceModbus())
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.modbus* = true"));
     if (commandLine.isConsoleCommand()) {
         QCoreApplication app(argc, argv);
         return commandLine.runConsoleCommand();

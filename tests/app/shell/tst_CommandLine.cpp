@@ -1,3 +1,5 @@
+#include "modbus/UpsSimulator.h"
+
 #include "nut/NutUserSettings.h"
 #include "util/AccessUtils.h"
 #include "util/IniSettings.h"
@@ -21,6 +23,8 @@ private slots:
     void setPasswordRefusals();
     void startUpCreatesFolderAndHashesClearText();
     void passwordsGoToTheDataDirGiven();
+    void traceFollowsHowTheProgramStarts_data();
+    void traceFollowsHowTheProgramStarts();
 
 private:
     QString dataFolder() const { return m_home->path() + QStringLiteral("/Quorvel/Vantrel"); }
@@ -176,6 +180,41 @@ void TstCommandLine::startUpCreatesFolderAndHashesClearText()
     IniSettings settings(dataFolder(), QStringLiteral("config.ini"));
     AccessUtils::LoadPasswords(settings);
     QVERIFY(AccessUtils::PasswordAccept(AccessLevel::Servicer, QStringLiteral("byhand1234abcd")));
+}
+
+void TstCommandLine::traceFollowsHowTheProgramStarts_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("traced");
+    QTest::newRow("by hand") << QStringList() << true;
+    QTest::newRow("in the tray") << QStringList{"--tray"} << false;
+    QTest::newRow("in the tray, asked for") << QStringList{"--tray", "--trace"} << true;
+    QTest::newRow("by hand, not wanted") << QStringList{"--no-trace"} << false;
+}
+
+void TstCommandLine::traceFollowsHowTheProgramStarts()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, traced);
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1")});
+    QVERIFY(simulator.start());
+    const QString data = m_home->filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    QFile config(data + QStringLiteral("/config.ini"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Devices]\nDeviceVector=1, Unit\n");
+    config.close();
+    QProcess program;
+    prepare(program);
+    program.setArguments(options + QStringList{"--connect", "--port", simulator.port(), "--data-dir", data});
+    program.start();
+    QVERIFY(program.waitForStarted(10000));
+    // The unit has been polled a few times: the trace, if any, has been written.
+    QTRY_VERIFY_WITH_TIMEOUT(simulator.count("rx 01") >= 3, 20000);
+    program.kill();
+    program.waitForFinished(5000);
+    const QByteArray err = program.readAllStandardError();
+    QCOMPARE(err.contains("qt.modbus"), traced);
 }
 
 QTEST_GUILESS_MAIN(TstCommandLine)
