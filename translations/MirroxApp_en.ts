@@ -1676,23 +1676,33 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="59" />
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="104" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="53" />
+        <source>Connected to %1, but no device answers</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="55" />
+        <source>Devices on %1 answer again</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="63" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="108" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="61" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="65" />
         <source>Device %1 listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="72" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="76" />
         <source>Network UPS Tools server listening on %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="88" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="92" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -1700,12 +1710,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="106" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="110" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="110" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="114" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -1713,12 +1723,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="114" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="118" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="123" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="127" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
@@ -2004,41 +2014,46 @@
     </message>
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="75" />
-        <location filename="../app/shell/WdgConnection.cpp" line="65" />
-        <location filename="../app/shell/WdgConnection.cpp" line="132" />
+        <location filename="../app/shell/WdgConnection.cpp" line="77" />
+        <location filename="../app/shell/WdgConnection.cpp" line="144" />
         <source>Connect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="67" />
-        <location filename="../app/shell/WdgConnection.cpp" line="134" />
+        <location filename="../app/shell/WdgConnection.cpp" line="79" />
+        <location filename="../app/shell/WdgConnection.cpp" line="146" />
         <source>Disconnected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="50" />
+        <location filename="../app/shell/WdgConnection.cpp" line="54" />
         <source>Connection lost. Trying to reconnect...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="127" />
+        <location filename="../app/shell/WdgConnection.cpp" line="139" />
         <source>Connected to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="110" />
-        <location filename="../app/shell/WdgConnection.cpp" line="111" />
+        <location filename="../app/shell/WdgConnection.cpp" line="122" />
+        <location filename="../app/shell/WdgConnection.cpp" line="123" />
         <source>Connecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="118" />
-        <location filename="../app/shell/WdgConnection.cpp" line="119" />
+        <location filename="../app/shell/WdgConnection.cpp" line="64" />
+        <source>Connected to %1 — no device answers</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.cpp" line="130" />
+        <location filename="../app/shell/WdgConnection.cpp" line="131" />
         <source>Disconnecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="125" />
+        <location filename="../app/shell/WdgConnection.cpp" line="137" />
         <source>Disconnect</source>
         <translation type="unfinished" />
     </message>

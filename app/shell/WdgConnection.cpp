@@ -14,6 +14,7 @@
 namespace {
 const QString Group = QStringLiteral("Connection");
 const QString BaudRateKey = QStringLiteral("BaudRateIndex");
+const QString PortKey = QStringLiteral("Port");
 } // namespace
 
 WdgConnection::WdgConnection(BusSession *session, ConnectionHub *hub, TimeManager *timeManager,
@@ -44,6 +45,9 @@ WdgConnection::WdgConnection(BusSession *session, ConnectionHub *hub, TimeManage
     connect(m_ui->cbBaudRate, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { m_baudRateChosen = true; });
     getAvailableComPorts();
+    const QString lastPort = settings->getValue(Group, PortKey).toString().trimmed();
+    if (!lastPort.isEmpty())
+        setPort(lastPort);
 
     connect(m_ui->btShowFolder, &QPushButton::clicked, this, &WdgConnection::showFolder);
     connect(session, &BusSession::lost, this,
@@ -55,6 +59,14 @@ WdgConnection::WdgConnection(BusSession *session, ConnectionHub *hub, TimeManage
         m_messageHandler->handleError(code, message);
     });
     connect(session, &BusSession::closed, this, &WdgConnection::showDisconnected);
+    // A wrong port, or a line cut behind the adapter: open, yet nothing answers.
+    connect(session, &BusSession::unitsFellSilent, this, [this] {
+        m_messageHandler->setStableStr(tr("Connected to %1 — no device answers").arg(m_session->portName()));
+    });
+    connect(session, &BusSession::unitsAnswered, this, &WdgConnection::showConnected);
+    // The port connected last is offered again.
+    connect(session, &BusSession::opened, this,
+            [this] { m_settings->setValue(Group, PortKey, m_session->portName()); });
     connect(session, &BusSession::closeFailed, this, [this](int code, const QString &message) {
         showConnected();
         m_messageHandler->handleError(code, message);

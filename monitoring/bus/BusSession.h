@@ -4,11 +4,13 @@
 #include <QString>
 
 class ConnectionHub;
+class QTimer;
 class TimeManager;
 
 // One bus, from opening its port to closing it: polling starts once the port is open and stops when it is
-// closed; a port lost meanwhile is retried by the connection module while polling goes on. The desktop's
-// connection panel and the headless monitor both drive the bus through it.
+// closed; a port lost meanwhile is retried by the connection module while polling goes on. It also tells when the
+// port is open but no listed unit answers (a wrong port, a cut line). The desktop's connection panel and the
+// headless monitor both drive the bus through it.
 class BusSession : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,8 @@ public:
     enum class State { Closed, Opening, Open, Lost, Closing };
 
     static constexpr int DefaultPollingInterval = 5000;
+    // Polling intervals without any answer, after pings that went unanswered, before the bus counts as silent.
+    static constexpr int SilentTicks = 3;
 
     BusSession(ConnectionHub *hub, TimeManager *timeManager, QObject *parent = nullptr);
 
@@ -26,12 +30,18 @@ public:
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open || m_state == State::Lost; }
     QString portName() const { return m_portName; }
+    // Open, and no listed unit has answered for SilentTicks polling intervals.
+    bool isSilent() const { return m_silent; }
     int baudRate() const { return m_baudRate; }
 
     // Ignored unless the session is closed.
     void open(const QString &portName, int baudRate);
     // Ignored unless the session is open.
     void close();
+
+public slots:
+    // A ping of the polling ended, answered or not.
+    void onPingEnded(int address, bool answered);
 
 signals:
     void opened();
@@ -41,6 +51,9 @@ signals:
     void closeFailed(int code, const QString &message);
     void lost();
     void restored();
+    // The port is open but no listed unit answers; and the first answer after that.
+    void unitsFellSilent();
+    void unitsAnswered();
 
 private:
     ConnectionHub *m_hub;
@@ -49,4 +62,10 @@ private:
     int m_baudRate = 9600;
     int m_pollingInterval = DefaultPollingInterval;
     State m_state = State::Closed;
+    QTimer *m_silenceTimer;
+    bool m_unansweredPing = false;
+    bool m_silent = false;
+
+    void watchForSilence();
+    void stopWatchingForSilence();
 };

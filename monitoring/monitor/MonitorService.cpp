@@ -49,6 +49,10 @@ MonitorService::MonitorService(CoreObjects *objects, const MonitorCommandLine &o
     });
     connect(bus, &BusSession::restored, this,
             [this] { tell(Notice, tr("Connection to %1 restored").arg(m_options.port())); });
+    connect(bus, &BusSession::unitsFellSilent, this,
+            [this] { tell(Warning, tr("Connected to %1, but no device answers").arg(m_options.port())); });
+    connect(bus, &BusSession::unitsAnswered, this,
+            [this] { tell(Notice, tr("Devices on %1 answer again").arg(m_options.port())); });
 }
 
 MonitorService::~MonitorService() = default;

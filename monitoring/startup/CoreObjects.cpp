@@ -130,6 +130,7 @@ void CoreObjects::connectAlerts()
         });
     }
     QObject::connect(devicePoller, &DevicePoller::pingEnded, alertPolicy, &AlertPolicy::onPingEnded);
+    QObject::connect(devicePoller, &DevicePoller::pingEnded, busSession, &BusSession::onPingEnded);
     QObject::connect(hub, &ConnectionHub::disconnected, alertPolicy, &AlertPolicy::onConnectionInterrupted);
     QObject::connect(hub, &ConnectionHub::connectionClosed, alertPolicy, &AlertPolicy::onConnectionInterrupted);
     QObject::connect(hub, &ConnectionHub::reconnected, alertPolicy, &AlertPolicy::onConnectionRestored);

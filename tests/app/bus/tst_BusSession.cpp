@@ -23,6 +23,7 @@ private slots:
     void opensPollsAndCloses();
     void lostPortIsRestoredWhilePollingGoesOn();
     void portThatWillNotOpen();
+    void silentUnitsAreTold();
 };
 
 void TstBusSession::opensPollsAndCloses()
@@ -117,6 +118,34 @@ void TstBusSession::portThatWillNotOpen()
     QCOMPARE(opened.count(), 0);
     QCOMPARE(bus->state(), BusSession::State::Closed);
     QVERIFY(!objects.timeManager->isActive());
+}
+
+void TstBusSession::silentUnitsAreTold()
+{
+    // Only unit 1 is on the line; the list names unit 9: the port opens, yet nothing answers.
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1")});
+    QVERIFY(simulator.start());
+    QTemporaryDir dir;
+    CoreObjects objects(dir.path());
+    objects.deviceModel->addDevice(9, QStringLiteral("Device 9"));
+    BusSession *bus = objects.busSession;
+    bus->setPollingInterval(300);
+    QSignalSpy silent(bus, &BusSession::unitsFellSilent);
+    QSignalSpy answered(bus, &BusSession::unitsAnswered);
+    QSignalSpy lost(bus, &BusSession::lost);
+    bus->open(simulator.port(), 9600);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.count(), 1, 10000);
+    QVERIFY(bus->isSilent());
+    QVERIFY(bus->isOpen());
+    QCOMPARE(lost.count(), 0);
+    // A unit that answers ends the silence.
+    objects.deviceModel->addDevice(1, QStringLiteral("Device 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 10000);
+    QVERIFY(!bus->isSilent());
+    QCOMPARE(silent.count(), 1);
+    bus->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!bus->isOpen(), 5000);
+    QVERIFY(!bus->isSilent());
 }
 
 QTEST_GUILESS_MAIN(TstBusSession)

@@ -12,6 +12,7 @@
 #include "shell/ApplicationObjects.h"
 #include "shell/MwDesktop.h"
 #include "shell/WdgConnection.h"
+#include "bus/BusSession.h"
 #include "util/AccessUtils.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ private slots:
     void optionPagesAndPencil();
     void pageFailuresReachTheStatusLine();
     void dataFolderIsWhereFilesAreLookedFor();
+    void portConnectedLastIsOfferedAndSilenceTold();
 
 private:
     void build();
@@ -471,6 +473,27 @@ void TstShell::dataFolderIsWhereFilesAreLookedFor()
         exportButton->click();
         QCOMPARE(shownFolder, QDir(m_dir->path()).absolutePath());
     }
+}
+
+void TstShell::portConnectedLastIsOfferedAndSilenceTold()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1")});
+    QVERIFY(simulator.start());
+    // Unit 5 is listed but not on the line.
+    m_objects->deviceModel->addDevice(5, QStringLiteral("Plant"));
+    m_objects->busSession->setPollingInterval(300);
+    m_objects->wdgConnection->setPort(simulator.port());
+    button("btConnect")->click();
+    const QString connected = QStringLiteral("Connected to %1").arg(simulator.port());
+    QTRY_COMPARE_WITH_TIMEOUT(status(), connected, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), connected + QStringLiteral(" — no device answers"), 10000);
+    m_objects->deviceModel->addDevice(1, QStringLiteral("Main"));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), connected, 10000);
+
+    // The next start offers the port connected last.
+    m_objects.reset();
+    build();
+    QCOMPARE(child<QComboBox>(m_objects->mainWindow, "cbComUsbPort")->currentText(), simulator.port());
 }
 
 QTEST_MAIN(TstShell)
