@@ -2203,7 +2203,7 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="57" />
-        <location filename="../app/devices/WdgDevices.cpp" line="186" />
+        <location filename="../app/devices/WdgDevices.cpp" line="210" />
         <source>Search</source>
         <translation type="unfinished" />
     </message>
@@ -2224,38 +2224,38 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="119" />
-        <location filename="../app/devices/WdgDevices.cpp" line="285" />
+        <location filename="../app/devices/WdgDevices.cpp" line="309" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="126" />
-        <location filename="../app/devices/WdgDevices.cpp" line="298" />
+        <location filename="../app/devices/WdgDevices.cpp" line="322" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="133" />
-        <location filename="../app/devices/WdgDevices.cpp" line="311" />
+        <location filename="../app/devices/WdgDevices.cpp" line="335" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="144" />
-        <location filename="../app/devices/WdgDevices.cpp" line="208" />
+        <location filename="../app/devices/WdgDevices.cpp" line="232" />
         <source>Search devices...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="152" />
-        <location filename="../app/devices/WdgDevices.cpp" line="209" />
-        <location filename="../app/devices/WdgDevices.cpp" line="256" />
+        <location filename="../app/devices/WdgDevices.cpp" line="233" />
+        <location filename="../app/devices/WdgDevices.cpp" line="280" />
         <source>Add new device...</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="160" />
-        <location filename="../app/devices/WdgDevices.cpp" line="210" />
+        <location filename="../app/devices/WdgDevices.cpp" line="234" />
         <source>Edit list...</source>
         <translation type="unfinished" />
     </message>
@@ -2265,56 +2265,84 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="158" />
-        <source>Searching...</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="162" />
-        <source>%v of %m probes ended</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
         <location filename="../app/devices/WdgDevices.cpp" line="65" />
-        <location filename="../app/devices/WdgDevices.cpp" line="167" />
+        <location filename="../app/devices/WdgDevices.cpp" line="173" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="180" />
+        <location filename="../app/devices/WdgDevices.cpp" line="162" />
+        <source>Cancel search</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="166" />
+        <source>Searching: %v of %m</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="188" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="188" />
+        <source>Search cancelled</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="193" />
+        <source>No device found</source>
+        <translation type="unfinished" />
+    </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="182" />
-        <source>Search completed: %n device(s) found</source>
+        <location filename="../app/devices/WdgDevices.cpp" line="194" />
+        <source>Found %n device(s) at %1</source>
         <translation>
-            <numerusform>Search completed: %n device found</numerusform>
-            <numerusform>Search completed: %n devices found</numerusform>
+            <numerusform>Found %n device at %1</numerusform>
+            <numerusform>Found %n devices at %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../app/devices/WdgDevices.cpp" line="196" />
+        <source>%n listed address(es) skipped</source>
+        <translation>
+            <numerusform>%n listed address skipped</numerusform>
+            <numerusform>%n listed addresses skipped</numerusform>
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="202" />
+        <location filename="../app/devices/WdgDevices.cpp" line="199" />
+        <source>Search cancelled after %1 of %2 addresses. %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="206" />
+        <source>Searched: %v of %m</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="226" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="257" />
+        <location filename="../app/devices/WdgDevices.cpp" line="281" />
         <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="285" />
+        <location filename="../app/devices/WdgDevices.cpp" line="309" />
         <source>Move %1 one place to the left?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="298" />
+        <location filename="../app/devices/WdgDevices.cpp" line="322" />
         <source>Move %1 one place to the right?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="312" />
+        <location filename="../app/devices/WdgDevices.cpp" line="336" />
         <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
         <translation type="unfinished" />
     </message>

@@ -141,6 +141,10 @@ void WdgDevices::registerAll()
 
 void WdgDevices::search()
 {
+    if (m_search) {
+        m_search->cancel();
+        return;
+    }
     const int begin = m_ui->numSearchBegin->value();
     const int end = m_ui->numSearchEnd->value();
     QSet<int> known;
@@ -154,33 +158,53 @@ void WdgDevices::search()
 
     m_ui->numSearchBegin->setEnabled(false);
     m_ui->numSearchEnd->setEnabled(false);
-    m_ui->btSearch->setEnabled(false);
-    m_ui->btSearch->setText(tr("Searching..."));
+    // The same button stops a long search (all 247 addresses take two minutes of time-outs).
+    m_ui->btSearch->setText(tr("Cancel search"));
     setMenuButtonsEnabled(false);
     m_ui->pbSearch->setRange(0, addresses.size());
     m_ui->pbSearch->setValue(0);
-    m_ui->pbSearch->setFormat(tr("%v of %m probes ended"));
+    m_ui->pbSearch->setFormat(tr("Searching: %v of %m"));
     m_ui->pbSearch->show();
 
+    const int skipped = end - begin + 1 - addresses.size();
     auto *search = new BusSearch(m_hub, addresses, this);
+    m_search = search;
     connect(search, &BusSearch::deviceFound, this,
             [this](int address) { addDevice(address, tr("Device %1").arg(address)); });
     connect(search, &BusSearch::probeEnded, m_ui->pbSearch, &QProgressBar::setValue);
-    connect(search, &BusSearch::finished, this, [this, search](int found) {
+    connect(search, &BusSearch::finished, this, [this, search, skipped] {
         search->deleteLater();
-        finishSearch(found);
+        finishSearch(search, skipped);
     });
     search->start();
 }
 
-void WdgDevices::finishSearch(int found)
+void WdgDevices::finishSearch(BusSearch *search, int skipped)
 {
+    m_search = nullptr;
     m_ui->numSearchBegin->setEnabled(true);
     m_ui->numSearchEnd->setEnabled(true);
-    m_ui->btSearch->setText(tr("Search completed"));
+    m_ui->btSearch->setEnabled(false);
+    m_ui->btSearch->setText(search->isCancelled() ? tr("Search cancelled") : tr("Search completed"));
+    QStringList parts;
+    QStringList found;
+    for (int address : search->foundAddresses())
+        found << QString::number(address);
+    parts << (found.isEmpty() ? tr("No device found")
+                              : tr("Found %n device(s) at %1", nullptr, found.size()).arg(found.join(QStringLiteral(", "))));
+    if (skipped > 0)
+        parts << tr("%n listed address(es) skipped", nullptr, skipped);
+    QString summary = parts.join(QStringLiteral("; "));
+    if (search->isCancelled()) {
+        summary = tr("Search cancelled after %1 of %2 addresses. %3")
+                      .arg(search->endedCount())
+                      .arg(m_ui->pbSearch->maximum())
+                      .arg(summary);
+    }
     if (m_messageHandler)
-        m_messageHandler->addMessage(tr("Search completed: %n device(s) found", nullptr, found), false);
-    m_ui->pbSearch->setValue(m_ui->pbSearch->maximum());
+        m_messageHandler->addLastingMessage(summary);
+    m_ui->pbSearch->setFormat(tr("Searched: %v of %m"));
+    m_ui->pbSearch->setValue(search->endedCount());
     QTimer::singleShot(CompletedPause, this, [this] {
         m_ui->pbSearch->hide();
         m_ui->btSearch->setText(tr("Search"));

@@ -4,8 +4,11 @@
 #include "widgets/WidgetBase.h"
 
 
+#include <QPointer>
+
 #include <memory>
 
+class BusSearch;
 class ConnectionHub;
 class CoreManager;
 class DeviceItemDelegate;
@@ -40,8 +43,9 @@ protected:
     void registerAll() override;
 
 private:
+    // Starts a search over the range, or cancels the one under way.
     void search();
-    void finishSearch(int found);
+    void finishSearch(BusSearch *search, int skipped);
     void toggleMenu(QWidget *page, QPushButton *button);
     void resetMenuButtons();
     void onSelectionChanged();
@@ -65,4 +69,5 @@ private:
     QItemSelectionModel *m_selectionModel = nullptr;
     DeviceItemDelegate *m_delegate = nullptr;
     Confirmation m_confirm = Confirm::askOperator;
+    QPointer<BusSearch> m_search;
 };

@@ -20,7 +20,17 @@ void MessageHandler::addMessage(const QString &text, bool isError)
 
 void MessageHandler::addMessage(const QPair<QString, bool> &message)
 {
-    emit messageAdded(message.first, message.second);
+    enqueue({message.first, message.second, message.second});
+}
+
+void MessageHandler::addLastingMessage(const QString &text)
+{
+    enqueue({text, false, true});
+}
+
+void MessageHandler::enqueue(const Message &message)
+{
+    emit messageAdded(message.text, message.isError);
     if (m_queue.size() > m_limit)
         return;
     m_queue.append(message);
@@ -36,9 +46,9 @@ void MessageHandler::handleError(int code, const QString &message)
 void MessageHandler::setStableStr(const QString &text)
 {
     m_stableStr = text;
-    // Waiting news is stale once the state changed; an error still has to be read.
+    // Waiting news is stale once the state changed; an error or an outcome still has to be read.
     for (int i = m_queue.size() - 1; i >= 0; --i) {
-        if (!m_queue.at(i).second)
+        if (!m_queue.at(i).lasting)
             m_queue.removeAt(i);
     }
     if (!m_timer->isActive())
@@ -52,9 +62,9 @@ void MessageHandler::showMessage()
         m_timer->stop();
         return;
     }
-    const QPair<QString, bool> message = m_queue.takeFirst();
-    display(message.first, message.second);
-    m_timer->start(message.second ? qMax(m_errorDelay, m_delay) : m_delay);
+    const Message message = m_queue.takeFirst();
+    display(message.text, message.isError);
+    m_timer->start(message.lasting ? qMax(m_errorDelay, m_delay) : m_delay);
 }
 
 void MessageHandler::display(const QString &text, bool isError)

@@ -28,6 +28,9 @@ public:
 
     void addMessage(const QString &text, bool isError);
     void addMessage(const QPair<QString, bool> &message);
+    // An outcome the operator waited for (a search's summary, a command carried out): shown as long as an
+    // error, without the error's colour, and kept when the stable text changes.
+    void addLastingMessage(const QString &text);
     void setStableStr(const QString &text);
 
 signals:
@@ -43,10 +46,17 @@ private slots:
     void showMessage();
 
 private:
+    struct Message
+    {
+        QString text;
+        bool isError;
+        bool lasting;
+    };
+    void enqueue(const Message &message);
     void display(const QString &text, bool isError);
 
     QTimer *m_timer;
-    QList<QPair<QString, bool>> m_queue;
+    QList<Message> m_queue;
     QString m_stableStr;
     QString m_shownText;
     bool m_showingError = false;

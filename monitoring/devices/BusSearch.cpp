@@ -28,6 +28,7 @@ void BusSearch::launchNext()
     auto *probe = new MappedParameter(address, Keys::Ping, QVariant(0u), ParameterType::SupressErrorMessage, this);
     connect(probe, &MappedParameter::valueReceived, this, [this, address] {
         ++m_found;
+        m_foundAddresses.append(address);
         emit deviceFound(address);
     });
     Token *token = probe->receiveToken();
@@ -42,12 +43,21 @@ void BusSearch::launchNext()
     m_hub->executeToken(token);
 }
 
+void BusSearch::cancel()
+{
+    if (m_cancelled || m_ended == m_addresses.size())
+        return;
+    m_cancelled = true;
+    if (m_ended == m_launched)
+        emit finished(m_found);
+}
+
 void BusSearch::probeFinished()
 {
     ++m_ended;
     emit probeEnded(m_ended, m_addresses.size());
-    if (m_launched < m_addresses.size())
+    if (m_launched < m_addresses.size() && !m_cancelled)
         launchNext();
-    else if (m_ended == m_addresses.size())
+    else if (m_ended == m_launched)
         emit finished(m_found);
 }

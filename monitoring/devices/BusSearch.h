@@ -18,6 +18,12 @@ public:
     BusSearch(ConnectionHub *hub, const QVector<int> &addresses, QObject *parent = nullptr);
 
     void start();
+    // No further address is probed; the probes under way end as they do, then finished() comes.
+    void cancel();
+    bool isCancelled() const { return m_cancelled; }
+    // Probes ended so far, and the addresses found.
+    int endedCount() const { return m_ended; }
+    QVector<int> foundAddresses() const { return m_foundAddresses; }
 
 signals:
     void deviceFound(int address);
@@ -34,4 +40,6 @@ private:
     int m_launched = 0;
     int m_ended = 0;
     int m_found = 0;
+    QVector<int> m_foundAddresses;
+    bool m_cancelled = false;
 };

@@ -12,6 +12,7 @@
 #include "shell/ApplicationObjects.h"
 #include "shell/MwDesktop.h"
 #include "shell/WdgConnection.h"
+#include "startup/Translations.h"
 #include "bus/BusSession.h"
 #include "util/AccessUtils.h"
 
@@ -71,12 +72,14 @@ class TstShell : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void startsDisconnected();
     void exchangeIndicator();
     void accessLevelMasks();
     void searchEditAndRestart();
+    void searchCanBeCancelled();
     void failedOpenIsReported();
     void stableNamesAreOffered();
     void styleSheetColours();
@@ -97,6 +100,12 @@ private:
     QStringList m_questions;
     bool m_answer = true;
 };
+
+void TstShell::initTestCase()
+{
+    // The words the operator reads come from the catalogues, as in the program.
+    QCOMPARE(Translations::Install(*QCoreApplication::instance(), QStringLiteral("en_US")).size(), 2);
+}
 
 void TstShell::init()
 {
@@ -198,12 +207,16 @@ void TstShell::searchEditAndRestart()
     child<QSpinBox>(window, "numSearchBegin")->setValue(1);
     child<QSpinBox>(window, "numSearchEnd")->setValue(8);
     button("btSearch")->click();
-    QCOMPARE(button("btSearch")->text(), QStringLiteral("Searching..."));
+    QCOMPARE(button("btSearch")->text(), QStringLiteral("Cancel search"));
+    QVERIFY(button("btSearch")->isEnabled());
     auto *progress = child<QProgressBar>(window, "pbSearch");
     QCOMPARE(progress->maximum(), 8);
+    QCOMPARE(progress->text(), QStringLiteral("Searching: 0 of 8"));
     QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search completed"), 15000);
     QCOMPARE(progress->value(), 8);
-    QCOMPARE(progress->text(), QStringLiteral("8 of 8 probes ended"));
+    QCOMPARE(progress->text(), QStringLiteral("Searched: 8 of 8"));
+    // The summary stays on the status line as long as an error does.
+    QCOMPARE(status(), QStringLiteral("Found 2 devices at 1, 5"));
     QCOMPARE(model->columnCount(), 2);
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("1"));
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("5"));
@@ -258,8 +271,9 @@ void TstShell::searchEditAndRestart()
     QCOMPARE(model->currentAddress(), 1);
 
     button("btConnect")->click();
-    QCOMPARE(status(), QStringLiteral("Disconnecting..."));
-    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Disconnected"), 5000);
+    QCOMPARE(button("btConnect")->text(), QStringLiteral("Disconnecting..."));
+    // The search's summary may still be read first.
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Disconnected"), 8000);
     QTRY_COMPARE(picture(), QStringLiteral(":/res/bigGray.png"));
     QVERIFY(!m_objects->timeManager->isActive());
     QVERIFY(!button("btSearch")->isEnabled());
@@ -270,6 +284,33 @@ void TstShell::searchEditAndRestart()
     QCOMPARE(m_objects->deviceModel->columnCount(), 1);
     QCOMPARE(m_objects->deviceModel->index(0, 0).data().toString(), QStringLiteral("1"));
     QCOMPARE(m_objects->deviceModel->index(1, 0).data().toString(), QStringLiteral("Main UPS"));
+}
+
+void TstShell::searchCanBeCancelled()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1")});
+    QVERIFY(simulator.start());
+    m_objects->deviceModel->addDevice(3, QStringLiteral("Listed"));
+    m_objects->wdgConnection->setPort(simulator.port());
+    button("btConnect")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button("btSearch")->isEnabled(), 5000);
+    child<QSpinBox>(m_objects->mainWindow, "numSearchBegin")->setValue(1);
+    child<QSpinBox>(m_objects->mainWindow, "numSearchEnd")->setValue(247);
+    button("btSearch")->click();
+    auto *progress = child<QProgressBar>(m_objects->mainWindow, "pbSearch");
+    QCOMPARE(progress->maximum(), 246);
+    // Unit 1 has answered; the silent addresses after it would take two minutes.
+    QTRY_COMPARE_WITH_TIMEOUT(m_objects->deviceModel->columnCount(), 2, 10000);
+    button("btSearch")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search cancelled"), 5000);
+    QVERIFY(progress->value() < 246);
+    QCOMPARE(status(), QStringLiteral("Search cancelled after %1 of 246 addresses. Found 1 device at 1; 1 listed "
+                                      "address skipped")
+                           .arg(progress->value()));
+    QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search"), 5000);
+    QVERIFY(button("btSearch")->isEnabled());
+    // The addresses after the cancel were never probed.
+    QCOMPARE(simulator.count("rx f7 04 75 80 00 01"), 0);
 }
 
 void TstShell::failedOpenIsReported()

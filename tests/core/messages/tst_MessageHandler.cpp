@@ -16,6 +16,7 @@ private slots:
     void newStableTextDropsTheBurst();
     void showsAtOnceWhenIdleAgain();
     void errorsStayFiveSeconds();
+    void outcomesStayAsLongAsErrors();
     void realDelayIsHalfASecond();
 };
 
@@ -117,6 +118,24 @@ void TstMessageHandler::errorsStayFiveSeconds()
     handler.setStableStr(QStringLiteral("Disconnected"));
     QTRY_COMPARE_WITH_TIMEOUT(handler.shownText(), QStringLiteral("Disconnected"), 8000);
     QVERIFY2(timer.elapsed() >= 4900, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TstMessageHandler::outcomesStayAsLongAsErrors()
+{
+    MessageHandler handler;
+    handler.setDelay(20);
+    handler.setErrorDelay(400);
+    QElapsedTimer timer;
+    timer.start();
+    handler.addMessage(QStringLiteral("news"), false);
+    handler.addLastingMessage(QStringLiteral("Found 2 devices at 1, 5"));
+    // A new state drops the news, not the outcome.
+    handler.setStableStr(QStringLiteral("Connected to /dev/ttyUSB0"));
+    QTRY_COMPARE(handler.shownText(), QStringLiteral("Found 2 devices at 1, 5"));
+    const qint64 shown = timer.elapsed();
+    QVERIFY(!handler.isShowingError());
+    QTRY_COMPARE(handler.shownText(), QStringLiteral("Connected to /dev/ttyUSB0"));
+    QVERIFY2(timer.elapsed() - shown >= 350, qPrintable(QString::number(timer.elapsed() - shown)));
 }
 
 void TstMessageHandler::realDelayIsHalfASecond()
