@@ -232,37 +232,37 @@
 <context>
     <name>DeviceModel</name>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="171" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="175" />
         <source>%1 (address %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="177" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="181" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="177" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="181" />
         <source>Device: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="252" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="256" />
         <source>"%1" (not an address from %2 to %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="256" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="260" />
         <source>%1 (listed before)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="263" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="267" />
         <source>"%1" (no name follows it)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="283" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="287" />
         <source>Devices left out of the settings file's list: %1</source>
         <translation type="unfinished" />
     </message>
@@ -2203,7 +2203,7 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="57" />
-        <location filename="../app/devices/WdgDevices.cpp" line="210" />
+        <location filename="../app/devices/WdgDevices.cpp" line="219" />
         <source>Search</source>
         <translation type="unfinished" />
     </message>
@@ -2224,38 +2224,43 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="119" />
-        <location filename="../app/devices/WdgDevices.cpp" line="309" />
+        <location filename="../app/devices/WdgDevices.cpp" line="322" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="126" />
-        <location filename="../app/devices/WdgDevices.cpp" line="322" />
+        <location filename="../app/devices/WdgDevices.cpp" line="336" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="133" />
-        <location filename="../app/devices/WdgDevices.cpp" line="335" />
+        <source>Rename</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="140" />
+        <location filename="../app/devices/WdgDevices.cpp" line="350" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="144" />
-        <location filename="../app/devices/WdgDevices.cpp" line="232" />
+        <location filename="../app/devices/WdgDevices.ui" line="151" />
+        <location filename="../app/devices/WdgDevices.cpp" line="241" />
         <source>Search devices...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="152" />
-        <location filename="../app/devices/WdgDevices.cpp" line="233" />
-        <location filename="../app/devices/WdgDevices.cpp" line="280" />
+        <location filename="../app/devices/WdgDevices.ui" line="159" />
+        <location filename="../app/devices/WdgDevices.cpp" line="242" />
+        <location filename="../app/devices/WdgDevices.cpp" line="292" />
         <source>Add new device...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="160" />
-        <location filename="../app/devices/WdgDevices.cpp" line="234" />
+        <location filename="../app/devices/WdgDevices.ui" line="167" />
+        <location filename="../app/devices/WdgDevices.cpp" line="243" />
         <source>Edit list...</source>
         <translation type="unfinished" />
     </message>
@@ -2266,37 +2271,37 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.cpp" line="65" />
-        <location filename="../app/devices/WdgDevices.cpp" line="173" />
+        <location filename="../app/devices/WdgDevices.cpp" line="182" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="162" />
+        <location filename="../app/devices/WdgDevices.cpp" line="171" />
         <source>Cancel search</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="166" />
+        <location filename="../app/devices/WdgDevices.cpp" line="175" />
         <source>Searching: %v of %m</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="188" />
+        <location filename="../app/devices/WdgDevices.cpp" line="197" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="188" />
+        <location filename="../app/devices/WdgDevices.cpp" line="197" />
         <source>Search cancelled</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="193" />
+        <location filename="../app/devices/WdgDevices.cpp" line="202" />
         <source>No device found</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="194" />
+        <location filename="../app/devices/WdgDevices.cpp" line="203" />
         <source>Found %n device(s) at %1</source>
         <translation>
             <numerusform>Found %n device at %1</numerusform>
@@ -2304,7 +2309,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="196" />
+        <location filename="../app/devices/WdgDevices.cpp" line="205" />
         <source>%n listed address(es) skipped</source>
         <translation>
             <numerusform>%n listed address skipped</numerusform>
@@ -2312,38 +2317,63 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="199" />
+        <location filename="../app/devices/WdgDevices.cpp" line="208" />
         <source>Search cancelled after %1 of %2 addresses. %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="206" />
+        <location filename="../app/devices/WdgDevices.cpp" line="215" />
         <source>Searched: %v of %m</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="226" />
+        <location filename="../app/devices/WdgDevices.cpp" line="235" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="281" />
+        <location filename="../app/devices/WdgDevices.cpp" line="293" />
         <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="309" />
-        <source>Move %1 one place to the left?</source>
+        <location filename="../app/devices/WdgDevices.cpp" line="299" />
+        <source>%1 added to the device list</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.cpp" line="322" />
-        <source>Move %1 one place to the right?</source>
+        <source>Move %1 one place to the left?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="328" />
+        <source>%1 moved one place to the left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.cpp" line="336" />
+        <source>Move %1 one place to the right?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="342" />
+        <source>%1 moved one place to the right</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="351" />
         <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="358" />
+        <source>%1 removed from the device list</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="386" />
+        <source>Device at address %1 renamed from "%2" to "%3"</source>
         <translation type="unfinished" />
     </message>
 </context>

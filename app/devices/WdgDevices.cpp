@@ -64,6 +64,14 @@ WdgDevices::WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
         if (!m_ui->edName->isModified())
             m_ui->edName->setText(tr("Device %1").arg(address));
     });
+    proposeFreeAddress();
+    connect(deviceModel, &QAbstractItemModel::columnsInserted, this, &WdgDevices::proposeFreeAddress);
+    connect(deviceModel, &QAbstractItemModel::columnsRemoved, this, &WdgDevices::proposeFreeAddress);
+    connect(deviceModel, &QAbstractItemModel::modelReset, this, &WdgDevices::proposeFreeAddress);
+    connect(deviceModel, &DeviceModel::deviceRenamed, this,
+            [this](int address, const QString &oldName, const QString &newName) {
+                tell(renamedText(address, oldName, newName));
+            });
     for (QPushButton *button : {m_ui->btSearchMenu, m_ui->btAddMenu, m_ui->btEditMenu})
         button->setObjectName(QStringLiteral("left-aligned"));
 
@@ -110,6 +118,7 @@ WdgDevices::WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     connect(m_ui->btAddMenu, &QPushButton::clicked, this, [this] { toggleMenu(m_ui->swpAdd, m_ui->btAddMenu); });
     connect(m_ui->btEditMenu, &QPushButton::clicked, this, [this] { toggleMenu(m_ui->swpEdit, m_ui->btEditMenu); });
     connect(m_ui->btAdd, &QPushButton::clicked, this, &WdgDevices::addWithoutSearch);
+    connect(m_ui->btRename, &QPushButton::clicked, this, &WdgDevices::renameSelected);
     connect(m_ui->btMoveLeft, &QPushButton::clicked, this, &WdgDevices::moveLeft);
     connect(m_ui->btMoveRight, &QPushButton::clicked, this, &WdgDevices::moveRight);
     connect(m_ui->btDelete, &QPushButton::clicked, this, &WdgDevices::deleteDevice);
@@ -269,6 +278,7 @@ void WdgDevices::updateEditButtons()
     m_ui->btMoveLeft->setEnabled(any && column > 0);
     m_ui->btMoveRight->setEnabled(any && column + 1 < count);
     m_ui->btDelete->setEnabled(any);
+    m_ui->btRename->setEnabled(any);
 }
 
 void WdgDevices::addWithoutSearch()
@@ -276,14 +286,17 @@ void WdgDevices::addWithoutSearch()
     const int address = m_ui->numAddress->value();
     const QString name = m_ui->edName->text();
     // Adding a listed address would rename that device: only when the operator says so.
-    if (const Device *listed = m_deviceModel->deviceByAddress(address)) {
-        if (!m_confirm(this, tr("Add new device..."),
-                       tr("Address %1 is already listed as \"%2\". Rename it to \"%3\"?")
-                           .arg(address)
-                           .arg(listed->name(), name)))
-            return;
-    }
+    const Device *listed = m_deviceModel->deviceByAddress(address);
+    const QString oldName = listed ? listed->name() : QString();
+    if (listed
+        && !m_confirm(this, tr("Add new device..."),
+                      tr("Address %1 is already listed as \"%2\". Rename it to \"%3\"?").arg(address).arg(oldName, name)))
+        return;
     addDevice(address, name);
+    if (listed)
+        tell(renamedText(address, oldName, name));
+    else
+        tell(tr("%1 added to the device list").arg(m_deviceModel->deviceText(address)));
 }
 
 QString WdgDevices::describe(int column) const
@@ -312,6 +325,7 @@ void WdgDevices::moveLeft()
     m_deviceModel->moveLeft(column);
     selectColumn(column - 1);
     updateEditButtons();
+    tell(tr("%1 moved one place to the left").arg(describe(column - 1)));
 }
 
 void WdgDevices::moveRight()
@@ -325,6 +339,7 @@ void WdgDevices::moveRight()
     m_deviceModel->moveRight(column);
     selectColumn(column + 1);
     updateEditButtons();
+    tell(tr("%1 moved one place to the right").arg(describe(column + 1)));
 }
 
 void WdgDevices::deleteDevice()
@@ -336,15 +351,45 @@ void WdgDevices::deleteDevice()
                    tr("Remove %1 from the device list? It is no longer polled; its log records stay.")
                        .arg(describe(column))))
         return;
+    const QString removed = describe(column);
     m_selectionModel->clear();
     const int count = m_deviceModel->columnCount();
     m_deviceModel->removeDevice(column);
+    tell(tr("%1 removed from the device list").arg(removed));
     const int next = column + 1 == count ? column - 1 : column;
     if (next < 0)
         m_deviceModel->setCurrentAddress(-1);
     else
         selectColumn(next);
     updateEditButtons();
+}
+
+void WdgDevices::proposeFreeAddress()
+{
+    int address = DeviceModel::MinAddress;
+    while (address < DeviceModel::MaxAddress && m_deviceModel->deviceByAddress(address))
+        ++address;
+    // The name follows unless the operator typed one.
+    m_ui->numAddress->setValue(address);
+}
+
+void WdgDevices::renameSelected()
+{
+    const int column = selectedColumn();
+    if (column < 0)
+        return;
+    m_ui->tvDevices->edit(m_deviceModel->index(int(DeviceField::Name), column));
+}
+
+QString WdgDevices::renamedText(int address, const QString &oldName, const QString &newName) const
+{
+    return tr("Device at address %1 renamed from \"%2\" to \"%3\"").arg(address).arg(oldName, newName);
+}
+
+void WdgDevices::tell(const QString &text)
+{
+    if (m_messageHandler)
+        m_messageHandler->addMessage(text, false);
 }
 
 void WdgDevices::setMenuButtonsEnabled(bool enabled)

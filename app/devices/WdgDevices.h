@@ -58,6 +58,11 @@ private:
     void moveRight();
     void deleteDevice();
     void setMenuButtonsEnabled(bool enabled);
+    // Offers the lowest address not listed yet in the add page.
+    void proposeFreeAddress();
+    void renameSelected();
+    QString renamedText(int address, const QString &oldName, const QString &newName) const;
+    void tell(const QString &text);
     // The device in a column as the operator knows it: name and address.
     QString describe(int column) const;
 

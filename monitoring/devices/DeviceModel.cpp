@@ -73,9 +73,13 @@ bool DeviceModel::setData(const QModelIndex &index, const QVariant &value, int r
     if (!index.isValid() || role != Qt::EditRole || DeviceField(index.row()) != DeviceField::Name
         || index.column() >= m_devices.size())
         return false;
-    m_devices.at(index.column())->setName(value.toString());
+    Device *device = m_devices.at(index.column());
+    const QString oldName = device->name();
+    device->setName(value.toString());
     emit dataChanged(index, index);
     save();
+    if (oldName != device->name())
+        emit deviceRenamed(device->address(), oldName, device->name());
     return true;
 }
 

@@ -69,6 +69,8 @@ signals:
     void noCurrentAddress();
     // The current device changed: another listed device, or none (-1).
     void currentAddressChanged(int address);
+    // The operator gave a listed device another name.
+    void deviceRenamed(int address, const QString &oldName, const QString &newName);
 
 private:
     void load();

@@ -7,6 +7,7 @@
 #include "devices/WdgDevices.h"
 #include "pages/WdgSettings.h"
 #include "hub/ConnectionHub.h"
+#include "messages/MessageHandler.h"
 #include "params/TimeManager.h"
 #include "records/CoreManager.h"
 #include "shell/ApplicationObjects.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -80,6 +82,7 @@ private slots:
     void accessLevelMasks();
     void searchEditAndRestart();
     void searchCanBeCancelled();
+    void listEditsAreToldAndFreeAddressesOffered();
     void failedOpenIsReported();
     void stableNamesAreOffered();
     void styleSheetColours();
@@ -311,6 +314,50 @@ void TstShell::searchCanBeCancelled()
     QVERIFY(button("btSearch")->isEnabled());
     // The addresses after the cancel were never probed.
     QCOMPARE(simulator.count("rx f7 04 75 80 00 01"), 0);
+}
+
+void TstShell::listEditsAreToldAndFreeAddressesOffered()
+{
+    MwDesktop *window = m_objects->mainWindow;
+    DeviceModel *model = m_objects->deviceModel;
+    QSignalSpy told(m_objects->messageHandler, &MessageHandler::messageAdded);
+    const auto last = [&told] { return told.isEmpty() ? QString() : told.last().at(0).toString(); };
+    auto *address = child<QSpinBox>(window, "numAddress");
+    auto *name = child<QLineEdit>(window, "edName");
+    QCOMPARE(address->value(), 1);
+    QCOMPARE(name->text(), QStringLiteral("Device 1"));
+
+    button("btAdd")->click();
+    QCOMPARE(last(), QStringLiteral("Device 1 (address 1) added to the device list"));
+    // The next free address is offered, with its name.
+    QCOMPARE(address->value(), 2);
+    QCOMPARE(name->text(), QStringLiteral("Device 2"));
+    address->setValue(3);
+    button("btAdd")->click();
+    QCOMPARE(address->value(), 2);
+    button("btAdd")->click();
+    QCOMPARE(address->value(), 4);
+    QCOMPARE(model->columnCount(), 3);
+
+    // Rename from the edit page: the selected device's name is edited in place.
+    // The menu buttons carry the style sheet's name "left-aligned"; the edit button is the third.
+    m_objects->wdgDevices->findChildren<QPushButton *>(QStringLiteral("left-aligned")).at(2)->click();
+    QVERIFY(button("btRename")->isEnabled());
+    button("btRename")->click();
+    auto *editor = child<DeviceTableView>(window, "tvDevices")->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Main"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(last(), QStringLiteral("Device at address 1 renamed from \"Device 1\" to \"Main\""));
+
+    button("btMoveRight")->click();
+    QCOMPARE(last(), QStringLiteral("Main (address 1) moved one place to the right"));
+    button("btDelete")->click();
+    QCOMPARE(last(), QStringLiteral("Main (address 1) removed from the device list"));
+    QCOMPARE(model->columnCount(), 2);
+    // Its address is free again.
+    QCOMPARE(address->value(), 1);
 }
 
 void TstShell::failedOpenIsReported()
