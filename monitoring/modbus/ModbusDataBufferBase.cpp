@@ -7,6 +7,7 @@
 #include "modbus/ModbusUtils.h"
 #include "modbus/ModbusWorker.h"
 
+#include <QPointer>
 #include <QTimer>
 
 ModbusDataBufferBase::ModbusDataBufferBase(int address, ModbusWorker *worker, QObject *parent)
@@ -56,7 +57,12 @@ void ModbusDataBufferBase::handle(Token *token)
     QByteArray unit;
     const quint64 epoch = m_epoch;
     if (!m_fetchTimer->isActive() || m_fetchEpoch != epoch) {
-        child = token->child([this, token, key, epoch](Token *block) {
+        child = token->child([this, self = QPointer<ModbusDataBufferBase>(this), token, key, epoch](Token *block) {
+            // The answer may come after the buffer went with its module.
+            if (!self) {
+                token->setErrorOccurred(-1, QStringLiteral("connection module deleted"));
+                return;
+            }
             if (!parse(block->rawResult())) {
                 token->setErrorOccurred(-1, failure(QT_TR_NOOP("device #%1, %2: data did not update"), key));
                 return;
@@ -75,7 +81,11 @@ void ModbusDataBufferBase::handle(Token *token)
         m_fetchTimer->start();
     } else {
         const quint64 parsesBefore = m_parses;
-        child = token->child([this, token, key, epoch, parsesBefore](Token *) {
+        child = token->child([this, self = QPointer<ModbusDataBufferBase>(this), token, key, epoch, parsesBefore](Token *) {
+            if (!self) {
+                token->setErrorOccurred(-1, QStringLiteral("connection module deleted"));
+                return;
+            }
             // The block queued ahead of this marker has been parsed since, and read no earlier than it.
             if (m_parses == parsesBefore || m_parsedEpoch < epoch)
                 token->setErrorOccurred(-1, failure(QT_TR_NOOP("device #%1, %2: data expired"), key));

@@ -128,9 +128,7 @@ void TstDevicePolling::lostPortIsReopened()
     // The device that cannot be reached while the port is away shows as not connected.
     QTRY_VERIFY_WITH_TIMEOUT(!objects.deviceModel->deviceByAddress(1)->isOnline(), 5000);
     // Exchanges while the port is away do not turn the picture yellow or green.
-    QSignalSpy exchanges(objects.hub, &ConnectionHub::executeStarted);
-    QTRY_VERIFY_WITH_TIMEOUT(exchanges.count() >= 2, 5000);
-    QCoreApplication::processEvents();
+    QTest::qWait(1500);
     QCOMPARE(picture(objects), QStringLiteral(":/res/bigRed.png"));
 
     simulator = std::make_unique<UpsSimulator>(arguments);

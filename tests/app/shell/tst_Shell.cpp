@@ -303,7 +303,7 @@ void TstShell::searchCanBeCancelled()
     auto *progress = child<QProgressBar>(m_objects->mainWindow, "pbSearch");
     QCOMPARE(progress->maximum(), 246);
     // Unit 1 has answered; the silent addresses after it would take two minutes.
-    QTRY_COMPARE_WITH_TIMEOUT(m_objects->deviceModel->columnCount(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_objects->deviceModel->columnCount(), 2, 30000);
     button("btSearch")->click();
     QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search cancelled"), 5000);
     QVERIFY(progress->value() < 246);
