@@ -3,7 +3,6 @@
 #include "widgets/Confirmation.h"
 #include "widgets/WidgetBase.h"
 
-
 #include <QPointer>
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "devices/AlertPolicy.h"
 
-#include "modbus/RegisterBits.h"
 #include "devices/Device.h"
 #include "modbus/KeyUtils.h"
+#include "modbus/RegisterBits.h"
 #include "records/LogUtils.h"
 #include "records/MirroxEnums.h"
 #include "util/IniSettings.h"

@@ -1,6 +1,5 @@
 #include "nut/NutDeviceSource.h"
 
-#include "modbus/RegisterBits.h"
 #include "async/Token.h"
 #include "devices/AlertPolicy.h"
 #include "devices/Device.h"
@@ -8,6 +7,7 @@
 #include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
 #include "modbus/KeyUtils.h"
+#include "modbus/RegisterBits.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
 #include "records/MirroxEnums.h"

@@ -39,16 +39,15 @@ NutUserList NutUserSettings::Load(IniSettings &settings, QStringList *warnings)
 
     for (const QString &name : names) {
         if (!NutUserList::IsValidName(name)) {
-            *warnings << tr("Network UPS Tools user \"%1\" left out: a name is letters, "
-                                                     "digits, dots, dashes and underscores.")
+            *warnings << tr("Network UPS Tools user \"%1\" left out: a name is letters, digits, dots, "
+                            "dashes and underscores.")
                              .arg(name);
             continue;
         }
         NutUserList::User user;
         user.digest = settings.getValue(Group, userKey(name, "Password")).toString();
         if (user.digest.isEmpty()) {
-            *warnings << tr("Network UPS Tools user \"%1\" left out: no password.")
-                             .arg(name);
+            *warnings << tr("Network UPS Tools user \"%1\" left out: no password.").arg(name);
             continue;
         }
         if (!PasswordDigest::IsDigest(user.digest)) {
@@ -62,8 +61,8 @@ NutUserList NutUserSettings::Load(IniSettings &settings, QStringList *warnings)
         } else if (role == QLatin1String("secondary") || role == QLatin1String("slave")) {
             user.role = NutUserList::Role::Secondary;
         } else if (!role.isEmpty()) {
-            *warnings << tr("Network UPS Tools user \"%1\": Upsmon is primary or "
-                                                     "secondary, not \"%2\"; the user may not log in.")
+            *warnings << tr("Network UPS Tools user \"%1\": Upsmon is primary or secondary, not \"%2\"; the "
+                            "user may not log in.")
                              .arg(name, role);
         }
         const QStringList commands = listValue(settings.getValue(Group, userKey(name, "InstantCommands")));
