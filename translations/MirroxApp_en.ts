@@ -225,6 +225,11 @@
     <name>Device</name>
     <message>
         <location filename="../monitoring/devices/Device.cpp" line="25" />
+        <source>%1, alarm</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/Device.cpp" line="28" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
@@ -1482,13 +1487,13 @@
 <context>
     <name>ModbusDataBufferBase</name>
     <message>
-        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="61" />
+        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="67" />
         <location filename="../monitoring/modbus/ModbusModule.cpp" line="174" />
         <source>device #%1, %2: data did not update</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="81" />
+        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="91" />
         <source>device #%1, %2: data expired</source>
         <translation type="unfinished" />
     </message>
@@ -1868,7 +1873,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutUserSettings.cpp" line="65" />
+        <location filename="../monitoring/nut/NutUserSettings.cpp" line="64" />
         <source>Network UPS Tools user "%1": Upsmon is primary or secondary, not "%2"; the user may not log in.</source>
         <translation type="unfinished" />
     </message>
@@ -2878,13 +2883,13 @@
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.ui" line="214" />
-        <location filename="../app/pages/WdgScheme.cpp" line="129" />
-        <location filename="../app/pages/WdgScheme.cpp" line="137" />
+        <location filename="../app/pages/WdgScheme.cpp" line="131" />
+        <location filename="../app/pages/WdgScheme.cpp" line="139" />
         <source>Alarms</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="129" />
+        <location filename="../app/pages/WdgScheme.cpp" line="131" />
         <source>No alarms</source>
         <translation type="unfinished" />
     </message>
@@ -2892,47 +2897,52 @@
 <context>
     <name>WdgSchemePaint</name>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="118" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="180" />
         <source>Charge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="120" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="182" />
         <source>Discharge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="127" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="189" />
         <source>Out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="128" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="192" />
         <source>Bypass out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="128" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="193" />
         <source>Invertor out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="150" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="193" />
+        <source>No output</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="214" />
         <source>Bypass</source>
         <translation type="unfinished">Bypass</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="151" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="215" />
         <source>Source</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="152" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="216" />
         <source>Rectifier</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="153" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="217" />
         <source>Invertor</source>
         <translation type="unfinished" />
     </message>

@@ -102,6 +102,8 @@ void WdgScheme::registerAll()
 
     m_timeManager->registerTabOnStart(this, {Keys::CoreGroup, Keys::InformationGroup, Keys::BatteryCount});
     connect(m_deviceModel, &DeviceModel::noCurrentAddress, this, &WdgScheme::clearPage);
+    // Until the newly selected unit answers, nothing of the one before may stand for it.
+    connect(m_deviceModel, &DeviceModel::currentAddressChanged, this, &WdgScheme::clearPage);
 }
 
 void WdgScheme::showNumber(unsigned long key, QLineEdit *edit, bool decimal)

@@ -12,6 +12,28 @@ namespace {
 const QString GreenLamp = QStringLiteral(":/res/bigGreen.png");
 const QString RedLamp = QStringLiteral(":/res/bigRed.png");
 const QString GrayLamp = QStringLiteral(":/res/bigGray.png");
+// Where the pictures stand in the widget.
+constexpr int PictureLeft = 40;
+
+// Each stretch of the power path, with the sequence that shows energy moving along it the right way and where
+// the stretch lies in the picture.
+struct FlowStretch {
+    WdgSchemePaint::FlowPart part;
+    WdgSchemePaint::Mode movie;
+    QVector<QRect> rooms;
+};
+
+const QVector<FlowStretch> &flowStretches()
+{
+    static const QVector<FlowStretch> stretches = {
+        {WdgSchemePaint::BypassFlow, WdgSchemePaint::Bypass, {QRect(0, 36, 448, 20), QRect(432, 36, 16, 119), QRect(436, 155, 104, 20)}},
+        {WdgSchemePaint::InputFlow, WdgSchemePaint::Source, {QRect(0, 155, 302, 20)}},
+        {WdgSchemePaint::ChargeFlow, WdgSchemePaint::Charge, {QRect(294, 170, 22, 36)}},
+        {WdgSchemePaint::DischargeFlow, WdgSchemePaint::Discharge, {QRect(294, 160, 22, 46)}},
+        {WdgSchemePaint::InvertorFlow, WdgSchemePaint::Source, {QRect(302, 155, 44, 15), QRect(414, 155, 126, 20)}},
+    };
+    return stretches;
+}
 
 } // namespace
 
@@ -27,6 +49,7 @@ WdgSchemePaint::WdgSchemePaint(QWidget *parent)
     auto *layout = new QGridLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(10, 10, 10, 10);
+    m_frames.resize(m_movies.size());
     connect(m_timer, &QTimer::timeout, this, &WdgSchemePaint::frameChanged);
     m_timer->setInterval(1000);
     update();
@@ -70,14 +93,18 @@ void WdgSchemePaint::resetUnlessLive()
         m_rectifierFault = false;
         m_invertorFault = false;
         m_mode = Static;
+        m_stateKnown = false;
     }
+    updateAnimatedRect();
     update();
 }
 
 void WdgSchemePaint::setUpsState(quint64 state)
 {
     using namespace UpsStatusBits;
-    if (!(state & BitMask(InputSupplyPowerMode)))
+    m_upsState = state;
+    m_stateKnown = true;
+    if (!(state & BitMask(InputSupplyPowerMode)) || (state & BitMask(BatteryTest)))
         m_mode = Discharge;
     else if (state & BitMask(UpsSupplyPowerBypass))
         m_mode = (state & BitMask(BatteryCharge)) ? BypassCharge : Bypass;
@@ -88,6 +115,7 @@ void WdgSchemePaint::setUpsState(quint64 state)
     else
         m_mode = Static;
     m_invertorOn = state & BitMask(UpsSupplyPowerInvertor);
+    updateAnimatedRect();
     update();
 }
 
@@ -95,43 +123,79 @@ void WdgSchemePaint::setUpsAlarms(quint64 alarms)
 {
     m_rectifierFault = alarms & BitMask(UpsAlarmBits::RectifierFault);
     m_invertorFault = alarms & BitMask(UpsAlarmBits::InvertorFault);
+    updateAnimatedRect();
     update();
+}
+
+bool WdgSchemePaint::has(int bit) const
+{
+    return m_upsState & BitMask(bit);
+}
+
+bool WdgSchemePaint::isRectifierRunning() const
+{
+    using namespace UpsStatusBits;
+    return isStateKnown() && has(InputSupplyPowerMode) && has(RectifierStatus);
+}
+
+WdgSchemePaint::Flows WdgSchemePaint::flows() const
+{
+    using namespace UpsStatusBits;
+    Flows flows;
+    if (!isStateKnown())
+        return flows;
+    // The bypass carries mains; with the mains gone nothing comes through it.
+    const bool bypass = has(UpsSupplyPowerBypass) && has(InputSupplyPowerMode);
+    const bool invertor = has(UpsSupplyPowerInvertor) && !bypass;
+    // A battery test runs the inverter from the battery while the mains are still there.
+    const bool input = isRectifierRunning() && !m_rectifierFault && !has(BatteryTest);
+    flows.setFlag(BypassFlow, bypass);
+    flows.setFlag(InputFlow, input);
+    flows.setFlag(ChargeFlow, input && has(BatteryCharge));
+    flows.setFlag(DischargeFlow, invertor && !input);
+    flows.setFlag(InvertorFlow, invertor);
+    return flows;
 }
 
 QString WdgSchemePaint::rectifierLamp() const
 {
     if (!isLive())
         return GrayLamp;
-    return m_rectifierFault ? RedLamp : GreenLamp;
+    if (m_rectifierFault)
+        return RedLamp;
+    return isRectifierRunning() ? GreenLamp : GrayLamp;
 }
 
 QString WdgSchemePaint::invertorLamp() const
 {
-    if (!isLive() || !m_invertorOn)
+    if (!isStateKnown() || !m_invertorOn)
         return GrayLamp;
     return m_invertorFault ? RedLamp : GreenLamp;
 }
 
 QString WdgSchemePaint::flowCaption() const
 {
-    if (m_mode == Charge || m_mode == BypassCharge)
+    const Flows drawn = flows();
+    if (drawn & ChargeFlow)
         return tr("Charge");
-    if (m_mode == Discharge)
+    if (drawn & DischargeFlow)
         return tr("Discharge");
     return QString();
 }
 
 QString WdgSchemePaint::outputCaption() const
 {
-    if (!isLive())
+    if (!isStateKnown())
         return tr("Out");
-    return m_mode == Bypass || m_mode == BypassCharge ? tr("Bypass out") : tr("Invertor out");
+    const Flows drawn = flows();
+    if (drawn & BypassFlow)
+        return tr("Bypass out");
+    return drawn & InvertorFlow ? tr("Invertor out") : tr("No output");
 }
 
 void WdgSchemePaint::frameChanged()
 {
     m_frame = m_frame >= 2 ? 0 : m_frame + 1;
-    framePixmap();
     if (!m_animatedRect.isEmpty())
         update(m_animatedRect);
 }
@@ -155,44 +219,29 @@ QVector<PaintedText> WdgSchemePaint::paintedTexts() const
             caption(outputCaption(), 500, 140, 120, Qt::AlignLeft)};
 }
 
-const QPixmap &WdgSchemePaint::framePixmap()
+const QPixmap &WdgSchemePaint::framePixmap(Mode movie)
 {
-    if (m_framesMode != m_mode) {
-        m_frames.clear();
-        m_framesMode = m_mode;
-        if (QMovie *movie = m_movies.value(m_mode)) {
-            for (int frame = 0; frame < 3 && movie->jumpToFrame(frame); ++frame)
-                m_frames.append(movie->currentPixmap());
-        }
-        m_animatedRect = QRect();
-        if (!m_frames.isEmpty()) {
-            const QImage first = m_frames.first().toImage().convertToFormat(QImage::Format_ARGB32);
-            for (int i = 1; i < m_frames.size(); ++i) {
-                const QImage other = m_frames.at(i).toImage().convertToFormat(QImage::Format_ARGB32);
-                if (other.size() != first.size()) {
-                    m_animatedRect = rect();
-                    break;
-                }
-                int left = first.width(), right = -1, top = first.height(), bottom = -1;
-                for (int y = 0; y < first.height(); ++y) {
-                    const auto *a = reinterpret_cast<const QRgb *>(first.constScanLine(y));
-                    const auto *b = reinterpret_cast<const QRgb *>(other.constScanLine(y));
-                    for (int x = 0; x < first.width(); ++x) {
-                        if (a[x] != b[x]) {
-                            left = qMin(left, x);
-                            right = qMax(right, x);
-                            top = qMin(top, y);
-                            bottom = qMax(bottom, y);
-                        }
-                    }
-                }
-                if (right >= 0)
-                    m_animatedRect |= QRect(QPoint(left + 40, top), QPoint(right + 40, bottom));
-            }
-        }
+    QVector<QPixmap> &frames = m_frames[movie];
+    if (frames.isEmpty()) {
+        QMovie *source = m_movies.at(movie);
+        for (int frame = 0; frame < 3 && source->jumpToFrame(frame); ++frame)
+            frames.append(source->currentPixmap());
     }
     static const QPixmap none;
-    return m_frames.isEmpty() ? none : m_frames.at(qMin(m_frame, m_frames.size() - 1));
+    return frames.isEmpty() ? none : frames.at(qMin(m_frame, frames.size() - 1));
+}
+
+void WdgSchemePaint::updateAnimatedRect()
+{
+    const Flows drawn = flows();
+    QRect animated;
+    for (const FlowStretch &stretch : flowStretches()) {
+        if (drawn & stretch.part) {
+            for (const QRect &room : stretch.rooms)
+                animated |= room.translated(PictureLeft, 0);
+        }
+    }
+    m_animatedRect = animated;
 }
 
 const QPixmap &WdgSchemePaint::lamp(const QString &resource)
@@ -206,11 +255,20 @@ const QPixmap &WdgSchemePaint::lamp(const QString &resource)
 void WdgSchemePaint::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawPixmap(40, 0, m_background);
+    painter.drawPixmap(PictureLeft, 0, m_background);
     const QVector<PaintedText> captions = paintedTexts();
     for (int i = 0; i < 4; ++i)
         painter.drawText(captions[i].room, captions[i].flags, captions[i].text);
-    painter.drawPixmap(40, 0, framePixmap());
+    // Each stretch that carries energy is taken from the sequence that animates it, so that the picture never
+    // shows a flow the unit does not have.
+    const Flows drawn = flows();
+    for (const FlowStretch &stretch : flowStretches()) {
+        if (!(drawn & stretch.part))
+            continue;
+        const QPixmap &frame = framePixmap(stretch.movie);
+        for (const QRect &room : stretch.rooms)
+            painter.drawPixmap(room.translated(PictureLeft, 0), frame, room);
+    }
     painter.drawPixmap(140, 117, lamp(rectifierLamp()));
     painter.drawPixmap(390, 117, lamp(invertorLamp()));
     for (int i = 4; i < captions.size(); ++i)

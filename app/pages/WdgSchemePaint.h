@@ -11,14 +11,23 @@
 class QMovie;
 class QTimer;
 
-// The mimic diagram: the power path with the flow of energy for the UPS's mode, rectifier and inverter lamps
-// and captions. The flow advances one frame a second.
+// The mimic diagram: the power path with the flow of energy where the unit's state says energy flows, rectifier
+// and inverter lamps and captions. The flow advances one frame a second.
 class WdgSchemePaint : public QWidget, public IPaintedTexts
 {
     Q_OBJECT
 
 public:
     enum Mode : quint8 { Static = 0, Bypass = 1, Source = 2, Charge = 3, Discharge = 4, BypassCharge = 5 };
+    // The stretches of the power path that carry energy.
+    enum FlowPart {
+        BypassFlow = 0x1,    // bypass input to the output
+        InputFlow = 0x2,     // mains through the rectifier to the DC bus
+        ChargeFlow = 0x4,    // DC bus into the battery
+        DischargeFlow = 0x8, // battery onto the DC bus
+        InvertorFlow = 0x10, // DC bus through the inverter to the output
+    };
+    Q_DECLARE_FLAGS(Flows, FlowPart)
 
     explicit WdgSchemePaint(QWidget *parent = nullptr);
     ~WdgSchemePaint() override;
@@ -31,6 +40,8 @@ public:
     void setUpsAlarms(quint64 alarms);
 
     quint8 mode() const { return m_mode; }
+    // What is drawn as flowing: nothing until the unit's state is known.
+    Flows flows() const;
     int frame() const { return m_frame; }
     // Whether the animation runs: only while the picture is shown.
     bool isAnimating() const;
@@ -53,25 +64,33 @@ protected:
 
 private:
     bool isLive() const { return m_connected && m_online; }
+    bool isStateKnown() const { return isLive() && m_stateKnown; }
+    bool has(int bit) const;
+    bool isRectifierRunning() const;
     void resetUnlessLive();
+    const QPixmap &framePixmap(Mode movie);
+    void updateAnimatedRect();
 
     bool m_connected = false;
     bool m_online = false;
     bool m_rectifierFault = false;
     bool m_invertorFault = false;
     bool m_invertorOn = true;
+    // A state read before the unit stopped answering, or from another unit, is no picture of it now.
+    bool m_stateKnown = false;
+    quint64 m_upsState = 0;
     quint8 m_mode = Static;
     int m_frame = 0;
-    const QPixmap &framePixmap();
     const QPixmap &lamp(const QString &resource);
     QTimer *m_timer;
     QVector<QMovie *> m_movies;
-    // The frames of the mode shown, decoded once: a GIF frame is otherwise decoded anew from the first at
-    // every repaint.
-    QVector<QPixmap> m_frames;
-    int m_framesMode = -1;
-    // Where the frames differ, in the widget: all that the animation repaints.
+    // The frames of each sequence, decoded once when first needed: a GIF frame is otherwise decoded anew from
+    // the first at every repaint.
+    QVector<QVector<QPixmap>> m_frames;
+    // The stretches that flow, in the widget: all that the animation repaints.
     QRect m_animatedRect;
     QHash<QString, QPixmap> m_lamps;
     QPixmap m_background;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(WdgSchemePaint::Flows)

@@ -20,6 +20,9 @@ QString Device::text(DeviceField field) const
     case DeviceField::Name:
         return m_name;
     case DeviceField::State:
+        // The text names what the lamp beside it shows.
+        if (m_online && hasAlarm())
+            return tr("%1, alarm").arg(MirroxEnums::stateName(m_status));
         return MirroxEnums::stateName(m_status);
     }
     return tr("Unknown");
@@ -114,6 +117,8 @@ void Device::setOnline()
     if (!m_online) {
         m_online = true;
         emit dataChanged(DeviceField::Address);
+        if (hasAlarm())
+            emit dataChanged(DeviceField::State);
     }
 }
 
@@ -123,8 +128,10 @@ void Device::setUpsAlarm(quint64 alarm)
         return;
     const bool had = hasAlarm();
     m_upsAlarm = alarm;
-    if (hasAlarm() != had)
+    if (hasAlarm() != had) {
         emit dataChanged(DeviceField::Address);
+        emit dataChanged(DeviceField::State);
+    }
 }
 
 void Device::setMonitorAlarm(quint16 alarm)
@@ -133,6 +140,8 @@ void Device::setMonitorAlarm(quint16 alarm)
         return;
     const bool had = hasAlarm();
     m_monitorAlarm = alarm;
-    if (hasAlarm() != had)
+    if (hasAlarm() != had) {
         emit dataChanged(DeviceField::Address);
+        emit dataChanged(DeviceField::State);
+    }
 }

@@ -211,9 +211,9 @@ void TstDeviceModel::lampFollowsAnswersAndAlarms()
     QCOMPARE(changed.count(), 1);
     answer(upsAlarm, QVariant::fromValue<qulonglong>(quint64(1) << 40));
     QVERIFY(device->hasAlarm());
-    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.count(), 3); // the lamp, and the text that names it
     answer(upsAlarm, QVariant::fromValue<qulonglong>((quint64(1) << 40) | 1));
-    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.count(), 3);
     answer(upsAlarm, QVariant::fromValue<qulonglong>(0));
     QVERIFY(!device->hasAlarm());
 
@@ -236,6 +236,13 @@ void TstDeviceModel::stateAndFailures()
     QCOMPARE(device->status(), quint8(4));
     QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online"));
     QCOMPARE(changed.count(), 2); // lamp, then state
+    // The text names what a red lamp shows.
+    MappedParameter *upsAlarm = device->parameters({Keys::UpsAlarm}).first();
+    answer(upsAlarm, QVariant::fromValue<qulonglong>(quint64(1) << 40));
+    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online, alarm"));
+    answer(upsAlarm, QVariant::fromValue<qulonglong>(0));
+    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online"));
+    changed.clear();
 
     // A failed measurement falls back to its default, a failed setting keeps its value.
     MappedParameter *voltage = device->parameters({Keys::InVoltageA}).first();

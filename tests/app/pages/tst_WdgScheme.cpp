@@ -18,6 +18,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(WdgSchemePaint::Flows)
+
 namespace {
 constexpr quint64 bit(int n)
 {
@@ -56,6 +58,8 @@ private slots:
     void cleanup();
     void modeFromUpsState_data();
     void modeFromUpsState();
+    void pictureFollowsState_data();
+    void pictureFollowsState();
     void batteryVoltages();
     void failedPingClearsAndAnswerRelights();
     void alarmHeader();
@@ -121,31 +125,110 @@ void TstWdgScheme::modeFromUpsState_data()
 {
     QTest::addColumn<qulonglong>("state");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("flow");
-    QTest::newRow("bypass and charge") << qulonglong(bit(58) | bit(23) | bit(56)) << 5 << "Bypass out" << "Charge";
-    QTest::newRow("bypass") << qulonglong(bit(58) | bit(23)) << 1 << "Bypass out" << "";
-    QTest::newRow("charge") << qulonglong(bit(58) | bit(56) | bit(63)) << 3 << "Invertor out" << "Charge";
-    QTest::newRow("source") << qulonglong(bit(58) | bit(63)) << 2 << "Invertor out" << "";
-    QTest::newRow("only input mode") << qulonglong(bit(58)) << 0 << "Invertor out" << "";
-    QTest::newRow("discharge, whatever else") << qulonglong(bit(23) | bit(56) | bit(63)) << 4 << "Invertor out"
-                                              << "Discharge";
+    QTest::newRow("bypass and charge") << qulonglong(bit(58) | bit(23) | bit(56)) << 5;
+    QTest::newRow("bypass") << qulonglong(bit(58) | bit(23)) << 1;
+    QTest::newRow("charge") << qulonglong(bit(58) | bit(56) | bit(63)) << 3;
+    QTest::newRow("source") << qulonglong(bit(58) | bit(63)) << 2;
+    QTest::newRow("only input mode") << qulonglong(bit(58)) << 0;
+    QTest::newRow("discharge, whatever else") << qulonglong(bit(23) | bit(56) | bit(63)) << 4;
+    QTest::newRow("battery test with the mains there") << qulonglong(bit(58) | bit(57) | bit(56)) << 4;
 }
 
 void TstWdgScheme::modeFromUpsState()
 {
     QFETCH(qulonglong, state);
     QFETCH(int, mode);
-    QFETCH(QString, output);
-    QFETCH(QString, flow);
     answer(Keys::UpsState, QVariant::fromValue(state | bit(24)));
     WdgSchemePaint *diagram = m_page->diagram();
     QCOMPARE(int(diagram->mode()), mode);
-    QCOMPARE(diagram->outputCaption(), output);
-    QCOMPARE(diagram->flowCaption(), flow);
     QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGreen.png"));
     answer(Keys::UpsState, QVariant::fromValue(state));
     QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGray.png"));
+}
+
+// The unit's state words against what the picture draws: the stretches that flow, the lamps and the captions.
+void TstWdgScheme::pictureFollowsState_data()
+{
+    using Flows = WdgSchemePaint::Flows;
+    QTest::addColumn<qulonglong>("state");
+    QTest::addColumn<qulonglong>("alarms");
+    QTest::addColumn<Flows>("flows");
+    QTest::addColumn<QString>("rectifier");
+    QTest::addColumn<QString>("invertor");
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QString>("output");
+    const QString green = QStringLiteral(":/res/bigGreen.png");
+    const QString gray = QStringLiteral(":/res/bigGray.png");
+    const QString red = QStringLiteral(":/res/bigRed.png");
+    // As a unit reports itself: output switch, rectifier running and input switch closed.
+    const quint64 base = bit(30) | bit(62) | bit(63);
+    const quint64 mains = bit(58) | bit(59);
+    QTest::newRow("online, charging") << qulonglong(base | mains | bit(24) | bit(56)) << qulonglong(0)
+                                      << Flows(WdgSchemePaint::InputFlow | WdgSchemePaint::ChargeFlow
+                                               | WdgSchemePaint::InvertorFlow)
+                                      << green << green << "Charge" << "Invertor out";
+    QTest::newRow("online, charged") << qulonglong(base | mains | bit(24)) << qulonglong(0)
+                                     << Flows(WdgSchemePaint::InputFlow | WdgSchemePaint::InvertorFlow) << green
+                                     << green << "" << "Invertor out";
+    QTest::newRow("inverter off, charging") << qulonglong(base | mains | bit(56)) << qulonglong(0)
+                                            << Flows(WdgSchemePaint::InputFlow | WdgSchemePaint::ChargeFlow) << green
+                                            << gray << "Charge" << "No output";
+    QTest::newRow("inverter off") << qulonglong(base | mains) << qulonglong(0) << Flows(WdgSchemePaint::InputFlow)
+                                  << green << gray << "" << "No output";
+    QTest::newRow("battery mode") << qulonglong(base | bit(24)) << qulonglong(bit(38))
+                                  << Flows(WdgSchemePaint::DischargeFlow | WdgSchemePaint::InvertorFlow) << gray
+                                  << green << "Discharge" << "Invertor out";
+    QTest::newRow("battery mode, inverter off") << qulonglong(base) << qulonglong(bit(38)) << Flows() << gray << gray
+                                                << "" << "No output";
+    QTest::newRow("battery test") << qulonglong(base | mains | bit(24) | bit(57)) << qulonglong(0)
+                                  << Flows(WdgSchemePaint::DischargeFlow | WdgSchemePaint::InvertorFlow) << green
+                                  << green << "Discharge" << "Invertor out";
+    QTest::newRow("bypass, charging") << qulonglong(base | mains | bit(23) | bit(56)) << qulonglong(0)
+                                      << Flows(WdgSchemePaint::BypassFlow | WdgSchemePaint::InputFlow
+                                               | WdgSchemePaint::ChargeFlow)
+                                      << green << gray << "Charge" << "Bypass out";
+    QTest::newRow("rectifier fault") << qulonglong(base | mains | bit(24)) << qulonglong(bit(63))
+                                     << Flows(WdgSchemePaint::DischargeFlow | WdgSchemePaint::InvertorFlow) << red
+                                     << green << "Discharge" << "Invertor out";
+    QTest::newRow("inverter fault") << qulonglong(base | mains | bit(24)) << qulonglong(bit(31))
+                                    << Flows(WdgSchemePaint::InputFlow | WdgSchemePaint::InvertorFlow) << green << red
+                                    << "" << "Invertor out";
+    QTest::newRow("rectifier stopped") << qulonglong(bit(63) | mains | bit(24)) << qulonglong(0)
+                                       << Flows(WdgSchemePaint::DischargeFlow | WdgSchemePaint::InvertorFlow) << gray
+                                       << green << "Discharge" << "Invertor out";
+}
+
+void TstWdgScheme::pictureFollowsState()
+{
+    QFETCH(qulonglong, state);
+    QFETCH(qulonglong, alarms);
+    QFETCH(WdgSchemePaint::Flows, flows);
+    QFETCH(QString, rectifier);
+    QFETCH(QString, invertor);
+    QFETCH(QString, flow);
+    QFETCH(QString, output);
+    WdgSchemePaint *diagram = m_page->diagram();
+    answer(Keys::UpsAlarm, QVariant::fromValue(alarms));
+    answer(Keys::UpsState, QVariant::fromValue(state));
+    QCOMPARE(diagram->flows(), flows);
+    QCOMPARE(diagram->rectifierLamp(), rectifier);
+    QCOMPARE(diagram->invertorLamp(), invertor);
+    QCOMPARE(diagram->flowCaption(), flow);
+    QCOMPARE(diagram->outputCaption(), output);
+    const QStringList painted = [&] {
+        QStringList texts;
+        for (const PaintedText &text : diagram->paintedTexts())
+            texts << text.text;
+        return texts;
+    }();
+    QVERIFY(painted.contains(output));
+
+    // What another unit was doing is no picture of the one selected next.
+    m_model->setCurrentAddress(2);
+    answer(Keys::Ping, QByteArray("ok"), 2);
+    QCOMPARE(diagram->flows(), WdgSchemePaint::Flows());
+    QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGray.png"));
+    QCOMPARE(diagram->outputCaption(), QStringLiteral("Out"));
 }
 
 void TstWdgScheme::batteryVoltages()
@@ -177,6 +260,7 @@ void TstWdgScheme::failedPingClearsAndAnswerRelights()
     answer(Keys::ChargeLevel, 87);
     QCOMPARE(diagram->rectifierLamp(), QStringLiteral(":/res/bigRed.png"));
     QCOMPARE(int(diagram->mode()), 2);
+    QVERIFY(diagram->flows() & WdgSchemePaint::InvertorFlow);
 
     fail(Keys::Ping);
     QCOMPARE(text("edChargeLevel"), QString());
@@ -185,9 +269,13 @@ void TstWdgScheme::failedPingClearsAndAnswerRelights()
     QCOMPARE(int(diagram->mode()), 0);
     QCOMPARE(diagram->outputCaption(), QStringLiteral("Out"));
 
+    // An answer again shows nothing lit or flowing until the unit's state is read anew.
     answer(Keys::Ping, QByteArray("ok"));
+    QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGray.png"));
+    QCOMPARE(diagram->flows(), WdgSchemePaint::Flows());
+    answer(Keys::UpsState, QVariant::fromValue<qulonglong>(bit(58) | bit(62) | bit(24)));
     QCOMPARE(diagram->rectifierLamp(), QStringLiteral(":/res/bigGreen.png"));
-    QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGreen.png")); // bit 24 of the last state
+    QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGreen.png"));
 
     m_page->onDisconnect();
     QCOMPARE(diagram->rectifierLamp(), QStringLiteral(":/res/bigGray.png"));
