@@ -160,29 +160,77 @@
     </message>
 </context>
 <context>
+    <name>CommandRunner</name>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="38" />
+        <source>inverter on</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="40" />
+        <source>inverter off</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="42" />
+        <source>battery test start (%1 s)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="44" />
+        <source>battery test stop</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="46" />
+        <source>working mode "%1"</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="128" />
+        <source>%1: %2 sent</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="209" />
+        <source>%1: %2 carried out</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="212" />
+        <source>%1: %2 not carried out: the unit did not change within %3 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="217" />
+        <source>%1: %2 refused: %3</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>CoreManager</name>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="43" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="49" />
         <source>Logging period "%1" in the settings file is not one offered; every minute is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="88" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="100" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="94" />
-        <source>Error on change access level: no password is set for %1 (set one with "Vantrel --set-password %2")</source>
+        <location filename="../monitoring/records/CoreManager.cpp" line="113" />
+        <source>%1 level not entered: no password is set for it. Set one with "Vantrel --data-dir %2 --set-password %3" and try again.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="101" />
-        <source>Error on change access level</source>
+        <location filename="../monitoring/records/CoreManager.cpp" line="120" />
+        <source>%1 level not entered: wrong password</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="155" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="242" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -190,7 +238,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="157" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="244" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -198,12 +246,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="168" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="255" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="169" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="256" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -211,12 +259,12 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="99" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="107" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="102" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="110" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
@@ -869,221 +917,350 @@
         <translation>Battery fault</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="29" />
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="120" />
+        <source>PG_ProgramStarted</source>
+        <translation>Program started</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="121" />
+        <source>PG_ProgramStopped</source>
+        <translation>Program stopped</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="122" />
+        <source>PG_PortLost</source>
+        <translation>Port lost</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="123" />
+        <source>PG_PortRestored</source>
+        <translation>Port restored</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="124" />
+        <source>CMD_InvertorTurnOn</source>
+        <translation>Command: inverter on</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="125" />
+        <source>CMD_InvertorTurnOff</source>
+        <translation>Command: inverter off</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="126" />
+        <source>CMD_BatteryTestStart</source>
+        <translation>Command: start battery test</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="127" />
+        <source>CMD_BatteryTestStop</source>
+        <translation>Command: stop battery test</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="128" />
+        <source>CMD_WorkingMode</source>
+        <translation>Command: working mode</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="129" />
+        <source>CMD_SettingsUpload</source>
+        <translation>Settings upload</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="30" />
         <source>DateTime</source>
         <translation>Date and time</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="30" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="31" />
         <source>DeviceAddress</source>
         <translation>Device address</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="31" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="32" />
         <source>LogEvent</source>
         <translation>Event</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="32" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="33" />
         <source>EventStatus</source>
         <translation>Status</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="36" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="37" />
         <source>DateTime</source>
         <comment>short</comment>
         <translation>Date and time</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="36" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="37" />
         <source>Address</source>
         <comment>short</comment>
         <translation>Address</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="37" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="38" />
         <source>InVoltA</source>
         <comment>short</comment>
         <translation>Input A, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="37" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="38" />
         <source>InVoltB</source>
         <comment>short</comment>
         <translation>Input B, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="38" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="39" />
         <source>InVoltC</source>
         <comment>short</comment>
         <translation>Input C, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="38" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="39" />
         <source>OutVoltA</source>
         <comment>short</comment>
         <translation>Output A, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="39" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="40" />
         <source>OutVoltB</source>
         <comment>short</comment>
         <translation>Output B, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="39" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="40" />
         <source>OutVoltC</source>
         <comment>short</comment>
         <translation>Output C, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="40" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="41" />
         <source>OutLoadA</source>
         <comment>short</comment>
         <translation>Load A, %</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="40" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="41" />
         <source>OutLoadB</source>
         <comment>short</comment>
         <translation>Load B, %</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="41" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="42" />
         <source>OutLoadC</source>
         <comment>short</comment>
         <translation>Load C, %</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="41" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="42" />
         <source>OutFreq</source>
         <comment>short</comment>
         <translation>Frequency, Hz</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="42" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="43" />
         <source>AccVolt</source>
         <comment>short</comment>
         <translation>Battery, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="42" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="43" />
         <source>ChrgLevel</source>
         <comment>short</comment>
         <translation>Charge, %</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="43" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="44" />
         <source>BackupTime</source>
         <comment>short</comment>
         <translation>Backup, min</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="47" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="48" />
         <source>DateTime</source>
         <comment>long</comment>
         <translation>Date and time</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="48" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="49" />
         <source>DeviceAddress</source>
         <comment>long</comment>
         <translation>Device address</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="49" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="50" />
         <source>InVoltageA, V</source>
         <comment>long</comment>
         <translation>Input voltage a, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="50" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="51" />
         <source>InVoltageB, V</source>
         <comment>long</comment>
         <translation>Input voltage b, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="51" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="52" />
         <source>InVoltageC, V</source>
         <comment>long</comment>
         <translation>Input voltage c, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="52" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="53" />
         <source>OutVoltageA, V</source>
         <comment>long</comment>
         <translation>Output voltage a, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="53" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="54" />
         <source>OutVoltageB, V</source>
         <comment>long</comment>
         <translation>Output voltage b, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="54" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="55" />
         <source>OutVoltageC, V</source>
         <comment>long</comment>
         <translation>Output voltage c, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="55" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="56" />
         <source>OutLoadA, %</source>
         <comment>long</comment>
         <translation>Output load a, %</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="56" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="57" />
         <source>OutLoadB, %</source>
         <comment>long</comment>
         <translation>Output load b, %</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="57" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="58" />
         <source>OutLoadC, %</source>
         <comment>long</comment>
         <translation>Output load c, %</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="58" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="59" />
         <source>OutFrequency, Hz</source>
         <comment>long</comment>
         <translation>Output frequency, Hz</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="59" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="60" />
         <source>AccVoltage, V</source>
         <comment>long</comment>
         <translation>Battery voltage, V</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="60" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="61" />
         <source>ChargeLevel, %</source>
         <comment>long</comment>
         <translation>Charge level, %</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="61" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="62" />
         <source>BackupTime, minutes</source>
         <comment>long</comment>
         <translation>Backup time, minutes</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="68" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="102" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="114" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="69" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="103" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="115" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="138" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="152" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="110" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="111" />
         <source>Recover</source>
         <translation>Recovered</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="112" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="113" />
         <source>Occur</source>
         <translation>Occurred</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="126" />
+        <source>Sent</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="129" />
+        <source>Accepted</source>
+        <translation>Accepted</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="129" />
+        <source>Carried out</source>
+        <translation>Carried out</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="132" />
+        <source>Not carried out</source>
+        <translation>Not carried out</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="135" />
+        <source>Refused</source>
+        <translation>Refused</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="143" />
+        <source>%1 (%2)</source>
+        <translation>1 2</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="152" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="155" />
+        <source>Occurred</source>
+        <translation>Occurred</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="155" />
+        <source>Entered</source>
+        <translation>Entered</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="155" />
+        <source>On</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
+        <source>Left</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
+        <source>Cleared</source>
+        <translation>Cleared</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
+        <source>Found at start</source>
+        <translation>Found at start</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
+        <source>Active at start</source>
+        <translation>Active at start</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
+        <source>On at start</source>
+        <translation>On at start</translation>
     </message>
 </context>
 <context>
@@ -1756,38 +1933,73 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.ui" line="76" />
+        <location filename="../app/shell/MwDesktop.ui" line="71" />
+        <source>Ends the program, its monitoring and its alerts (Ctrl+Q)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.ui" line="72" />
+        <source>Quit</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.ui" line="84" />
         <source>&lt;widgetBase&gt;</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.ui" line="81" />
+        <location filename="../app/shell/MwDesktop.ui" line="89" />
         <source>&lt;wdgCoreState&gt;</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="49" />
+        <location filename="../app/shell/MwDesktop.cpp" line="51" />
         <source>Mi&amp;nimize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="50" />
+        <location filename="../app/shell/MwDesktop.cpp" line="52" />
         <source>Ma&amp;ximize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="51" />
+        <location filename="../app/shell/MwDesktop.cpp" line="53" />
         <source>&amp;Restore</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="52" />
+        <location filename="../app/shell/MwDesktop.cpp" line="54" />
         <source>&amp;Quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="134" />
+        <location filename="../app/shell/MwDesktop.cpp" line="133" />
+        <source>Closing the window stops monitoring the units, logging and alerts.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="135" />
+        <source>Stop monitoring and quit</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="136" />
+        <source>Keep monitoring in the tray</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="137" />
+        <source>Keep monitoring, minimized</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="171" />
         <source>Still monitoring; Quit in this icon's menu ends the program.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="175" />
+        <source>This desktop has no system tray: the window was minimized and monitoring goes on. Quit (Ctrl+Q) ends the program.</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -2097,6 +2309,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="46" />
+        <location filename="../app/pages/WdgControl.cpp" line="142" />
         <source>Set working mode</source>
         <translation type="unfinished" />
     </message>
@@ -2112,8 +2325,8 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="73" />
-        <location filename="../app/pages/WdgControl.cpp" line="62" />
-        <location filename="../app/pages/WdgControl.cpp" line="199" />
+        <location filename="../app/pages/WdgControl.cpp" line="65" />
+        <location filename="../app/pages/WdgControl.cpp" line="201" />
         <source>Turn on/off invertor</source>
         <translation type="unfinished" />
     </message>
@@ -2129,63 +2342,83 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="102" />
-        <location filename="../app/pages/WdgControl.cpp" line="87" />
+        <location filename="../app/pages/WdgControl.cpp" line="129" />
         <source>Start battery test</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="35" />
+        <location filename="../app/pages/WdgControl.cpp" line="31" />
         <source>Set the working mode of %1 to "%2"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="43" />
+        <location filename="../app/pages/WdgControl.cpp" line="38" />
         <source>Turn off the inverter of %1? Its load loses the inverter's supply.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="45" />
+        <location filename="../app/pages/WdgControl.cpp" line="40" />
         <source>Turn on the inverter of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="50" />
+        <location filename="../app/pages/WdgControl.cpp" line="45" />
         <source>Stop the battery test of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="54" />
+        <location filename="../app/pages/WdgControl.cpp" line="49" />
         <source>Start a %1-second battery test on %2?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="87" />
+        <location filename="../app/pages/WdgControl.cpp" line="129" />
         <source>Stop battery test</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="104" />
+        <location filename="../app/pages/WdgControl.cpp" line="107" />
         <source>No connection</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="116" />
+        <location filename="../app/pages/WdgControl.cpp" line="128" />
         <source>Turn off invertor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="116" />
+        <location filename="../app/pages/WdgControl.cpp" line="128" />
         <source>Turn on invertor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="148" />
-        <source>Control</source>
+        <location filename="../app/pages/WdgControl.cpp" line="131" />
+        <source>Turning inverter on...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="176" />
-        <source>%1: %2 failed: %3</source>
+        <location filename="../app/pages/WdgControl.cpp" line="133" />
+        <source>Turning inverter off...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="135" />
+        <source>Starting battery test...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="137" />
+        <source>Stopping battery test...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="141" />
+        <source>Setting...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="177" />
+        <source>Control</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -2229,13 +2462,13 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="119" />
-        <location filename="../app/devices/WdgDevices.cpp" line="322" />
+        <location filename="../app/devices/WdgDevices.cpp" line="338" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="126" />
-        <location filename="../app/devices/WdgDevices.cpp" line="336" />
+        <location filename="../app/devices/WdgDevices.cpp" line="352" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
@@ -2246,7 +2479,7 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="140" />
-        <location filename="../app/devices/WdgDevices.cpp" line="350" />
+        <location filename="../app/devices/WdgDevices.cpp" line="366" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
@@ -2259,7 +2492,7 @@
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="159" />
         <location filename="../app/devices/WdgDevices.cpp" line="242" />
-        <location filename="../app/devices/WdgDevices.cpp" line="292" />
+        <location filename="../app/devices/WdgDevices.cpp" line="308" />
         <source>Add new device...</source>
         <translation type="unfinished" />
     </message>
@@ -2337,47 +2570,47 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="293" />
+        <location filename="../app/devices/WdgDevices.cpp" line="309" />
         <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="299" />
+        <location filename="../app/devices/WdgDevices.cpp" line="315" />
         <source>%1 added to the device list</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="322" />
+        <location filename="../app/devices/WdgDevices.cpp" line="338" />
         <source>Move %1 one place to the left?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="328" />
+        <location filename="../app/devices/WdgDevices.cpp" line="344" />
         <source>%1 moved one place to the left</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="336" />
+        <location filename="../app/devices/WdgDevices.cpp" line="352" />
         <source>Move %1 one place to the right?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="342" />
+        <location filename="../app/devices/WdgDevices.cpp" line="358" />
         <source>%1 moved one place to the right</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="351" />
+        <location filename="../app/devices/WdgDevices.cpp" line="367" />
         <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="358" />
+        <location filename="../app/devices/WdgDevices.cpp" line="374" />
         <source>%1 removed from the device list</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="386" />
+        <location filename="../app/devices/WdgDevices.cpp" line="402" />
         <source>Device at address %1 renamed from "%2" to "%3"</source>
         <translation type="unfinished" />
     </message>
@@ -2573,7 +2806,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="63" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="35" />
+        <source>No records match the filter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="64" />
         <source>Export Event Log</source>
         <translation type="unfinished" />
     </message>
@@ -2774,47 +3012,52 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="59" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="38" />
+        <source>No records match the filter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
         <source>5 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="59" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
         <source>10 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="59" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
         <source>20 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="61" />
         <source>30 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="61" />
         <source>1 minute</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="61" />
         <source>2 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="61" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="62" />
         <source>5 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="61" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="62" />
         <source>10 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="84" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="85" />
         <source>Export Parameter Log</source>
         <translation type="unfinished" />
     </message>
@@ -2961,7 +3204,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="23" />
-        <location filename="../app/pages/WdgSettings.cpp" line="238" />
+        <location filename="../app/pages/WdgSettings.cpp" line="246" />
         <source>Network UPS Tools server: off</source>
         <translation type="unfinished" />
     </message>
@@ -3087,7 +3330,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="364" />
-        <location filename="../app/pages/WdgSettings.cpp" line="374" />
+        <location filename="../app/pages/WdgSettings.cpp" line="431" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -3137,12 +3380,17 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="474" />
+        <location filename="../app/pages/WdgSettings.ui" line="467" />
+        <source>Password:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="480" />
         <source>Show</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="483" />
+        <location filename="../app/pages/WdgSettings.ui" line="489" />
         <source>Change access level</source>
         <translation type="unfinished" />
     </message>
@@ -3152,98 +3400,98 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="503" />
-        <location filename="../app/pages/WdgSettings.cpp" line="296" />
+        <location filename="../app/pages/WdgSettings.ui" line="509" />
+        <location filename="../app/pages/WdgSettings.cpp" line="342" />
         <source>Upload into controller</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="510" />
+        <location filename="../app/pages/WdgSettings.ui" line="516" />
         <source>Download from controller</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="517" />
+        <location filename="../app/pages/WdgSettings.ui" line="523" />
         <source>Discard changes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="522" />
+        <location filename="../app/pages/WdgSettings.ui" line="528" />
         <source>&lt;Load indicator&gt;</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="77" />
+        <location filename="../app/pages/WdgSettings.cpp" line="85" />
         <source>220 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="77" />
+        <location filename="../app/pages/WdgSettings.cpp" line="85" />
         <source>230 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="77" />
+        <location filename="../app/pages/WdgSettings.cpp" line="85" />
         <source>240 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="78" />
+        <location filename="../app/pages/WdgSettings.cpp" line="86" />
         <source>50 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="78" />
+        <location filename="../app/pages/WdgSettings.cpp" line="86" />
         <source>60 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="81" />
+        <location filename="../app/pages/WdgSettings.cpp" line="89" />
         <source>2 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="81" />
+        <location filename="../app/pages/WdgSettings.cpp" line="89" />
         <source>4 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="81" />
+        <location filename="../app/pages/WdgSettings.cpp" line="89" />
         <source>6 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="81" />
+        <location filename="../app/pages/WdgSettings.cpp" line="89" />
         <source>12 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="88" />
+        <location filename="../app/pages/WdgSettings.cpp" line="96" />
         <source>Module</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="88" />
+        <location filename="../app/pages/WdgSettings.cpp" line="96" />
         <source>Monitor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="92" />
+        <location filename="../app/pages/WdgSettings.cpp" line="100" />
         <source>Setting</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="92" />
+        <location filename="../app/pages/WdgSettings.cpp" line="100" />
         <source>Effective</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="190" />
+        <location filename="../app/pages/WdgSettings.cpp" line="198" />
         <source>Not written: %1 (not read from the device yet; use "Download from controller")</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgSettings.cpp" line="241" />
+        <location filename="../app/pages/WdgSettings.cpp" line="249" />
         <source>Network UPS Tools server: listening on %1, %n client(s)</source>
         <translation>
             <numerusform>Network UPS Tools server: listening on %1, %n client</numerusform>
@@ -3251,29 +3499,65 @@
         </translation>
     </message>
     <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="290" />
+        <source>Settings not uploaded</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <location filename="../app/pages/WdgSettings.cpp" line="291" />
+        <source>Upload</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="292" />
+        <source>Discard</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="293" />
+        <source>Stay</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="308" />
+        <location filename="../app/pages/WdgSettings.cpp" line="337" />
         <source>%1: %2 → %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="297" />
-        <source>Write these settings to %1?
+        <location filename="../app/pages/WdgSettings.cpp" line="311" />
+        <source>These settings of %1 are edited but not uploaded:
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="314" />
+        <location filename="../app/pages/WdgSettings.cpp" line="343" />
+        <source>Write these settings to %1?
+
+%2</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/pages/WdgSettings.cpp" line="364" />
+        <source>%n setting(s) written to %1</source>
+        <translation>
+            <numerusform>%n setting written to %1</numerusform>
+            <numerusform>%n settings written to %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="370" />
         <source>%1, %2 not written: %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="352" />
+        <location filename="../app/pages/WdgSettings.cpp" line="409" />
         <source>%1, %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="373" />
+        <location filename="../app/pages/WdgSettings.cpp" line="430" />
         <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>

@@ -247,9 +247,25 @@ void WdgDevices::resetMenuButtons()
 
 void WdgDevices::onSelectionChanged()
 {
+    if (m_revertingSelection)
+        return;
     const QModelIndexList selected = m_selectionModel->selectedIndexes();
     const int column = selected.isEmpty() ? 0 : selected.first().column();
-    m_deviceModel->setCurrentAddress(m_deviceModel->index(0, column).data().toInt());
+    const int address = m_deviceModel->index(0, column).data().toInt();
+    const int current = m_deviceModel->currentAddress();
+    if (address != current && current != -1 && m_mayLeave && !m_mayLeave()) {
+        // The operator stays with the device whose edits are not uploaded.
+        m_revertingSelection = true;
+        for (int other = 0; other < m_deviceModel->columnCount(); ++other) {
+            if (m_deviceModel->index(0, other).data().toInt() == current) {
+                m_selectionModel->clear();
+                selectColumn(other);
+            }
+        }
+        m_revertingSelection = false;
+        return;
+    }
+    m_deviceModel->setCurrentAddress(address);
     TokenPool *pool = TokenPool::Create({});
     for (MappedParameter *parameter : m_deviceModel->currentParameters(allGroups()))
         parameter->receiveToken(pool);

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class BusSearch;
@@ -33,6 +34,8 @@ public:
     ~WdgDevices() override;
 
     void setConfirmation(const Confirmation &confirmation) { m_confirm = confirmation; }
+    // Asked before another device becomes current; false keeps the current one selected.
+    void setLeaveGuard(const std::function<bool()> &mayLeave) { m_mayLeave = mayLeave; }
 
 public slots:
     void onConnect(QVariantMap *attributes) override;
@@ -74,4 +77,6 @@ private:
     DeviceItemDelegate *m_delegate = nullptr;
     Confirmation m_confirm = Confirm::askOperator;
     QPointer<BusSearch> m_search;
+    std::function<bool()> m_mayLeave;
+    bool m_revertingSelection = false;
 };

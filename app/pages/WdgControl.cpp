@@ -2,10 +2,7 @@
 
 #include "ui_WdgControl.h"
 
-#include "async/Token.h"
 #include "devices/DeviceModel.h"
-#include "hub/ConnectionHub.h"
-#include "hub/CoreContent.h"
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
@@ -14,13 +11,12 @@
 #include "records/MirroxEnums.h"
 
 #include <QListView>
-#include <QPointer>
 
-WdgControl::WdgControl(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
+WdgControl::WdgControl(CommandRunner *commands, SlotManager *slotManager, DeviceModel *deviceModel,
                        TimeManager *timeManager, CoreManager *coreManager, QWidget *parent)
     : WidgetBase(slotManager, timeManager, parent)
     , m_ui(std::make_unique<Ui::WdgControl>())
-    , m_hub(hub)
+    , m_commands(commands)
     , m_deviceModel(deviceModel)
     , m_coreManager(coreManager)
 {
@@ -31,29 +27,36 @@ WdgControl::WdgControl(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     for (uint mode = 0; mode <= 7; ++mode)
         m_ui->cbWorkingMode->addItem(MirroxEnums::workingModeName(mode));
     connect(m_ui->btWorkingMode, &QPushButton::clicked, this, [this] {
-        command(Keys::WorkingMode, m_ui->cbWorkingMode->currentIndex(),
+        command(CommandRunner::Command::WorkingMode, m_ui->cbWorkingMode->currentIndex(),
                 tr("Set the working mode of %1 to \"%2\"?").arg(m_deviceModel->currentDeviceText(),
-                                                                  m_ui->cbWorkingMode->currentText()),
-                false);
+                                                                  m_ui->cbWorkingMode->currentText()));
     });
     connect(m_ui->btInvertorTurn, &QPushButton::clicked, this, [this] {
         const QString device = m_deviceModel->currentDeviceText();
         if (m_invertorOn)
-            command(Keys::InvertorTurnOff, 0,
-                    tr("Turn off the inverter of %1? Its load loses the inverter's supply.").arg(device), false);
+            command(CommandRunner::Command::InvertorOff, 0,
+                    tr("Turn off the inverter of %1? Its load loses the inverter's supply.").arg(device));
         else
-            command(Keys::InvertorTurnOn, 0, tr("Turn on the inverter of %1?").arg(device), false);
+            command(CommandRunner::Command::InvertorOn, 0, tr("Turn on the inverter of %1?").arg(device));
     });
     connect(m_ui->btStartTest, &QPushButton::clicked, this, [this] {
         const QString device = m_deviceModel->currentDeviceText();
         if (m_batteryTestRunning) {
-            command(Keys::StartAccTest, 0, tr("Stop the battery test of %1?").arg(device), true);
+            command(CommandRunner::Command::StopBatteryTest, 0, tr("Stop the battery test of %1?").arg(device));
         } else {
             const int seconds = m_ui->numTestDuration->value();
-            command(Keys::StartAccTest, seconds,
-                    tr("Start a %1-second battery test on %2?").arg(seconds).arg(device), true);
+            command(CommandRunner::Command::StartBatteryTest, seconds,
+                    tr("Start a %1-second battery test on %2?").arg(seconds).arg(device));
         }
     });
+    const auto followCommand = [this](int address) {
+        if (address == m_deviceModel->currentAddress()) {
+            showCommandButtons();
+            updateEnabling();
+        }
+    };
+    connect(m_commands, &CommandRunner::started, this, followCommand);
+    connect(m_commands, &CommandRunner::finished, this, followCommand);
     registerAll();
     m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader());
     WidgetBase::onDisconnect();
@@ -84,7 +87,7 @@ void WdgControl::registerAll()
     });
     m_slotManager->registerSetterSlot(Keys::ControllerState, current, [this](int, const QVariant &value) {
         m_batteryTestRunning = value.toUInt() == ControllerStates::AccTest;
-        m_ui->btStartTest->setText(m_batteryTestRunning ? tr("Stop battery test") : tr("Start battery test"));
+        showCommandButtons();
         updateEnabling();
     });
     m_slotManager->registerSetterSlot(Keys::UpsState, current, [this](int, const QVariant &value) {
@@ -113,15 +116,40 @@ void WdgControl::showInvertor()
         picture = m_invertorFault ? QStringLiteral(":/res/bigRed.png") : QStringLiteral(":/res/bigGreen.png");
     m_ui->picInvertorState->setPixmap(QPixmap(picture));
     m_ui->picInvertorState->setProperty("picture", picture);
-    m_ui->btInvertorTurn->setText(m_invertorOn ? tr("Turn off invertor") : tr("Turn on invertor"));
+    showCommandButtons();
+}
+
+void WdgControl::showCommandButtons()
+{
+    // A command under way shows on its button until the unit has carried it out, so that it is not given twice.
+    const int address = m_deviceModel->currentAddress();
+    const bool pending = address != -1 && m_commands->isPending(address);
+    const CommandRunner::Command command = pending ? m_commands->pendingCommand(address) : CommandRunner::Command();
+    QString invertor = m_invertorOn ? tr("Turn off invertor") : tr("Turn on invertor");
+    QString test = m_batteryTestRunning ? tr("Stop battery test") : tr("Start battery test");
+    if (pending && command == CommandRunner::Command::InvertorOn)
+        invertor = tr("Turning inverter on...");
+    else if (pending && command == CommandRunner::Command::InvertorOff)
+        invertor = tr("Turning inverter off...");
+    else if (pending && command == CommandRunner::Command::StartBatteryTest)
+        test = tr("Starting battery test...");
+    else if (pending && command == CommandRunner::Command::StopBatteryTest)
+        test = tr("Stopping battery test...");
+    if (isConnected())
+        m_ui->btInvertorTurn->setText(invertor);
+    m_ui->btStartTest->setText(test);
+    m_ui->btWorkingMode->setText(pending && command == CommandRunner::Command::WorkingMode ? tr("Setting...")
+                                                                                            : tr("Set working mode"));
 }
 
 void WdgControl::updateEnabling()
 {
-    const bool allowed = isConnected() && !m_noConnection && m_controlState != ControlState::Busy;
+    const int address = m_deviceModel->currentAddress();
+    const bool allowed = isConnected() && !m_noConnection && m_controlState != ControlState::Busy
+                         && !(address != -1 && m_commands->isPending(address));
     m_ui->btWorkingMode->setEnabled(allowed);
     m_ui->btInvertorTurn->setEnabled(allowed);
-    m_ui->btStartTest->setEnabled(allowed && !m_testRequested);
+    m_ui->btStartTest->setEnabled(allowed);
 }
 
 void WdgControl::onAccessLevelChanged()
@@ -137,47 +165,21 @@ void WdgControl::onCurrentDeviceChanged()
     // Until the new device answers, nothing may be sent to it.
     m_noConnection = true;
     m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader());
+    showCommandButtons();
     updateEnabling();
 }
 
-void WdgControl::command(unsigned long key, const QVariant &value, const QString &question, bool batteryTest)
+void WdgControl::command(CommandRunner::Command command, int value, const QString &question)
 {
     const int address = m_deviceModel->currentAddress();
-    if (address == -1 || m_noConnection)
+    if (address == -1 || m_noConnection || m_commands->isPending(address))
         return;
     if (!m_confirm(this, tr("Control"), question))
         return;
     // The operator may have selected another device while the question was open.
     if (address != m_deviceModel->currentAddress() || m_noConnection || !isConnected())
         return;
-    send(address, key, value, batteryTest);
-}
-
-void WdgControl::send(int address, unsigned long key, const QVariant &value, bool batteryTest)
-{
-    if (batteryTest)
-        m_testRequested = true;
-    m_controlState = ControlState::Busy;
-    updateEnabling();
-    const QPointer<WdgControl> self(this);
-    const auto ended = [self, batteryTest] {
-        if (!self)
-            return;
-        if (batteryTest)
-            self->m_testRequested = false;
-        self->m_controlState = ControlState::Idle;
-        self->updateEnabling();
-    };
-    const QString device = m_deviceModel->currentDeviceText();
-    Token *token = Token::Simple([ended](Token *) { ended(); },
-                                 [self, ended, device, key](Token *, int code, const QString &message) {
-                                     ended();
-                                     if (self)
-                                         emit self->failureReported(code, tr("%1: %2 failed: %3")
-                                                                              .arg(device, KeyUtils::keyName(key), message));
-                                 });
-    CoreContent::SetupToken(token, address, key, Send, value);
-    m_hub->executeToken(token);
+    m_commands->run(address, command, value);
 }
 
 void WdgControl::setControlState(ControlState state)

@@ -32,6 +32,7 @@ namespace {
     QT_TRANSLATE_NOOP("WdgEventLog", "Loading the log... %p%"),
     QT_TRANSLATE_NOOP("WdgEventLog", "Export to %1 not started: the page is busy"),
     QT_TRANSLATE_NOOP("WdgEventLog", "Export to %1 cancelled: no file was written"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "No records match the filter"),
 };
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 const QString ExportKey = QStringLiteral("ExportFiltered");
@@ -90,6 +91,16 @@ void WdgLogBase::setUp(const Widgets &widgets, LogTableModel *logModel)
     m_w.tvLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_w.tvLog->verticalHeader()->setDefaultSectionSize(22);
 
+    m_emptyNote = new QLabel(pageTr("No records match the filter"), m_w.tvLog->viewport());
+    m_emptyNote->setObjectName(QStringLiteral("stNoRecords"));
+    m_emptyNote->setAlignment(Qt::AlignCenter);
+    m_emptyNote->setWordWrap(true);
+    auto *noteLayout = new QVBoxLayout(m_w.tvLog->viewport());
+    noteLayout->addWidget(m_emptyNote);
+    m_emptyNote->hide();
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &WdgLogBase::updateEmptyNote);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &WdgLogBase::updateEmptyNote);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &WdgLogBase::updateEmptyNote);
     connect(m_w.btExport, &QPushButton::clicked, this, &WdgLogBase::exportLog);
     connect(m_w.btApplyAddressFilter, &QPushButton::clicked, this, &WdgLogBase::applyAddressFilter);
     connect(m_w.btResetAddressFilter, &QPushButton::clicked, this, &WdgLogBase::resetAddressFilter);
@@ -122,6 +133,11 @@ void WdgLogBase::setUp(const Widgets &widgets, LogTableModel *logModel)
     m_w.btClearLog->setEnabled(false);
     logModel->load();
     updateWork();
+}
+
+void WdgLogBase::updateEmptyNote()
+{
+    m_emptyNote->setVisible(!m_filter->filter().isEmpty() && !m_filter->isFiltering() && m_filter->rowCount() == 0);
 }
 
 QString WdgLogBase::pageTr(const char *source, int n) const
@@ -246,6 +262,7 @@ void WdgLogBase::updateWork()
     m_w.pbWork->setVisible(working);
     // A load is short and cannot be undone: it has no Cancel.
     m_w.btCancelWork->setVisible(m_export || m_filter->isFiltering());
+    updateEmptyNote();
     if (working) {
         if (!m_progressTimer->isActive())
             m_progressTimer->start();

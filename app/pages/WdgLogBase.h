@@ -110,6 +110,7 @@ private:
     void showFilter();
     void applyFilter(const LogFilter &filter);
     void updateWork();
+    void updateEmptyNote();
     void showProgress();
     void finishExport(const QString &error, bool cancelled);
     void applyAddressFilter();
@@ -134,4 +135,6 @@ private:
     QString m_allDatesText;
     QString m_addressFilterText;
     QString m_dateFilterText;
+    // Over the table when a filter leaves no row, so that an empty table is not taken for an empty log.
+    QLabel *m_emptyNote = nullptr;
 };

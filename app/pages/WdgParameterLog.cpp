@@ -35,6 +35,7 @@ namespace {
     QT_TRANSLATE_NOOP("WdgParameterLog", "Loading the log... %p%"),
     QT_TRANSLATE_NOOP("WdgParameterLog", "Export to %1 not started: the page is busy"),
     QT_TRANSLATE_NOOP("WdgParameterLog", "Export to %1 cancelled: no file was written"),
+    QT_TRANSLATE_NOOP("WdgParameterLog", "No records match the filter"),
 };
 
 } // namespace

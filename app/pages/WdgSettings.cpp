@@ -19,9 +19,12 @@
 #include <QHash>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QMovie>
 #include <QPointer>
 #include <QSet>
+
+#include <memory>
 
 WdgSettings::WdgSettings(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
                          TimeManager *timeManager, CoreManager *coreManager, QWidget *parent)
@@ -45,6 +48,7 @@ WdgSettings::WdgSettings(ConnectionHub *hub, SlotManager *slotManager, DeviceMod
     for (unsigned char level = 0; level <= 2; ++level)
         m_ui->cbDesiredLevel->addItem(AccessUtils::ToString(level));
     const auto passwordRow = [this](int index) {
+        m_ui->stPassword->setVisible(index != 0);
         m_ui->edPassword->setVisible(index != 0);
         m_ui->btShowPassword->setVisible(index != 0);
     };
@@ -56,7 +60,11 @@ WdgSettings::WdgSettings(ConnectionHub *hub, SlotManager *slotManager, DeviceMod
     connect(m_ui->edPassword, &QLineEdit::returnPressed, this, [this] { emit m_ui->btAccess->clicked(); });
     connect(m_ui->chbKeepMonitoring, &QCheckBox::toggled, this, &WdgSettings::keepMonitoringToggled);
     connect(m_ui->btAccess, &QPushButton::clicked, this, [this] {
-        m_coreManager->changeAccessLevel(AccessLevel(m_ui->cbDesiredLevel->currentIndex()), m_ui->edPassword->text());
+        const auto level = AccessLevel(m_ui->cbDesiredLevel->currentIndex());
+        // A lower level may hide the fields edited: settle them first.
+        if (int(level) < int(m_coreManager->accessLevel()) && !mayLeave())
+            return;
+        m_coreManager->changeAccessLevel(level, m_ui->edPassword->text());
     });
     connect(m_ui->btUseModuleSettings, &QPushButton::clicked, this, &WdgSettings::toggleModuleSettings);
 
@@ -151,7 +159,7 @@ void WdgSettings::registerAll()
     m_timeManager->registerTabOnStart(this, {Keys::Ping, Keys::SystemSettingsGroup, Keys::ModeSettingsGroup});
     m_timeManager->registerAdditionOnStart(this, {[this] { readModuleSettings(); }});
     connect(m_ui->btReceive, &QPushButton::clicked, this, &WdgSettings::download);
-    connect(m_ui->btSend, &QPushButton::clicked, this, &WdgSettings::upload);
+    connect(m_ui->btSend, &QPushButton::clicked, this, [this] { upload(); });
     connect(m_ui->btDiscard, &QPushButton::clicked, this, &WdgSettings::discard);
 }
 
@@ -277,7 +285,45 @@ void WdgSettings::readInto(const QVector<unsigned long> &groups)
     m_hub->executeTokenPool(pool);
 }
 
-void WdgSettings::upload()
+WdgSettings::EditsChoice WdgSettings::AskAboutEdits(QWidget *parent, const QString &text, bool canUpload)
+{
+    QMessageBox box(QMessageBox::Question, tr("Settings not uploaded"), text, QMessageBox::NoButton, parent);
+    QPushButton *upload = canUpload ? box.addButton(tr("Upload"), QMessageBox::AcceptRole) : nullptr;
+    QPushButton *discard = box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
+    QPushButton *stay = box.addButton(tr("Stay"), QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    box.exec();
+    if (upload && box.clickedButton() == upload)
+        return EditsChoice::Upload;
+    return box.clickedButton() == discard ? EditsChoice::Discard : EditsChoice::Stay;
+}
+
+bool WdgSettings::mayLeave()
+{
+    const QVector<QPair<MappedParameter *, QVariant>> edits = m_deviceModel->changedValues(exchangeGroups());
+    if (edits.isEmpty())
+        return true;
+    QStringList changes;
+    for (const auto &edit : edits)
+        changes << tr("%1: %2 \u2192 %3")
+                       .arg(settingName(edit.first->key()), edit.first->value().toString(), edit.second.toString());
+    const bool canUpload = isConnected() && !m_noAnswer && m_controlState != ControlState::Busy;
+    const QString text = tr("These settings of %1 are edited but not uploaded:\n\n%2")
+                             .arg(m_deviceModel->currentDeviceText(), changes.join(QLatin1Char('\n')));
+    switch (m_editsQuestion(this, text, canUpload)) {
+    case EditsChoice::Upload:
+        upload(false);
+        return true;
+    case EditsChoice::Discard:
+        discard();
+        return true;
+    case EditsChoice::Stay:
+        break;
+    }
+    return false;
+}
+
+void WdgSettings::upload(bool ask)
 {
     const QVector<unsigned long> groups = exchangeGroups();
     const int address = m_deviceModel->currentAddress();
@@ -292,7 +338,7 @@ void WdgSettings::upload()
                        .arg(settingName(edit.first->key()), edit.first->value().toString(), edit.second.toString());
     }
     reportUnwritten(groups, written);
-    if (!edits.isEmpty()) {
+    if (!edits.isEmpty() && ask) {
         if (!m_confirm(this, tr("Upload into controller"),
                        tr("Write these settings to %1?\n\n%2").arg(device, changes.join(QLatin1Char('\n')))))
             return;
@@ -303,9 +349,19 @@ void WdgSettings::upload()
 
     setControlState(ControlState::Busy);
     const QPointer<WdgSettings> self(this);
-    TokenPool *pool = TokenPool::Create([self](TokenPool *) {
-        if (self)
-            self->setControlState(ControlState::Idle);
+    // Whether the unit took every setting: the upload is logged and told once, when the last write ended.
+    auto refused = std::make_shared<int>(0);
+    const int count = edits.size();
+    TokenPool *pool = TokenPool::Create([self, refused, count, address, device](TokenPool *) {
+        if (!self)
+            return;
+        self->setControlState(ControlState::Idle);
+        if (count == 0)
+            return;
+        self->m_coreManager->logCommand(address, LogEvents::SettingsUploaded,
+                                        *refused == 0 ? EventStatus::CommandCarriedOut : EventStatus::CommandRefused);
+        if (*refused == 0)
+            emit self->noticeReported(tr("%n setting(s) written to %1", nullptr, count).arg(device));
     });
     for (const auto &edit : edits) {
         Token *token = edit.first->sendToken(pool, edit.second);
@@ -313,6 +369,7 @@ void WdgSettings::upload()
         connect(token, &Token::errorOccurred, this, [this, device, name](int code, const QString &message) {
             emit failureReported(code, tr("%1, %2 not written: %3").arg(device, name, message));
         }, Qt::QueuedConnection);
+        connect(token, &Token::errorOccurred, this, [refused] { ++*refused; });
     }
     pool->setConstructed();
     m_hub->executeTokenPool(pool);

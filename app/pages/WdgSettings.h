@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 class ConnectionHub;
@@ -31,6 +32,14 @@ public:
     void setControlState(ControlState state) override;
     bool moduleSettingsShown() const { return m_moduleSettingsShown; }
     void setConfirmation(const Confirmation &confirmation) { m_confirm = confirmation; }
+
+    // What to do with edits not yet written when the operator turns away from them.
+    enum class EditsChoice { Upload, Discard, Stay };
+    using EditsQuestion = std::function<EditsChoice(QWidget *parent, const QString &text, bool canUpload)>;
+    void setEditsQuestion(const EditsQuestion &question) { m_editsQuestion = question; }
+    static EditsChoice AskAboutEdits(QWidget *parent, const QString &text, bool canUpload);
+    // Edits not yet written are uploaded, discarded, or keep the operator here (false).
+    bool mayLeave() override;
     // The program's own choice shown on the page, not a device setting.
     void setKeepMonitoring(bool keep);
     // Shows whether the server listens, where, and to how many clients, to the Master level and above.
@@ -39,6 +48,8 @@ public:
 signals:
     // A write failed or could not be made; the status line shows it.
     void failureReported(int code, const QString &message);
+    // An upload the unit took whole.
+    void noticeReported(const QString &message);
     void keepMonitoringToggled(bool keep);
 
 public slots:
@@ -55,7 +66,8 @@ private:
     void fillCombos();
     void updateEnabling();
     void updateVisibility();
-    void upload();
+    // ask: whether the operator confirms the list of changes first.
+    void upload(bool ask = true);
     void download();
     void discard();
     void toggleModuleSettings();
@@ -79,5 +91,6 @@ private:
     int m_busyCount = 0;
     bool m_moduleSettingsShown = false;
     Confirmation m_confirm = Confirm::askOperator;
+    EditsQuestion m_editsQuestion = AskAboutEdits;
     const NutServer *m_nutServer = nullptr;
 };

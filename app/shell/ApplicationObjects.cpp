@@ -6,6 +6,7 @@
 #include "shell/MwDesktop.h"
 #include "shell/WdgConnection.h"
 #include "shell/WidgetManager.h"
+#include "widgets/WidgetTabBase.h"
 #include "messages/MessageHandler.h"
 
 #include <QFile>
@@ -20,12 +21,15 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     : CoreObjects(dataLocation)
 {
     initResources();
-    widgetManager = new WidgetManager(hub, slotManager, deviceModel, timeManager, coreManager, settings, nutServer, nullptr);
+    widgetManager = new WidgetManager(hub, commandRunner, slotManager, deviceModel, timeManager, coreManager, settings,
+                                      nutServer, nullptr);
     QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
     QObject::connect(widgetManager, &WidgetManager::noticeReported, messageHandler,
-                     [handler = messageHandler](const QString &message) { handler->addMessage(message, false); });
+                     [handler = messageHandler](const QString &message) { handler->addLastingMessage(message); });
     wdgConnection = new WdgConnection(busSession, hub, timeManager, messageHandler, settings, dataLocation, nullptr);
     wdgDevices = new WdgDevices(hub, slotManager, deviceModel, timeManager, coreManager, messageHandler, nullptr);
+    // The page shown decides whether another device may be selected (edits not uploaded).
+    wdgDevices->setLeaveGuard([manager = widgetManager] { return !manager->root() || manager->root()->mayLeave(); });
     mainWindow = new MwDesktop(hub, widgetManager, wdgConnection, wdgDevices, coreManager, messageHandler, settings,
                                nullptr);
     trayNotifier = new TrayNotifier(mainWindow->trayIcon(), deviceModel, nullptr);

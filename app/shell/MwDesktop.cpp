@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QCloseEvent>
 #include <QResizeEvent>
 
@@ -44,6 +45,7 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
     , m_wdgDevices(wdgDevices)
     , m_coreManager(coreManager)
     , m_settings(settings)
+    , m_messageHandler(messageHandler)
     , m_trayIcon(new QSystemTrayIcon(this))
     , m_trayMenu(new QMenu(this))
     , m_minimizeAction(new QAction(tr("Mi&nimize"), this))
@@ -78,6 +80,11 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
         QCoreApplication::quit();
     });
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MwDesktop::iconActivated);
+    // Quit is at hand in the window too, in every mode: with the tray option closing only hides the window.
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quitAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_quitAction);
+    connect(m_ui->btQuit, &QPushButton::clicked, m_quitAction, &QAction::trigger);
 
     connect(m_ui->btAbout, &QPushButton::clicked, this, &MwDesktop::btAboutClicked);
     connect(wdgConnection, &IWdgConnection::settingsUpdated, widgetManager, &WidgetManagerBase::settingsUpdated);
@@ -120,8 +127,38 @@ void MwDesktop::SetKeepsMonitoring(IniSettings &settings, bool keep)
     settings.setValue(TrayGroup, KeepMonitoringKey, keep);
 }
 
+MwDesktop::CloseChoice MwDesktop::AskOnClose(QWidget *parent, bool trayAvailable)
+{
+    QMessageBox box(QMessageBox::Question, AppInfo::AppName(),
+                    tr("Closing the window stops monitoring the units, logging and alerts."), QMessageBox::NoButton,
+                    parent);
+    QPushButton *quit = box.addButton(tr("Stop monitoring and quit"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box.addButton(trayAvailable ? tr("Keep monitoring in the tray")
+                                                    : tr("Keep monitoring, minimized"),
+                                      QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(keep);
+    box.exec();
+    if (box.clickedButton() == quit)
+        return CloseChoice::Quit;
+    return box.clickedButton() == keep ? CloseChoice::KeepMonitoring : CloseChoice::Stay;
+}
+
 void MwDesktop::closeEvent(QCloseEvent *event)
 {
+    if (!m_quitting && !(m_keepMonitoring || KeepsMonitoring(*m_settings)) && m_isOpen) {
+        // Monitoring and alerts end with the window: not without the operator's word.
+        switch (m_closeQuestion(this, QSystemTrayIcon::isSystemTrayAvailable())) {
+        case CloseChoice::Quit:
+            break;
+        case CloseChoice::Stay:
+            event->ignore();
+            return;
+        case CloseChoice::KeepMonitoring:
+            m_keepMonitoring = true;
+            break;
+        }
+    }
     if (m_quitting || !(m_keepMonitoring || KeepsMonitoring(*m_settings))) {
         QMainWindow::closeEvent(event);
         return;
@@ -135,6 +172,8 @@ void MwDesktop::closeEvent(QCloseEvent *event)
                                 QSystemTrayIcon::Information, 5000);
     } else {
         showMinimized();
+        m_messageHandler->addLastingMessage(tr("This desktop has no system tray: the window was minimized and "
+                                               "monitoring goes on. Quit (Ctrl+Q) ends the program."));
     }
 }
 

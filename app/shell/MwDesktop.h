@@ -4,6 +4,7 @@
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class ConnectionHub;
@@ -37,6 +38,13 @@ public:
     static void SetKeepsMonitoring(IniSettings &settings, bool keep);
     // For this run only, whatever the settings file says (started into the tray).
     void setKeepMonitoring(bool keep) { m_keepMonitoring = keep; }
+
+    // What the operator chose on closing the window while the units are watched.
+    enum class CloseChoice { Quit, KeepMonitoring, Stay };
+    using CloseQuestion = std::function<CloseChoice(QWidget *parent, bool trayAvailable)>;
+    void setCloseQuestion(const CloseQuestion &question) { m_closeQuestion = question; }
+    static CloseChoice AskOnClose(QWidget *parent, bool trayAvailable);
+    QAction *quitAction() const { return m_quitAction; }
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
 
     void setVisible(bool visible) override;
@@ -77,6 +85,8 @@ private:
     WdgDevices *m_wdgDevices;
     CoreManager *m_coreManager;
     IniSettings *m_settings;
+    MessageHandler *m_messageHandler;
+    CloseQuestion m_closeQuestion = AskOnClose;
     int m_pendingExchanges = 0;
     bool m_isOpen = false;
     // The size the window was given, apart from what it grows by to keep its contents whole.

@@ -11,16 +11,16 @@
 #include "widgets/WidgetList.h"
 #include "widgets/WidgetTab.h"
 
-WidgetManager::WidgetManager(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
-                             TimeManager *timeManager, CoreManager *coreManager, IniSettings *settings,
-                             const NutServer *nutServer, QObject *parent)
+WidgetManager::WidgetManager(ConnectionHub *hub, CommandRunner *commands, SlotManager *slotManager,
+                             DeviceModel *deviceModel, TimeManager *timeManager, CoreManager *coreManager,
+                             IniSettings *settings, const NutServer *nutServer, QObject *parent)
     : WidgetManagerBase(timeManager, parent)
 {
     auto *root = new WidgetList(QString(), 1, this);
-    auto *control = new WdgControl(hub, slotManager, deviceModel, timeManager, coreManager);
+    auto *control = new WdgControl(commands, slotManager, deviceModel, timeManager, coreManager);
     auto *deviceSettings = new WdgSettings(hub, slotManager, deviceModel, timeManager, coreManager);
-    connect(control, &WdgControl::failureReported, this, &WidgetManager::failureReported);
     connect(deviceSettings, &WdgSettings::failureReported, this, &WidgetManager::failureReported);
+    connect(deviceSettings, &WdgSettings::noticeReported, this, &WidgetManager::noticeReported);
     deviceSettings->setKeepMonitoring(MwDesktop::KeepsMonitoring(*settings));
     deviceSettings->setNutServer(nutServer);
     connect(deviceSettings, &WdgSettings::keepMonitoringToggled, this,

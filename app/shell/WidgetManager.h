@@ -2,6 +2,7 @@
 
 #include "widgets/WidgetManagerBase.h"
 
+class CommandRunner;
 class ConnectionHub;
 class CoreManager;
 class DeviceModel;
@@ -16,9 +17,9 @@ class WidgetManager : public WidgetManagerBase
     Q_OBJECT
 
 public:
-    WidgetManager(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
-                  CoreManager *coreManager, IniSettings *settings, const NutServer *nutServer,
-                  QObject *parent = nullptr);
+    WidgetManager(ConnectionHub *hub, CommandRunner *commands, SlotManager *slotManager, DeviceModel *deviceModel,
+                  TimeManager *timeManager, CoreManager *coreManager, IniSettings *settings,
+                  const NutServer *nutServer, QObject *parent = nullptr);
     ~WidgetManager() override;
 
 signals:

@@ -82,6 +82,18 @@ void AccessUtils::LoadPasswords(IniSettings &settings)
     settings.sync();
 }
 
+void AccessUtils::ReloadPasswords(IniSettings &settings)
+{
+    // Only what the file holds now replaces a password: one removed from the file does not open a level.
+    const QString master = loadPassword(settings, MasterKey);
+    const QString servicer = loadPassword(settings, ServicerKey);
+    if (!master.isEmpty())
+        MasterPassword = master;
+    if (!servicer.isEmpty())
+        ServicerPassword = servicer;
+    settings.sync();
+}
+
 bool AccessUtils::StorePassword(IniSettings &settings, AccessLevel level, const QString &password)
 {
     if (password.isEmpty() || level == AccessLevel::User)

@@ -30,5 +30,7 @@ public:
     // Reads both passwords from the "Access" group, replacing clear text found there by its digest.
     static void LoadPasswords(IniSettings &settings);
     // Stores the digest of a new password for Master or Servicer; false when nothing could be stored.
+    // Reads them again, for a password set by another process; an empty entry keeps the one known.
+    static void ReloadPasswords(IniSettings &settings);
     static bool StorePassword(IniSettings &settings, AccessLevel level, const QString &password);
 };

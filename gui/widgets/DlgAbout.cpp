@@ -13,6 +13,8 @@ DlgAbout::DlgAbout(QWidget *parent, const QString &siteAddress)
     m_ui->setupUi(this);
     m_ui->stTitle->setText(AppInfo::AppName());
     m_ui->stName->setText(AppInfo::ExeName());
+    // The program's name once: the command's name only where it differs (another language's title).
+    m_ui->stName->setVisible(AppInfo::ExeName() != AppInfo::AppName());
     m_ui->stVersion->setText(AppInfo::Version());
     m_ui->stRights->setText(AppInfo::Rights());
 

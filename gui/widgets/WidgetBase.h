@@ -18,6 +18,9 @@ public:
     WidgetBase(SlotManager *slotManager, TimeManager *timeManager, QWidget *parent = nullptr);
 
     virtual void setControlState(ControlState state);
+    // Whether the operator may turn away from the page now (another page, another device); a page holding
+    // edits not yet written asks what to do with them.
+    virtual bool mayLeave() { return true; }
 
 public slots:
     virtual void onConnect(QVariantMap *attributes);

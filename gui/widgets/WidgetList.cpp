@@ -1,5 +1,6 @@
 #include "widgets/WidgetList.h"
 
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 WidgetList::WidgetList(const QString &name, unsigned int showFlag, WidgetManagerBase *manager, QObject *parent)
@@ -59,17 +60,33 @@ void WidgetList::activate(int index)
         return;
     if (index >= 0) {
         int shown = 0;
+        int chosen = m_currentIndex;
+        int leftAt = -1;
         for (int i = 0; i < m_children.size(); ++i) {
             if (!m_children.at(i)->isVisible())
                 continue;
-            if (shown == index) {
-                m_currentIndex = i;
-                break;
-            }
+            if (i == m_currentIndex)
+                leftAt = shown;
+            if (shown == index)
+                chosen = i;
             ++shown;
         }
+        // The page being left may keep the operator on it (unsaved edits): the tab goes back.
+        if (chosen != m_currentIndex && !m_children.at(m_currentIndex)->mayLeave()) {
+            if (m_innerTabWidget && leftAt >= 0) {
+                const QSignalBlocker blocker(m_innerTabWidget);
+                m_innerTabWidget->setCurrentIndex(leftAt);
+            }
+            return;
+        }
+        m_currentIndex = chosen;
     }
     m_children.at(m_currentIndex)->activate(-1);
+}
+
+bool WidgetList::mayLeave()
+{
+    return m_children.isEmpty() || m_children.at(m_currentIndex)->mayLeave();
 }
 
 void WidgetList::onAlarmTriggered()

@@ -26,6 +26,7 @@ public:
 
 public slots:
     void activate(int index) override;
+    bool mayLeave() override;
     void onAlarmTriggered() override;
 
 private:

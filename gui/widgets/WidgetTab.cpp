@@ -50,3 +50,8 @@ void WidgetTab::onAlarmTriggered()
         m_tabWidget->setTabIcon(m_index, QIcon(QStringLiteral(":/res/red.png")));
     emit alarmTriggered();
 }
+
+bool WidgetTab::mayLeave()
+{
+    return !m_widget || m_widget->mayLeave();
+}

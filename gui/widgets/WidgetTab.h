@@ -17,6 +17,7 @@ public:
     ~WidgetTab() override;
 
     WidgetBase *widget() const { return m_widget; }
+    bool mayLeave() override;
 
     QWidget *build(QTabWidget *tabWidget, QWidget *parent) override;
     int showTabs(unsigned int flags, int index) override;

@@ -36,6 +36,8 @@ signals:
 
 public slots:
     virtual void activate(int index) = 0;
+    // Whether the page shown may be left now; a page with unsaved edits asks the operator first.
+    virtual bool mayLeave() { return true; }
     virtual void onAlarmTriggered() = 0;
 
 protected:

@@ -3,6 +3,8 @@
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
 #include "records/EventLogModel.h"
+#include "records/EventLogRecord.h"
+#include "records/EventVocabulary.h"
 #include "records/LogUtils.h"
 #include "records/ParameterLogModel.h"
 #include "util/IniSettings.h"
@@ -10,6 +12,10 @@
 #include "messages/MessageHandler.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+
+#include <type_traits>
 
 namespace {
 const QString Group = QStringLiteral("ParameterLog");
@@ -43,6 +49,7 @@ CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, Mes
         messageHandler->handleError(-1, tr("Logging period \"%1\" in the settings file is not one offered; every "
                                            "minute is used")
                                             .arg(stored.toString()));
+    loadBaseline();
     for (int key : KeyUtils::groupKeys(Keys::InformationGroup)) {
         slotManager->registerSetterSlot(key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) {
             onStateValue(address, key, value);
@@ -83,23 +90,101 @@ void CoreManager::setLoggingPeriod(qint64 milliseconds)
 
 void CoreManager::changeAccessLevel(AccessLevel level, const QString &password)
 {
+    // A password set from the command line while the program runs counts from the next attempt.
+    if (level != AccessLevel::User && m_settings) {
+        m_settings->sync();
+        AccessUtils::ReloadPasswords(*m_settings);
+    }
     if (AccessUtils::PasswordAccept(level, password)) {
         m_accessLevel = level;
         m_messageHandler->addMessage(tr("Access level changed to %1").arg(AccessUtils::ToString(level)), false);
         emit accessLevelChanged();
-    } else if (level != AccessLevel::User && (level == AccessLevel::Master ? AccessUtils::MasterPassword
-                                                                            : AccessUtils::ServicerPassword)
-                                                  .isEmpty()) {
-        // A raised level without a password cannot be entered at all: say why, and how to set one.
-        m_messageHandler->addMessage(tr("Error on change access level: no password is set for %1 (set one with "
-                                        "\"Vantrel --set-password %2\")")
-                                         .arg(AccessUtils::ToString(level),
+        return;
+    }
+    const QString name = AccessUtils::ToString(level);
+    if (level != AccessLevel::User && (level == AccessLevel::Master ? AccessUtils::MasterPassword
+                                                                     : AccessUtils::ServicerPassword)
+                                           .isEmpty()) {
+        // A raised level without a password cannot be entered at all: say why, and how to set one for this
+        // data folder.
+        QString folder = QDir::toNativeSeparators(m_logFolder);
+        if (folder.contains(QLatin1Char(' ')) || folder.contains(QLatin1Char('\'')))
+            folder = QStringLiteral("'%1'").arg(folder.replace(QLatin1Char('\''), QStringLiteral("'\\''")));
+        m_messageHandler->addMessage(tr("%1 level not entered: no password is set for it. Set one with "
+                                        "\"Vantrel --data-dir %2 --set-password %3\" and try again.")
+                                         .arg(name, folder,
                                               level == AccessLevel::Master ? QStringLiteral("master")
                                                                            : QStringLiteral("servicer")),
                                      true);
     } else {
-        m_messageHandler->addMessage(tr("Error on change access level"), true);
+        m_messageHandler->addMessage(tr("%1 level not entered: wrong password").arg(name), true);
     }
+}
+
+void CoreManager::loadBaseline()
+{
+    QFile file(m_eventLogModel->file().path());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const qint64 size = file.size() / EventLogRecord::RecordSize * EventLogRecord::RecordSize;
+    const qint64 start = qMax<qint64>(0, (size - BaselineBytes) / EventLogRecord::RecordSize) * EventLogRecord::RecordSize;
+    if (!file.seek(start))
+        return;
+    const QByteArray bytes = file.read(size - start);
+    const auto bitOf = [](LogEvent event, const auto &runs) {
+        for (const EventVocabulary::BitRun &run : runs) {
+            const int bit = run.firstBit + event - run.firstCode;
+            if (event >= run.firstCode && bit <= run.lastBit)
+                return bit;
+        }
+        return -1;
+    };
+    const auto apply = [](auto &last, int address, int bit, quint8 status) {
+        using Word = typename std::remove_reference_t<decltype(last)>::mapped_type;
+        Word &word = last[address];
+        const Word flag = Word(Word(1) << bit);
+        word = (status == EventStatus::Recover) ? Word(word & ~flag) : Word(word | flag);
+    };
+    for (qint64 offset = 0; offset + EventLogRecord::RecordSize <= bytes.size(); offset += EventLogRecord::RecordSize) {
+        const auto address = quint8(bytes.at(int(offset) + 4));
+        const auto event = LogEvent(bytes.at(int(offset) + 5));
+        const auto status = quint8(bytes.at(int(offset) + 6));
+        if (event >= EventVocabulary::ProgramFirst || address == LogEvents::ProgramAddress)
+            continue;
+        if (status != EventStatus::Occur && status != EventStatus::Recover && status != EventStatus::AtStart)
+            continue;
+        // A unit with any history starts from it: a bit never logged was never on.
+        m_lastUpsState[address];
+        m_lastUpsAlarm[address];
+        m_lastMonitorState[address];
+        m_lastMonitorAlarm[address];
+        int bit = -1;
+        if (event <= 11) {
+            if (status != EventStatus::Recover)
+                m_lastState.insert(address, event);
+        } else if ((bit = bitOf(event, EventVocabulary::UpsStateRuns)) >= 0) {
+            apply(m_lastUpsState, address, bit, status);
+        } else if ((bit = bitOf(event, EventVocabulary::UpsAlarmRuns)) >= 0) {
+            apply(m_lastUpsAlarm, address, bit, status);
+        } else if ((bit = bitOf(event, EventVocabulary::MonitorStateRuns)) >= 0) {
+            apply(m_lastMonitorState, address, bit, status);
+        } else if ((bit = bitOf(event, EventVocabulary::MonitorAlarmRuns)) >= 0) {
+            apply(m_lastMonitorAlarm, address, bit, status);
+        }
+    }
+}
+
+void CoreManager::logEvent(int address, LogEvent event, quint8 status)
+{
+    const EventLogRecord record(QDateTime::currentDateTimeUtc(), quint8(address), event, status);
+    if (m_recordsKept)
+        m_eventLogModel->append(record, true);
+    writeLog(Log::Events, record.toByteArray());
+}
+
+void CoreManager::logCommand(int address, LogEvent command, quint8 outcome)
+{
+    logEvent(address, command, EventStatus::command(outcome, int(m_accessLevel)));
 }
 
 void CoreManager::onStateValue(int address, unsigned long key, const QVariant &value)
@@ -112,7 +197,9 @@ void CoreManager::onStateValue(int address, unsigned long key, const QVariant &v
         const auto last = m_lastState.constFind(address);
         if (last != m_lastState.constEnd() && *last == state)
             return;
-        const EventLogRecord record(now, quint8(address), LogUtils::controllerStateEvent(state), EventStatus::Occur);
+        // Nothing known of the unit, from this run or the log: this is the state it was found in.
+        const quint8 status = last == m_lastState.constEnd() ? EventStatus::AtStart : EventStatus::Occur;
+        const EventLogRecord record(now, quint8(address), LogUtils::controllerStateEvent(state), status);
         if (m_recordsKept)
             m_eventLogModel->append(record, true);
         writeLog(Log::Events, record.toByteArray());
@@ -175,6 +262,7 @@ template <typename Word, typename EventOf>
 void CoreManager::detectBits(QHash<int, Word> &last, int address, Word value, Word mask, EventOf eventOf,
                              const QDateTime &now)
 {
+    const bool first = !last.contains(address);
     const Word previous = last.value(address, 0);
     last.insert(address, previous);
     const Word changed = Word((value ^ previous) & mask);
@@ -187,7 +275,8 @@ void CoreManager::detectBits(QHash<int, Word> &last, int address, Word value, Wo
         if (!(changed & flag))
             continue;
         records.append(EventLogRecord(now, quint8(address), eventOf(flag),
-                                      (value & flag) ? EventStatus::Occur : EventStatus::Recover));
+                                      (value & flag) ? (first ? EventStatus::AtStart : EventStatus::Occur)
+                                                     : EventStatus::Recover));
         bytes += records.last().toByteArray();
     }
     // One write and one insertion for the whole batch.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/LogTypes.h"
 #include "records/ParameterLogRecord.h"
 #include "util/AccessUtils.h"
 
@@ -50,6 +51,10 @@ public:
     void setRecordsKept(bool kept) { m_recordsKept = kept; }
 
     void changeAccessLevel(AccessLevel level, const QString &password);
+    // A happening of the program or its port (address LogEvents::ProgramAddress) or of a unit, logged now.
+    void logEvent(int address, LogEvent event, quint8 status = EventStatus::Occur);
+    // A command of the operator at the current access level, or its outcome (an EventStatus::Command... value).
+    void logCommand(int address, LogEvent command, quint8 outcome);
     void onStateValue(int address, unsigned long key, const QVariant &value);
     void onParameterValue(int address, unsigned long key, const QVariant &value);
 
@@ -58,6 +63,10 @@ signals:
 
 private:
     enum class Log { Events, Parameters };
+    // The newest records of the event log are what each unit was last seen doing: a restart does not log it
+    // again. Only the file's tail is read, so that a start does not wait for years of records.
+    void loadBaseline();
+    static constexpr qint64 BaselineBytes = 8 * 1024 * 1024;
     // Appends records to a log's file and tells the operator when that stops working.
     void writeLog(Log log, const QByteArray &records);
     template <typename Word, typename EventOf>

@@ -41,7 +41,7 @@ QString EventLogRecord::text(int column) const
     case 2:
         return LogUtils::eventName(m_event);
     case 3:
-        return LogUtils::statusName(m_status);
+        return LogUtils::statusName(m_event, m_status);
     default:
         return tr("Unknown");
     }

@@ -117,6 +117,16 @@ const char *const Identifiers[Count] = {
     QT_TRANSLATE_NOOP("LogUtils", "MA_BatteryOverVoltage"),
     QT_TRANSLATE_NOOP("LogUtils", "MA_BatteryOverTemperature"),
     QT_TRANSLATE_NOOP("LogUtils", "MA_BatteryFault"),
+    QT_TRANSLATE_NOOP("LogUtils", "PG_ProgramStarted"),
+    QT_TRANSLATE_NOOP("LogUtils", "PG_ProgramStopped"),
+    QT_TRANSLATE_NOOP("LogUtils", "PG_PortLost"),
+    QT_TRANSLATE_NOOP("LogUtils", "PG_PortRestored"),
+    QT_TRANSLATE_NOOP("LogUtils", "CMD_InvertorTurnOn"),
+    QT_TRANSLATE_NOOP("LogUtils", "CMD_InvertorTurnOff"),
+    QT_TRANSLATE_NOOP("LogUtils", "CMD_BatteryTestStart"),
+    QT_TRANSLATE_NOOP("LogUtils", "CMD_BatteryTestStop"),
+    QT_TRANSLATE_NOOP("LogUtils", "CMD_WorkingMode"),
+    QT_TRANSLATE_NOOP("LogUtils", "CMD_SettingsUpload"),
 };
 
 } // namespace EventVocabulary

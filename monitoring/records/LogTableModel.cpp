@@ -63,8 +63,11 @@ void LogTableModel::load()
     if (m_loading)
         return;
     m_loading = std::make_unique<Load>();
-    // Only the records in the file now: those appended from here on are in memory already.
-    const qint64 limit = m_file.recordCount();
+    // Only the records in the file before this run: those logged since are in memory already (written, or
+    // still waiting to be), and those appended from here on will be.
+    const qint64 inFile = m_file.recordCount();
+    const qint64 written = qMax<qint64>(0, m_records->count() - m_file.pendingRecords());
+    const qint64 limit = qMax<qint64>(0, inFile - written);
     const QString path = m_file.path();
     const int recordSize = m_file.recordSize();
     std::shared_ptr<LogRecords> records = m_records->createEmpty();

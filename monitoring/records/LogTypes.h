@@ -3,14 +3,50 @@
 #include <QtGlobal>
 
 // The one-byte event code of an event record: 0..11 controller states, 12..42 UPS status bits, 43..93 UPS
-// alarm bits, 94..103 monitor status bits, 104..111 monitor alarm bits, 255 unknown.
+// alarm bits, 94..103 monitor status bits, 104..111 monitor alarm bits, 112..115 the program and its port,
+// 116..121 the operator's commands, 255 unknown. New codes are only ever appended.
 using LogEvent = quint8;
 
-// Whether the condition of an event appeared or went away.
+// What happened to the condition of an event. A command's record carries its outcome in the low four bits and
+// the access level it was given at, plus one, in the high four.
 namespace EventStatus {
-enum : quint8 { Recover = 0, Occur = 1 };
+enum : quint8 {
+    Recover = 0,
+    Occur = 1,
+    // The condition was there when the program first read the unit, which has no history in the log.
+    AtStart = 2,
+    CommandSent = 3,
+    CommandCarriedOut = 4,
+    CommandNotCarriedOut = 5,
+    CommandRefused = 6,
+};
+constexpr quint8 command(quint8 outcome, int accessLevel)
+{
+    return quint8(((accessLevel + 1) << 4) | (outcome & 0x0F));
 }
+constexpr quint8 commandOutcome(quint8 status)
+{
+    return status & 0x0F;
+}
+// -1 when the record names no level.
+constexpr int commandAccessLevel(quint8 status)
+{
+    return (status >> 4) - 1;
+}
+} // namespace EventStatus
 
 namespace LogEvents {
+constexpr LogEvent ProgramStarted = 112;
+constexpr LogEvent ProgramStopped = 113;
+constexpr LogEvent PortLost = 114;
+constexpr LogEvent PortRestored = 115;
+constexpr LogEvent InvertorTurnedOn = 116;
+constexpr LogEvent InvertorTurnedOff = 117;
+constexpr LogEvent BatteryTestStarted = 118;
+constexpr LogEvent BatteryTestStopped = 119;
+constexpr LogEvent WorkingModeSet = 120;
+constexpr LogEvent SettingsUploaded = 121;
 constexpr LogEvent Unknown = 255;
-}
+// The address of records that belong to no unit.
+constexpr quint8 ProgramAddress = 0;
+} // namespace LogEvents

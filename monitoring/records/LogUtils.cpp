@@ -1,6 +1,7 @@
 #include "records/LogUtils.h"
 
 #include "records/EventVocabulary.h"
+#include "util/AccessUtils.h"
 
 #include <QCoreApplication>
 
@@ -110,6 +111,52 @@ QString LogUtils::statusName(quint8 status)
         return tr("Recover");
     case EventStatus::Occur:
         return tr("Occur");
+    default:
+        return tr("Unknown");
+    }
+}
+
+QString LogUtils::statusName(LogEvent event, quint8 status)
+{
+    using namespace EventStatus;
+    if (event >= EventVocabulary::CommandFirst && event < EventVocabulary::Count) {
+        QString outcome;
+        switch (commandOutcome(status)) {
+        case CommandSent:
+            outcome = tr("Sent");
+            break;
+        case CommandCarriedOut:
+            outcome = event == LogEvents::SettingsUploaded ? tr("Accepted") : tr("Carried out");
+            break;
+        case CommandNotCarriedOut:
+            outcome = tr("Not carried out");
+            break;
+        case CommandRefused:
+            outcome = tr("Refused");
+            break;
+        default:
+            return tr("Unknown");
+        }
+        const int level = commandAccessLevel(status);
+        if (level < 0 || level > int(AccessLevel::Servicer))
+            return outcome;
+        return tr("%1 (%2)").arg(outcome, AccessUtils::ToString(AccessLevel(level)));
+    }
+    const bool known = event < EventVocabulary::Count;
+    const bool alarm = (event >= EventVocabulary::UpsAlarmFirst && event < 94)
+                       || (event >= EventVocabulary::MonitorAlarmFirst && event < EventVocabulary::ProgramFirst);
+    const bool controllerState = event <= 11;
+    if (!known)
+        return statusName(status);
+    if (event >= EventVocabulary::ProgramFirst)
+        return status == Occur ? tr("Occurred") : tr("Unknown");
+    switch (status) {
+    case Occur:
+        return controllerState ? tr("Entered") : alarm ? tr("Occurred") : tr("On");
+    case Recover:
+        return controllerState ? tr("Left") : alarm ? tr("Cleared") : tr("Off");
+    case AtStart:
+        return controllerState ? tr("Found at start") : alarm ? tr("Active at start") : tr("On at start");
     default:
         return tr("Unknown");
     }

@@ -27,6 +27,9 @@ public:
 
     static QString eventName(LogEvent event);
     static QString statusName(quint8 status);
+    // The status in the words of its kind of event: a state is entered, a status bit goes on or off, an alarm
+    // occurs or clears, a command is sent, carried out or refused at an access level.
+    static QString statusName(LogEvent event, quint8 status);
     static QString eventLogColumnName(int column);
     static QString parameterColumnShortName(int column);
     static QString parameterColumnLongName(int column);

@@ -2,6 +2,7 @@
 
 #include "bus/BusSession.h"
 #include "devices/AlertPolicy.h"
+#include "devices/CommandRunner.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "devices/DevicePoller.h"
@@ -50,6 +51,13 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     busSession = new BusSession(hub, timeManager, nullptr);
     coreManager = new CoreManager(slotManager, timeManager, messageHandler, settings, dataLocation, nullptr);
     devicePoller = new DevicePoller(hub, slotManager, deviceModel, timeManager, nullptr);
+    commandRunner = new CommandRunner(hub, deviceModel, coreManager, messageHandler, nullptr);
+    coreManager->logEvent(LogEvents::ProgramAddress, LogEvents::ProgramStarted);
+    QObject::connect(busSession, &BusSession::lost, coreManager,
+                     [manager = coreManager] { manager->logEvent(LogEvents::ProgramAddress, LogEvents::PortLost); });
+    QObject::connect(busSession, &BusSession::restored, coreManager, [manager = coreManager] {
+        manager->logEvent(LogEvents::ProgramAddress, LogEvents::PortRestored);
+    });
     const DeviceModel *devices = deviceModel;
     alertPolicy = new AlertPolicy([devices](int address) {
         const Device *device = devices->deviceByAddress(address);
@@ -109,7 +117,9 @@ CoreObjects::~CoreObjects()
     delete nutSource;
     delete notifyCommand;
     delete alertPolicy;
+    delete commandRunner;
     delete devicePoller;
+    coreManager->logEvent(LogEvents::ProgramAddress, LogEvents::ProgramStopped);
     delete coreManager;
     delete busSession;
     delete timeManager;

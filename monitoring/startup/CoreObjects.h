@@ -5,6 +5,7 @@
 
 class AlertPolicy;
 class BusSession;
+class CommandRunner;
 class ConnectionHub;
 class CoreManager;
 class DeviceModel;
@@ -52,6 +53,7 @@ public:
     BusSession *busSession;
     CoreManager *coreManager;
     DevicePoller *devicePoller;
+    CommandRunner *commandRunner;
     AlertPolicy *alertPolicy;
     NotifyCommand *notifyCommand;
     NutDeviceSource *nutSource;

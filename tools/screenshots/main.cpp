@@ -90,6 +90,23 @@ int main(int argc, char **argv)
         if (!texts.isEmpty())
             err << names[tab] << ": texts that do not fit:\n" << ClippedTextFinder::describe(texts) << '\n';
         clipped += texts.size();
+
+        // The log pages once more with their filter panel open, where the table has the least room.
+        auto *filters = tabs->currentWidget()->findChild<QPushButton *>(QStringLiteral("btShowFilters"));
+        if (filters) {
+            filters->click();
+            wait(1000);
+            const QString open = QStringLiteral("%1/%2-filters.png").arg(output, QLatin1String(names[tab]));
+            if (!objects.mainWindow->grab().save(open)) {
+                err << "cannot write " << open << '\n';
+                return 1;
+            }
+            const QList<ClippedText> more = ClippedTextFinder::find(objects.mainWindow);
+            if (!more.isEmpty())
+                err << names[tab] << " with filters: texts that do not fit:\n" << ClippedTextFinder::describe(more) << '\n';
+            clipped += more.size();
+            filters->click();
+        }
     }
     return clipped == 0 ? 0 : 3;
 }

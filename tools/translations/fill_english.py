@@ -10,7 +10,7 @@ import sys
 import xml.etree.ElementTree as ET
 
 CONTEXTS = {"LogUtils", "MirroxEnums"}
-PREFIXES = {"CS_": "", "US_": "", "UA_": "", "MS_": "", "MA_": ""}
+PREFIXES = {"CS_": "", "US_": "", "UA_": "", "MS_": "", "MA_": "", "PG_": ""}
 # Words that CamelCase splitting would get wrong or that read better spelt out.
 WORDS = {
     "Acc": "battery", "Invertor": "inverter", "Igbt": "IGBT", "Dc": "DC", "Ups": "UPS", "Can": "CAN",
@@ -23,6 +23,9 @@ HEADERS = {
     "OutFreq": "Frequency, Hz", "AccVolt": "Battery, V", "ChrgLevel": "Charge, %", "BackupTime": "Backup, min",
     "DateTime": "Date and time", "Address": "Address", "DeviceAddress": "Device address",
     "LogEvent": "Event", "EventStatus": "Status", "Occur": "Occurred", "Recover": "Recovered",
+    "CMD_InvertorTurnOn": "Command: inverter on", "CMD_InvertorTurnOff": "Command: inverter off",
+    "CMD_BatteryTestStart": "Command: start battery test", "CMD_BatteryTestStop": "Command: stop battery test",
+    "CMD_WorkingMode": "Command: working mode", "CMD_SettingsUpload": "Settings upload",
 }
 
 

@@ -76,6 +76,7 @@ private slots:
     void badInput();
     void editsTheListWithoutAPort();
     void monitorsLogsAndAlertsAcrossALostPort();
+    void restartLogsNoStateAgain();
     void serviceUnitIsValid();
     void alertsReadTheSameInBothPrograms();
 };
@@ -210,11 +211,56 @@ void TstMonitor::monitorsLogsAndAlertsAcrossALostPort()
     for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize)
         mainsRecords += quint8(events.at(at + 4)) == 3 && quint8(events.at(at + 5)) == mainsEvent;
     QVERIFY2(mainsRecords >= 2, qPrintable(QString::number(mainsRecords)));
+    // The audit trail: the program's start and stop, the port lost and back, in that order.
+    QList<int> happenings;
+    for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize) {
+        if (quint8(events.at(at + 4)) == LogEvents::ProgramAddress)
+            happenings << quint8(events.at(at + 5));
+    }
+    QCOMPARE(happenings, QList<int>({LogEvents::ProgramStarted, LogEvents::PortLost, LogEvents::PortRestored,
+                                     LogEvents::ProgramStopped}));
 
     // The desktop program opens that data folder and shows the history.
     ApplicationObjects objects(data);
-    QTRY_COMPARE(objects.coreManager->eventLogModel()->rowCount(), events.size() / EventLogRecord::RecordSize);
+    // ... and its own start after it.
+    QTRY_COMPARE(objects.coreManager->eventLogModel()->rowCount(), events.size() / EventLogRecord::RecordSize + 1);
+    QCOMPARE(objects.coreManager->eventLogModel()->index(0, 2).data().toString(), QStringLiteral("PG_ProgramStarted"));
     QTRY_COMPARE(objects.coreManager->parameterLogModel()->rowCount(), rows.size() / ParameterLogRecord::RecordSize);
+}
+
+// Units whose state did not change while the monitor was stopped add nothing to the event log when it starts
+// again: only its start and stop are logged.
+void TstMonitor::restartLogsNoStateAgain()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
+    UpsSimulator simulator({"--units", "3", "--link", link});
+    QVERIFY(simulator.start());
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    writeFile(data + QStringLiteral("/config.ini"), "[Devices]\nDeviceVector=3, Reserve\n");
+    const QString eventLog = data + QStringLiteral("/EventLog.bin");
+    const auto runOnce = [&] {
+        Monitor monitor({"--port", link, "--data-dir", data, "--interval", "1"});
+        const int readsBefore = simulator.count("rx 03 04");
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.count("rx 03 04") > readsBefore + 4, 15000);
+        monitor.process().terminate();
+        QVERIFY(monitor.process().waitForFinished(10000));
+        QCOMPARE(monitor.process().exitCode(), 0);
+    };
+    runOnce();
+    const QByteArray first = fileBytes(eventLog);
+    int foundAtStart = 0;
+    for (int at = 0; at < first.size(); at += EventLogRecord::RecordSize)
+        foundAtStart += quint8(first.at(at + 4)) == 3 && quint8(first.at(at + 6)) == EventStatus::AtStart;
+    QVERIFY2(foundAtStart >= 2, qPrintable(QString::number(foundAtStart))); // the state and its set bits
+
+    runOnce();
+    const QByteArray added = fileBytes(eventLog).mid(first.size());
+    QList<int> events;
+    for (int at = 0; at < added.size(); at += EventLogRecord::RecordSize)
+        events << quint8(added.at(at + 4)) * 1000 + quint8(added.at(at + 5));
+    QCOMPARE(events, QList<int>({LogEvents::ProgramStarted, LogEvents::ProgramStopped}));
 }
 
 void TstMonitor::serviceUnitIsValid()

@@ -43,7 +43,13 @@ struct PageFixture
     template <typename Page>
     std::unique_ptr<Page> make()
     {
-        auto page = std::make_unique<Page>(hub.get(), core->slotManager.get(), devices.get(), time.get(),
+        return makeWith<Page>(hub.get());
+    }
+    // The same, for a page that sends through first instead of the hub.
+    template <typename Page, typename First>
+    std::unique_ptr<Page> makeWith(First *first)
+    {
+        auto page = std::make_unique<Page>(first, core->slotManager.get(), devices.get(), time.get(),
                                            core->manager.get());
         QVariantMap attributes;
         page->onConnect(&attributes);

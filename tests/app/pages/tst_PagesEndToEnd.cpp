@@ -1,7 +1,9 @@
 #include "modbus/UpsSimulator.h"
 
+#include "devices/CommandRunner.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
+#include "messages/MessageHandler.h"
 #include "pages/WdgCharts.h"
 #include "pages/WdgControl.h"
 #include "pages/WdgEventLog.h"
@@ -270,8 +272,20 @@ void TstPagesEndToEnd::workingModeAtServicerLevel()
     QVERIFY(!button->isHidden());
     child<QComboBox>(control, "cbWorkingMode")->setCurrentIndex(5);
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+    QSignalSpy finished(m_objects->commandRunner, &CommandRunner::finished);
     button->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 01 06 9c 43 00 05"), 1, 5000);
+    // The unit reads back the mode asked for: carried out, told, and logged with the level it was given at.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+    QCOMPARE(finished.first().at(2).value<quint8>(), quint8(EventStatus::CommandCarriedOut));
+    QCOMPARE(m_objects->messageHandler->shownText().isEmpty(), false);
+    EventLogModel *log = m_objects->coreManager->eventLogModel();
+    QStringList commands;
+    for (int row = 0; row < log->rowCount() && commands.size() < 2; ++row) {
+        if (log->index(row, 2).data().toString() == QStringLiteral("CMD_WorkingMode"))
+            commands.prepend(log->index(row, 3).data().toString());
+    }
+    QCOMPARE(commands, QStringList({QStringLiteral("Sent (Servicer)"), QStringLiteral("Carried out (Servicer)")}));
     m_objects->coreManager->changeAccessLevel(AccessLevel::User, QString());
     QVERIFY(button->isHidden());
     AccessUtils::ServicerPassword.clear();
@@ -280,6 +294,7 @@ void TstPagesEndToEnd::workingModeAtServicerLevel()
 
 void TstPagesEndToEnd::refusedWriteKeepsTheEdit()
 {
+    QSignalSpy messages(m_objects->messageHandler, &MessageHandler::messageAdded);
     AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
     m_objects->coreManager->changeAccessLevel(AccessLevel::Servicer, QStringLiteral("servicer1234ab"));
     showTab(QStringLiteral("Settings"));
@@ -302,16 +317,45 @@ void TstPagesEndToEnd::refusedWriteKeepsTheEdit()
     send->click();
     QVERIFY(m_questions.last().contains(QStringLiteral("Capacity of one battery, Ah: 100 \u2192 150")));
     QTRY_COMPARE_WITH_TIMEOUT(m_simulator->count("rx 02 06 9c 54 00 96"), 1, 5000);
-    auto *status = m_objects->mainWindow->findChild<QLabel *>(QStringLiteral("connState"));
-    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("Reserve (address 2), Capacity of one battery, Ah "
-                                                                      "not written: Controller returns error 02 86")),
-                             15000); // behind the errors still being shown, five seconds each
+    // Told as an error on the status line, behind whatever it is still showing.
+    const auto told = [&messages] {
+        for (const QList<QVariant> &message : messages) {
+            if (message.at(0).toString().startsWith(QStringLiteral("Reserve (address 2), Capacity of one battery, Ah "
+                                                                   "not written: Controller returns error 02 86")))
+                return message.at(1).toBool();
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(told(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_objects->coreManager->eventLogModel()->index(0, 2).data().toString(),
+                              QStringLiteral("CMD_SettingsUpload"), 5000);
+    QCOMPARE(m_objects->coreManager->eventLogModel()->index(0, 3).data().toString(), QStringLiteral("Refused (Servicer)"));
     // The refused edit stays; Discard shows what the device holds.
     QVERIFY(m_objects->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
     QCOMPARE(capacity->value(), 150);
     QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 5000);
-    child<QPushButton>(settings, "btDiscard")->click();
+
+    // The edit not uploaded holds the operator on the page and with the unit until they choose.
+    int asked = 0;
+    WdgSettings::EditsChoice answer = WdgSettings::EditsChoice::Stay;
+    settings->setEditsQuestion([&](QWidget *, const QString &, bool) {
+        ++asked;
+        return answer;
+    });
+    auto *tabs = m_objects->mainWindow->findChild<QTabWidget *>();
+    const int settingsTab = tabs->currentIndex();
+    showTab(QStringLiteral("Scheme"));
+    QCOMPARE(tabs->currentIndex(), settingsTab);
+    selectDevice(0);
+    QCOMPARE(m_objects->deviceModel->currentAddress(), 2);
+    QCOMPARE(asked, 2);
+    answer = WdgSettings::EditsChoice::Discard;
+    showTab(QStringLiteral("Scheme"));
+    QVERIFY(tabs->currentIndex() != settingsTab);
+    QCOMPARE(asked, 3);
     QCOMPARE(capacity->value(), 100);
+    settings->setEditsQuestion(WdgSettings::AskAboutEdits);
+    showTab(QStringLiteral("Settings"));
 
     selectDevice(0);
     m_objects->coreManager->changeAccessLevel(AccessLevel::User, QString());

@@ -1,7 +1,10 @@
 #include "pages/PageFixture.h"
 
+#include "devices/CommandRunner.h"
 #include "hub/CoreContent.h"
 #include "pages/WdgControl.h"
+#include "records/EventLogModel.h"
+#include "records/EventLogRecord.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +25,8 @@ private slots:
     void cleanup();
     void invertorCommand_data();
     void invertorCommand();
+    void outcomeTold_data();
+    void outcomeTold();
     void batteryTest();
     void workingModeAtServicerOnly();
     void noAnswerDisablesCommands();
@@ -35,7 +40,11 @@ private:
     // The last command handed to the module, finished as the device would.
     QPair<unsigned long, QVariant> lastCommand(bool complete = true);
 
+    // The newest records of the event log: event name and status words.
+    QStringList newestEvents(int count) const;
+
     std::unique_ptr<PageFixture> m_fixture;
+    std::unique_ptr<CommandRunner> m_commands;
     std::unique_ptr<WdgControl> m_page;
     QStringList m_questions;
     bool m_answer = true;
@@ -44,7 +53,9 @@ private:
 void TstWdgControl::init()
 {
     m_fixture = std::make_unique<PageFixture>();
-    m_page = m_fixture->make<WdgControl>();
+    m_commands = std::make_unique<CommandRunner>(m_fixture->hub.get(), m_fixture->devices.get(),
+                                                 m_fixture->core->manager.get(), m_fixture->core->messages.get());
+    m_page = m_fixture->makeWith<WdgControl>(m_commands.get());
     m_questions.clear();
     m_answer = true;
     m_page->setConfirmation([this](QWidget *, const QString &, const QString &text) {
@@ -57,6 +68,8 @@ void TstWdgControl::cleanup()
 {
     m_fixture->finishPending();
     m_page.reset();
+    m_commands.reset();
+    m_fixture->finishPending();
     m_fixture.reset();
     AccessUtils::ServicerPassword.clear();
 }
@@ -72,6 +85,15 @@ QPair<unsigned long, QVariant> TstWdgControl::lastCommand(bool complete)
     else
         token->setErrorOccurred(-1, QStringLiteral("Wrong controllerParameter"));
     return {content.key(), content.value()};
+}
+
+QStringList TstWdgControl::newestEvents(int count) const
+{
+    const EventLogModel *log = m_fixture->core->manager->eventLogModel();
+    QStringList events;
+    for (int row = qMin(count, log->rowCount()) - 1; row >= 0; --row)
+        events << log->index(row, 2).data().toString() + QStringLiteral(": ") + log->index(row, 3).data().toString();
+    return events;
 }
 
 void TstWdgControl::invertorCommand_data()
@@ -100,7 +122,7 @@ void TstWdgControl::invertorCommand()
     m_fixture->answer(Keys::UpsAlarm, QVariant::fromValue(alarms));
     QCOMPARE(button("btInvertorTurn")->text(), text);
     QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("picInvertorState"))->property("picture").toString(), picture);
-    QSignalSpy reported(m_page.get(), &WdgControl::failureReported);
+    QSignalSpy reported(m_fixture->core->messages.get(), &MessageHandler::messageAdded);
     button("btInvertorTurn")->click();
     QVERIFY(!button("btInvertorTurn")->isEnabled());
     QVERIFY(!button("btStartTest")->isEnabled());
@@ -108,9 +130,64 @@ void TstWdgControl::invertorCommand()
     QCOMPARE(qulonglong(command.first), key);
     QCOMPARE(command.second, QVariant(0));
     QTRY_VERIFY(button("btInvertorTurn")->isEnabled());
-    QCOMPARE(reported.count(), 1);
-    QCOMPARE(reported.first().at(1).toString(), QStringLiteral("A (address 1): %1 failed: Wrong controllerParameter")
-                                                    .arg(KeyUtils::keyName(key)));
+    QCOMPARE(button("btInvertorTurn")->text(), text);
+    QCOMPARE(reported.count(), 2);
+    const QString what = key == Keys::InvertorTurnOn ? QStringLiteral("inverter on") : QStringLiteral("inverter off");
+    QCOMPARE(reported.at(0).at(0).toString(), QStringLiteral("A (address 1): %1 sent").arg(what));
+    QCOMPARE(reported.at(1).at(0).toString(),
+             QStringLiteral("A (address 1): %1 refused: Wrong controllerParameter").arg(what));
+    QVERIFY(reported.at(1).at(1).toBool());
+}
+
+// Each command is followed to what the unit did: the button shows it pending, the status line and the event log
+// tell the outcome, with the access level it was given at.
+void TstWdgControl::outcomeTold_data()
+{
+    QTest::addColumn<bool>("carriedOut");
+    QTest::newRow("carried out") << true;
+    QTest::newRow("not carried out in time") << false;
+}
+
+void TstWdgControl::outcomeTold()
+{
+    QFETCH(bool, carriedOut);
+    m_commands->setDeadline(1000);
+    const QVariant on = QVariant::fromValue<qulonglong>(quint64(1) << 24);
+    m_fixture->answer(Keys::UpsState, on);
+    QSignalSpy messages(m_fixture->core->messages.get(), &MessageHandler::messageAdded);
+    QSignalSpy finished(m_commands.get(), &CommandRunner::finished);
+    QSignalSpy accepted(m_commands.get(), &CommandRunner::accepted);
+    button("btInvertorTurn")->click();
+    QCOMPARE(lastCommand().first, Keys::InvertorTurnOff);
+    QTRY_COMPARE(accepted.count(), 1);
+    // Taken by the unit, not yet carried out: pending, and not offered again.
+    QCOMPARE(button("btInvertorTurn")->text(), QStringLiteral("Turning inverter off..."));
+    QVERIFY(!button("btInvertorTurn")->isEnabled());
+    button("btInvertorTurn")->click();
+    QVERIFY(m_questions.size() == 1);
+    // A reading that still shows the inverter on is no answer yet.
+    m_fixture->answer(Keys::UpsState, on);
+    QCOMPARE(finished.count(), 0);
+    if (carriedOut)
+        m_fixture->answer(Keys::UpsState, QVariant::fromValue<qulonglong>(0));
+    QTRY_COMPARE(finished.count(), 1);
+    const quint8 outcome = carriedOut ? EventStatus::CommandCarriedOut : EventStatus::CommandNotCarriedOut;
+    QCOMPARE(finished.first().at(2).value<quint8>(), outcome);
+    QVERIFY(button("btInvertorTurn")->isEnabled());
+    QCOMPARE(button("btInvertorTurn")->text(),
+             carriedOut ? QStringLiteral("Turn on invertor") : QStringLiteral("Turn off invertor"));
+    const QString last = messages.last().at(0).toString();
+    QCOMPARE(last, carriedOut ? QStringLiteral("A (address 1): inverter off carried out")
+                              : QStringLiteral("A (address 1): inverter off not carried out: the unit did not "
+                                               "change within 1 s"));
+    QCOMPARE(messages.last().at(1).toBool(), !carriedOut);
+    // The unit's change itself is logged between the two.
+    QCOMPARE(newestEvents(carriedOut ? 3 : 2),
+             carriedOut ? QStringList({QStringLiteral("CMD_InvertorTurnOff: Sent (User)"),
+                                       QStringLiteral("US_UpsSupplyPowerInvertor: Off"),
+                                       QStringLiteral("CMD_InvertorTurnOff: Carried out (User)")})
+                        : QStringList({QStringLiteral("CMD_InvertorTurnOff: Sent (User)"),
+                                       QStringLiteral("CMD_InvertorTurnOff: Not carried out (User)")}));
 }
 
 void TstWdgControl::batteryTest()
@@ -121,16 +198,22 @@ void TstWdgControl::batteryTest()
     auto command = lastCommand();
     QCOMPARE(command.first, Keys::StartAccTest);
     QCOMPARE(command.second, QVariant(30));
-    QTRY_VERIFY(button("btStartTest")->isEnabled());
+    QCOMPARE(button("btStartTest")->text(), QStringLiteral("Starting battery test..."));
+    QVERIFY(!button("btStartTest")->isEnabled());
+    QSignalSpy accepted(m_commands.get(), &CommandRunner::accepted);
+    QTRY_COMPARE(accepted.count(), 1);
 
     m_fixture->answer(Keys::ControllerState, 6u);
     QCOMPARE(button("btStartTest")->text(), QStringLiteral("Stop battery test"));
+    QVERIFY(button("btStartTest")->isEnabled());
     button("btStartTest")->click();
     command = lastCommand();
     QCOMPARE(command.second, QVariant(0));
-    QTRY_VERIFY(button("btStartTest")->isEnabled());
+    QCOMPARE(button("btStartTest")->text(), QStringLiteral("Stopping battery test..."));
+    QTRY_COMPARE(accepted.count(), 2);
     m_fixture->answer(Keys::ControllerState, 4u);
     QCOMPARE(button("btStartTest")->text(), QStringLiteral("Start battery test"));
+    QVERIFY(button("btStartTest")->isEnabled());
 }
 
 void TstWdgControl::workingModeAtServicerOnly()
@@ -151,6 +234,12 @@ void TstWdgControl::workingModeAtServicerOnly()
     const auto command = lastCommand();
     QCOMPARE(command.first, Keys::WorkingMode);
     QCOMPARE(command.second, QVariant(5));
+    QVERIFY(!button("btWorkingMode")->isEnabled());
+    QSignalSpy accepted(m_commands.get(), &CommandRunner::accepted);
+    QTRY_COMPARE(accepted.count(), 1);
+    m_fixture->answer(Keys::WorkingMode, 5);
+    QVERIFY(button("btWorkingMode")->isEnabled());
+    QCOMPARE(newestEvents(1), QStringList(QStringLiteral("CMD_WorkingMode: Carried out (Servicer)")));
 }
 
 void TstWdgControl::noAnswerDisablesCommands()

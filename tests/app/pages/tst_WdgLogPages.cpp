@@ -128,9 +128,22 @@ void TstWdgLogPages::addressFilter()
     QCOMPARE(addresses(view), QStringList({"5", "5", "5"}));
     QCOMPARE(view->model()->index(0, 2).data().toString(), QStringLiteral("CS_AccTest"));
 
+    // A filter that leaves nothing says so over the table.
+    auto *note = child<QLabel>(m_page.get(), "stNoRecords");
+    QVERIFY(note->isHidden());
+    child<QSpinBox>(m_page.get(), "numAddressFilter")->setValue(7);
+    child<QPushButton>(m_page.get(), "btApplyAddressFilter")->click();
+    QVERIFY(settled());
+    QCOMPARE(view->model()->rowCount(), 0);
+    QVERIFY(!note->isHidden());
+    QCOMPARE(note->text(), QStringLiteral("No records match the filter"));
+    m_core->manager->onStateValue(7, 0x401, 6u);
+    QVERIFY(note->isHidden());
+
     child<QPushButton>(m_page.get(), "btResetAddressFilter")->click();
     QVERIFY(settled());
-    QCOMPARE(view->model()->rowCount(), 5);
+    QCOMPARE(view->model()->rowCount(), 6);
+    QVERIFY(note->isHidden());
     QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentAddress")->text(), QStringLiteral("All addresses"));
 }
 

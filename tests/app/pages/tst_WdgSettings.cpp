@@ -39,6 +39,8 @@ private slots:
     void openingReadsEveryGroup();
     void busyUntilEveryReadEnded();
     void accessBox();
+    void unsavedEditsAsk_data();
+    void unsavedEditsAsk();
     void nutServerStatus();
 
 private:
@@ -224,6 +226,9 @@ void TstWdgSettings::accessBox()
     QVERIFY(password->isHidden());
     levels->setCurrentIndex(1);
     QVERIFY(!password->isHidden());
+    // Labelled, for the eye and for a screen reader.
+    QVERIFY(!child<QLabel>("stPassword")->isHidden());
+    QCOMPARE(child<QLabel>("stPassword")->buddy(), password);
     password->setText(QStringLiteral("wrong"));
     child<QPushButton>("btAccess")->click();
     QCOMPARE(m_fixture->core->manager->accessLevel(), AccessLevel::User);
@@ -241,6 +246,51 @@ void TstWdgSettings::accessBox()
     QCOMPARE(password->echoMode(), QLineEdit::Normal);
     emit child<QPushButton>("btShowPassword")->released();
     QCOMPARE(password->echoMode(), QLineEdit::Password);
+}
+
+void TstWdgSettings::unsavedEditsAsk_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("uploaded");
+    QTest::newRow("upload") << int(WdgSettings::EditsChoice::Upload) << true << true;
+    QTest::newRow("discard") << int(WdgSettings::EditsChoice::Discard) << true << false;
+    QTest::newRow("stay") << int(WdgSettings::EditsChoice::Stay) << false << false;
+}
+
+// Lowering the access level (as selecting another unit or page) with an edit not uploaded asks what to do.
+void TstWdgSettings::unsavedEditsAsk()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, left);
+    QFETCH(bool, uploaded);
+    raise(AccessLevel::Master);
+    QStringList asked;
+    m_page->setEditsQuestion([&](QWidget *, const QString &text, bool canUpload) {
+        asked << text;
+        [&] { QVERIFY(canUpload); }();
+        return WdgSettings::EditsChoice(choice);
+    });
+    // Nothing edited: nothing to ask.
+    QVERIFY(m_page->mayLeave());
+    QVERIFY(asked.isEmpty());
+
+    auto *capacity = child<QSpinBox>("numOneBatteryCapacity");
+    m_fixture->answer(Keys::OneBatteryCapacity, 100);
+    capacity->setValue(120);
+    emit capacity->editingFinished();
+    child<QComboBox>("cbDesiredLevel")->setCurrentIndex(0);
+    child<QPushButton>("btAccess")->click();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(QStringLiteral("100 \u2192 120")), qPrintable(asked.first()));
+    QCOMPARE(m_fixture->core->manager->accessLevel(), left ? AccessLevel::User : AccessLevel::Master);
+    // Upload writes without asking a second time.
+    QVERIFY(m_questions.isEmpty());
+    using Sent = QList<QPair<unsigned long, QVariant>>;
+    const Sent expected = uploaded ? Sent{{Keys::OneBatteryCapacity, 120}} : Sent();
+    QCOMPARE(takeSent(Send), expected);
+    if (!uploaded)
+        QCOMPARE(capacity->value(), left ? 100 : 120);
 }
 
 void TstWdgSettings::rejectedWriteKeepsTheEdit()

@@ -4,6 +4,7 @@
 #include "records/LogFilterProxyModel.h"
 #include "records/CoreManager.h"
 #include "records/EventLogModel.h"
+#include "records/EventLogRecord.h"
 #include "util/IniSettings.h"
 #include "util/Utils.h"
 #include "messages/MessageHandler.h"
@@ -46,6 +47,7 @@ private slots:
     void modelShowsNewestFirst();
     void loadIgnoresPartialTailAndAppendRealigns();
     void eventsLoggedWhileLoadingStay();
+    void eventsLoggedBeforeLoadingShowOnce();
     void unreadableLogIsReported();
     void controllerStateEvents();
     void alarmBitEvents();
@@ -54,6 +56,9 @@ private slots:
     void oneReadingOneTimeAscendingBits();
     void filtersAndSelectionSurviveABatch();
     void reachedThroughSetterSlots();
+    void restartKeepsTheStatesOfTheLog();
+    void statusWordsByKind_data();
+    void statusWordsByKind();
 
 private:
     std::unique_ptr<CoreManagerFixture> m_core;
@@ -85,7 +90,7 @@ void TstEventLog::recordFileForm()
     QCOMPARE(back.text(0), when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     QCOMPARE(back.text(1), QStringLiteral("200"));
     QCOMPARE(back.text(2), QStringLiteral("UA_DcBusVoltAbnormal"));
-    QCOMPARE(back.text(3), QStringLiteral("Occur"));
+    QCOMPARE(back.text(3), QStringLiteral("Occurred"));
     QCOMPARE(back.text(4), QStringLiteral("Unknown"));
 
     const EventLogRecord blank;
@@ -179,6 +184,23 @@ void TstEventLog::eventsLoggedWhileLoadingStay()
     QCOMPARE(fileBytes(EventLogModel::DefaultPath()).size(), (Count + 1) * EventLogRecord::RecordSize);
 }
 
+void TstEventLog::eventsLoggedBeforeLoadingShowOnce()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 5; ++i)
+        bytes += EventLogRecord(QDateTime::currentDateTime(), 1, 4, 1).toByteArray();
+    writeFile(EventLogModel::DefaultPath(), bytes);
+    EventLogModel *model = m_core->manager->eventLogModel();
+    // Logged at start, before the page asks for the history: in the file and in memory, shown once.
+    m_core->manager->logEvent(0, LogEvents::ProgramStarted);
+    QSignalSpy loaded(model, &LogTableModel::loaded);
+    model->load();
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(model->rowCount(), 6);
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("PG_ProgramStarted"));
+    QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("CS_Online"));
+}
+
 void TstEventLog::unreadableLogIsReported()
 {
     QTemporaryDir dir;
@@ -199,10 +221,12 @@ void TstEventLog::controllerStateEvents()
     m_core->manager->onStateValue(1, 0x401, 4u);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("CS_Online"));
-    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Occur"));
+    // A unit with no history: the state it was found in, not a new one.
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Found at start"));
     m_core->manager->onStateValue(1, 0x401, 0x0103u); // only the low byte counts
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("CS_Bypass"));
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Entered"));
     m_core->manager->onStateValue(2, 0x401, 3u); // another device has its own memory
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(fileBytes(EventLogModel::DefaultPath()).size(), 21);
@@ -215,15 +239,16 @@ void TstEventLog::alarmBitEvents()
     QCOMPARE(model->rowCount(), 1);
     m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>((quint64(1) << 40) | (1u << 7)));
     QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(1, 3).data().toString(), QStringLiteral("Active at start"));
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("UA_DcBusVoltAbnormal"));
-    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Occur"));
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Occurred"));
     // An undefined bit changes nothing.
     m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>((quint64(1) << 40) | (1u << 7) | (1u << 3)));
     QCOMPARE(model->rowCount(), 2);
     // A value that does not convert reads as 0: every set bit recovers.
     m_core->manager->onStateValue(1, 0x403, QStringLiteral("garbage"));
     QCOMPARE(model->rowCount(), 4);
-    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Recover"));
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Cleared"));
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("UA_BatteryLowPrewarning"));
 }
 
@@ -232,11 +257,18 @@ void TstEventLog::everyWordKind_data()
     QTest::addColumn<qulonglong>("key");
     QTest::addColumn<qulonglong>("value");
     QTest::addColumn<QString>("event");
-    QTest::newRow("UpsState bit 24") << qulonglong(0x402) << (qulonglong(1) << 24) << "US_UpsSupplyPowerInvertor";
-    QTest::newRow("UpsState bit 58") << qulonglong(0x402) << (qulonglong(1) << 58) << "US_InputSupplyPowerMode";
-    QTest::newRow("UpsAlarm bit 63") << qulonglong(0x403) << (qulonglong(1) << 63) << "UA_RectifierFault";
-    QTest::newRow("MonitorState bit 9") << qulonglong(0x404) << qulonglong(0x0200) << "MS_BatteryMonitorConnected";
-    QTest::newRow("MonitorAlarm bit 8") << qulonglong(0x405) << qulonglong(0x0100) << "MA_OverMaintenanceTime";
+    QTest::addColumn<QString>("occur");
+    QTest::addColumn<QString>("recover");
+    QTest::newRow("UpsState bit 24") << qulonglong(0x402) << (qulonglong(1) << 24) << "US_UpsSupplyPowerInvertor"
+                                     << "On" << "Off";
+    QTest::newRow("UpsState bit 58") << qulonglong(0x402) << (qulonglong(1) << 58) << "US_InputSupplyPowerMode"
+                                     << "On" << "Off";
+    QTest::newRow("UpsAlarm bit 63") << qulonglong(0x403) << (qulonglong(1) << 63) << "UA_RectifierFault"
+                                     << "Occurred" << "Cleared";
+    QTest::newRow("MonitorState bit 9") << qulonglong(0x404) << qulonglong(0x0200) << "MS_BatteryMonitorConnected"
+                                        << "On" << "Off";
+    QTest::newRow("MonitorAlarm bit 8") << qulonglong(0x405) << qulonglong(0x0100) << "MA_OverMaintenanceTime"
+                                        << "Occurred" << "Cleared";
 }
 
 void TstEventLog::everyWordKind()
@@ -244,18 +276,23 @@ void TstEventLog::everyWordKind()
     QFETCH(qulonglong, key);
     QFETCH(qulonglong, value);
     QFETCH(QString, event);
+    QFETCH(QString, occur);
+    QFETCH(QString, recover);
     EventLogModel *model = m_core->manager->eventLogModel();
     const QVariant reading = key <= 0x403 ? QVariant::fromValue(value) : QVariant(uint(value));
+    const QVariant clear = key <= 0x403 ? QVariant::fromValue(qulonglong(0)) : QVariant(0u);
+    m_core->manager->onStateValue(5, key, clear);
+    QCOMPARE(model->rowCount(), 0);
     m_core->manager->onStateValue(5, key, reading);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 2).data().toString(), event);
-    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Occur"));
+    QCOMPARE(model->index(0, 3).data().toString(), occur);
     m_core->manager->onStateValue(5, key, reading);
     QCOMPARE(model->rowCount(), 1);
-    m_core->manager->onStateValue(5, key, key <= 0x403 ? QVariant::fromValue(qulonglong(0)) : QVariant(0u));
+    m_core->manager->onStateValue(5, key, clear);
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->index(0, 2).data().toString(), event);
-    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Recover"));
+    QCOMPARE(model->index(0, 3).data().toString(), recover);
     const QByteArray file = fileBytes(EventLogModel::DefaultPath());
     QCOMPARE(file.size(), 14);
     QCOMPARE(quint8(file.at(4)), quint8(5));
@@ -325,6 +362,75 @@ void TstEventLog::reachedThroughSetterSlots()
     m_core->slotManager->setterSlotList(0x401).first()->setter()(9, 6u);
     QCOMPARE(m_core->manager->eventLogModel()->index(0, 1).data().toString(), QStringLiteral("9"));
     QCOMPARE(m_core->manager->eventLogModel()->index(0, 2).data().toString(), QStringLiteral("CS_AccTest"));
+}
+
+// A restart starts from what the log last says of each unit: an unchanged unit logs nothing, a change logs as
+// usual, and a unit the log has never seen logs the state it was found in.
+void TstEventLog::restartKeepsTheStatesOfTheLog()
+{
+    const quint64 states = (quint64(1) << 58) | (quint64(1) << 24);
+    m_core->manager->onStateValue(1, 0x401, 4u);
+    m_core->manager->onStateValue(1, 0x402, QVariant::fromValue<qulonglong>(states | (quint64(1) << 56)));
+    m_core->manager->onStateValue(1, 0x402, QVariant::fromValue<qulonglong>(states)); // charging ended
+    m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>(quint64(1) << 54));
+    m_core->manager->onStateValue(1, 0x405, 0x0400u);
+    m_core->manager->logEvent(0, LogEvents::ProgramStopped);
+    const int before = fileBytes(EventLogModel::DefaultPath()).size();
+
+    m_core = std::make_unique<CoreManagerFixture>();
+    EventLogModel *model = m_core->manager->eventLogModel();
+    m_core->manager->onStateValue(1, 0x401, 4u);
+    m_core->manager->onStateValue(1, 0x402, QVariant::fromValue<qulonglong>(states));
+    m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>(quint64(1) << 54));
+    m_core->manager->onStateValue(1, 0x404, 0u);
+    m_core->manager->onStateValue(1, 0x405, 0x0400u);
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(fileBytes(EventLogModel::DefaultPath()).size(), before);
+
+    m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>(0));
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("UA_FanFault"));
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Cleared"));
+    m_core->manager->onStateValue(2, 0x401, 5u);
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Found at start"));
+}
+
+void TstEventLog::statusWordsByKind_data()
+{
+    QTest::addColumn<int>("event");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("program started") << int(LogEvents::ProgramStarted) << 1 << "PG_ProgramStarted" << "Occurred";
+    QTest::newRow("port lost") << int(LogEvents::PortLost) << 1 << "PG_PortLost" << "Occurred";
+    QTest::newRow("port restored") << int(LogEvents::PortRestored) << 1 << "PG_PortRestored" << "Occurred";
+    QTest::newRow("command sent") << int(LogEvents::InvertorTurnedOff)
+                                  << int(EventStatus::command(EventStatus::CommandSent, 2)) << "CMD_InvertorTurnOff"
+                                  << "Sent (Servicer)";
+    QTest::newRow("command refused") << int(LogEvents::BatteryTestStarted)
+                                     << int(EventStatus::command(EventStatus::CommandRefused, 0))
+                                     << "CMD_BatteryTestStart" << "Refused (User)";
+    QTest::newRow("settings accepted") << int(LogEvents::SettingsUploaded)
+                                       << int(EventStatus::command(EventStatus::CommandCarriedOut, 1))
+                                       << "CMD_SettingsUpload" << "Accepted (Master)";
+    QTest::newRow("command of no level") << int(LogEvents::WorkingModeSet) << int(EventStatus::CommandNotCarriedOut)
+                                         << "CMD_WorkingMode" << "Not carried out";
+    QTest::newRow("state left") << 4 << 0 << "CS_Online" << "Left";
+    QTest::newRow("status bit at start") << 37 << 2 << "US_InputSupplyPowerMode" << "On at start";
+    QTest::newRow("unknown status") << 43 << 9 << "UA_DcBusVoltAbnormal" << "Unknown";
+}
+
+void TstEventLog::statusWordsByKind()
+{
+    QFETCH(int, event);
+    QFETCH(int, status);
+    QFETCH(QString, name);
+    QFETCH(QString, words);
+    // Through the file form, as an export or a later start reads it.
+    const EventLogRecord record(QDateTime::currentDateTime(), 0, LogEvent(event), quint8(status));
+    const EventLogRecord back = EventLogRecord::FromBytes(record.toByteArray().constData());
+    QCOMPARE(back.text(2), name);
+    QCOMPARE(back.text(3), words);
 }
 
 QTEST_MAIN(TstEventLog)

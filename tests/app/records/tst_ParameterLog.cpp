@@ -49,6 +49,7 @@ private slots:
     void storedPeriodValidated();
     void accessLevel_data();
     void accessLevel();
+    void passwordSetWhileRunning();
 
 private:
     void deliverSet(int address, double base = 230.0);
@@ -333,11 +334,11 @@ void TstParameterLog::accessLevel_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("user, any password") << 0 << "whatever" << true << "Access level changed to User";
     QTest::newRow("master, right") << 1 << "master123456" << true << "Access level changed to Master";
-    QTest::newRow("master, wrong") << 1 << "Master123456" << false << "Error on change access level";
+    QTest::newRow("master, wrong") << 1 << "Master123456" << false << "Master level not entered: wrong password";
     QTest::newRow("servicer without a password")
         << 2 << "master123456" << false
-        << "Error on change access level: no password is set for Servicer (set one with \"Vantrel --set-password "
-           "servicer\")";
+        << "Servicer level not entered: no password is set for it. Set one with \"Vantrel --data-dir %1 "
+           "--set-password servicer\" and try again.";
 }
 
 void TstParameterLog::accessLevel()
@@ -352,8 +353,23 @@ void TstParameterLog::accessLevel()
     m_core->manager->changeAccessLevel(AccessLevel(level), password);
     QCOMPARE(changed.count(), accepted ? 1 : 0);
     QCOMPARE(m_core->manager->accessLevel(), accepted ? AccessLevel(level) : AccessLevel::User);
-    QCOMPARE(m_core->messages->shownText(), message);
+    QCOMPARE(m_core->messages->shownText(), message.arg(m_core->manager->logFolder()));
     QCOMPARE(m_core->messages->isShowingError(), !accepted);
+}
+
+// A password stored by "--set-password" in another process while this one runs is taken at the next attempt.
+void TstParameterLog::passwordSetWhileRunning()
+{
+    AccessUtils::MasterPassword.clear();
+    m_core->manager->changeAccessLevel(AccessLevel::Master, QStringLiteral("master123456"));
+    QCOMPARE(m_core->manager->accessLevel(), AccessLevel::User);
+    {
+        IniSettings other(m_core->dir.path(), QStringLiteral("config.ini"));
+        QVERIFY(AccessUtils::StorePassword(other, AccessLevel::Master, QStringLiteral("master123456")));
+    }
+    AccessUtils::MasterPassword.clear(); // as the running program still knows it
+    m_core->manager->changeAccessLevel(AccessLevel::Master, QStringLiteral("master123456"));
+    QCOMPARE(m_core->manager->accessLevel(), AccessLevel::Master);
 }
 
 QTEST_GUILESS_MAIN(TstParameterLog)

@@ -246,7 +246,7 @@ void TstXmlExport::eventRowsAsDisplayed()
     QCOMPARE(newest.at(1).type, QStringLiteral("Number"));
     QCOMPARE(newest.at(1).text, QStringLiteral("12"));
     QCOMPARE(newest.at(2).text, QStringLiteral("UA_BatteryLowPrewarning"));
-    QCOMPARE(newest.at(3).text, QStringLiteral("Recover"));
+    QCOMPARE(newest.at(3).text, QStringLiteral("Cleared"));
     QCOMPARE(sheet.rows.at(2).at(0).text, QStringLiteral("2020-03-01T14:05:09.000"));
     QCOMPARE(sheet.rows.at(2).at(2).text, QStringLiteral("CS_Online"));
 }

@@ -2,6 +2,7 @@
 
 #include "devices/AlertPolicy.h"
 #include "devices/DeviceModel.h"
+#include "messages/MessageHandler.h"
 #include "pages/WdgSettings.h"
 #include "params/TimeManager.h"
 #include "records/CoreManager.h"
@@ -12,6 +13,7 @@
 #include "shell/WdgConnection.h"
 #include "util/IniSettings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -31,6 +33,9 @@ private slots:
     void checkBoxIsTheSetting();
     void closingWithTheSettingOffEndsTheProgram();
     void closingWithTheSettingOnKeepsPollingAndAlerting();
+    void closingWhileConnectedAsks_data();
+    void closingWhileConnectedAsks();
+    void quitIsInTheWindow();
 
 private:
     bool connectTo(ApplicationObjects &objects, const QString &port)
@@ -63,6 +68,11 @@ void TstKeepMonitoring::closingWithTheSettingOffEndsTheProgram()
 {
     QTemporaryDir dir;
     ApplicationObjects objects(dir.path());
+    // Nothing is watched yet: nothing to ask.
+    objects.mainWindow->setCloseQuestion([](QWidget *, bool) {
+        [] { QFAIL("asked without a connection"); }();
+        return MwDesktop::CloseChoice::Stay;
+    });
     objects.mainWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(objects.mainWindow));
     // Accepted by the only window that ends the program when it closes (the event loop quits on it).
@@ -105,6 +115,65 @@ void TstKeepMonitoring::closingWithTheSettingOnKeepsPollingAndAlerting()
                     }),
         15000);
     QVERIFY(objects.trayNotifier->summary().startsWith(QStringLiteral("Vantrel: 1 device")));
+}
+
+void TstKeepMonitoring::closingWhileConnectedAsks_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("stop monitoring and quit") << int(MwDesktop::CloseChoice::Quit) << true;
+    QTest::newRow("stay") << int(MwDesktop::CloseChoice::Stay) << false;
+    QTest::newRow("keep monitoring") << int(MwDesktop::CloseChoice::KeepMonitoring) << false;
+}
+
+// With the tray option off, closing the window while the units are watched asks first.
+void TstKeepMonitoring::closingWhileConnectedAsks()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, closed);
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("3")});
+    QVERIFY(simulator.start());
+    QTemporaryDir dir;
+    ApplicationObjects objects(dir.path());
+    objects.deviceModel->addDevice(3, QStringLiteral("Reserve"));
+    objects.mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(objects.mainWindow));
+    QVERIFY(connectTo(objects, simulator.port()));
+    QTRY_VERIFY(objects.mainWindow->findChild<QPushButton *>(QStringLiteral("btConnect"))->isEnabled());
+    int asked = 0;
+    objects.mainWindow->setCloseQuestion([&](QWidget *, bool) {
+        ++asked;
+        return MwDesktop::CloseChoice(choice);
+    });
+    QCOMPARE(objects.mainWindow->close(), closed);
+    QCOMPARE(asked, 1);
+    QCOMPARE(objects.mainWindow->isVisible(), !closed);
+    QVERIFY(objects.timeManager->isActive());
+    if (MwDesktop::CloseChoice(choice) == MwDesktop::CloseChoice::KeepMonitoring) {
+        // No tray here: minimized, and told why.
+        QVERIFY(objects.mainWindow->isMinimized());
+        QVERIFY2(objects.messageHandler->shownText().startsWith(QStringLiteral("This desktop has no system tray")),
+                 qPrintable(objects.messageHandler->shownText()));
+        // Asked once: the choice holds for this run.
+        QVERIFY(!objects.mainWindow->close());
+        QCOMPARE(asked, 1);
+    }
+}
+
+void TstKeepMonitoring::quitIsInTheWindow()
+{
+    QTemporaryDir dir;
+    ApplicationObjects objects(dir.path());
+    MwDesktop::SetKeepsMonitoring(*objects.settings, true);
+    objects.mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(objects.mainWindow));
+    QCOMPARE(objects.mainWindow->quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(objects.mainWindow->findChild<QPushButton *>(QStringLiteral("btQuit")));
+    // Ends the program even where closing would only minimize it.
+    objects.mainWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(objects.mainWindow));
+    QTest::keyClick(objects.mainWindow, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!objects.mainWindow->isVisible());
 }
 
 QTEST_MAIN(TstKeepMonitoring)

@@ -27,7 +27,9 @@ void TstDlgAbout::showsIdentity()
     QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("stTitle"))->text(), QStringLiteral("Vantrel"));
+    // The name is shown once.
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("stName"))->text(), QStringLiteral("Vantrel"));
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("stName"))->isHidden());
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("Version"));
     QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("stVersion"))->text(), QStringLiteral(VANTREL_VERSION));
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("stRights"))->text().contains(QStringLiteral("Quorvel")));

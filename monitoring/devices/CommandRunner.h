@@ -1,0 +1,77 @@
+#pragma once
+
+#include "records/LogTypes.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class ConnectionHub;
+class CoreManager;
+class DeviceModel;
+class MessageHandler;
+class QTimer;
+
+// Gives a unit the operator's command and follows it to its outcome: sent, then carried out (the unit's state
+// changed as asked), not carried out within the deadline, or refused. Every step is told on the status line and
+// logged with the access level it was given at. One command per unit at a time.
+class CommandRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Command { InvertorOn, InvertorOff, StartBatteryTest, StopBatteryTest, WorkingMode };
+    Q_ENUM(Command)
+
+    static constexpr int DefaultDeadline = 10000;
+    static constexpr int CheckInterval = 1000;
+
+    CommandRunner(ConnectionHub *hub, DeviceModel *deviceModel, CoreManager *coreManager,
+                  MessageHandler *messageHandler, QObject *parent = nullptr);
+    ~CommandRunner() override;
+
+    void setDeadline(int milliseconds) { m_deadline = milliseconds; }
+    int deadline() const { return m_deadline; }
+    bool isPending(int address) const { return m_pending.contains(address); }
+    // Meaningful only while isPending(address).
+    Command pendingCommand(int address) const { return m_pending.value(address).command; }
+
+    // Sends the command (value: the test's seconds or the working mode); false, and nothing sent, while the
+    // unit has a command pending.
+    bool run(int address, Command command, int value = 0);
+
+    // "inverter off", "battery test start (30 s)": the command in the words of the status line.
+    static QString describe(Command command, int value);
+
+signals:
+    void started(int address, CommandRunner::Command command);
+    // The unit took the write; what it does about it is told by finished.
+    void accepted(int address, CommandRunner::Command command);
+    // outcome: one of EventStatus' command outcomes.
+    void finished(int address, CommandRunner::Command command, quint8 outcome);
+
+private:
+    struct Pending
+    {
+        Command command = Command::InvertorOn;
+        int value = 0;
+        bool written = false;
+        qint64 deadlineAt = 0;
+    };
+    static LogEvent eventOf(Command command);
+    static unsigned long keyOf(Command command);
+    // The key whose value tells whether the unit carried the command out.
+    static unsigned long evidenceKey(Command command);
+    static bool carriedOut(const Pending &pending, const QVariant &value);
+    void onEvidence(int address, const QVariant &value);
+    void check();
+    void finish(int address, quint8 outcome, const QString &detail = QString());
+
+    ConnectionHub *m_hub;
+    DeviceModel *m_deviceModel;
+    CoreManager *m_coreManager;
+    MessageHandler *m_messageHandler;
+    QHash<int, Pending> m_pending;
+    QTimer *m_checkTimer;
+    int m_deadline = DefaultDeadline;
+};
