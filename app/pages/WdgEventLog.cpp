@@ -50,7 +50,8 @@ WdgEventLog::WdgEventLog(ConnectionHub *hub, SlotManager *slotManager, DeviceMod
            m_ui->btApplyAddressFilter, m_ui->fdCurrentAddress, m_ui->fdCurrentFilters, m_ui->btShowFilters,
            m_ui->btClearLog, m_ui->chbExportFiltered, m_ui->btExport, m_ui->pbWork, m_ui->btCancelWork},
           log);
-    const int widths[] = {120, 60, 300, 100};
+    // Small enough that every column stays in view beside the filter panel; each grows to its texts.
+    const int widths[] = {120, 60, 180, 100};
     for (int column = 0; column < 4; ++column)
         m_ui->tvLog->setColumnWidth(column, widths[column]);
     // Those widths are the least; the time of day and the headers always show whole.

@@ -82,6 +82,9 @@ void WdgLogBase::setUp(const Widgets &widgets, LogTableModel *logModel)
     m_w.chbUseMaxDate->setChecked(false);
     m_w.btShowFilters->setObjectName(QStringLiteral("left-aligned"));
     m_w.wdgSettings->hide();
+    // A range of dates is longer than the room beside its caption: it takes a second line rather than be cut.
+    for (QLabel *label : {m_w.fdCurrentDate, m_w.fdCurrentAddress})
+        label->setWordWrap(true);
     updateLabels();
     m_w.btResetAddressFilter->setEnabled(false);
     m_w.btResetDateFilter->setEnabled(false);

@@ -92,7 +92,11 @@ int main(int argc, char **argv)
         clipped += texts.size();
 
         // The log pages once more with their filter panel open, where the table has the least room.
-        auto *filters = tabs->currentWidget()->findChild<QPushButton *>(QStringLiteral("btShowFilters"));
+        QPushButton *filters = nullptr;
+        for (QPushButton *button : tabs->currentWidget()->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Filters..."))
+                filters = button;
+        }
         if (filters) {
             filters->click();
             wait(1000);
