@@ -48,52 +48,18 @@ QString CommandRunner::describe(Command command, int value)
     return QString();
 }
 
-LogEvent CommandRunner::eventOf(Command command)
+const CommandRunner::Traits &CommandRunner::traits(Command command)
 {
-    switch (command) {
-    case Command::InvertorOn:
-        return LogEvents::InvertorTurnedOn;
-    case Command::InvertorOff:
-        return LogEvents::InvertorTurnedOff;
-    case Command::StartBatteryTest:
-        return LogEvents::BatteryTestStarted;
-    case Command::StopBatteryTest:
-        return LogEvents::BatteryTestStopped;
-    case Command::WorkingMode:
-        return LogEvents::WorkingModeSet;
-    }
-    return LogEvents::Unknown;
-}
-
-unsigned long CommandRunner::keyOf(Command command)
-{
-    switch (command) {
-    case Command::InvertorOn:
-        return Keys::InvertorTurnOn;
-    case Command::InvertorOff:
-        return Keys::InvertorTurnOff;
-    case Command::StartBatteryTest:
-    case Command::StopBatteryTest:
-        return Keys::StartAccTest;
-    case Command::WorkingMode:
-        return Keys::WorkingMode;
-    }
-    return 0;
-}
-
-unsigned long CommandRunner::evidenceKey(Command command)
-{
-    switch (command) {
-    case Command::InvertorOn:
-    case Command::InvertorOff:
-        return Keys::UpsState;
-    case Command::StartBatteryTest:
-    case Command::StopBatteryTest:
-        return Keys::ControllerState;
-    case Command::WorkingMode:
-        return Keys::WorkingMode;
-    }
-    return 0;
+    // What each command writes, how it is logged, and which reading tells whether the unit carried it out.
+    // In the order of Command.
+    static const Traits table[] = {
+        {Keys::InvertorTurnOn, LogEvents::InvertorTurnedOn, Keys::UpsState},
+        {Keys::InvertorTurnOff, LogEvents::InvertorTurnedOff, Keys::UpsState},
+        {Keys::StartAccTest, LogEvents::BatteryTestStarted, Keys::ControllerState},
+        {Keys::StartAccTest, LogEvents::BatteryTestStopped, Keys::ControllerState},
+        {Keys::WorkingMode, LogEvents::WorkingModeSet, Keys::WorkingMode},
+    };
+    return table[int(command)];
 }
 
 bool CommandRunner::carriedOut(const Pending &pending, const QVariant &value)
@@ -124,7 +90,7 @@ bool CommandRunner::run(int address, Command command, int value)
     pending.value = value;
     m_pending.insert(address, pending);
     const QString device = m_deviceModel->deviceText(address);
-    m_coreManager->logCommand(address, eventOf(command), EventStatus::CommandSent);
+    m_coreManager->logCommand(address, traits(command).event, EventStatus::CommandSent);
     m_messageHandler->addMessage(tr("%1: %2 sent").arg(device, describe(command, value)), false);
     emit started(address, command);
 
@@ -137,7 +103,7 @@ bool CommandRunner::run(int address, Command command, int value)
             sent.written = true;
             sent.deadlineAt = QDateTime::currentMSecsSinceEpoch() + self->m_deadline;
             // Only values read after the unit took the command count as its answer.
-            for (MappedParameter *parameter : self->m_deviceModel->deviceParameters(address, {evidenceKey(sent.command)}))
+            for (MappedParameter *parameter : self->m_deviceModel->deviceParameters(address, {traits(sent.command).evidence}))
                 connect(parameter, &MappedParameter::valueReceived, self,
                         [self, address, parameter] { self->onEvidence(address, parameter->value()); });
             self->m_checkTimer->start();
@@ -148,7 +114,7 @@ bool CommandRunner::run(int address, Command command, int value)
             if (self)
                 self->finish(address, EventStatus::CommandRefused, message);
         });
-    CoreContent::SetupToken(token, address, keyOf(command), Send, value);
+    CoreContent::SetupToken(token, address, traits(command).key, Send, value);
     m_hub->executeToken(token);
     return true;
 }
@@ -178,7 +144,7 @@ void CommandRunner::check()
         }
         if (!pool)
             pool = TokenPool::Create({});
-        for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, {evidenceKey(pending.command)}))
+        for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, {traits(pending.command).evidence}))
             parameter->receiveToken(pool);
     }
     if (pool) {
@@ -196,12 +162,12 @@ void CommandRunner::finish(int address, quint8 outcome, const QString &detail)
         return;
     const Pending pending = *found;
     m_pending.erase(found);
-    for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, {evidenceKey(pending.command)}))
+    for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, {traits(pending.command).evidence}))
         disconnect(parameter, &MappedParameter::valueReceived, this, nullptr);
     if (m_pending.isEmpty())
         m_checkTimer->stop();
 
-    m_coreManager->logCommand(address, eventOf(pending.command), outcome);
+    m_coreManager->logCommand(address, traits(pending.command).event, outcome);
     const QString device = m_deviceModel->deviceText(address);
     const QString what = describe(pending.command, pending.value);
     switch (outcome) {

@@ -58,10 +58,14 @@ private:
         bool written = false;
         qint64 deadlineAt = 0;
     };
-    static LogEvent eventOf(Command command);
-    static unsigned long keyOf(Command command);
-    // The key whose value tells whether the unit carried the command out.
-    static unsigned long evidenceKey(Command command);
+    struct Traits
+    {
+        unsigned long key;
+        LogEvent event;
+        // The key whose value tells whether the unit carried the command out.
+        unsigned long evidence;
+    };
+    static const Traits &traits(Command command);
     static bool carriedOut(const Pending &pending, const QVariant &value);
     void onEvidence(int address, const QVariant &value);
     void check();

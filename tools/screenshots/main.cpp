@@ -72,6 +72,19 @@ int main(int argc, char **argv)
     }
     const char *const names[] = {"scheme", "charts", "control", "eventlog", "parameterlog", "settings"};
     int clipped = 0;
+    // Writes the window's picture; what a real display's fonts cut off is reported too.
+    const auto shoot = [&](const QString &name) {
+        const QString file = QStringLiteral("%1/%2.png").arg(output, name);
+        if (!objects.mainWindow->grab().save(file)) {
+            err << "cannot write " << file << '\n';
+            return false;
+        }
+        const QList<ClippedText> texts = ClippedTextFinder::find(objects.mainWindow);
+        if (!texts.isEmpty())
+            err << name << ": texts that do not fit:\n" << ClippedTextFinder::describe(texts) << '\n';
+        clipped += texts.size();
+        return true;
+    };
     for (int tab = 0; tab < tabs->count() && tab < 6; ++tab) {
         if (tab == 5) {
             // The settings at the level that shows them all; the password lives only in this process.
@@ -80,17 +93,8 @@ int main(int argc, char **argv)
         }
         tabs->setCurrentIndex(tab);
         wait(tab == 1 ? 6000 : 3000);
-        const QString file = QStringLiteral("%1/%2.png").arg(output, QLatin1String(names[tab]));
-        if (!objects.mainWindow->grab().save(file)) {
-            err << "cannot write " << file << '\n';
+        if (!shoot(QLatin1String(names[tab])))
             return 1;
-        }
-        // What a real display's fonts cut off is reported too.
-        const QList<ClippedText> texts = ClippedTextFinder::find(objects.mainWindow);
-        if (!texts.isEmpty())
-            err << names[tab] << ": texts that do not fit:\n" << ClippedTextFinder::describe(texts) << '\n';
-        clipped += texts.size();
-
         // The log pages once more with their filter panel open, where the table has the least room.
         QPushButton *filters = nullptr;
         for (QPushButton *button : tabs->currentWidget()->findChildren<QPushButton *>()) {
@@ -100,15 +104,8 @@ int main(int argc, char **argv)
         if (filters) {
             filters->click();
             wait(1000);
-            const QString open = QStringLiteral("%1/%2-filters.png").arg(output, QLatin1String(names[tab]));
-            if (!objects.mainWindow->grab().save(open)) {
-                err << "cannot write " << open << '\n';
+            if (!shoot(QLatin1String(names[tab]) + QStringLiteral("-filters")))
                 return 1;
-            }
-            const QList<ClippedText> more = ClippedTextFinder::find(objects.mainWindow);
-            if (!more.isEmpty())
-                err << names[tab] << " with filters: texts that do not fit:\n" << ClippedTextFinder::describe(more) << '\n';
-            clipped += more.size();
             filters->click();
         }
     }
