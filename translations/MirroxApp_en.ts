@@ -187,22 +187,22 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="128" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="94" />
         <source>%1: %2 sent</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="209" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="175" />
         <source>%1: %2 carried out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="212" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="178" />
         <source>%1: %2 not carried out: the unit did not change within %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="217" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="183" />
         <source>%1: %2 refused: %3</source>
         <translation type="unfinished" />
     </message>
@@ -2811,7 +2811,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="64" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="65" />
         <source>Export Event Log</source>
         <translation type="unfinished" />
     </message>

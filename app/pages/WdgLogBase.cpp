@@ -13,6 +13,7 @@
 #include "util/IniSettings.h"
 #include "util/Utils.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -79,6 +80,12 @@ void WdgLogBase::setUp(const Widgets &widgets, LogTableModel *logModel)
     m_w.dateMin->setDate(QDate::currentDate());
     m_w.dateMax->setDate(QDate::currentDate());
     m_w.dateMax->setEnabled(false);
+    // The style's padding of table cells makes the month's rows taller than the calendar reckons: room for one
+    // more row, so that its sixth week is not cut.
+    for (QDateEdit *date : {m_w.dateMin, m_w.dateMax}) {
+        QCalendarWidget *calendar = date->calendarWidget();
+        calendar->setMinimumHeight(calendar->minimumSizeHint().height() + 2 * calendar->fontMetrics().height());
+    }
     m_w.chbUseMaxDate->setChecked(false);
     m_w.btShowFilters->setObjectName(QStringLiteral("left-aligned"));
     m_w.wdgSettings->hide();

@@ -5,6 +5,7 @@
 #include "devices/DeviceModel.h"
 #include "devices/DeviceTableView.h"
 #include "devices/WdgDevices.h"
+#include "pages/WdgEventLog.h"
 #include "pages/WdgSettings.h"
 #include "hub/ConnectionHub.h"
 #include "messages/MessageHandler.h"
@@ -18,12 +19,15 @@
 #include "util/AccessUtils.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +35,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -86,6 +91,7 @@ private slots:
     void failedOpenIsReported();
     void stableNamesAreOffered();
     void styleSheetColours();
+    void datePickersShowTheWholeMonth();
     void baudRateKeptAcrossStarts();
     void optionPagesAndPencil();
     void pageFailuresReachTheStatusLine();
@@ -421,6 +427,31 @@ void TstShell::styleSheetColours()
     }
     QCOMPARE(applied.count(QStringLiteral("#007ACC")), text.count(QStringLiteral("%6")));
     QVERIFY(qApp->styleSheet().isEmpty());
+}
+
+// Under the program's style, whose table cells are padded, the log pages' date pickers ask for room enough for the
+// navigation bar and all seven rows of the month at their smallest.
+void TstShell::datePickersShowTheWholeMonth()
+{
+    m_objects->applyStyleSheet();
+    auto *date = m_objects->mainWindow->findChild<WdgEventLog *>()->findChild<QDateEdit *>(QStringLiteral("dateMin"));
+    QVERIFY(date);
+    QCalendarWidget *calendar = date->calendarWidget();
+    QWidget *popup = calendar->window();
+    popup->show();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    auto *view = calendar->findChild<QTableView *>();
+    auto *navigation = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    QVERIFY(view && navigation);
+    QCOMPARE(view->model()->rowCount(), 7);
+    const int needed = navigation->sizeHint().height() + 2 * view->frameWidth()
+                       + view->model()->rowCount() * view->verticalHeader()->minimumSectionSize();
+    QVERIFY2(calendar->minimumHeight() >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(calendar->minimumHeight()).arg(needed)));
+    // And the popup shows them.
+    const int last = view->model()->rowCount() - 1;
+    QVERIFY(view->rowViewportPosition(last) + view->rowHeight(last) <= view->viewport()->height());
+    popup->hide();
 }
 
 void TstShell::baudRateKeptAcrossStarts()
