@@ -49,7 +49,7 @@ WdgSchemePaint::WdgSchemePaint(QWidget *parent)
     auto *layout = new QGridLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(10, 10, 10, 10);
-    m_frames.resize(m_movies.size());
+    cutStretches();
     connect(m_timer, &QTimer::timeout, this, &WdgSchemePaint::frameChanged);
     m_timer->setInterval(1000);
     update();
@@ -219,16 +219,22 @@ QVector<PaintedText> WdgSchemePaint::paintedTexts() const
             caption(outputCaption(), 500, 140, 120, Qt::AlignLeft)};
 }
 
-const QPixmap &WdgSchemePaint::framePixmap(Mode movie)
+void WdgSchemePaint::cutStretches()
 {
-    QVector<QPixmap> &frames = m_frames[movie];
-    if (frames.isEmpty()) {
-        QMovie *source = m_movies.at(movie);
-        for (int frame = 0; frame < 3 && source->jumpToFrame(frame); ++frame)
-            frames.append(source->currentPixmap());
+    // Only the pieces each stretch shows are kept, cut once at construction: whole frames of every sequence
+    // would hold megabytes for a few lines of dashes, and memory taken later would look like growth.
+    const QVector<FlowStretch> &stretches = flowStretches();
+    m_stretchFrames.resize(stretches.size());
+    for (int index = 0; index < stretches.size(); ++index) {
+        QMovie *movie = m_movies.at(stretches.at(index).movie);
+        for (int frame = 0; frame < 3 && movie->jumpToFrame(frame); ++frame) {
+            const QImage image = movie->currentImage();
+            QVector<QPixmap> pieces;
+            for (const QRect &room : stretches.at(index).rooms)
+                pieces.append(QPixmap::fromImage(image.copy(room)));
+            m_stretchFrames[index].append(pieces);
+        }
     }
-    static const QPixmap none;
-    return frames.isEmpty() ? none : frames.at(qMin(m_frame, frames.size() - 1));
 }
 
 void WdgSchemePaint::updateAnimatedRect()
@@ -262,12 +268,14 @@ void WdgSchemePaint::paintEvent(QPaintEvent *)
     // Each stretch that carries energy is taken from the sequence that animates it, so that the picture never
     // shows a flow the unit does not have.
     const Flows drawn = flows();
-    for (const FlowStretch &stretch : flowStretches()) {
-        if (!(drawn & stretch.part))
+    const QVector<FlowStretch> &stretches = flowStretches();
+    for (int index = 0; index < stretches.size(); ++index) {
+        const QVector<QVector<QPixmap>> &frames = m_stretchFrames.at(index);
+        if (!(drawn & stretches.at(index).part) || frames.isEmpty())
             continue;
-        const QPixmap &frame = framePixmap(stretch.movie);
-        for (const QRect &room : stretch.rooms)
-            painter.drawPixmap(room.translated(PictureLeft, 0), frame, room);
+        const QVector<QPixmap> &pieces = frames.at(qMin(m_frame, frames.size() - 1));
+        for (int room = 0; room < pieces.size(); ++room)
+            painter.drawPixmap(stretches.at(index).rooms.at(room).topLeft() + QPoint(PictureLeft, 0), pieces.at(room));
     }
     painter.drawPixmap(140, 117, lamp(rectifierLamp()));
     painter.drawPixmap(390, 117, lamp(invertorLamp()));

@@ -68,7 +68,7 @@ private:
     bool has(int bit) const;
     bool isRectifierRunning() const;
     void resetUnlessLive();
-    const QPixmap &framePixmap(Mode movie);
+    void cutStretches();
     void updateAnimatedRect();
 
     bool m_connected = false;
@@ -84,9 +84,9 @@ private:
     const QPixmap &lamp(const QString &resource);
     QTimer *m_timer;
     QVector<QMovie *> m_movies;
-    // The frames of each sequence, decoded once when first needed: a GIF frame is otherwise decoded anew from
-    // the first at every repaint.
-    QVector<QVector<QPixmap>> m_frames;
+    // For each stretch of the path, each frame, the pieces of its rooms: decoded once, as a GIF frame is
+    // otherwise decoded anew from the first at every repaint.
+    QVector<QVector<QVector<QPixmap>>> m_stretchFrames;
     // The stretches that flow, in the widget: all that the animation repaints.
     QRect m_animatedRect;
     QHash<QString, QPixmap> m_lamps;
