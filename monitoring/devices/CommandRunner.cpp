@@ -24,6 +24,8 @@ CommandRunner::CommandRunner(ConnectionHub *hub, DeviceModel *deviceModel, CoreM
     , m_messageHandler(messageHandler)
     , m_checkTimer(new QTimer(this))
 {
+    // Queued connections and spies carry the command.
+    qRegisterMetaType<CommandRunner::Command>();
     // The unit's answer is looked for every second, not only at the polling period, so that it is told soon.
     m_checkTimer->setInterval(CheckInterval);
     connect(m_checkTimer, &QTimer::timeout, this, &CommandRunner::check);

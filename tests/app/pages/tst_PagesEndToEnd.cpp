@@ -79,6 +79,9 @@ private:
     std::unique_ptr<ApplicationObjects> m_objects;
     QStringList m_questions;
     bool m_confirm = true;
+    const WdgSettings::EditsQuestion m_discardEdits = [](QWidget *, const QString &, bool) {
+        return WdgSettings::EditsChoice::Discard;
+    };
 };
 
 void TstPagesEndToEnd::initTestCase()
@@ -110,6 +113,8 @@ void TstPagesEndToEnd::initTestCase()
     };
     page<WdgControl>()->setConfirmation(recorded);
     page<WdgSettings>()->setConfirmation(recorded);
+    // A test that stops half-way must not leave a modal question for the next one.
+    page<WdgSettings>()->setEditsQuestion(m_discardEdits);
     m_objects->wdgConnection->setPort(m_simulator->port());
     m_objects->wdgConnection->btConnectClicked();
     QTRY_VERIFY_WITH_TIMEOUT(m_objects->wdgConnection->isOpen(), 5000);
@@ -327,9 +332,16 @@ void TstPagesEndToEnd::refusedWriteKeepsTheEdit()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(told(), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_objects->coreManager->eventLogModel()->index(0, 2).data().toString(),
-                              QStringLiteral("CMD_SettingsUpload"), 5000);
-    QCOMPARE(m_objects->coreManager->eventLogModel()->index(0, 3).data().toString(), QStringLiteral("Refused (Servicer)"));
+    // Unit 1's mains events keep coming meanwhile: the newest upload record is the one to read.
+    const auto uploadOutcome = [this] {
+        EventLogModel *log = m_objects->coreManager->eventLogModel();
+        for (int row = 0; row < log->rowCount(); ++row) {
+            if (log->index(row, 2).data().toString() == QStringLiteral("CMD_SettingsUpload"))
+                return log->index(row, 3).data().toString();
+        }
+        return QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(uploadOutcome(), QStringLiteral("Refused (Servicer)"), 5000);
     // The refused edit stays; Discard shows what the device holds.
     QVERIFY(m_objects->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
     QCOMPARE(capacity->value(), 150);
@@ -354,7 +366,7 @@ void TstPagesEndToEnd::refusedWriteKeepsTheEdit()
     QVERIFY(tabs->currentIndex() != settingsTab);
     QCOMPARE(asked, 3);
     QCOMPARE(capacity->value(), 100);
-    settings->setEditsQuestion(WdgSettings::AskAboutEdits);
+    settings->setEditsQuestion(m_discardEdits);
     showTab(QStringLiteral("Settings"));
 
     selectDevice(0);
