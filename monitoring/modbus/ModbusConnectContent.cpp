@@ -7,6 +7,9 @@ const QString AttrCommand = QStringLiteral("Command");
 const QString AttrConnectionType = QStringLiteral("ConnectionType");
 const QString AttrConnectionString = QStringLiteral("ConnectionString");
 const QString AttrBaudRate = QStringLiteral("BaudRate");
+const QString AttrReplyWait = QStringLiteral("ReplyWait");
+const QString AttrRequestGap = QStringLiteral("RequestGap");
+const QString AttrRetries = QStringLiteral("Retries");
 } // namespace
 
 ModbusConnectContent::ModbusConnectContent(const QVariantMap *attributes, QObject *parent)
@@ -23,6 +26,9 @@ ModbusConnectContent::ModbusConnectContent(const QVariantMap *attributes, QObjec
     m_connectionType = attributes->value(AttrConnectionType).toInt();
     m_connectionString = attributes->value(AttrConnectionString).toString();
     m_baudRate = attributes->value(AttrBaudRate).toInt();
+    m_timing.setReplyWait(attributes->value(AttrReplyWait).toInt());
+    m_timing.setRequestGap(attributes->value(AttrRequestGap).toInt());
+    m_timing.setRetries(attributes->value(AttrRetries).toInt());
 }
 
 ModbusConnectContent::ModbusConnectContent(const Token *token, QObject *parent)
@@ -31,13 +37,16 @@ ModbusConnectContent::ModbusConnectContent(const Token *token, QObject *parent)
 }
 
 Token *ModbusConnectContent::SetupOpenToken(Token *token, int connectionType, const QString &portName,
-                                            int baudRate)
+                                            int baudRate, const BusTiming &timing)
 {
     QVariantMap *attributes = token->attributes();
     attributes->insert(AttrCommand, int(Open));
     attributes->insert(AttrConnectionType, connectionType);
     attributes->insert(AttrConnectionString, portName);
     attributes->insert(AttrBaudRate, baudRate);
+    attributes->insert(AttrReplyWait, timing.replyWait());
+    attributes->insert(AttrRequestGap, timing.requestGap());
+    attributes->insert(AttrRetries, timing.retries());
     return token;
 }
 

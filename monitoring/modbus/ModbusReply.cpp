@@ -20,11 +20,16 @@ ModbusReply ModbusReply::Evaluate(const QByteArray &request, const QByteArray &r
     if (reply.isEmpty() || requestAddress != replyAddress) {
         const char *text = QT_TRANSLATE_NOOP("ModbusWorker",
                                              "Server id mismatch error: request id %1, reply id %2");
-        return Failure(AddressMismatch,
-                       QCoreApplication::translate("ModbusWorker", text).arg(requestAddress).arg(replyAddress));
+        ModbusReply result = Failure(
+            AddressMismatch, QCoreApplication::translate("ModbusWorker", text).arg(requestAddress).arg(replyAddress));
+        result.m_wellFormed = reply.size() >= 4 && Crc::Check(reply, LowByteFirst);
+        return result;
     }
-    if (!Crc::Check(reply, LowByteFirst))
-        return Failure(ChecksumError, QCoreApplication::translate("ModbusWorker", "Control sum error"));
+    if (!Crc::Check(reply, LowByteFirst)) {
+        ModbusReply result = Failure(ChecksumError, QCoreApplication::translate("ModbusWorker", "Control sum error"));
+        result.m_wellFormed = false;
+        return result;
+    }
 
     const uint requestFunction = ModbusUtils::byteAt(request, 1);
     const uint replyFunction = ModbusUtils::byteAt(reply, 1);

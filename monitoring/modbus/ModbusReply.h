@@ -15,6 +15,11 @@ public:
 
     Status status() const { return m_status; }
     bool isSuccess() const { return m_status == Success; }
+    // Whether the reply's check bytes are right: a whole frame, whatever it answers.
+    bool isWellFormed() const { return m_wellFormed; }
+    // A whole frame that answers some other request (another device, function, length or written value): a
+    // late answer to an earlier exchange, to be dropped rather than taken for a failure of this one.
+    bool answersAnotherRequest() const { return m_wellFormed && m_status != Success && m_status != DeviceException; }
     // The failure message (translatable, in the worker's context); empty on success.
     QString errorMessage() const { return m_message; }
     // On success: address, function code and data, without the check bytes.
@@ -24,6 +29,7 @@ private:
     static ModbusReply Failure(Status status, const QString &message);
 
     Status m_status = Success;
+    bool m_wellFormed = true;
     QString m_message;
     QByteArray m_data;
 };

@@ -16,9 +16,37 @@ constexpr int ReadFrameOverhead = 5;
 
 ModbusReplyCollector::ModbusReplyCollector(const QByteArray &request)
     : m_address(request.isEmpty() ? '\0' : request.at(0))
-    , m_expected(ModbusUtils::byteAt(request, 1) == ModbusUtils::WriteSingleRegister ? WriteEchoLength : LongestReply)
+    , m_initialExpected(ModbusUtils::byteAt(request, 1) == ModbusUtils::WriteSingleRegister ? WriteEchoLength
+                                                                                            : LongestReply)
+    , m_expected(m_initialExpected)
 {
-    m_buffer = QByteArray(m_expected, '\0');
+    // Room for the longest frame even after a write, so that a late read reply is taken whole and told apart.
+    m_buffer = QByteArray(LongestReply, '\0');
+}
+
+void ModbusReplyCollector::restart()
+{
+    const int rest = m_held - m_expected;
+    char *data = m_buffer.data();
+    if (rest > 0)
+        std::memmove(data, data + m_expected, size_t(rest));
+    m_held = std::max(rest, 0);
+    std::memset(data + m_held, 0, size_t(m_buffer.size() - m_held));
+    m_expected = m_initialExpected;
+    m_lengthKnown = false;
+    m_atBoundary = true;
+    m_foreign = false;
+    realign();
+    refineExpected();
+}
+
+void ModbusReplyCollector::abandonForeign()
+{
+    m_atBoundary = false;
+    m_foreign = false;
+    m_expected = m_initialExpected;
+    realign();
+    refineExpected();
 }
 
 void ModbusReplyCollector::append(const QByteArray &chunk)
@@ -32,10 +60,44 @@ void ModbusReplyCollector::append(const QByteArray &chunk)
     refineExpected();
 }
 
+namespace {
+
+bool isReplyFunction(quint8 function)
+{
+    switch (function & 0x7F) {
+    case ModbusUtils::ReadHoldingRegisters:
+    case ModbusUtils::ReadInputRegisters:
+    case ModbusUtils::WriteSingleRegister:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void ModbusReplyCollector::realign()
 {
-    if (m_held == 0 || m_buffer.at(0) == m_address)
+    if (m_held == 0)
         return;
+    if (m_buffer.at(0) == m_address) {
+        m_foreign = false;
+        return;
+    }
+    if (m_atBoundary) {
+        const quint8 first = ModbusUtils::byteAt(m_buffer, 0);
+        if (first >= 1 && first <= 247) {
+            // The function code tells whether a frame starts here.
+            if (m_held < 2)
+                return;
+            if (isReplyFunction(ModbusUtils::byteAt(m_buffer, 1))) {
+                m_foreign = true;
+                return;
+            }
+        }
+        m_atBoundary = false;
+    }
+    m_foreign = false;
     char *data = m_buffer.data();
     const char *start = static_cast<const char *>(std::memchr(data + 1, m_address, size_t(m_held - 1)));
     if (!start) {

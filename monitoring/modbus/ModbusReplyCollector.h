@@ -4,6 +4,8 @@
 
 // Gathers the bytes of one reply as they arrive: finds the frame start (the request's address byte),
 // works out from the reply's own header how long the frame is, and hands on the reply for evaluation.
+// A frame that starts where the last one ended with another device's address and a reply's function code
+// is collected whole too, so that a late answer of another device can be told and dropped as one frame.
 class ModbusReplyCollector
 {
 public:
@@ -25,12 +27,22 @@ public:
     bool hasSurplus() const { return m_held > m_expected; }
     // The first expected() bytes of the zero-filled buffer, whether or not that many arrived.
     QByteArray reply() const { return m_buffer.left(m_expected); }
+    // Whether the frame held starts with another device's address.
+    bool isForeign() const { return m_foreign; }
+
+    // The frame held was dropped: what arrived behind it starts the next one.
+    void restart();
+    // The foreign frame held did not check out: it was noise, and the request's address is looked for in it.
+    void abandonForeign();
 
 private:
     void realign();
     void refineExpected();
 
     char m_address;
+    int m_initialExpected;
+    bool m_atBoundary = true;
+    bool m_foreign = false;
     QByteArray m_buffer;
     int m_expected;
     int m_held = 0;

@@ -6,12 +6,14 @@
 #include "modbus/ModbusLogging.h"
 #include "modbus/ModbusReply.h"
 #include "modbus/ModbusReplyCollector.h"
+#include "modbus/ModbusTcpFraming.h"
 #include "modbus/ModbusUtils.h"
 #include "modbus/SerialPorts.h"
 #include "util/Crc.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <cmath>
@@ -49,9 +51,9 @@ bool isPortLoss(QSerialPort::SerialPortError error)
 
 ModbusWorker::ModbusWorker() = default;
 
-int ModbusWorker::ExchangeLimit(int baudRate)
+int ModbusWorker::ExchangeLimit(int baudRate, int replyWait)
 {
-    return ReplyWait + wireTime(ModbusReplyCollector::LongestReply, baudRate) + ExchangeMargin;
+    return replyWait + wireTime(ModbusReplyCollector::LongestReply, baudRate) + ExchangeMargin;
 }
 
 int ModbusWorker::FrameGap(int baudRate)
@@ -85,12 +87,13 @@ void ModbusWorker::stop()
 
 void ModbusWorker::work()
 {
-    m_port = new QSerialPort(this);
-    m_port->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    m_port->setParity(QSerialPort::NoParity);
+    m_serial = new QSerialPort(this);
+    m_serial->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
+    m_serial->setDataBits(QSerialPort::Data8);
+    m_serial->setStopBits(QSerialPort::OneStop);
+    m_serial->setFlowControl(QSerialPort::NoFlowControl);
+    m_serial->setParity(QSerialPort::NoParity);
+    m_socket = new QTcpSocket(this);
 
     for (bool running = true; running;) {
         Token *token = nullptr;
@@ -113,9 +116,11 @@ void ModbusWorker::work()
     }
 
     m_portOpen = false;
-    delete m_port;
-    m_port = nullptr;
-    m_openPort = nullptr;
+    closeDevice();
+    delete m_serial;
+    delete m_socket;
+    m_serial = nullptr;
+    m_socket = nullptr;
 }
 
 ModbusWorker::Next ModbusWorker::takeNext(Token **token)
@@ -156,14 +161,21 @@ void ModbusWorker::openPort(Token *token)
 {
     const ModbusConnectContent content(token);
     const int type = content.connectionType() & 0xFF;
-    if (type != 0) {
-        token->setErrorOccurred(-1, tr("Wrong connectionType %1").arg(type));
+    const BusAddress address = BusAddress::Parse(content.connectionString());
+    QString error;
+    if (type != 0)
+        error = tr("Wrong connectionType %1").arg(type);
+    else if (!address.isValid())
+        error = address.errorString();
+    if (!error.isEmpty()) {
+        token->setErrorOccurred(-1, error);
         const std::lock_guard<std::mutex> locker(m_mutex);
         clearQueue();
         return;
     }
     m_lost = false;
-    if (openDevice(content.connectionString(), content.baudRate())) {
+    m_timing = content.timing();
+    if (openDevice(address, content.baudRate(), &error)) {
         {
             const std::lock_guard<std::mutex> locker(m_mutex);
             clearQueue();
@@ -172,45 +184,65 @@ void ModbusWorker::openPort(Token *token)
         token->setCompleted();
         return;
     }
-    QString message = tr("Can't open %1 (%2), error %3 : %4")
-                          .arg(content.connectionString())
-                          .arg(content.baudRate())
-                          .arg(int(m_port->error()))
-                          .arg(m_port->errorString());
-    if (m_port->error() == QSerialPort::PermissionError)
-        message += QStringLiteral(". ") + SerialPorts::permissionRemedy(content.connectionString());
-    token->setErrorOccurred(-1, message);
+    token->setErrorOccurred(-1, error);
     const std::lock_guard<std::mutex> locker(m_mutex);
     clearQueue();
 }
 
-bool ModbusWorker::openDevice(const QString &name, int baudRate)
+bool ModbusWorker::openDevice(const BusAddress &address, int baudRate, QString *error)
 {
     // Reopening an open port would otherwise fail on the port object itself.
-    if (m_port->isOpen()) {
-        m_portOpen = false;
-        m_openPort = nullptr;
-        m_port->close();
+    m_portOpen = false;
+    closeDevice();
+    const auto failure = [&](int code, const QString &reason) {
+        return tr("Can't open %1 (%2), error %3 : %4").arg(address.portName()).arg(baudRate).arg(code).arg(reason);
+    };
+    if (address.kind() == BusAddress::Kind::Serial) {
+        m_serial->clearError();
+        m_serial->setBaudRate(baudRate, QSerialPort::AllDirections);
+        m_serial->setPortName(address.portName());
+        if (!m_serial->open(QIODevice::ReadWrite)) {
+            *error = failure(int(m_serial->error()), m_serial->errorString());
+            if (m_serial->error() == QSerialPort::PermissionError)
+                *error += QStringLiteral(". ") + SerialPorts::permissionRemedy(address.portName());
+            m_serial->clearError();
+            return false;
+        }
+        m_device = m_serial;
+    } else {
+        // The host name is looked up here, in the worker's thread, never in the one of the window.
+        m_socket->connectToHost(address.host(), address.port());
+        if (!m_socket->waitForConnected(ConnectTimeout)) {
+            *error = failure(int(m_socket->error()), m_socket->errorString());
+            m_socket->abort();
+            return false;
+        }
+        // Requests are single small frames: sent at once, not gathered.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_device = m_socket;
     }
-    m_port->clearError();
-    m_port->setBaudRate(baudRate, QSerialPort::AllDirections);
-    m_port->setPortName(name);
-    if (!m_port->open(QIODevice::ReadWrite))
-        return false;
-    m_openPort = m_port;
-    m_portName = name;
+    m_address = address;
     m_baudRate = baudRate > 0 ? baudRate : 9600;
+    m_replyWait = m_timing.replyWaitFor(address.isNetwork());
+    m_sinceExchange.invalidate();
     m_lineDirty = false;
     return true;
+}
+
+void ModbusWorker::closeDevice()
+{
+    if (m_device == m_serial && m_serial)
+        m_serial->close();
+    else if (m_device == m_socket && m_socket)
+        m_socket->abort();
+    m_device = nullptr;
 }
 
 void ModbusWorker::closePort(Token *token)
 {
     m_lost = false;
     m_portOpen = false;
-    if (m_openPort)
-        m_openPort->close();
-    m_openPort = nullptr;
+    closeDevice();
     {
         const std::lock_guard<std::mutex> locker(m_mutex);
         clearQueue();
@@ -220,8 +252,8 @@ void ModbusWorker::closePort(Token *token)
 
 void ModbusWorker::reopenLostPort()
 {
-    if (!openDevice(m_portName, m_baudRate)) {
-        m_port->clearError();
+    QString error;
+    if (!openDevice(m_address, m_baudRate, &error)) {
         m_reopenAt.setRemainingTime(ReopenInterval);
         return;
     }
@@ -233,24 +265,32 @@ void ModbusWorker::reopenLostPort()
         m_lost = false;
         m_portOpen = true;
     }
-    qCDebug(lcModbus, "port %s opened again", qPrintable(m_portName));
+    qCDebug(lcModbus, "port %s opened again", qPrintable(m_address.portName()));
     emit portRestored();
 }
 
 bool ModbusWorker::checkPort()
 {
-    const QSerialPort::SerialPortError error = m_openPort->error();
-    if (!isPortLoss(error)) {
-        if (error != QSerialPort::NoError)
-            m_openPort->clearError();
-        return true;
+    if (!m_device)
+        return false;
+    QString reason;
+    if (m_device == m_serial) {
+        const QSerialPort::SerialPortError error = m_serial->error();
+        if (!isPortLoss(error)) {
+            if (error != QSerialPort::NoError)
+                m_serial->clearError();
+            return true;
+        }
+        reason = m_serial->errorString();
+        m_serial->clearError();
+    } else {
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            return true;
+        reason = m_socket->errorString();
     }
-    const QString reason = m_openPort->errorString();
-    qCDebug(lcModbus, "port %s lost: %s", qPrintable(m_portName), qPrintable(reason));
+    qCDebug(lcModbus, "port %s lost: %s", qPrintable(m_address.portName()), qPrintable(reason));
     m_portOpen = false;
-    m_openPort->close();
-    m_openPort->clearError();
-    m_openPort = nullptr;
+    closeDevice();
     m_lost = true;
     m_reopenAt.setRemainingTime(ReopenInterval);
     {
@@ -272,7 +312,7 @@ void ModbusWorker::processRequest()
 {
     if (!m_current)
         return;
-    if (!m_openPort || !m_portOpen) {
+    if (!m_device || !m_portOpen) {
         finishCurrent(QStringLiteral("expired token"));
         return;
     }
@@ -286,53 +326,129 @@ void ModbusWorker::processRequest()
         finishCurrent(tr("Wrong connection type"));
         return;
     }
+    // A write or command is never repeated behind the operator's back: it may have been carried out.
+    const bool read = ModbusUtils::byteAt(unit, 1) != ModbusUtils::WriteSingleRegister;
+    const int tries = read ? 1 + m_timing.retries() : 1;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        if (exchange(unit, attempt == tries))
+            break;
+        qCDebug(lcModbus, "exchange failed, try %d of %d", attempt + 1, tries);
+    }
+}
 
-    const QByteArray frame = unit + Crc::Calculate(unit, LowByteFirst);
+QByteArray ModbusWorker::frameFor(const QByteArray &unit)
+{
+    if (m_address.kind() == BusAddress::Kind::ModbusTcp)
+        return ModbusTcpFraming::Request(++m_transaction, unit);
+    return unit + Crc::Calculate(unit, LowByteFirst);
+}
+
+bool ModbusWorker::exchange(const QByteArray &unit, bool lastTry)
+{
+    const bool mbap = m_address.kind() == BusAddress::Kind::ModbusTcp;
+    const QByteArray frame = frameFor(unit);
+    // Replies of every transport are judged in the serial-line form, against the request in that form.
+    const QByteArray request = unit + Crc::Calculate(unit, LowByteFirst);
     qCDebug(lcModbus, ">> %02x %02x %02x %02x %02x %02x", ModbusUtils::byteAt(unit, 0), ModbusUtils::byteAt(unit, 1),
             ModbusUtils::byteAt(unit, 2), ModbusUtils::byteAt(unit, 3), ModbusUtils::byteAt(unit, 4),
             ModbusUtils::byteAt(unit, 5));
 
+    keepRequestGap();
     // Anything that arrived between exchanges cannot answer this request.
     if (m_lineDirty)
         drainLine();
-    m_openPort->readAll();
-    m_openPort->clear(QSerialPort::Input);
+    discardInput();
 
-    const bool written = m_openPort->write(frame) == frame.size()
-                         && (m_openPort->waitForBytesWritten(WriteAllowance + wireTime(frame.size(), m_baudRate))
-                             || m_openPort->bytesToWrite() == 0);
+    const bool written = m_device->write(frame) == frame.size()
+                         && (m_device->waitForBytesWritten(WriteAllowance + wireTime(frame.size(), m_baudRate))
+                             || m_device->bytesToWrite() == 0);
     if (!written) {
         m_lineDirty = true;
-        if (checkPort())
-            m_openPort->clear(QSerialPort::Output);
+        if (checkPort() && m_device == m_serial)
+            m_serial->clear(QSerialPort::Output);
         finishCurrent(tr("Expired on write into device"));
-        return;
+        m_sinceExchange.start();
+        return true;
     }
 
-    Collected collected;
-    const QByteArray reply = collectReply(frame, &collected);
-    if (collected != Collected::Reply) {
-        m_lineDirty = true;
-        checkPort();
-        finishCurrent(tr("Expired on waiting answer from device"));
-        return;
+    const QDeadlineTimer deadline(ExchangeLimit(m_baudRate, m_replyWait));
+    ModbusReplyCollector collector(request);
+    // Why the last frame taken off the line was not this request's answer.
+    QString dropped;
+    QString error;
+    bool finished = false;
+    for (;;) {
+        Collected collected = Collected::Nothing;
+        QString framing;
+        const QByteArray reply = mbap ? collectMbap(deadline, &collected, &framing)
+                                      : collectRtu(collector, deadline, &collected);
+        if (collected == Collected::Other) {
+            dropped = framing;
+            continue;
+        }
+        if (collected == Collected::Reply) {
+            const ModbusReply evaluation = ModbusReply::Evaluate(request, reply);
+            if (evaluation.answersAnotherRequest()) {
+                // A late answer to an earlier request: never taken for this one, and the wait goes on.
+                qCDebug(lcModbus, "dropped a frame of another exchange: %s", qPrintable(evaluation.errorMessage()));
+                dropped = evaluation.errorMessage();
+                if (!mbap)
+                    collector.restart();
+                continue;
+            }
+            if (!mbap && collector.isForeign() && !evaluation.isWellFormed()) {
+                collector.abandonForeign();
+                continue;
+            }
+            if (evaluation.isSuccess()) {
+                m_current->setCompleted(evaluation.data());
+                finished = true;
+                break;
+            }
+            // Whatever this was, the device's own reply may still be on its way.
+            m_lineDirty = true;
+            if (evaluation.status() == ModbusReply::ChecksumError)
+                m_current->setDebugReceived(evaluation.errorMessage());
+            error = evaluation.errorMessage();
+            // The device said no: asking again gives the same answer.
+            if (evaluation.status() == ModbusReply::DeviceException)
+                lastTry = true;
+            break;
+        }
+        if (collected == Collected::Garbled || collected == Collected::Invalid)
+            m_lineDirty = m_lineDirty || collected == Collected::Garbled;
+        error = !framing.isEmpty() ? framing
+                : !dropped.isEmpty() ? dropped
+                                     : tr("Expired on waiting answer from device");
+        break;
     }
-    handleReply(frame, reply);
-    if (m_openPort)
-        checkPort();
+    m_sinceExchange.start();
+    const bool portSound = checkPort();
+    if (finished)
+        return true;
+    if (!lastTry && portSound)
+        return false;
+    finishCurrent(error);
+    return true;
 }
 
-QByteArray ModbusWorker::collectReply(const QByteArray &request, Collected *collected)
+bool ModbusWorker::waitForBytes(const QDeadlineTimer &deadline)
 {
-    ModbusReplyCollector collector(request);
-    // However the line behaves (a reply trickling in, bytes without end), the exchange ends by then.
-    const QDeadlineTimer deadline(ExchangeLimit(m_baudRate));
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0)
+        return false;
+    return m_device->waitForReadyRead(int(qMin<qint64>(m_replyWait, left)));
+}
+
+QByteArray ModbusWorker::collectRtu(ModbusReplyCollector &collector, const QDeadlineTimer &deadline,
+                                    Collected *collected)
+{
     QByteArray chunk(ModbusReplyCollector::LongestReply, '\0');
-    bool anything = false;
+    bool anything = collector.held() > 0;
     for (;;) {
         // Bytes still buffered after a realignment are taken without waiting.
-        while (!collector.isComplete() && m_openPort->bytesAvailable() > 0) {
-            const qint64 read = m_openPort->read(chunk.data(), collector.wanted());
+        while (!collector.isComplete() && m_device->bytesAvailable() > 0) {
+            const qint64 read = m_device->read(chunk.data(), collector.wanted());
             if (read <= 0)
                 break;
             anything = true;
@@ -342,7 +458,7 @@ QByteArray ModbusWorker::collectReply(const QByteArray &request, Collected *coll
             break;
         const qint64 left = deadline.remainingTime();
         if (left <= 0) {
-            *collected = Collected::Overdue;
+            *collected = anything ? Collected::Garbled : Collected::Overdue;
             return {};
         }
         if (collector.isLengthKnown()) {
@@ -352,15 +468,22 @@ QByteArray ModbusWorker::collectReply(const QByteArray &request, Collected *coll
             if (nap > 0)
                 QThread::msleep(static_cast<unsigned long>(nap));
         }
-        if (!m_openPort->waitForReadyRead(int(qMin<qint64>(ReplyWait, left)))) {
-            if (m_openPort->error() != QSerialPort::NoError && m_openPort->error() != QSerialPort::TimeoutError) {
+        if (!waitForBytes(deadline)) {
+            if (m_device->bytesAvailable() > 0)
+                continue;
+            const bool failed = m_device == m_serial
+                                    ? m_serial->error() != QSerialPort::NoError
+                                          && m_serial->error() != QSerialPort::TimeoutError
+                                    : m_socket->state() != QAbstractSocket::ConnectedState;
+            if (failed) {
                 *collected = Collected::Nothing;
                 return {};
             }
-            if (left < ReplyWait) {
-                *collected = Collected::Overdue;
+            if (deadline.remainingTime() <= 0) {
+                *collected = anything ? Collected::Garbled : Collected::Overdue;
                 return {};
             }
+            // Silence for a reply wait ends the reply, however much of it came.
             break;
         }
     }
@@ -369,13 +492,72 @@ QByteArray ModbusWorker::collectReply(const QByteArray &request, Collected *coll
         return {};
     }
     // A second frame or noise behind this one must not reach the next exchange.
-    if (collector.hasSurplus() || m_openPort->bytesAvailable() > 0)
+    if (collector.hasSurplus() || m_device->bytesAvailable() > 0)
         m_lineDirty = true;
     *collected = Collected::Reply;
     const QByteArray reply = collector.reply();
     qCDebug(lcModbus, "%02x %02x %02x %02x", ModbusUtils::byteAt(reply, 0), ModbusUtils::byteAt(reply, 1),
             ModbusUtils::byteAt(reply, 2), ModbusUtils::byteAt(reply, 3));
     return reply;
+}
+
+QByteArray ModbusWorker::collectMbap(const QDeadlineTimer &deadline, Collected *collected, QString *error)
+{
+    QByteArray frame;
+    const auto fill = [&](int size) {
+        while (frame.size() < size) {
+            if (m_device->bytesAvailable() > 0)
+                frame += m_device->read(size - frame.size());
+            else if (!waitForBytes(deadline) && m_device->bytesAvailable() <= 0)
+                return false;
+        }
+        return true;
+    };
+    if (!fill(ModbusTcpFraming::HeaderLength)) {
+        *collected = frame.isEmpty() ? Collected::Nothing : Collected::Garbled;
+        return {};
+    }
+    const ModbusTcpFraming::Header header = ModbusTcpFraming::ParseHeader(frame);
+    if (!header.isSound()) {
+        *error = tr("Modbus TCP header error: %1").arg(ModbusUtils::hex(frame));
+        *collected = Collected::Garbled;
+        return {};
+    }
+    if (!fill(ModbusTcpFraming::HeaderLength - 1 + header.length)) {
+        *collected = Collected::Garbled;
+        return {};
+    }
+    const QByteArray pdu = frame.mid(ModbusTcpFraming::HeaderLength);
+    if (header.transaction != m_transaction) {
+        *error = tr("Transaction id mismatch error: request id %1, reply id %2").arg(m_transaction).arg(header.transaction);
+        qCDebug(lcModbus, "dropped a frame of another exchange: %s", qPrintable(*error));
+        *collected = Collected::Other;
+        return {};
+    }
+    const int expected = ModbusTcpFraming::ExpectedLength(pdu);
+    if (expected != header.length) {
+        *error = tr("Length field mismatch error: length %1, the reply calls for %2").arg(header.length).arg(expected);
+        *collected = Collected::Invalid;
+        return {};
+    }
+    *collected = Collected::Reply;
+    const QByteArray reply = ModbusTcpFraming::ToRtu(header.unit, pdu);
+    qCDebug(lcModbus, "%02x %02x %02x %02x", ModbusUtils::byteAt(reply, 0), ModbusUtils::byteAt(reply, 1),
+            ModbusUtils::byteAt(reply, 2), ModbusUtils::byteAt(reply, 3));
+    return reply;
+}
+
+void ModbusWorker::discardInput()
+{
+    if (m_device == m_serial) {
+        m_serial->readAll();
+        m_serial->clear(QSerialPort::Input);
+        return;
+    }
+    // What the system holds for the socket reaches its buffer only through a wait.
+    while (m_socket->waitForReadyRead(0))
+        m_socket->readAll();
+    m_socket->readAll();
 }
 
 void ModbusWorker::drainLine()
@@ -386,26 +568,21 @@ void ModbusWorker::drainLine()
     QElapsedTimer elapsed;
     elapsed.start();
     for (;;) {
-        m_openPort->readAll();
-        const qint64 left = ReplyWait - elapsed.elapsed();
-        if (left <= 0 || !m_openPort->waitForReadyRead(int(qMin<qint64>(gap, left))))
+        m_device->readAll();
+        const qint64 left = m_replyWait - elapsed.elapsed();
+        if (left <= 0 || !m_device->waitForReadyRead(int(qMin<qint64>(gap, left))))
             break;
     }
     m_lineDirty = false;
 }
 
-void ModbusWorker::handleReply(const QByteArray &request, const QByteArray &reply)
+void ModbusWorker::keepRequestGap()
 {
-    const ModbusReply evaluation = ModbusReply::Evaluate(request, reply);
-    if (evaluation.isSuccess()) {
-        m_current->setCompleted(evaluation.data());
+    if (m_timing.requestGap() <= 0 || !m_sinceExchange.isValid())
         return;
-    }
-    // Whatever this was, the device's own reply may still be on its way.
-    m_lineDirty = true;
-    if (evaluation.status() == ModbusReply::ChecksumError)
-        m_current->setDebugReceived(evaluation.errorMessage());
-    m_current->setErrorOccurred(-1, evaluation.errorMessage());
+    const qint64 left = m_timing.requestGap() - m_sinceExchange.elapsed();
+    if (left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
 }
 
 void ModbusWorker::finishCurrent(const QString &error)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "modbus/BusAddress.h"
+#include "modbus/BusTiming.h"
+
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
@@ -8,24 +12,29 @@
 #include <condition_variable>
 #include <mutex>
 
+class ModbusReplyCollector;
+class QIODevice;
 class QSerialPort;
+class QTcpSocket;
 class Token;
 
-// Owns the serial port and does all blocking I/O, one exchange at a time, in the Modbus module's thread.
-// The main thread hands it commands (open, close) and requests through two queues under one mutex;
-// every token taken is finished here, so its callbacks run later in the main thread. The mutex is never
-// held across serial I/O, so queuing never waits for the port.
+// Owns the bus's port (a serial port, or a TCP connection to a gateway) and does all blocking I/O, one exchange
+// at a time, in the Modbus module's thread. The main thread hands it commands (open, close) and requests through
+// two queues under one mutex; every token taken is finished here, so its callbacks run later in the main thread.
+// The mutex is never held across I/O, so queuing never waits for the port.
 //
-// A port that fails (the adapter unplugged, the device node gone) is closed, what is queued is failed,
-// portLost() is emitted, and the same port is opened again every ReopenInterval until it opens
+// A port that fails (the adapter unplugged, the device node gone, the connection dropped) is closed, what is
+// queued is failed, portLost() is emitted, and the same port is opened again every ReopenInterval until it opens
 // (portRestored()) or a close command ends the attempts.
 class ModbusWorker : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int ReplyWait = 500;
+    static constexpr int ReplyWait = BusTiming::SerialReplyWait;
     static constexpr int ReopenInterval = 2000;
+    // A gateway that neither accepts nor refuses is given up after this long.
+    static constexpr int ConnectTimeout = 5000;
 
     ModbusWorker();
 
@@ -40,7 +49,7 @@ public:
 
     // The longest an exchange may last once its frame is written: the reply wait, the wire time of the
     // longest reply and a margin for the system's own delays.
-    static int ExchangeLimit(int baudRate);
+    static int ExchangeLimit(int baudRate, int replyWait = ReplyWait);
     // Silence that ends a frame on the line: three and a half characters, at least 2 ms.
     static int FrameGap(int baudRate);
 
@@ -51,24 +60,39 @@ signals:
 
 private:
     enum class Next { Stop, Command, Request, Reopen };
-    enum class Collected { Reply, Nothing, Overdue };
+    // Garbled: bytes that form no frame; Invalid: a whole frame that is wrong; Other: a whole frame of another
+    // exchange.
+    enum class Collected { Reply, Nothing, Overdue, Garbled, Invalid, Other };
 
     Next takeNext(Token **token);
     void runCommand(Token *command);
     void processRequest();
-    void handleReply(const QByteArray &request, const QByteArray &reply);
+    // One write and its reply; false when it failed in a way worth another try (a read's time-out or bad frame).
+    bool exchange(const QByteArray &unit, bool lastTry);
     void openPort(Token *token);
     void closePort(Token *token);
-    bool openDevice(const QString &name, int baudRate);
+    bool openDevice(const BusAddress &address, int baudRate, QString *error);
+    void closeDevice();
     void reopenLostPort();
     bool checkPort();
     void clearQueue();
-    QByteArray collectReply(const QByteArray &request, Collected *collected);
+    QByteArray frameFor(const QByteArray &unit);
+    // The next whole frame of the reply, in serial-line form; frames answering another request are for the
+    // caller to drop, after which it calls again with the same collector.
+    QByteArray collectRtu(ModbusReplyCollector &collector, const QDeadlineTimer &deadline,
+                          Collected *collected);
+    QByteArray collectMbap(const QDeadlineTimer &deadline, Collected *collected, QString *error);
+    // Waits for more bytes, at most the reply wait and never past the deadline.
+    bool waitForBytes(const QDeadlineTimer &deadline);
+    void discardInput();
     void drainLine();
+    void keepRequestGap();
     void finishCurrent(const QString &error);
 
-    QSerialPort *m_openPort = nullptr;
-    QSerialPort *m_port = nullptr;
+    QSerialPort *m_serial = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    // The open one of the two; null while the port is closed.
+    QIODevice *m_device = nullptr;
     QList<Token *> m_requests;
     QList<Token *> m_commands;
     Token *m_current = nullptr;
@@ -80,8 +104,13 @@ private:
     // Set while a lost port is being opened again; only a close command clears it.
     std::atomic<bool> m_lost{false};
     QDeadlineTimer m_reopenAt;
-    QString m_portName;
+    BusAddress m_address;
     int m_baudRate = 9600;
-    // Bytes of another exchange may still be on their way: the line is drained before the next write.
+    BusTiming m_timing;
+    int m_replyWait = ReplyWait;
+    quint16 m_transaction = 0;
+    // Since the end of the last exchange, for the gap between requests.
+    QElapsedTimer m_sinceExchange;
+    // Bytes that formed no frame may still be on their way: the line is drained before the next write.
     bool m_lineDirty = false;
 };

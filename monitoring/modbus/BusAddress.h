@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+// Where a bus is reached, told by the port name: a serial device path, "tcp://HOST:PORT" for RTU frames passed
+// through a TCP connection by a transparent device server, or "modbus-tcp://HOST[:PORT]" for a Modbus TCP gateway.
+class BusAddress
+{
+    Q_DECLARE_TR_FUNCTIONS(BusAddress)
+
+public:
+    enum class Kind { Serial, RtuOverTcp, ModbusTcp };
+
+    static constexpr quint16 ModbusTcpPort = 502;
+
+    static BusAddress Parse(const QString &portName);
+
+    Kind kind() const { return m_kind; }
+    bool isNetwork() const { return m_kind != Kind::Serial; }
+    // A network name lacking its host or port, or with parts a bus address has not; always valid for a path.
+    bool isValid() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    QString portName() const { return m_portName; }
+    QString host() const { return m_host; }
+    quint16 port() const { return m_port; }
+
+private:
+    Kind m_kind = Kind::Serial;
+    QString m_portName;
+    QString m_host;
+    quint16 m_port = 0;
+    QString m_error;
+};
