@@ -31,6 +31,10 @@ FaultPlan::Kind kindOf(const std::string &name)
         return Kind::WrongFunction;
     if (name == "bad-echo")
         return Kind::BadEcho;
+    if (name == "drop-connection")
+        return Kind::DropConnection;
+    if (name == "wrong-transaction")
+        return Kind::WrongTransaction;
     return Kind::None;
 }
 

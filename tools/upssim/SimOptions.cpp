@@ -6,12 +6,19 @@
 const char *SimOptions::usage()
 {
     return "Usage: vantrel-upssim [options]\n"
-           "A Modbus RTU bus of simulated UPS units on a pseudo-terminal. The first line printed is the\n"
-           "port to open.\n\n"
+           "A Modbus RTU bus of simulated UPS units on a pseudo-terminal, and on request behind TCP listeners\n"
+           "as a network gateway would serve it. The first line printed is the pseudo-terminal; then one line\n"
+           "for each listener, its port name as the program takes it (tcp://HOST:PORT, modbus-tcp://HOST:PORT).\n\n"
            "  --units LIST              unit addresses, e.g. 1,2,5 (default 1)\n"
+           "  --tcp-rtu HOST:PORT       also serve the bus as RTU frames over TCP (a transparent device server);\n"
+           "                            port 0 picks a free one\n"
+           "  --modbus-tcp HOST:PORT    also serve the bus as Modbus TCP (a protocol-converting gateway),\n"
+           "                            unit identifier = unit address; port 0 picks a free one\n"
            "  --link PATH               also make a symbolic link to the port (removed at exit)\n"
            "  --wire-speed BAUD         pace replies at the wire time of this baud rate (10 bits a byte)\n"
-           "  --log                     print every request (rx) and reply (tx) in hex\n"
+           "  --log                     print every request (rx, in its serial-line form on every transport)\n"
+           "                            and reply (tx, as sent) in hex\n"
+           "  --log-times               end each rx and tx line with @MILLISECONDS since the start\n"
            "  --seed N                  seed for faults given as rates\n"
            "  --scenario NAME[=SECONDS][@UNIT]\n"
            "                            a scenario for every unit, or for one with @UNIT:\n"
@@ -29,8 +36,11 @@ const char *SimOptions::usage()
            "                            default 700), truncate, babble (no reply, but bytes without the unit's\n"
            "                            address for ms=N, default 3000), double (the reply sent twice in one\n"
            "                            burst), wrong-function (the reply under another function code),\n"
-           "                            bad-echo (a write echoed with another value); without count or rate\n"
-           "                            it happens once\n"
+           "                            bad-echo (a write echoed with another value), drop-connection (the TCP\n"
+           "                            connection closed instead of a reply; silent on the pseudo-terminal),\n"
+           "                            wrong-transaction (Modbus TCP: the reply under another transaction\n"
+           "                            identifier); bad-crc over Modbus TCP is a length field that disagrees\n"
+           "                            with the frame; without count or rate it happens once\n"
            "  -h, --help                shows this help and exits\n";
 }
 
@@ -132,6 +142,14 @@ bool SimOptions::parse(int argc, char **argv, std::string *message)
             return false;
         } else if (option == "--log") {
             log = true;
+        } else if (option == "--log-times") {
+            logTimes = true;
+        } else if (option == "--tcp-rtu") {
+            if (!needValue(&tcpRtu))
+                return false;
+        } else if (option == "--modbus-tcp") {
+            if (!needValue(&modbusTcp))
+                return false;
         } else if (option == "--units") {
             if (!needValue(&value) || !parseUnits(value, &units, message))
                 return false;

@@ -18,6 +18,9 @@ public:
     std::string link;
     int wireSpeed = 0;
     bool log = false;
+    bool logTimes = false;
+    std::string tcpRtu;    // HOST:PORT of the RTU-over-TCP listener
+    std::string modbusTcp; // HOST:PORT of the Modbus TCP listener
     unsigned seed = 12345;
     UpsUnit::Scenario scenario;                    // for every unit
     std::map<int, UpsUnit::Scenario> unitScenarios; // added for single units (NAME@UNIT)

@@ -33,6 +33,8 @@ int main(int argc, char **argv)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    // A client that went away is seen by its socket's error, not by a signal that ends the bus.
+    std::signal(SIGPIPE, SIG_IGN);
     // A test that dies must not leave its bus behind.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 
@@ -43,6 +45,10 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%s\n", bus.portPath().c_str());
+    for (const std::string &name : {bus.tcpRtuName(), bus.modbusTcpName()}) {
+        if (!name.empty())
+            std::printf("%s\n", name.c_str());
+    }
     bus.run(stopRequested);
     return 0;
 }
