@@ -64,6 +64,7 @@ void ModbusDataBufferBase::handle(Token *token)
                 return;
             }
             if (!parse(block->rawResult())) {
+                endFailedFetch(epoch);
                 token->setErrorOccurred(-1, failure(QT_TR_NOOP("device #%1, %2: data did not update"), key));
                 return;
             }
@@ -76,6 +77,9 @@ void ModbusDataBufferBase::handle(Token *token)
             }
             token->setCompleted(value(key));
         });
+        // A failed read does not hold back the next one: a unit that answers late now and then would otherwise
+        // lose the reads that follow each failure as well.
+        connect(child, &Token::errorOccurred, this, [this, epoch] { endFailedFetch(epoch); });
         unit = ModbusUtils::dataUnit(m_address, functionCode(), firstRegister(), registerCount());
         m_fetchEpoch = epoch;
         m_fetchTimer->start();
@@ -95,6 +99,12 @@ void ModbusDataBufferBase::handle(Token *token)
     }
     ModbusContent::SetupToken(child, m_connectionType, unit);
     m_worker->enqueueRequest(child);
+}
+
+void ModbusDataBufferBase::endFailedFetch(quint64 epoch)
+{
+    if (epoch == m_fetchEpoch)
+        m_fetchTimer->stop();
 }
 
 bool ModbusDataBufferBase::parse(const QByteArray &reply)

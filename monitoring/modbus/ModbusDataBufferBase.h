@@ -54,6 +54,8 @@ protected:
 
 private:
     static QVariant decode(const QByteArray &reply, const Field &field);
+    // The block read of this epoch failed: the next request reads again.
+    void endFailedFetch(quint64 epoch);
     QString failure(const char *text, unsigned long key) const;
 
     int m_address;

@@ -461,9 +461,13 @@ void BusSimulator::handleFrame(Link &link, const Bytes &frame, Clock::time_point
     case FaultPlan::Kind::Truncate:
         out.resize(std::min(out.size(), size_t(fault.bytes < 0 ? 3 : fault.bytes)));
         break;
-    case FaultPlan::Kind::Delay:
-        std::this_thread::sleep_for(std::chrono::milliseconds(fault.milliseconds < 0 ? 700 : fault.milliseconds));
+    case FaultPlan::Kind::Delay: {
+        const int late = fault.milliseconds < 0 ? 700 : fault.milliseconds;
+        if (m_options.log)
+            std::printf("-- unit %d late by %d ms\n", target->address(), late);
+        std::this_thread::sleep_for(std::chrono::milliseconds(late));
         break;
+    }
     case FaultPlan::Kind::Double: {
         const Bytes once = out;
         out.insert(out.end(), once.begin(), once.end());

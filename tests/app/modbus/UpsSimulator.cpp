@@ -34,13 +34,27 @@ bool UpsSimulator::start()
         return false;
     QElapsedTimer timer;
     timer.start();
-    while (!m_process.canReadLine()) {
+    // The pseudo-terminal first, then a line for each listener asked for.
+    const int expected = 1 + int(m_arguments.contains(QStringLiteral("--tcp-rtu")))
+                         + int(m_arguments.contains(QStringLiteral("--modbus-tcp")));
+    QStringList names;
+    while (names.size() < expected) {
+        if (m_process.canReadLine()) {
+            names << QString::fromLocal8Bit(m_process.readLine().trimmed());
+            continue;
+        }
         if (timer.hasExpired(10000) || !m_process.waitForReadyRead(1000)) {
             if (m_process.state() == QProcess::NotRunning || timer.hasExpired(10000))
                 return false;
         }
     }
-    m_port = QString::fromLocal8Bit(m_process.readLine().trimmed());
+    m_port = names.takeFirst();
+    for (const QString &name : qAsConst(names)) {
+        if (name.startsWith(QLatin1String("tcp://")))
+            m_tcpRtuPort = name;
+        else if (name.startsWith(QLatin1String("modbus-tcp://")))
+            m_modbusTcpPort = name;
+    }
     return !m_port.isEmpty();
 }
 

@@ -11,9 +11,12 @@ public:
     explicit UpsSimulator(const QStringList &arguments = {});
     ~UpsSimulator();
 
-    // Starts the process and waits for the port it prints; false if it did not come up.
+    // Starts the process and waits for the ports it prints; false if it did not come up.
     bool start();
     QString port() const { return m_port; }
+    // The listeners' port names, when started with --tcp-rtu or --modbus-tcp.
+    QString tcpRtuPort() const { return m_tcpRtuPort; }
+    QString modbusTcpPort() const { return m_modbusTcpPort; }
     // Ends the process at once, as a pulled adapter would: no clean-up, the port just vanishes.
     void kill();
     // Log lines so far ("rx ..." for requests, "tx ..." for replies).
@@ -24,6 +27,8 @@ private:
     QProcess m_process;
     QStringList m_arguments;
     QString m_port;
+    QString m_tcpRtuPort;
+    QString m_modbusTcpPort;
     QByteArrayList m_lines;
     QByteArray m_partial;
 };

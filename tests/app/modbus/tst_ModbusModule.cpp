@@ -79,7 +79,7 @@ private slots:
     void reconnectMakesBuffersStale();
     void faults_data();
     void faults();
-    void failedBlockExpiresMarkers();
+    void failedBlockExpiresMarkersOnly();
     void blockOfWrongSize();
     void wireTrust_data();
     void wireTrust();
@@ -514,7 +514,7 @@ void TstModbusModule::faults()
     QCOMPARE(next->result.toByteArray().at(0), char(address));
 }
 
-void TstModbusModule::failedBlockExpiresMarkers()
+void TstModbusModule::failedBlockExpiresMarkersOnly()
 {
     QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--fault"),
                         QStringLiteral("silent,register=30000")}));
@@ -524,15 +524,10 @@ void TstModbusModule::failedBlockExpiresMarkers()
     QCOMPARE(first->message, QStringLiteral("Expired on waiting answer from device"));
     QCOMPARE(second->message, QStringLiteral("device #1, InVoltageB: data expired"));
 
-    // Within the fetch time no new block read is made; afterwards there is one.
+    // A request made after the failure reads again at once, rather than waiting out the fetch time.
     const OutcomePtr soon = request(1, Keys::ChargeLevel);
     QVERIFY(waitFor(soon));
-    QCOMPARE(soon->message, QStringLiteral("device #1, ChargeLevel: data expired"));
-    QCOMPARE(m_simulator->count(CoreBlockRequest), 1);
-    QTest::qWait(3000);
-    const OutcomePtr later = request(1, Keys::ChargeLevel);
-    QVERIFY(waitFor(later));
-    QVERIFY2(later->completed, qPrintable(later->message));
+    QVERIFY2(soon->completed, qPrintable(soon->message));
     QCOMPARE(m_simulator->count(CoreBlockRequest), 2);
 }
 
@@ -592,8 +587,9 @@ void TstModbusModule::wireTrust_data()
     // Each row: the request, what the line does to it, how it ends. Then a read of RectifierElapsedTime
     // (1200 in the simulator) sent at once must give 1200 or fail, never another value, and a later one
     // must give 1200.
+    // The late reply comes inside the next exchange and is dropped there.
     QTest::newRow("reply sent 700 ms late") << "delay,unit=1,register=30080,ms=700" << qulonglong(Keys::Ping) << 0
-                                            << "Expired on waiting answer from device" << false;
+                                            << "Expired on waiting answer from device" << true;
     QTest::newRow("bytes without end") << "babble,unit=1,register=30080,ms=3000" << qulonglong(Keys::Ping) << 0
                                        << "Expired on waiting answer from device" << false;
     QTest::newRow("two replies in one burst") << "double,unit=1,register=30080" << qulonglong(Keys::Ping) << 0
