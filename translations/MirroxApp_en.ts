@@ -77,6 +77,80 @@
     </message>
 </context>
 <context>
+    <name>BusAddress</name>
+    <message>
+        <location filename="../monitoring/modbus/BusAddress.cpp" line="25" />
+        <source>"%1" is not a port name: use a device path, tcp://HOST:PORT or modbus-tcp://HOST[:PORT].</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/BusAddress.cpp" line="36" />
+        <source>"%1" is not a Modbus TCP address: use modbus-tcp://HOST[:PORT].</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/BusAddress.cpp" line="38" />
+        <source>"%1" is not an address of RTU over TCP: use tcp://HOST:PORT.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>BusTiming</name>
+    <message>
+        <location filename="../monitoring/modbus/BusTiming.cpp" line="36" />
+        <source>Reply wait "%1" in the settings file is not %2 to %3 ms; %4 ms on a serial port and %5 ms over the network are used.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/BusTiming.cpp" line="45" />
+        <source>Gap between requests "%1" in the settings file is not 0 to %2 ms; none is used.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/BusTiming.cpp" line="50" />
+        <source>Retries "%1" in the settings file are not 0 to %2; a failed read is not retried.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/BusTiming.cpp" line="70" />
+        <source>The reply wait is %1 to %2 ms.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/BusTiming.cpp" line="72" />
+        <source>The gap between requests is 0 to %1 ms.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/BusTiming.cpp" line="74" />
+        <source>Retries are 0 to %1.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>BusTimingOptions</name>
+    <message>
+        <location filename="../monitoring/bus/BusTimingOptions.cpp" line="7" />
+        <source>Milliseconds a reply is waited for (%1-%2; default %3 on a serial port, %4 over the network).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/bus/BusTimingOptions.cpp" line="14" />
+        <source>Milliseconds of quiet on the bus before each request (0-%1, default 0).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/bus/BusTimingOptions.cpp" line="18" />
+        <source>How often a failed read is tried again (0-%1, default 0); writes are never repeated.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/bus/BusTimingOptions.cpp" line="40" />
+        <source>--%1 "%2" is not %3 to %4.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <location filename="../app/shell/CommandLine.cpp" line="16" />
@@ -95,66 +169,66 @@
     </message>
     <message>
         <location filename="../app/shell/CommandLine.cpp" line="26" />
-        <source>Puts the serial port into the port box and selects it.</source>
+        <source>Puts the port into the port box and selects it: a serial port, tcp://HOST:PORT or modbus-tcp://HOST[:PORT].</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="30" />
+        <location filename="../app/shell/CommandLine.cpp" line="31" />
         <source>Connects at start, as the Connect button does.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="32" />
+        <location filename="../app/shell/CommandLine.cpp" line="33" />
         <source>Starts in the tray without showing the window, and keeps monitoring when the window is closed.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="36" />
+        <location filename="../app/shell/CommandLine.cpp" line="37" />
         <source>Writes the Modbus trace to standard error (the default, except with --tray).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="40" />
+        <location filename="../app/shell/CommandLine.cpp" line="41" />
         <source>Writes no Modbus trace (the default with --tray).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="43" />
+        <location filename="../app/shell/CommandLine.cpp" line="44" />
         <source>The folder of the settings file and the logs, e.g. one written by vantrel-monitor.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="48" />
+        <location filename="../app/shell/CommandLine.cpp" line="49" />
         <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="54" />
+        <location filename="../app/shell/CommandLine.cpp" line="55" />
         <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493); may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="60" />
+        <location filename="../app/shell/CommandLine.cpp" line="61" />
         <source>Watches and configures UPS units on a Modbus RTU serial bus.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="127" />
+        <location filename="../app/shell/CommandLine.cpp" line="141" />
         <source>Unknown access level "%1": use master or servicer.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="136" />
+        <location filename="../app/shell/CommandLine.cpp" line="150" />
         <source>New %1 password: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="145" />
+        <location filename="../app/shell/CommandLine.cpp" line="159" />
         <source>The password could not be stored in %1.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="150" />
+        <location filename="../app/shell/CommandLine.cpp" line="164" />
         <source>The %1 password was stored.</source>
         <translation type="unfinished" />
     </message>
@@ -162,47 +236,47 @@
 <context>
     <name>CommandRunner</name>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="38" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="40" />
         <source>inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="40" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="42" />
         <source>inverter off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="42" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="44" />
         <source>battery test start (%1 s)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="44" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="46" />
         <source>battery test stop</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="46" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="48" />
         <source>working mode "%1"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="94" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="96" />
         <source>%1: %2 sent</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="175" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="177" />
         <source>%1: %2 carried out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="178" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="180" />
         <source>%1: %2 not carried out: the unit did not change within %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="183" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="185" />
         <source>%1: %2 refused: %3</source>
         <translation type="unfinished" />
     </message>
@@ -259,12 +333,12 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="107" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="109" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="110" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="112" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
@@ -1664,13 +1738,13 @@
 <context>
     <name>ModbusDataBufferBase</name>
     <message>
-        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="67" />
+        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="68" />
         <location filename="../monitoring/modbus/ModbusModule.cpp" line="174" />
         <source>device #%1, %2: data did not update</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="91" />
+        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="95" />
         <source>device #%1, %2: data expired</source>
         <translation type="unfinished" />
     </message>
@@ -1692,156 +1766,171 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusReply.cpp" line="27" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="29" />
         <source>Control sum error</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusReply.cpp" line="32" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="37" />
         <source>Controller returns error %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusReply.cpp" line="36" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="41" />
         <source>Function code mismatch error: request function %1, reply function %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusReply.cpp" line="44" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="49" />
         <source>Write echo mismatch error: request %1, reply %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusReply.cpp" line="54" />
+        <location filename="../monitoring/modbus/ModbusReply.cpp" line="59" />
         <source>Byte count mismatch error: %1 bytes asked, reply with %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="146" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="151" />
         <source>verify connect content</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="160" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="167" />
         <source>Wrong connectionType %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="175" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="198" />
         <source>Can't open %1 (%2), error %3 : %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="286" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="326" />
         <source>Wrong connection type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="308" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="369" />
         <source>Expired on write into device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="317" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="422" />
         <source>Expired on waiting answer from device</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="522" />
+        <source>Modbus TCP header error: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="532" />
+        <source>Transaction id mismatch error: request id %1, reply id %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="539" />
+        <source>Length field mismatch error: length %1, the reply calls for %2</source>
         <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>MonitorCommandLine</name>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="29" />
-        <source>Polls the UPS units listed in the settings file on a Modbus RTU serial bus without a window: logs their events and measurements, and tells alerts on standard error and to the notify command.</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="34" />
-        <source>The serial port of the bus, e.g. /dev/ttyUSB0.</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="35" />
-        <source>The bus's baud rate (default 9600).</source>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="30" />
+        <source>Polls the UPS units listed in the settings file on a Modbus bus without a window (a serial port, or a gateway on the network): logs their events and measurements, and tells alerts on standard error and to the notify command.</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="37" />
-        <source>The folder of the settings file and the logs (default: the desktop program's data folder).</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="39" />
-        <source>The settings file (default: config.ini in the data folder).</source>
+        <source>The bus's port: a serial port (e.g. /dev/ttyUSB0), tcp://HOST:PORT for RTU frames through a TCP connection (a transparent device server), or modbus-tcp://HOST[:PORT] for a Modbus TCP gateway (default port 502).</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="42" />
-        <source>Lists the device at this address (1-247) in the settings file, with an optional name; may be given more than once. Without --port, the program exits after editing the list.</source>
+        <source>The bus's baud rate (default 9600); behind a gateway, the rate of the serial line beyond it.</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="45" />
-        <source>Searches the bus at these addresses and lists every device that answers.</source>
+        <source>The folder of the settings file and the logs (default: the desktop program's data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="47" />
-        <source>Seconds between polling ticks (1-3600, default 5).</source>
+        <source>The settings file (default: config.ini in the data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="50" />
+        <source>Lists the device at this address (1-247) in the settings file, with an optional name; may be given more than once. Without --port, the program exits after editing the list.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="53" />
+        <source>Searches the bus at these addresses and lists every device that answers.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="55" />
+        <source>Seconds between polling ticks (1-3600, default 5).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="58" />
         <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493), instead of the settings file's NutServer/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="54" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="62" />
         <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="75" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="90" />
         <source>Unexpected argument "%1".</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="82" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="108" />
         <source>Baud rate "%1" is not a rate a serial port has.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="88" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="114" />
         <source>Interval "%1" is not a number of seconds from 1 to 3600.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="99" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="125" />
         <source>The settings file %1 cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="106" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="132" />
         <source>Device "%1": the address must be a number from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="116" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="142" />
         <source>Search range "%1" is not FROM-TO with addresses from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="125" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="151" />
         <source>--nut-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="131" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="157" />
         <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="138" />
-        <source>No serial port given: use --port NAME.</source>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="164" />
+        <source>No port given: use --port NAME.</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1869,7 +1958,7 @@
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorService.cpp" line="63" />
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="108" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="111" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
@@ -1884,7 +1973,7 @@
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="92" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="95" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -1892,12 +1981,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="110" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="113" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="114" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="117" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -1905,12 +1994,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="118" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="121" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="127" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="130" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
@@ -2167,6 +2256,64 @@
     </message>
 </context>
 <context>
+    <name>WdgBusTiming</name>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.ui" line="7" />
+        <source>Bus timing</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.ui" line="11" />
+        <source>Reply wait, ms:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.ui" line="23" />
+        <source>Gap between requests, ms:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.ui" line="35" />
+        <source>Retries of a failed read:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.ui" line="48" />
+        <source>Apply bus timing</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.cpp" line="18" />
+        <source>Default</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.cpp" line="20" />
+        <source>Default: %1 ms on a serial port, %2 ms over the network. Gateways add latency: allow for it here.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.cpp" line="26" />
+        <source>Quiet on the bus before each request; some gateways need 100 ms or more.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.cpp" line="28" />
+        <source>A read that failed is sent again this often; a write never is.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.cpp" line="52" />
+        <source>Bus timing saved; it is used from the next connection.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBusTiming.cpp" line="53" />
+        <source>Bus timing saved.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>WdgCharts</name>
     <message>
         <location filename="../app/pages/WdgCharts.ui" line="6" />
@@ -2231,46 +2378,51 @@
     </message>
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="75" />
-        <location filename="../app/shell/WdgConnection.cpp" line="77" />
-        <location filename="../app/shell/WdgConnection.cpp" line="144" />
+        <location filename="../app/shell/WdgConnection.cpp" line="90" />
+        <location filename="../app/shell/WdgConnection.cpp" line="172" />
         <source>Connect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="79" />
-        <location filename="../app/shell/WdgConnection.cpp" line="146" />
+        <location filename="../app/shell/WdgConnection.cpp" line="92" />
+        <location filename="../app/shell/WdgConnection.cpp" line="174" />
         <source>Disconnected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="54" />
+        <location filename="../app/shell/WdgConnection.cpp" line="65" />
         <source>Connection lost. Trying to reconnect...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="139" />
+        <location filename="../app/shell/WdgConnection.cpp" line="167" />
         <source>Connected to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="122" />
-        <location filename="../app/shell/WdgConnection.cpp" line="123" />
+        <location filename="../app/shell/WdgConnection.cpp" line="150" />
+        <location filename="../app/shell/WdgConnection.cpp" line="151" />
         <source>Connecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="64" />
+        <location filename="../app/shell/WdgConnection.cpp" line="50" />
+        <source>A serial port, or a gateway on the network: tcp://HOST:PORT for RTU over TCP, modbus-tcp://HOST[:PORT] for Modbus TCP</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.cpp" line="75" />
         <source>Connected to %1 — no device answers</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="130" />
-        <location filename="../app/shell/WdgConnection.cpp" line="131" />
+        <location filename="../app/shell/WdgConnection.cpp" line="158" />
+        <location filename="../app/shell/WdgConnection.cpp" line="159" />
         <source>Disconnecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="137" />
+        <location filename="../app/shell/WdgConnection.cpp" line="165" />
         <source>Disconnect</source>
         <translation type="unfinished" />
     </message>
@@ -3204,7 +3356,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="23" />
-        <location filename="../app/pages/WdgSettings.cpp" line="246" />
+        <location filename="../app/pages/WdgSettings.cpp" line="248" />
         <source>Network UPS Tools server: off</source>
         <translation type="unfinished" />
     </message>
@@ -3330,7 +3482,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="364" />
-        <location filename="../app/pages/WdgSettings.cpp" line="431" />
+        <location filename="../app/pages/WdgSettings.cpp" line="446" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -3401,7 +3553,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="509" />
-        <location filename="../app/pages/WdgSettings.cpp" line="342" />
+        <location filename="../app/pages/WdgSettings.cpp" line="357" />
         <source>Upload into controller</source>
         <translation type="unfinished" />
     </message>
@@ -3421,77 +3573,77 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="85" />
+        <location filename="../app/pages/WdgSettings.cpp" line="87" />
         <source>220 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="85" />
+        <location filename="../app/pages/WdgSettings.cpp" line="87" />
         <source>230 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="85" />
+        <location filename="../app/pages/WdgSettings.cpp" line="87" />
         <source>240 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="86" />
+        <location filename="../app/pages/WdgSettings.cpp" line="88" />
         <source>50 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="86" />
+        <location filename="../app/pages/WdgSettings.cpp" line="88" />
         <source>60 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="89" />
+        <location filename="../app/pages/WdgSettings.cpp" line="91" />
         <source>2 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="89" />
+        <location filename="../app/pages/WdgSettings.cpp" line="91" />
         <source>4 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="89" />
+        <location filename="../app/pages/WdgSettings.cpp" line="91" />
         <source>6 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="89" />
+        <location filename="../app/pages/WdgSettings.cpp" line="91" />
         <source>12 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="96" />
+        <location filename="../app/pages/WdgSettings.cpp" line="98" />
         <source>Module</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="96" />
+        <location filename="../app/pages/WdgSettings.cpp" line="98" />
         <source>Monitor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="100" />
+        <location filename="../app/pages/WdgSettings.cpp" line="102" />
         <source>Setting</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="100" />
+        <location filename="../app/pages/WdgSettings.cpp" line="102" />
         <source>Effective</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="198" />
+        <location filename="../app/pages/WdgSettings.cpp" line="200" />
         <source>Not written: %1 (not read from the device yet; use "Download from controller")</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgSettings.cpp" line="249" />
+        <location filename="../app/pages/WdgSettings.cpp" line="251" />
         <source>Network UPS Tools server: listening on %1, %n client(s)</source>
         <translation>
             <numerusform>Network UPS Tools server: listening on %1, %n client</numerusform>
@@ -3499,47 +3651,47 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="290" />
+        <location filename="../app/pages/WdgSettings.cpp" line="305" />
         <source>Settings not uploaded</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="291" />
+        <location filename="../app/pages/WdgSettings.cpp" line="306" />
         <source>Upload</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="292" />
+        <location filename="../app/pages/WdgSettings.cpp" line="307" />
         <source>Discard</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="293" />
+        <location filename="../app/pages/WdgSettings.cpp" line="308" />
         <source>Stay</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="308" />
-        <location filename="../app/pages/WdgSettings.cpp" line="337" />
+        <location filename="../app/pages/WdgSettings.cpp" line="323" />
+        <location filename="../app/pages/WdgSettings.cpp" line="352" />
         <source>%1: %2 → %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="311" />
+        <location filename="../app/pages/WdgSettings.cpp" line="326" />
         <source>These settings of %1 are edited but not uploaded:
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="343" />
+        <location filename="../app/pages/WdgSettings.cpp" line="358" />
         <source>Write these settings to %1?
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgSettings.cpp" line="364" />
+        <location filename="../app/pages/WdgSettings.cpp" line="379" />
         <source>%n setting(s) written to %1</source>
         <translation>
             <numerusform>%n setting written to %1</numerusform>
@@ -3547,17 +3699,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="370" />
+        <location filename="../app/pages/WdgSettings.cpp" line="385" />
         <source>%1, %2 not written: %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="409" />
+        <location filename="../app/pages/WdgSettings.cpp" line="424" />
         <source>%1, %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="430" />
+        <location filename="../app/pages/WdgSettings.cpp" line="445" />
         <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -3565,32 +3717,32 @@
 <context>
     <name>WidgetManager</name>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="35" />
+        <location filename="../app/shell/WidgetManager.cpp" line="39" />
         <source>Scheme</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="36" />
+        <location filename="../app/shell/WidgetManager.cpp" line="40" />
         <source>Charts</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="37" />
+        <location filename="../app/shell/WidgetManager.cpp" line="41" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="38" />
+        <location filename="../app/shell/WidgetManager.cpp" line="42" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="39" />
+        <location filename="../app/shell/WidgetManager.cpp" line="43" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="40" />
+        <location filename="../app/shell/WidgetManager.cpp" line="44" />
         <source>Settings</source>
         <translation type="unfinished" />
     </message>

@@ -2,6 +2,8 @@
 
 #include "ui_WdgSettings.h"
 
+#include "pages/WdgBusTiming.h"
+
 #include "async/Token.h"
 #include "async/TokenPool.h"
 #include "devices/DeviceModel.h"
@@ -251,6 +253,13 @@ void WdgSettings::showNutServer()
                                    .arg(m_nutServer->listenAddresses().join(QStringLiteral(", "))));
 }
 
+void WdgSettings::setBusTimingBox(WdgBusTiming *box)
+{
+    m_busTimingBox = box;
+    m_ui->vlRight->insertWidget(m_ui->vlRight->indexOf(m_ui->stRightSpacer), box);
+    updateVisibility();
+}
+
 void WdgSettings::updateVisibility()
 {
     const AccessLevel level = m_coreManager->accessLevel();
@@ -270,6 +279,12 @@ void WdgSettings::updateVisibility()
         widget->setVisible(m_moduleSettingsShown);
     m_ui->gbAccess->setVisible(true);
     m_ui->stNutServer->setVisible(raised);
+    if (m_busTimingBox) {
+        // What another operator chose is shown afresh, not what was typed and left.
+        if (raised && m_busTimingBox->isHidden())
+            m_busTimingBox->showTiming();
+        m_busTimingBox->setVisible(raised);
+    }
 }
 
 void WdgSettings::readInto(const QVector<unsigned long> &groups)

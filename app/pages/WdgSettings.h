@@ -12,6 +12,7 @@ class ConnectionHub;
 class CoreManager;
 class DeviceModel;
 class NutServer;
+class WdgBusTiming;
 class QMovie;
 
 namespace Ui {
@@ -44,6 +45,8 @@ public:
     void setKeepMonitoring(bool keep);
     // Shows whether the server listens, where, and to how many clients, to the Master level and above.
     void setNutServer(const NutServer *server);
+    // The bus timing box, shown beside the access box at Master level and above; the page takes it.
+    void setBusTimingBox(WdgBusTiming *box);
 
 signals:
     // A write failed or could not be made; the status line shows it.
@@ -93,4 +96,5 @@ private:
     Confirmation m_confirm = Confirm::askOperator;
     EditsQuestion m_editsQuestion = AskAboutEdits;
     const NutServer *m_nutServer = nullptr;
+    WdgBusTiming *m_busTimingBox = nullptr;
 };

@@ -21,8 +21,8 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     : CoreObjects(dataLocation)
 {
     initResources();
-    widgetManager = new WidgetManager(hub, commandRunner, slotManager, deviceModel, timeManager, coreManager, settings,
-                                      nutServer, nullptr);
+    widgetManager = new WidgetManager(hub, busSession, commandRunner, slotManager, deviceModel, timeManager,
+                                      coreManager, settings, nutServer, nullptr);
     QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
     QObject::connect(widgetManager, &WidgetManager::noticeReported, messageHandler,
                      [handler = messageHandler](const QString &message) { handler->addLastingMessage(message); });

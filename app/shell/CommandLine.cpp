@@ -24,7 +24,8 @@ CommandLine::CommandLine(const QStringList &arguments)
                           QStringLiteral("level"))
     , m_portOption(QStringLiteral("port"),
                    QCoreApplication::translate("CommandLine",
-                                               "Puts the serial port into the port box and selects it."),
+                                               "Puts the port into the port box and selects it: a serial port, tcp://HOST:PORT or "
+                          "modbus-tcp://HOST[:PORT]."),
                    QStringLiteral("name"))
     , m_connectOption(QStringLiteral("connect"),
                       QCoreApplication::translate("CommandLine", "Connects at start, as the Connect button does."))
@@ -69,14 +70,23 @@ CommandLine::CommandLine(const QStringList &arguments)
     m_parser.addOption(m_dataDirOption);
     m_parser.addOption(m_setNutPasswordOption);
     m_parser.addOption(m_nutListenOption);
+    m_timingOptions.addTo(m_parser);
     // Qt's own options (-platform, -style, ...) are unknown here; they do not stop the window from starting.
     m_parsed = m_parser.parse(arguments);
+    BusTiming probe;
+    m_timingOptions.apply(m_parser, &probe, &m_timingError);
 }
 
 bool CommandLine::isConsoleCommand() const
 {
     return m_parser.isSet(m_helpOption) || m_parser.isSet(m_versionOption) || m_parser.isSet(m_setPasswordOption)
-           || m_parser.isSet(m_setNutPasswordOption);
+           || m_parser.isSet(m_setNutPasswordOption) || !m_timingError.isEmpty();
+}
+
+void CommandLine::applyTiming(BusTiming *timing) const
+{
+    QString error;
+    m_timingOptions.apply(m_parser, timing, &error);
 }
 
 int CommandLine::runConsoleCommand()
@@ -92,6 +102,10 @@ int CommandLine::runConsoleCommand()
     }
     if (!m_parsed) {
         QTextStream(stderr) << m_parser.errorText() << '\n';
+        return 2;
+    }
+    if (!m_timingError.isEmpty()) {
+        QTextStream(stderr) << m_timingError << '\n';
         return 2;
     }
     if (m_parser.isSet(m_setNutPasswordOption)) {

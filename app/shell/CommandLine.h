@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bus/BusTimingOptions.h"
+
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -11,7 +13,8 @@ class CommandLine
 public:
     explicit CommandLine(const QStringList &arguments);
 
-    // True for --help, --version, --set-password and --set-nut-password, which need no display.
+    // True for --help, --version, --set-password and --set-nut-password, which need no display, and for a
+    // bus timing option out of range, which is told there.
     bool isConsoleCommand() const;
     int runConsoleCommand();
     // The port given with --port, empty without one.
@@ -28,6 +31,8 @@ public:
     QString dataLocation() const;
     // The endpoints given with --nut-listen, which start the Network UPS Tools server on them.
     QStringList nutListen() const { return m_parser.values(m_nutListenOption); }
+    // The timing options given override the settings file's values in timing.
+    void applyTiming(BusTiming *timing) const;
 
 private:
     int setPassword(const QString &levelName);
@@ -44,5 +49,7 @@ private:
     QCommandLineOption m_dataDirOption;
     QCommandLineOption m_setNutPasswordOption;
     QCommandLineOption m_nutListenOption;
+    BusTimingOptions m_timingOptions;
+    QString m_timingError;
     bool m_parsed = false;
 };

@@ -3,6 +3,7 @@
 #include "ui_WdgConnection.h"
 
 #include "bus/BusSession.h"
+#include "modbus/BusAddress.h"
 #include "modbus/SerialPorts.h"
 #include "util/IniSettings.h"
 #include "messages/MessageHandler.h"
@@ -15,6 +16,8 @@ namespace {
 const QString Group = QStringLiteral("Connection");
 const QString BaudRateKey = QStringLiteral("BaudRateIndex");
 const QString PortKey = QStringLiteral("Port");
+const QString NetworkPortsKey = QStringLiteral("NetworkPorts");
+constexpr int NetworkPortsKept = 8;
 } // namespace
 
 WdgConnection::WdgConnection(BusSession *session, ConnectionHub *hub, TimeManager *timeManager,
@@ -44,6 +47,14 @@ WdgConnection::WdgConnection(BusSession *session, ConnectionHub *hub, TimeManage
     // Only a rate the operator chose is written back; a value read from the file stays as it was written.
     connect(m_ui->cbBaudRate, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { m_baudRateChosen = true; });
+    m_ui->cbComUsbPort->setToolTip(tr("A serial port, or a gateway on the network: tcp://HOST:PORT for RTU over TCP, "
+                                      "modbus-tcp://HOST[:PORT] for Modbus TCP"));
+    for (const QString &name : settings->getValue(Group, NetworkPortsKey).toStringList()) {
+        const BusAddress address = BusAddress::Parse(name);
+        if (address.isNetwork() && address.isValid() && !m_networkPorts.contains(address.portName())
+            && m_networkPorts.size() < NetworkPortsKept)
+            m_networkPorts << address.portName();
+    }
     getAvailableComPorts();
     const QString lastPort = settings->getValue(Group, PortKey).toString().trimmed();
     if (!lastPort.isEmpty())
@@ -65,8 +76,10 @@ WdgConnection::WdgConnection(BusSession *session, ConnectionHub *hub, TimeManage
     });
     connect(session, &BusSession::unitsAnswered, this, &WdgConnection::showConnected);
     // The port connected last is offered again.
-    connect(session, &BusSession::opened, this,
-            [this] { m_settings->setValue(Group, PortKey, m_session->portName()); });
+    connect(session, &BusSession::opened, this, [this] {
+        m_settings->setValue(Group, PortKey, m_session->portName());
+        rememberNetworkPort(m_session->portName());
+    });
     connect(session, &BusSession::closeFailed, this, [this](int code, const QString &message) {
         showConnected();
         m_messageHandler->handleError(code, message);
@@ -105,7 +118,22 @@ void WdgConnection::getAvailableComPorts()
     m_ui->cbComUsbPort->clear();
     for (const QString &name : SerialPorts::available(m_stableNameFolder))
         m_ui->cbComUsbPort->addItem(QIcon(), name);
+    for (const QString &name : qAsConst(m_networkPorts))
+        m_ui->cbComUsbPort->addItem(QIcon(), name);
     m_ui->cbComUsbPort->setCurrentIndex(0);
+}
+
+void WdgConnection::rememberNetworkPort(const QString &name)
+{
+    if (!BusAddress::Parse(name).isNetwork())
+        return;
+    m_networkPorts.removeAll(name);
+    m_networkPorts.prepend(name);
+    while (m_networkPorts.size() > NetworkPortsKept)
+        m_networkPorts.removeLast();
+    m_settings->setValue(Group, NetworkPortsKey, m_networkPorts);
+    if (m_ui->cbComUsbPort->findText(name) < 0)
+        m_ui->cbComUsbPort->addItem(name);
 }
 
 void WdgConnection::btConnectClicked()

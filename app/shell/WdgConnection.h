@@ -49,4 +49,8 @@ private:
     QString m_stableNameFolder;
     int m_baudRateIndex = 2;
     bool m_baudRateChosen = false;
+    // Gateways connected to, newest first: offered in the list beside the serial ports.
+    QStringList m_networkPorts;
+
+    void rememberNetworkPort(const QString &name);
 };

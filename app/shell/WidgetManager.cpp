@@ -1,6 +1,7 @@
 #include "shell/WidgetManager.h"
 
 #include "pages/WdgCharts.h"
+#include "pages/WdgBusTiming.h"
 #include "pages/WdgControl.h"
 #include "pages/WdgEventLog.h"
 #include "pages/WdgParameterLog.h"
@@ -11,7 +12,7 @@
 #include "widgets/WidgetList.h"
 #include "widgets/WidgetTab.h"
 
-WidgetManager::WidgetManager(ConnectionHub *hub, CommandRunner *commands, SlotManager *slotManager,
+WidgetManager::WidgetManager(ConnectionHub *hub, BusSession *busSession, CommandRunner *commands, SlotManager *slotManager,
                              DeviceModel *deviceModel, TimeManager *timeManager, CoreManager *coreManager,
                              IniSettings *settings, const NutServer *nutServer, QObject *parent)
     : WidgetManagerBase(timeManager, parent)
@@ -23,6 +24,9 @@ WidgetManager::WidgetManager(ConnectionHub *hub, CommandRunner *commands, SlotMa
     connect(deviceSettings, &WdgSettings::noticeReported, this, &WidgetManager::noticeReported);
     deviceSettings->setKeepMonitoring(MwDesktop::KeepsMonitoring(*settings));
     deviceSettings->setNutServer(nutServer);
+    auto *busTiming = new WdgBusTiming(busSession, settings);
+    connect(busTiming, &WdgBusTiming::noticeReported, this, &WidgetManager::noticeReported);
+    deviceSettings->setBusTimingBox(busTiming);
     connect(deviceSettings, &WdgSettings::keepMonitoringToggled, this,
             [settings](bool keep) { MwDesktop::SetKeepsMonitoring(*settings, keep); });
     auto *eventLog = new WdgEventLog(hub, slotManager, deviceModel, timeManager, coreManager, settings);

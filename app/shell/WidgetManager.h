@@ -3,6 +3,7 @@
 #include "widgets/WidgetManagerBase.h"
 
 class CommandRunner;
+class BusSession;
 class ConnectionHub;
 class CoreManager;
 class DeviceModel;
@@ -17,8 +18,8 @@ class WidgetManager : public WidgetManagerBase
     Q_OBJECT
 
 public:
-    WidgetManager(ConnectionHub *hub, CommandRunner *commands, SlotManager *slotManager, DeviceModel *deviceModel,
-                  TimeManager *timeManager, CoreManager *coreManager, IniSettings *settings,
+    WidgetManager(ConnectionHub *hub, BusSession *busSession, CommandRunner *commands, SlotManager *slotManager,
+                  DeviceModel *deviceModel, TimeManager *timeManager, CoreManager *coreManager, IniSettings *settings,
                   const NutServer *nutServer, QObject *parent = nullptr);
     ~WidgetManager() override;
 

@@ -1,5 +1,6 @@
 #include "nut/NutServer.h"
 #include "shell/ApplicationObjects.h"
+#include "bus/BusSession.h"
 #include "shell/CommandLine.h"
 #include "shell/MwDesktop.h"
 #include "startup/Translations.h"
@@ -42,6 +43,9 @@ int main(int argc, char *argv[])
     // Without the data folder neither the settings nor the logs could ever be written.
     QDir().mkpath(commandLine.dataLocation());
     ApplicationObjects objects(commandLine.dataLocation());
+    BusTiming timing = objects.busSession->timing();
+    commandLine.applyTiming(&timing);
+    objects.busSession->setTiming(timing);
     if (!commandLine.port().isEmpty())
         objects.wdgConnection->setPort(commandLine.port());
     objects.applyStyleSheet();

@@ -96,7 +96,7 @@ void BusSession::open(const QString &portName, int baudRate)
             self->m_state = State::Closed;
             emit self->openFailed(code, message);
         });
-    ModbusConnectContent::SetupOpenToken(token, 0, portName, baudRate);
+    ModbusConnectContent::SetupOpenToken(token, 0, portName, baudRate, m_timing);
     m_hub->openConnection(0, token);
 }
 

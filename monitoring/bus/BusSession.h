@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/BusTiming.h"
+
 #include <QObject>
 #include <QString>
 
@@ -33,6 +35,9 @@ public:
     // Open, and no listed unit has answered for SilentTicks polling intervals.
     bool isSilent() const { return m_silent; }
     int baudRate() const { return m_baudRate; }
+    // Applies from the next opening on.
+    void setTiming(const BusTiming &timing) { m_timing = timing; }
+    BusTiming timing() const { return m_timing; }
 
     // Ignored unless the session is closed.
     void open(const QString &portName, int baudRate);
@@ -60,6 +65,7 @@ private:
     TimeManager *m_timeManager;
     QString m_portName;
     int m_baudRate = 9600;
+    BusTiming m_timing;
     int m_pollingInterval = DefaultPollingInterval;
     State m_state = State::Closed;
     QTimer *m_silenceTimer;

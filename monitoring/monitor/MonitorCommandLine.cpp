@@ -1,5 +1,6 @@
 #include "monitor/MonitorCommandLine.h"
 
+#include "modbus/BusAddress.h"
 #include "nut/NutServer.h"
 #include "nut/NutUserList.h"
 #include "util/AppInfo.h"
@@ -26,13 +27,20 @@ bool isAddress(int address)
 MonitorCommandLine::MonitorCommandLine()
 {
     m_parser.setApplicationDescription(
-        tr("Polls the UPS units listed in the settings file on a Modbus RTU serial bus without a window: logs their "
-           "events and measurements, and tells alerts on standard error and to the notify command."));
+        tr("Polls the UPS units listed in the settings file on a Modbus bus without a window (a serial port, or a "
+           "gateway on the network): logs their events and measurements, and tells alerts on standard error and to "
+           "the notify command."));
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOptions({
-        {QStringLiteral("port"), tr("The serial port of the bus, e.g. /dev/ttyUSB0."), QStringLiteral("name")},
-        {QStringLiteral("baud"), tr("The bus's baud rate (default 9600)."), QStringLiteral("rate")},
+        {QStringLiteral("port"),
+         tr("The bus's port: a serial port (e.g. /dev/ttyUSB0), tcp://HOST:PORT for RTU frames through a TCP "
+            "connection (a transparent device server), or modbus-tcp://HOST[:PORT] for a Modbus TCP gateway "
+            "(default port 502)."),
+         QStringLiteral("name")},
+        {QStringLiteral("baud"),
+         tr("The bus's baud rate (default 9600); behind a gateway, the rate of the serial line beyond it."),
+         QStringLiteral("rate")},
         {QStringLiteral("data-dir"),
          tr("The folder of the settings file and the logs (default: the desktop program's data folder)."),
          QStringLiteral("dir")},
@@ -55,6 +63,13 @@ MonitorCommandLine::MonitorCommandLine()
             "settings file and exits."),
          QStringLiteral("user")},
     });
+    m_timingOptions.addTo(m_parser);
+}
+
+void MonitorCommandLine::applyTiming(BusTiming *timing) const
+{
+    QString error;
+    m_timingOptions.apply(m_parser, timing, &error);
 }
 
 MonitorCommandLine::Outcome MonitorCommandLine::fail(const QString &error)
@@ -75,6 +90,17 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
         return fail(tr("Unexpected argument \"%1\".").arg(m_parser.positionalArguments().first()));
 
     m_port = m_parser.value(QStringLiteral("port")).trimmed();
+    if (!m_port.isEmpty()) {
+        const BusAddress address = BusAddress::Parse(m_port);
+        if (!address.isValid())
+            return fail(address.errorString());
+    }
+    {
+        BusTiming probe;
+        QString error;
+        if (!m_timingOptions.apply(m_parser, &probe, &error))
+            return fail(error);
+    }
     if (m_parser.isSet(QStringLiteral("baud"))) {
         bool number = false;
         m_baudRate = m_parser.value(QStringLiteral("baud")).toInt(&number);
@@ -135,7 +161,7 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
     if (m_port.isEmpty()) {
         if (!m_added.isEmpty() && !hasSearch())
             return Outcome::EditOnly;
-        return fail(tr("No serial port given: use --port NAME."));
+        return fail(tr("No port given: use --port NAME."));
     }
     return Outcome::Run;
 }

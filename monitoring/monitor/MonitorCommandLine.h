@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bus/BusTimingOptions.h"
+
 #include <QCommandLineParser>
 #include <QPair>
 #include <QString>
@@ -28,11 +30,14 @@ public:
     int searchTo() const { return m_searchTo; }
     QStringList nutListen() const { return m_nutListen; }
     QString nutPasswordUser() const { return m_nutPasswordUser; }
+    // The timing options given override the settings file's values in timing.
+    void applyTiming(BusTiming *timing) const;
 
 private:
     Outcome fail(const QString &error);
 
     QCommandLineParser m_parser;
+    BusTimingOptions m_timingOptions;
     QString m_error;
     QString m_port;
     int m_baudRate = 9600;

@@ -83,6 +83,9 @@ void MonitorService::start()
 {
     for (const QString &problem : m_objects->startProblems())
         tell(Warning, problem);
+    BusTiming timing = m_objects->busSession->timing();
+    m_options.applyTiming(&timing);
+    m_objects->busSession->setTiming(timing);
     m_objects->busSession->open(m_options.port(), m_options.baudRate());
 }
 

@@ -1,6 +1,7 @@
 #include "startup/CoreObjects.h"
 
 #include "bus/BusSession.h"
+#include "modbus/BusTiming.h"
 #include "devices/AlertPolicy.h"
 #include "devices/CommandRunner.h"
 #include "devices/Device.h"
@@ -49,6 +50,7 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     deviceModel = new DeviceModel(hub, slotManager, messageHandler, settings, nullptr);
     timeManager = new TimeManager(hub, deviceModel, nullptr);
     busSession = new BusSession(hub, timeManager, nullptr);
+    busSession->setTiming(BusTiming::Load(*settings, &m_startProblems));
     coreManager = new CoreManager(slotManager, timeManager, messageHandler, settings, dataLocation, nullptr);
     devicePoller = new DevicePoller(hub, slotManager, deviceModel, timeManager, nullptr);
     commandRunner = new CommandRunner(hub, deviceModel, coreManager, messageHandler, nullptr);

@@ -86,7 +86,7 @@ void TstMonitor::badInput_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no port") << QStringList() << QByteArray() << "No serial port given";
+    QTest::newRow("no port") << QStringList() << QByteArray() << "No port given";
     QTest::newRow("unknown option") << QStringList{"--port", "/dev/null", "--colour"} << QByteArray()
                                     << "Unknown option 'colour'";
     QTest::newRow("stray argument") << QStringList{"--port", "/dev/null", "now"} << QByteArray()
@@ -100,7 +100,7 @@ void TstMonitor::badInput_data()
     QTest::newRow("search backwards") << QStringList{"--port", "/dev/null", "--search", "9-3"} << QByteArray()
                                       << "Search range \"9-3\"";
     QTest::newRow("search without a port") << QStringList{"--search", "1-3"} << QByteArray()
-                                           << "No serial port given";
+                                           << "No port given";
     QTest::newRow("NUT server on a host name") << QStringList{"--port", "/dev/null", "--nut-listen", "ups-box:3493"}
                                                << QByteArray() << "--nut-listen: \"ups-box\" is not an IP address";
     QTest::newRow("NUT server on a bad port") << QStringList{"--port", "/dev/null", "--nut-listen", "127.0.0.1:99999"}
