@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QtTest>
 
 #include <csignal>
@@ -13,6 +14,7 @@ class TstUpsSimulator : public QObject
     Q_OBJECT
 
 private slots:
+    void readsAndWritesWithMbpoll_data();
     void readsAndWritesWithMbpoll();
     void unknownRegistersAreRefused();
     void unlistedUnitsStaySilent();
@@ -29,18 +31,36 @@ private:
     static QMap<int, int> poll(const QString &port, int unit, int function, int first, int count,
                                QByteArray *output = nullptr);
     static bool write(const QString &port, int unit, int registerNumber, int value);
+    // mbpoll's arguments for the line: a serial port at 9600 Bd 8N1, or Modbus TCP ("modbus-tcp://HOST:PORT").
+    static QStringList line(const QString &port);
+    static QString target(const QString &port);
 };
+
+QStringList TstUpsSimulator::line(const QString &port)
+{
+    const QUrl url(port);
+    if (url.scheme() == QLatin1String("modbus-tcp"))
+        return {QStringLiteral("-m"), QStringLiteral("tcp"), QStringLiteral("-p"), QString::number(url.port())};
+    return {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-b"), QStringLiteral("9600"),
+            QStringLiteral("-P"), QStringLiteral("none")};
+}
+
+QString TstUpsSimulator::target(const QString &port)
+{
+    const QUrl url(port);
+    return url.scheme() == QLatin1String("modbus-tcp") ? url.host() : port;
+}
 
 QMap<int, int> TstUpsSimulator::poll(const QString &port, int unit, int function, int first, int count,
                                      QByteArray *output)
 {
     QProcess mbpoll;
     mbpoll.start(QStringLiteral("mbpoll"),
-                 {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-a"), QString::number(unit),
-                  QStringLiteral("-b"), QStringLiteral("9600"), QStringLiteral("-P"), QStringLiteral("none"),
-                  QStringLiteral("-t"), QString::number(function == 4 ? 3 : 4), QStringLiteral("-0"),
-                  QStringLiteral("-r"), QString::number(first), QStringLiteral("-c"), QString::number(count),
-                  QStringLiteral("-o"), QStringLiteral("0.5"), QStringLiteral("-1"), port});
+                 line(port)
+                     + QStringList{QStringLiteral("-a"), QString::number(unit), QStringLiteral("-t"),
+                                   QString::number(function == 4 ? 3 : 4), QStringLiteral("-0"), QStringLiteral("-r"),
+                                   QString::number(first), QStringLiteral("-c"), QString::number(count),
+                                   QStringLiteral("-o"), QStringLiteral("0.5"), QStringLiteral("-1"), target(port)});
     mbpoll.waitForFinished(10000);
     const QByteArray text = mbpoll.readAllStandardOutput() + mbpoll.readAllStandardError();
     if (output)
@@ -59,35 +79,49 @@ bool TstUpsSimulator::write(const QString &port, int unit, int registerNumber, i
 {
     QProcess mbpoll;
     mbpoll.start(QStringLiteral("mbpoll"),
-                 {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-a"), QString::number(unit),
-                  QStringLiteral("-b"), QStringLiteral("9600"), QStringLiteral("-P"), QStringLiteral("none"),
-                  QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-0"), QStringLiteral("-r"),
-                  QString::number(registerNumber), QStringLiteral("-o"), QStringLiteral("0.5"), port,
-                  QString::number(value)});
+                 line(port)
+                     + QStringList{QStringLiteral("-a"), QString::number(unit), QStringLiteral("-t"), QStringLiteral("4"),
+                                   QStringLiteral("-0"), QStringLiteral("-r"), QString::number(registerNumber),
+                                   QStringLiteral("-o"), QStringLiteral("0.5"), target(port), QString::number(value)});
     mbpoll.waitForFinished(10000);
     return mbpoll.readAllStandardOutput().contains("Written 1 references");
 }
 
+void TstUpsSimulator::readsAndWritesWithMbpoll_data()
+{
+    QTest::addColumn<bool>("modbusTcp");
+    QTest::newRow("pseudo-terminal") << false;
+    QTest::newRow("modbus tcp") << true;
+}
+
 void TstUpsSimulator::readsAndWritesWithMbpoll()
 {
-    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1,2,5")});
+    QFETCH(bool, modbusTcp);
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1,2,5"), QStringLiteral("--modbus-tcp"),
+                            QStringLiteral("127.0.0.1:0")});
     QVERIFY(simulator.start());
+    const QString port = modbusTcp ? simulator.modbusTcpPort() : simulator.port();
+    QVERIFY(port.startsWith(modbusTcp ? QLatin1String("modbus-tcp://127.0.0.1:") : QLatin1String("/dev/")));
     for (int unit : {1, 2, 5}) {
-        const QMap<int, int> inputs = poll(simulator.port(), unit, 4, 30000, 3);
+        const QMap<int, int> inputs = poll(port, unit, 4, 30000, 3);
         QCOMPARE(inputs.size(), 3);
         for (int value : inputs)
             QVERIFY(value > 2200 && value < 2400);
     }
-    const QMap<int, int> settings = poll(simulator.port(), 2, 3, 40014, 2);
+    const QMap<int, int> settings = poll(port, 2, 3, 40014, 2);
     QCOMPARE(settings.value(40014), 32);
     QCOMPARE(settings.value(40015), 12);
 
-    QVERIFY(write(simulator.port(), 2, 40011, 77));
+    QVERIFY(write(port, 2, 40011, 77));
+    QCOMPARE(poll(port, 2, 3, 40011, 1).value(40011), 77);
+    // Both sides reach the same units.
     QCOMPARE(poll(simulator.port(), 2, 3, 40011, 1).value(40011), 77);
-    QCOMPARE(poll(simulator.port(), 1, 3, 40011, 1).value(40011), 15);
-    QCOMPARE(poll(simulator.port(), 1, 3, 51050, 1).value(51050), 8760);
-    QCOMPARE(poll(simulator.port(), 1, 3, 30042, 1).value(30042), 1200);
+    QCOMPARE(poll(port, 1, 3, 40011, 1).value(40011), 15);
+    QCOMPARE(poll(port, 1, 3, 51050, 1).value(51050), 8760);
+    QCOMPARE(poll(port, 1, 3, 30042, 1).value(30042), 1200);
     QCOMPARE(simulator.count("rx 02 06 9c 4b 00 4d"), 1);
+    // An address no unit has is not answered over TCP either.
+    QVERIFY(poll(port, 9, 4, 30080, 1).isEmpty());
 }
 
 void TstUpsSimulator::unknownRegistersAreRefused()
@@ -202,8 +236,10 @@ void TstUpsSimulator::helpNamesEveryFault()
     QVERIFY(simulator.waitForFinished(5000));
     QCOMPARE(simulator.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(simulator.readAllStandardOutput());
+    for (const char *option : {"--tcp-rtu HOST:PORT", "--modbus-tcp HOST:PORT", "--log-times"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
     for (const char *kind : {"silent", "noise", "bad-crc", "exception", "wrong-address", "short", "delay", "truncate",
-                             "babble", "double", "wrong-function", "bad-echo"}) {
+                             "babble", "double", "wrong-function", "bad-echo", "drop-connection", "wrong-transaction"}) {
         QVERIFY2(help.contains(QLatin1String(kind)), kind);
         // Every kind named in the help is one the simulator takes.
         QProcess check;

@@ -8,6 +8,7 @@
 #include "records/CoreManager.h"
 #include "shell/ApplicationObjects.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -77,6 +78,9 @@ private slots:
     void editsTheListWithoutAPort();
     void monitorsLogsAndAlertsAcrossALostPort();
     void restartLogsNoStateAgain();
+    void monitorsThroughAGateway_data();
+    void monitorsThroughAGateway();
+    void lateUnitKeepsItsRows();
     void serviceUnitIsValid();
     void alertsReadTheSameInBothPrograms();
 };
@@ -101,6 +105,16 @@ void TstMonitor::badInput_data()
                                       << "Search range \"9-3\"";
     QTest::newRow("search without a port") << QStringList{"--search", "1-3"} << QByteArray()
                                            << "No port given";
+    QTest::newRow("gateway without a port") << QStringList{"--port", "tcp://10.1.1.1"} << QByteArray()
+                                            << "is not an address of RTU over TCP";
+    QTest::newRow("unknown transport") << QStringList{"--port", "udp://10.1.1.1:502"} << QByteArray()
+                                       << "is not a port name";
+    QTest::newRow("reply wait too short") << QStringList{"--port", "/dev/null", "--reply-wait", "5"} << QByteArray()
+                                          << "--reply-wait \"5\" is not 20 to 10000";
+    QTest::newRow("gap not a number") << QStringList{"--port", "/dev/null", "--request-gap", "long"} << QByteArray()
+                                      << "--request-gap \"long\" is not 0 to 1000";
+    QTest::newRow("too many retries") << QStringList{"--port", "/dev/null", "--retries", "9"} << QByteArray()
+                                      << "--retries \"9\" is not 0 to 3";
     QTest::newRow("NUT server on a host name") << QStringList{"--port", "/dev/null", "--nut-listen", "ups-box:3493"}
                                                << QByteArray() << "--nut-listen: \"ups-box\" is not an IP address";
     QTest::newRow("NUT server on a bad port") << QStringList{"--port", "/dev/null", "--nut-listen", "127.0.0.1:99999"}
@@ -261,6 +275,87 @@ void TstMonitor::restartLogsNoStateAgain()
     for (int at = 0; at < added.size(); at += EventLogRecord::RecordSize)
         events << quint8(added.at(at + 4)) * 1000 + quint8(added.at(at + 5));
     QCOMPARE(events, QList<int>({LogEvents::ProgramStarted, LogEvents::ProgramStopped}));
+}
+
+void TstMonitor::monitorsThroughAGateway_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("rtu over tcp") << "--tcp-rtu";
+    QTest::newRow("modbus tcp") << "--modbus-tcp";
+}
+
+// The same rows and events over a gateway as over a serial port, and a dropped connection recovered unattended.
+void TstMonitor::monitorsThroughAGateway()
+{
+    QFETCH(QString, transport);
+    QTemporaryDir dir;
+    UpsSimulator simulator({"--units", "3,5", "--scenario", "mains-failure=3@3", transport, "127.0.0.1:0", "--fault",
+                            "drop-connection,unit=5,skip=12"});
+    QVERIFY(simulator.start());
+    const QString port = transport == QLatin1String("--tcp-rtu") ? simulator.tcpRtuPort() : simulator.modbusTcpPort();
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    writeFile(data + QStringLiteral("/config.ini"),
+              "[Devices]\nDeviceVector=3, Reserve, 5, Plant\n[ParameterLog]\nLoggingPeriod=5000\n");
+
+    Monitor monitor({"--port", port, "--data-dir", data, "--interval", "1"});
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connected to %1 at 9600 Bd; 2 devices listed").arg(port)),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connection to %1 lost; trying to reconnect").arg(port)),
+                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connection to %1 restored").arg(port)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("alert warning mains-lost: Reserve (address 3): mains lost")),
+                             15000);
+    const QString parameterLog = data + QStringLiteral("/ParameterLog.bin");
+    // Rows of both units after the connection came back.
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(parameterLog).size() >= 4 * ParameterLogRecord::RecordSize, 20000);
+    monitor.process().terminate();
+    QVERIFY(monitor.process().waitForFinished(10000));
+    QCOMPARE(monitor.process().exitCode(), 0);
+
+    const QByteArray rows = fileBytes(parameterLog);
+    QSet<int> units;
+    for (int at = 0; at < rows.size(); at += ParameterLogRecord::RecordSize)
+        units << ParameterLogRecord::AddressOf(rows.constData() + at);
+    QCOMPARE(units, QSet<int>({3, 5}));
+    const QByteArray events = fileBytes(data + QStringLiteral("/EventLog.bin"));
+    QList<int> happenings;
+    for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize) {
+        if (quint8(events.at(at + 4)) == LogEvents::ProgramAddress)
+            happenings << quint8(events.at(at + 5));
+    }
+    QCOMPARE(happenings, QList<int>({LogEvents::ProgramStarted, LogEvents::PortLost, LogEvents::PortRestored,
+                                     LogEvents::ProgramStopped}));
+}
+
+// A unit whose replies come after the reply wait now and then still gets its rows: a late reply costs its own
+// exchange, never the next one's.
+void TstMonitor::lateUnitKeepsItsRows()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
+    UpsSimulator simulator({"--units", "3", "--link", link, "--fault", "delay,unit=3,rate=0.3,ms=700"});
+    QVERIFY(simulator.start());
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    writeFile(data + QStringLiteral("/config.ini"), "[Devices]\nDeviceVector=3, Reserve\n[ParameterLog]\nLoggingPeriod=5000\n");
+    Monitor monitor({"--port", link, "--data-dir", data, "--interval", "1"});
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connected to %1").arg(link)), 10000);
+    QElapsedTimer running;
+    running.start();
+    const QString parameterLog = data + QStringLiteral("/ParameterLog.bin");
+    QTRY_VERIFY_WITH_TIMEOUT(running.elapsed() >= 36000, 45000);
+    monitor.process().terminate();
+    QVERIFY(monitor.process().waitForFinished(10000));
+    // Seven periods of five seconds: at the fault's rate a period without a single whole poll is rare, two are
+    // very rare; before late replies were dropped, they were common.
+    const int rows = fileBytes(parameterLog).size() / ParameterLogRecord::RecordSize;
+    qInfo("%d rows in %lld s, %d replies late", rows, static_cast<long long>(running.elapsed() / 1000),
+          simulator.count("-- unit 3 late"));
+    QVERIFY2(rows >= 5, qPrintable(QStringLiteral("%1 rows, %2 replies late")
+                                       .arg(rows)
+                                       .arg(simulator.count("-- unit 3 late"))));
+    QVERIFY(simulator.count("-- unit 3 late") > 0);
 }
 
 void TstMonitor::serviceUnitIsValid()
