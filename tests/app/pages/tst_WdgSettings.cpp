@@ -1,7 +1,10 @@
 #include "pages/PageFixture.h"
 
+#include "bus/BusSession.h"
 #include "hub/CoreContent.h"
+#include "modbus/BusTiming.h"
 #include "nut/NutServer.h"
+#include "pages/WdgBusTiming.h"
 #include "pages/WdgSettings.h"
 
 #include <QCheckBox>
@@ -42,6 +45,7 @@ private slots:
     void unsavedEditsAsk_data();
     void unsavedEditsAsk();
     void nutServerStatus();
+    void busTimingBox();
 
 private:
     void raise(AccessLevel level);
@@ -479,6 +483,45 @@ void TstWdgSettings::nutServerStatus()
     // Not for the User level.
     m_fixture->core->manager->changeAccessLevel(AccessLevel::User, QString());
     QVERIFY(!status->isVisible());
+}
+
+void TstWdgSettings::busTimingBox()
+{
+    BusSession session(m_fixture->hub.get(), m_fixture->time.get());
+    auto *box = new WdgBusTiming(&session, m_fixture->core->settings.get());
+    QSignalSpy notices(box, &WdgBusTiming::noticeReported);
+    m_page->setBusTimingBox(box);
+    m_page->show();
+    auto *replyWait = box->findChild<QSpinBox *>(QStringLiteral("numReplyWait"));
+    auto *gap = box->findChild<QSpinBox *>(QStringLiteral("numRequestGap"));
+    auto *retries = box->findChild<QSpinBox *>(QStringLiteral("numRetries"));
+    QVERIFY(!child<QGroupBox>("gbBusTiming")->isVisible());
+    raise(AccessLevel::Master);
+    QVERIFY(child<QGroupBox>("gbBusTiming")->isVisible());
+    // Nothing chosen yet: the transport's own reply wait.
+    QCOMPARE(replyWait->text(), QStringLiteral("Default"));
+    replyWait->setValue(800);
+    gap->setValue(120);
+    retries->setValue(2);
+    child<QPushButton>("btApplyBusTiming")->click();
+    QCOMPARE(session.timing().replyWait(), 800);
+    QCOMPARE(session.timing().requestGap(), 120);
+    QCOMPARE(session.timing().retries(), 2);
+    QCOMPARE(notices.count(), 1);
+    QStringList problems;
+    QVERIFY(BusTiming::Load(*m_fixture->core->settings, &problems) == session.timing());
+    QVERIFY(problems.isEmpty());
+
+    // Back to the default, and what was typed but not applied is dropped when the box shows again.
+    replyWait->setValue(replyWait->minimum());
+    child<QPushButton>("btApplyBusTiming")->click();
+    QCOMPARE(session.timing().replyWait(), 0);
+    QCOMPARE(session.timing().replyWaitFor(true), BusTiming::NetworkReplyWait);
+    gap->setValue(500);
+    m_fixture->core->manager->changeAccessLevel(AccessLevel::User, QString());
+    QVERIFY(!child<QGroupBox>("gbBusTiming")->isVisible());
+    raise(AccessLevel::Master);
+    QCOMPARE(gap->value(), 120);
 }
 
 QTEST_MAIN(TstWdgSettings)

@@ -97,6 +97,7 @@ private slots:
     void pageFailuresReachTheStatusLine();
     void dataFolderIsWhereFilesAreLookedFor();
     void portConnectedLastIsOfferedAndSilenceTold();
+    void gatewayTypedIntoThePortBox();
 
 private:
     void build();
@@ -613,6 +614,32 @@ void TstShell::portConnectedLastIsOfferedAndSilenceTold()
     m_objects.reset();
     build();
     QCOMPARE(child<QComboBox>(m_objects->mainWindow, "cbComUsbPort")->currentText(), simulator.port());
+}
+
+void TstShell::gatewayTypedIntoThePortBox()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--modbus-tcp"),
+                            QStringLiteral("127.0.0.1:0")});
+    QVERIFY(simulator.start());
+    m_objects->deviceModel->addDevice(1, QStringLiteral("Main"));
+    auto *port = child<QComboBox>(m_objects->mainWindow, "cbComUsbPort");
+    port->setEditText(simulator.modbusTcpPort());
+    button("btConnect")->click();
+    const QString connected = QStringLiteral("Connected to %1").arg(simulator.modbusTcpPort());
+    QTRY_COMPARE_WITH_TIMEOUT(status(), connected, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_objects->deviceModel->device(0)->isOnline(), 10000);
+    button("btConnect")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Disconnected"), 5000);
+
+    // Kept in the list beside the serial ports, across an update of the list and a new start.
+    button("btUpdateList")->click();
+    QVERIFY(port->findText(simulator.modbusTcpPort()) >= 0);
+    m_objects.reset();
+    build();
+    port = child<QComboBox>(m_objects->mainWindow, "cbComUsbPort");
+    QCOMPARE(port->currentText(), simulator.modbusTcpPort());
+    button("btUpdateList")->click();
+    QVERIFY(port->findText(simulator.modbusTcpPort()) >= 0);
 }
 
 QTEST_MAIN(TstShell)
