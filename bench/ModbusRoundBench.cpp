@@ -1,5 +1,7 @@
 // Time of one full polling round (ping, information block, core-values block per unit) through the real
-// Modbus module against the simulator paced at the wire speed, next to the wire time of the same frames.
+// Modbus module against the simulator paced at the wire speed, next to the wire time of the same frames; then
+// the same round through RTU over TCP (a 9600 Bd line behind the simulated device server) and through Modbus TCP
+// on the loopback, unpaced, where the round time is the program's and the system's own.
 // Usage: bench_modbus_round [UNITS] [ROUNDS] [BAUD...]   (defaults 8, 5, and both 9600 and 115200)
 
 #include "async/Token.h"
@@ -41,36 +43,57 @@ double target(int baud)
     return baud <= 9600 ? 1.05 : 1.25;
 }
 
-bool bench(QTextStream &out, int units, int rounds, int baud)
+enum class Transport { Serial, RtuOverTcp, ModbusTcp };
+
+// The port name the simulator prints for the transport: its pseudo-terminal first, then its listener.
+QString startSimulator(QProcess &simulator, const QStringList &addresses, int baud, Transport transport)
+{
+    QStringList arguments{QStringLiteral("--units"), addresses.join(QLatin1Char(','))};
+    if (baud > 0)
+        arguments << QStringLiteral("--wire-speed") << QString::number(baud);
+    if (transport == Transport::RtuOverTcp)
+        arguments << QStringLiteral("--tcp-rtu") << QStringLiteral("127.0.0.1:0");
+    else if (transport == Transport::ModbusTcp)
+        arguments << QStringLiteral("--modbus-tcp") << QStringLiteral("127.0.0.1:0");
+    simulator.start(QStringLiteral(UPSSIM_EXECUTABLE), arguments);
+    const int lines = transport == Transport::Serial ? 1 : 2;
+    QString port;
+    for (int line = 0; line < lines; ++line) {
+        if (!spin([&] { return simulator.canReadLine() || simulator.waitForReadyRead(100); }, 5000))
+            return {};
+        port = QString::fromLocal8Bit(simulator.readLine().trimmed());
+    }
+    return port;
+}
+
+bool bench(QTextStream &out, int units, int rounds, int baud, Transport transport = Transport::Serial)
 {
     QStringList addresses;
     for (int unit = 1; unit <= units; ++unit)
         addresses << QString::number(unit);
     QProcess simulator;
-    simulator.start(QStringLiteral(UPSSIM_EXECUTABLE),
-                    {QStringLiteral("--units"), addresses.join(QLatin1Char(',')), QStringLiteral("--wire-speed"),
-                     QString::number(baud)});
-    if (!simulator.waitForStarted() || !simulator.waitForReadyRead(5000)) {
+    const QString port = startSimulator(simulator, addresses, baud, transport);
+    if (port.isEmpty()) {
         out << "the simulator did not start\n";
         return false;
     }
-    const QString port = QString::fromLocal8Bit(simulator.readLine().trimmed());
 
     ConnectionHub hub;
     ModbusModule module;
     hub.registerConnectionModule(0, &module);
     bool opened = false;
     hub.openConnection(0, ModbusConnectContent::SetupOpenToken(Token::Trier([&](Token *) { opened = true; }), 0,
-                                                               port, baud));
+                                                               port, baud > 0 ? baud : 9600));
     if (!spin([&] { return opened; }, 5000)) {
         out << "cannot open " << port << '\n';
         return false;
     }
 
-    const double wireMs = units * BytesPerUnit * 10.0 * 1000.0 / baud;
-    out << "units: " << units << ", frames per round: " << units * 3 << ", bytes per round: "
+    const double wireMs = baud > 0 ? units * BytesPerUnit * 10.0 * 1000.0 / baud : 0;
+    out << port << ": units: " << units << ", frames per round: " << units * 3 << ", bytes per round: "
         << units * BytesPerUnit << '\n';
-    out << "wire time of one round at " << baud << " Bd 8N1: " << QString::number(wireMs, 'f', 1) << " ms\n";
+    if (baud > 0)
+        out << "wire time of one round at " << baud << " Bd 8N1: " << QString::number(wireMs, 'f', 1) << " ms\n";
     double total = 0;
     for (int round = 1; round <= rounds; ++round) {
         // Past the buffers' fresh copies, so every block is read from the line.
@@ -96,12 +119,17 @@ bool bench(QTextStream &out, int units, int rounds, int baud)
         }
         const double ms = timer.nsecsElapsed() / 1e6;
         total += ms;
-        out << "round " << round << ": " << QString::number(ms, 'f', 1) << " ms, ratio "
-            << QString::number(ms / wireMs, 'f', 3) << (failed ? QStringLiteral(", %1 failed").arg(failed) : QString())
-            << '\n';
+        out << "round " << round << ": " << QString::number(ms, 'f', 1) << " ms";
+        if (baud > 0)
+            out << ", ratio " << QString::number(ms / wireMs, 'f', 3);
+        out << (failed ? QStringLiteral(", %1 failed").arg(failed) : QString()) << '\n';
     }
-    out << "mean at " << baud << " Bd: " << QString::number(total / rounds, 'f', 1) << " ms, ratio "
-        << QString::number(total / rounds / wireMs, 'f', 3) << " (target <= " << target(baud) << ")\n";
+    if (baud > 0)
+        out << "mean at " << baud << " Bd: " << QString::number(total / rounds, 'f', 1) << " ms, ratio "
+            << QString::number(total / rounds / wireMs, 'f', 3) << " (target <= " << target(baud) << ")\n";
+    else
+        out << "mean unpaced: " << QString::number(total / rounds, 'f', 1) << " ms a round, "
+            << QString::number(total / rounds / (units * 3), 'f', 2) << " ms an exchange\n";
     out.flush();
     simulator.terminate();
     simulator.waitForFinished();
@@ -129,5 +157,8 @@ int main(int argc, char **argv)
         if (!bench(out, units, rounds, baud))
             return 1;
     }
+    // A device server passes the frames of a 9600 Bd line; a Modbus TCP gateway on the loopback answers at once.
+    if (!bench(out, units, rounds, 9600, Transport::RtuOverTcp) || !bench(out, units, rounds, 0, Transport::ModbusTcp))
+        return 1;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "BusSimulator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <poll.h>
 #include <random>
@@ -233,6 +235,9 @@ void BusSimulator::accept(int listener, Transport transport)
         closeFd(fd);
         return;
     }
+    // Bytes paced at the wire speed go out as they come, as a device server passes its line on.
+    const int noDelay = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     if (m_options.log)
         std::printf("-- %s connection accepted\n", transport == Transport::TcpRtu ? "tcp-rtu" : "modbus-tcp");
     m_links.push_back(Link{transport, fd, {}, {}, {}});
@@ -565,11 +570,16 @@ void BusSimulator::send(Link &link, const Bytes &bytes)
         return;
     logLine("tx", bytes);
     const auto start = Clock::now();
+    // A device server gathers what its line brings for a few milliseconds before it sends a packet; a byte to
+    // a segment would swamp the receiver with segments.
+    size_t paced = 1;
+    if (m_options.wireSpeed > 0 && link.transport != Transport::Pty)
+        paced = std::max<size_t>(1, size_t(std::chrono::milliseconds(4) / byteTime()));
     for (size_t i = 0; i < bytes.size();) {
         size_t chunk = bytes.size() - i;
         if (m_options.wireSpeed > 0) {
-            chunk = 1;
-            sleepUntil(start + byteTime() * (i + 1));
+            chunk = std::min(chunk, paced - i % paced);
+            sleepUntil(start + byteTime() * (i + chunk));
         }
         const ssize_t written = ::write(link.fd, bytes.data() + i, chunk);
         if (written < 0) {
