@@ -1816,22 +1816,22 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="422" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="423" />
         <source>Expired on waiting answer from device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="522" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="523" />
         <source>Modbus TCP header error: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="532" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="533" />
         <source>Transaction id mismatch error: request id %1, reply id %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="539" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="540" />
         <source>Length field mismatch error: length %1, the reply calls for %2</source>
         <translation type="unfinished" />
     </message>
@@ -2269,17 +2269,17 @@
     </message>
     <message>
         <location filename="../app/pages/WdgBusTiming.ui" line="23" />
-        <source>Gap between requests, ms:</source>
+        <source>Request gap, ms:</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgBusTiming.ui" line="35" />
-        <source>Retries of a failed read:</source>
+        <source>Read retries:</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgBusTiming.ui" line="48" />
-        <source>Apply bus timing</source>
+        <source>Apply</source>
         <translation type="unfinished" />
     </message>
     <message>
@@ -3482,7 +3482,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="364" />
-        <location filename="../app/pages/WdgSettings.cpp" line="446" />
+        <location filename="../app/pages/WdgSettings.cpp" line="447" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -3553,7 +3553,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="509" />
-        <location filename="../app/pages/WdgSettings.cpp" line="357" />
+        <location filename="../app/pages/WdgSettings.cpp" line="358" />
         <source>Upload into controller</source>
         <translation type="unfinished" />
     </message>
@@ -3651,47 +3651,47 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="305" />
+        <location filename="../app/pages/WdgSettings.cpp" line="306" />
         <source>Settings not uploaded</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="306" />
+        <location filename="../app/pages/WdgSettings.cpp" line="307" />
         <source>Upload</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="307" />
+        <location filename="../app/pages/WdgSettings.cpp" line="308" />
         <source>Discard</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="308" />
+        <location filename="../app/pages/WdgSettings.cpp" line="309" />
         <source>Stay</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="323" />
-        <location filename="../app/pages/WdgSettings.cpp" line="352" />
+        <location filename="../app/pages/WdgSettings.cpp" line="324" />
+        <location filename="../app/pages/WdgSettings.cpp" line="353" />
         <source>%1: %2 → %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="326" />
+        <location filename="../app/pages/WdgSettings.cpp" line="327" />
         <source>These settings of %1 are edited but not uploaded:
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="358" />
+        <location filename="../app/pages/WdgSettings.cpp" line="359" />
         <source>Write these settings to %1?
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgSettings.cpp" line="379" />
+        <location filename="../app/pages/WdgSettings.cpp" line="380" />
         <source>%n setting(s) written to %1</source>
         <translation>
             <numerusform>%n setting written to %1</numerusform>
@@ -3699,17 +3699,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="385" />
+        <location filename="../app/pages/WdgSettings.cpp" line="386" />
         <source>%1, %2 not written: %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="424" />
+        <location filename="../app/pages/WdgSettings.cpp" line="425" />
         <source>%1, %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="445" />
+        <location filename="../app/pages/WdgSettings.cpp" line="446" />
         <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>

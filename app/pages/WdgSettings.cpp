@@ -256,7 +256,8 @@ void WdgSettings::showNutServer()
 void WdgSettings::setBusTimingBox(WdgBusTiming *box)
 {
     m_busTimingBox = box;
-    m_ui->vlRight->insertWidget(m_ui->vlRight->indexOf(m_ui->stRightSpacer), box);
+    // Under the advanced settings, which only the Servicer sees: the tallest column stays the right one.
+    m_ui->vlCenter->insertWidget(m_ui->vlCenter->indexOf(m_ui->stCenterSpacer), box);
     updateVisibility();
 }
 

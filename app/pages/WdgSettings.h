@@ -45,7 +45,7 @@ public:
     void setKeepMonitoring(bool keep);
     // Shows whether the server listens, where, and to how many clients, to the Master level and above.
     void setNutServer(const NutServer *server);
-    // The bus timing box, shown beside the access box at Master level and above; the page takes it.
+    // The bus timing box, shown at Master level and above; the page takes it.
     void setBusTimingBox(WdgBusTiming *box);
 
 signals:

@@ -415,8 +415,9 @@ bool ModbusWorker::exchange(const QByteArray &unit, bool lastTry)
                 lastTry = true;
             break;
         }
-        if (collected == Collected::Garbled || collected == Collected::Invalid)
-            m_lineDirty = m_lineDirty || collected == Collected::Garbled;
+        // Bytes that formed no frame may be followed by more of them.
+        if (collected == Collected::Garbled)
+            m_lineDirty = true;
         error = !framing.isEmpty() ? framing
                 : !dropped.isEmpty() ? dropped
                                      : tr("Expired on waiting answer from device");
