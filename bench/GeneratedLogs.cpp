@@ -18,8 +18,11 @@ void writeParameterLog(const QString &path, int rows)
         record.setValue(key, 230.0 + key % 7);
     const QByteArray pattern = record.toByteArray();
     const qint64 start = QDateTime::currentSecsSinceEpoch() - qint64(rows / 10) * 60;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    // Written a piece at a time: fifty million rows are more than one array holds.
+    constexpr int Piece = 1 << 20;
     QByteArray bytes;
-    bytes.reserve(rows * ParameterLogRecord::RecordSize);
     for (int i = 0; i < rows; ++i) {
         QByteArray row = pattern;
         const auto time = quint32(start + (i / 10) * 60);
@@ -27,10 +30,11 @@ void writeParameterLog(const QString &path, int rows)
             row[b] = char((time >> (8 * b)) & 0xFF);
         row[4] = char(1 + i % 10);
         bytes += row;
+        if ((i + 1) % Piece == 0 || i + 1 == rows) {
+            file.write(bytes);
+            bytes.clear();
+        }
     }
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
 }
 
 void writeEventLog(const QString &path, int rows)
@@ -51,6 +55,32 @@ void load(LogTableModel &log)
     QObject::connect(&log, &LogTableModel::loaded, &loop, &QEventLoop::quit);
     log.load();
     loop.exec();
+}
+
+namespace {
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+qint64 residentAnonymous()
+{
+    return statusKb("RssAnon:") * 1024;
+}
+
+qint64 residentFileBacked()
+{
+    return statusKb("RssFile:") * 1024;
 }
 
 } // namespace GeneratedLogs

@@ -12,4 +12,8 @@ void writeParameterLog(const QString &path, int rows);
 void writeEventLog(const QString &path, int rows);
 // Loads the log in its worker and waits for it.
 void load(LogTableModel &log);
+// Resident memory of this process in bytes: anonymous (the heap, what the program holds) and file-backed (pages
+// of files read through the page cache, which the kernel takes back when it needs them).
+qint64 residentAnonymous();
+qint64 residentFileBacked();
 } // namespace GeneratedLogs

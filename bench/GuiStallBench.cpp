@@ -1,7 +1,10 @@
 // The GUI thread's longest stall while years of logs are worked on as the log pages do it: a table shows the
 // parameter log through its filter, and a timer fires every 10 ms and records how late it came while the log
-// loads, each filter is applied and a million rows are exported to SpreadsheetML and to CSV.
-// Targets: no stall over 100 ms; 5.26 M rows exported in <= 30 s to SpreadsheetML and <= 10 s to CSV.
+// opens, each filter is applied and a million rows are exported to SpreadsheetML and to CSV. Also how soon the
+// newest rows are on screen, and the memory with the log open.
+// Targets: newest rows shown <= 200 ms after the log is opened; no stall over 50 ms; memory beyond file-backed
+// pages <= 150 MB; date filter <= 3 s over 50 M rows; 5.26 M rows exported in <= 30 s to SpreadsheetML and
+// <= 10 s to CSV.
 // Usage: bench_gui_stall [PARAMETER_ROWS] [EXPORT_ROWS]   (defaults 5 260 000 and 1 000 000)
 
 #include "GeneratedLogs.h"
@@ -81,7 +84,7 @@ int main(int argc, char **argv)
     GeneratedLogs::writeParameterLog(exportPath, exportRows);
 
     const auto report = [&out](const QString &what, const QPair<double, double> &figures) {
-        out << what << ": longest stall " << QString::number(figures.first, 'f', 0) << " ms (target <= 100), took "
+        out << what << ": longest stall " << QString::number(figures.first, 'f', 0) << " ms (target <= 50), took "
             << QString::number(figures.second, 'f', 2) << " s\n";
         out.flush();
     };
@@ -96,10 +99,27 @@ int main(int argc, char **argv)
     view.resize(1200, 500);
     view.show();
 
-    report(QStringLiteral("load %1 parameter rows").arg(parameterRows), watch([&](QObject *scope, const std::function<void()> &done) {
-               QObject::connect(&log, &LogTableModel::loaded, scope, done);
+    const qint64 anonymousBefore = GeneratedLogs::residentAnonymous();
+    double shownAfter = 0;
+    report(QStringLiteral("open %1 parameter rows").arg(parameterRows), watch([&](QObject *scope, const std::function<void()> &done) {
+               auto *clock = new QElapsedTimer;
+               clock->start();
+               QObject::connect(&log, &LogTableModel::loaded, scope, [&, clock, done] {
+                   // On screen: the newest row's cells painted.
+                   view.viewport()->repaint();
+                   if (view.model()->index(0, 0).data().isValid())
+                       shownAfter = clock->nsecsElapsed() / 1e6;
+                   delete clock;
+                   done();
+               });
                log.load();
            }));
+    out << "  newest rows shown " << QString::number(shownAfter, 'f', 1) << " ms after the log was opened (target <= 200); "
+        << filter.rowCount() << " of " << filter.matchingCount() << " rows in the table\n";
+    out << "  resident memory with the log open: " << QString::number(GeneratedLogs::residentAnonymous() / 1e6, 'f', 1)
+        << " MB beyond file-backed pages (target <= 150; "
+        << QString::number((GeneratedLogs::residentAnonymous() - anonymousBefore) / 1e6, 'f', 1) << " MB for the log), "
+        << QString::number(GeneratedLogs::residentFileBacked() / 1e6, 'f', 1) << " MB file-backed\n";
     const auto applied = [&](const LogFilter &next) {
         return [&filter, next](QObject *scope, const std::function<void()> &done) {
             QObject::connect(&filter, &LogFilterProxyModel::filteringFinished, scope, done);
@@ -111,7 +131,7 @@ int main(int argc, char **argv)
     const QDate today = QDate::currentDate();
     LogFilter dated;
     dated.setDates(today.addDays(-30), today, true);
-    report(QStringLiteral("date filter, last 30 days"), watch(applied(dated)));
+    report(QStringLiteral("date filter, last 30 days (target <= 3 s over 50 M rows)"), watch(applied(dated)));
     report(QStringLiteral("date filter off"), watch(applied(LogFilter())));
     LogFilter addressed;
     addressed.setAddress(3);

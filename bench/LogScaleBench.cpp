@@ -1,5 +1,5 @@
-// Years of logs: load time and memory of the parameter and event logs, filter times over millions of rows
-// and the spreadsheet export of 100 000 rows. Generates its files in a temporary folder.
+// Years of logs: opening time and memory of the parameter log, load time of the event log, filter times over
+// millions of rows and the spreadsheet export of 100 000 rows. Generates its files in a temporary folder.
 // Usage: bench_log_scale [PARAMETER_ROWS] [EVENT_ROWS]   (defaults 5 260 000 and 1 000 000)
 
 #include "GeneratedLogs.h"
@@ -22,18 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
 
 double seconds(const QElapsedTimer &timer)
 {
@@ -68,17 +56,17 @@ int main(int argc, char **argv)
     const qint64 fileSize = QFile(parameterPath).size();
     out << "parameter log: " << parameterRows << " rows, " << fileSize / 1e6 << " MB\n";
 
-    const qint64 before = residentBytes();
+    const qint64 before = GeneratedLogs::residentAnonymous();
     QElapsedTimer timer;
     timer.start();
     ParameterLogModel parameters(parameterPath);
     GeneratedLogs::load(parameters);
     const double loadTime = seconds(timer);
-    const qint64 grown = residentBytes() - before;
-    out << "  load: " << QString::number(loadTime, 'f', 3) << " s (target <= 2 s), " << parameters.rowCount()
-        << " rows\n";
-    out << "  resident memory beyond the file: "
-        << QString::number(double(grown - fileSize) / parameterRows, 'f', 1) << " bytes per row (target <= 64)\n";
+    out << "  open: " << QString::number(loadTime * 1000, 'f', 1) << " ms (target: the same for any size), "
+        << parameters.rowCount() << " rows\n";
+    out << "  memory beyond file-backed pages grown by "
+        << QString::number((GeneratedLogs::residentAnonymous() - before) / 1e6, 'f', 1)
+        << " MB (target: not growing with the log)\n";
 
     LogFilterProxyModel proxy;
     proxy.setSourceModel(&parameters);
@@ -87,15 +75,17 @@ int main(int argc, char **argv)
     dated.setDates(last.addDays(-30), last, true);
     timer.restart();
     apply(proxy, dated);
-    out << "  date filter (last 30 days): " << QString::number(seconds(timer), 'f', 3) << " s (target <= 1 s), "
-        << proxy.rowCount() << " rows\n";
+    out << "  date filter (last 30 days): " << QString::number(seconds(timer), 'f', 3)
+        << " s (target <= 3 s over 50 M rows), " << proxy.matchingCount() << " rows\n";
     LogFilter addressed;
     addressed.setAddress(3);
     timer.restart();
     apply(proxy, addressed);
-    out << "  address filter (3): " << QString::number(seconds(timer), 'f', 3) << " s (target <= 1 s), "
-        << proxy.rowCount() << " rows\n";
-    out << "  peak resident memory: " << residentBytes() / 1e6 << " MB\n";
+    out << "  address filter (3): " << QString::number(seconds(timer), 'f', 3)
+        << " s (target <= 3 s over 50 M rows), " << proxy.matchingCount() << " rows, the newest "
+        << proxy.rowCount() << " shown\n";
+    out << "  resident memory: " << GeneratedLogs::residentAnonymous() / 1e6 << " MB beyond file-backed pages, "
+        << GeneratedLogs::residentFileBacked() / 1e6 << " MB file-backed\n";
 
     timer.restart();
     EventLogModel events(eventPath);

@@ -405,7 +405,12 @@
 <context>
     <name>LogExport</name>
     <message>
-        <location filename="../monitoring/records/LogExport.cpp" line="44" />
+        <location filename="../monitoring/records/LogExport.cpp" line="52" />
+        <source>the log file was shortened by another program while it was exported</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogExport.cpp" line="54" />
         <source>the export stopped</source>
         <translation type="unfinished" />
     </message>
@@ -425,6 +430,14 @@
     <message>
         <location filename="../monitoring/records/LogFile.cpp" line="119" />
         <source>the disk took only part of it</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>LogFileReader</name>
+    <message>
+        <location filename="../monitoring/records/LogFileReader.cpp" line="24" />
+        <source>not a regular file</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -2180,6 +2193,32 @@
     </message>
 </context>
 <context>
+    <name>ParameterLogModel</name>
+    <message>
+        <location filename="../monitoring/records/ParameterLogModel.cpp" line="94" />
+        <source>The parameter log %1 was changed by another program; the rows shown are those it holds now</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../monitoring/records/ParameterLogModel.cpp" line="118" />
+        <source>The parameter log %1 was shortened by another program: %n row(s) beyond its new end are no longer shown</source>
+        <translation>
+            <numerusform>The parameter log %1 was shortened by another program: %n row beyond its new end are no longer shown</numerusform>
+            <numerusform>The parameter log %1 was shortened by another program: %n rows beyond its new end are no longer shown</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/ParameterLogModel.cpp" line="123" />
+        <source>The parameter log %1 was replaced by another program; the rows shown are those of the new file</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/ParameterLogModel.cpp" line="126" />
+        <source>The parameter log %1 was removed by another program; its rows are no longer shown, and logging goes on into a new file</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>ParameterLogRecord</name>
     <message>
         <location filename="../monitoring/records/ParameterLogRecord.cpp" line="183" />
@@ -2963,7 +3002,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="65" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="36" />
+        <source>The table shows the newest %1 of %2 rows; choose dates to see older ones (an export takes them all)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="67" />
         <source>Export Event Log</source>
         <translation type="unfinished" />
     </message>
@@ -3169,47 +3213,52 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="39" />
+        <source>The table shows the newest %1 of %2 rows; choose dates to see older ones (an export takes them all)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="62" />
         <source>5 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="62" />
         <source>10 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="60" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="62" />
         <source>20 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="61" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="63" />
         <source>30 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="61" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="63" />
         <source>1 minute</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="61" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="63" />
         <source>2 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="62" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="64" />
         <source>5 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="62" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="64" />
         <source>10 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="85" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="87" />
         <source>Export Parameter Log</source>
         <translation type="unfinished" />
     </message>

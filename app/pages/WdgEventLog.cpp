@@ -33,6 +33,8 @@ namespace {
     QT_TRANSLATE_NOOP("WdgEventLog", "Export to %1 not started: the page is busy"),
     QT_TRANSLATE_NOOP("WdgEventLog", "Export to %1 cancelled: no file was written"),
     QT_TRANSLATE_NOOP("WdgEventLog", "No records match the filter"),
+    QT_TRANSLATE_NOOP("WdgEventLog", "The table shows the newest %1 of %2 rows; choose dates to see older ones (an "
+                      "export takes them all)"),
 };
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -132,6 +133,10 @@ void WdgLogBase::setUp(const Widgets &widgets, LogTableModel *logModel)
     connect(m_filter, &LogFilterProxyModel::filteringStarted, this, &WdgLogBase::updateWork);
     connect(m_filter, &LogFilterProxyModel::filteringFinished, this, &WdgLogBase::updateWork);
     connect(logModel, &LogTableModel::loaded, this, &WdgLogBase::updateWork);
+    connect(logModel, &LogTableModel::loaded, this, &WdgLogBase::noteRowLimit);
+    connect(m_filter, &LogFilterProxyModel::filterApplied, this, &WdgLogBase::noteRowLimit);
+    connect(logModel, &LogTableModel::fileChangedOutside, this,
+            [this](const QString &message) { emit failureReported(-1, message); });
     connect(logModel, &LogTableModel::loadFailed, this, [this](const QString &error) {
         emit failureReported(-1, pageTr("The log %1 could not be read whole: %2")
                                      .arg(QDir::toNativeSeparators(m_logModel->file().path()), error));
@@ -148,6 +153,16 @@ void WdgLogBase::setUp(const Widgets &widgets, LogTableModel *logModel)
 void WdgLogBase::updateEmptyNote()
 {
     m_emptyNote->setVisible(!m_filter->filter().isEmpty() && !m_filter->isFiltering() && m_filter->rowCount() == 0);
+}
+
+void WdgLogBase::noteRowLimit()
+{
+    if (!m_filter->isLimited())
+        return;
+    const QLocale locale;
+    emit noticeReported(pageTr("The table shows the newest %1 of %2 rows; choose dates to see older ones (an "
+                               "export takes them all)")
+                            .arg(locale.toString(m_filter->rowCount()), locale.toString(m_filter->matchingCount())));
 }
 
 QString WdgLogBase::pageTr(const char *source, int n) const

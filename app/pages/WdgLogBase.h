@@ -111,6 +111,8 @@ private:
     void applyFilter(const LogFilter &filter);
     void updateWork();
     void updateEmptyNote();
+    // Says when the table holds only the newest of the rows.
+    void noteRowLimit();
     void showProgress();
     void finishExport(const QString &error, bool cancelled);
     void applyAddressFilter();

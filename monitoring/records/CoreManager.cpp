@@ -305,8 +305,9 @@ void CoreManager::onParameterValue(int address, unsigned long key, const QVarian
         return;
     }
     timer->restart();
+    // The file first: the model reads rows that reached it from there.
+    writeLog(Log::Parameters, record.toByteArray());
     if (m_recordsKept)
         m_parameterLogModel->append(record);
-    writeLog(Log::Parameters, record.toByteArray());
     record = ParameterLogRecord();
 }

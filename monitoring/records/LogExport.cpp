@@ -2,6 +2,7 @@
 
 #include "async/JobControl.h"
 
+#include <QFile>
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
@@ -11,10 +12,10 @@ LogExport::LogExport(const QString &fileName, LogSnapshotModel::Rows rows, Write
     , m_rows(std::move(rows))
     , m_writer(std::move(writer))
     , m_control(std::make_shared<JobControl>())
-    , m_watcher(std::make_unique<QFutureWatcher<QString>>())
+    , m_watcher(std::make_unique<QFutureWatcher<Result>>())
 {
-    m_control->setTotal(m_rows.count());
-    connect(m_watcher.get(), &QFutureWatcher<QString>::finished, this, &LogExport::onFinished);
+    m_control->setTotal(m_rows.all ? m_rows.count() : m_rows.records ? m_rows.records->count() : 0);
+    connect(m_watcher.get(), &QFutureWatcher<Result>::finished, this, &LogExport::onFinished);
 }
 
 LogExport::~LogExport()
@@ -32,18 +33,29 @@ void LogExport::start()
     // The worker holds its own copies: this object may go before it ends.
     m_control->publish();
     m_watcher->setFuture(QtConcurrent::run([fileName = m_fileName, rows = m_rows, write = m_writer,
-                                            control = m_control] {
+                                            control = m_control]() mutable {
         control->receive();
+        Result result;
+        // The filter's rows, all of them (a table shows only the newest).
+        const bool picked = rows.pick(*control);
+        control->setTotal(rows.count());
+        control->setDone(0);
         LogSnapshotModel model(rows);
-        QString error;
-        const bool written = write(fileName, &model, &error, [&control](int done, int) {
-            control->setDone(done);
-            return !control->isCancelled();
-        });
-        if (!written && error.isEmpty())
-            error = LogExport::tr("the export stopped");
+        const bool written = picked &&
+                             write(fileName, &model, &result.error, [&control](int done, int) {
+                                 control->setDone(done);
+                                 return !control->isCancelled();
+                             });
+        if (written && rows.records && !rows.records->isIntact()) {
+            // Rows vanished under the writer: what it wrote for them is empty.
+            QFile::remove(fileName);
+            result.error = LogExport::tr("the log file was shortened by another program while it was exported");
+        } else if (!written && result.error.isEmpty()) {
+            result.error = LogExport::tr("the export stopped");
+        }
+        result.rows = written ? rows.count() : 0;
         control->publish();
-        return written ? QString() : error;
+        return result;
     }));
 }
 
@@ -55,6 +67,7 @@ void LogExport::cancel()
 void LogExport::onFinished()
 {
     m_control->receive();
-    const QString error = m_watcher->result();
-    emit finished(error, !error.isEmpty() && m_control->isCancelled());
+    const Result result = m_watcher->result();
+    m_written = result.rows;
+    emit finished(result.error, !result.error.isEmpty() && m_control->isCancelled());
 }

@@ -29,7 +29,8 @@ public:
     void start();
     void cancel();
     QString fileName() const { return m_fileName; }
-    int rowCount() const { return m_rows.count(); }
+    // The rows written, once finished.
+    int rowCount() const { return m_written; }
     std::shared_ptr<const JobControl> progress() const;
 
 signals:
@@ -43,5 +44,11 @@ private:
     LogSnapshotModel::Rows m_rows;
     Writer m_writer;
     std::shared_ptr<JobControl> m_control;
-    std::unique_ptr<QFutureWatcher<QString>> m_watcher;
+    struct Result
+    {
+        QString error;
+        int rows = 0;
+    };
+    std::unique_ptr<QFutureWatcher<Result>> m_watcher;
+    int m_written = 0;
 };

@@ -46,6 +46,7 @@ public:
     bool append(const QByteArray &records);
     QString errorString() const { return m_error; }
     int pendingRecords() const { return int(m_pending.size() / m_recordSize); }
+    QByteArray pendingBytes() const { return m_pending; }
     // Records dropped because the file could not be written for too long.
     qint64 droppedRecords() const { return m_dropped; }
 

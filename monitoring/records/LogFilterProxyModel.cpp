@@ -13,7 +13,7 @@ struct LogFilterProxyModel::Job
     LogFilter filter;
     int count = 0; // the log's records the worker looks at
     std::shared_ptr<JobControl> control = std::make_shared<JobControl>();
-    QFutureWatcher<QVector<int>> watcher;
+    QFutureWatcher<Selection> watcher;
 };
 
 LogFilterProxyModel::LogFilterProxyModel(QObject *parent)
@@ -43,8 +43,10 @@ void LogFilterProxyModel::setSourceModel(QAbstractItemModel *sourceModel)
     m_log = log;
     m_filter = LogFilter();
     m_positions = {};
+    m_matching = 0;
     m_stale = false;
     m_count = m_log ? m_log->records().count() : 0;
+    m_shown = qMin(m_count, m_limit);
     if (m_log) {
         connect(m_log, &QAbstractItemModel::rowsInserted, this, &LogFilterProxyModel::onRowsInserted);
         connect(m_log, &QAbstractItemModel::modelAboutToBeReset, this, &LogFilterProxyModel::onAboutToBeReset);
@@ -89,8 +91,10 @@ void LogFilterProxyModel::showAll()
     beginResetModel();
     m_filter = LogFilter();
     m_positions = {};
+    m_matching = 0;
     m_stale = false;
     m_count = m_log ? m_log->records().count() : 0;
+    m_shown = qMin(m_count, m_limit);
     endResetModel();
     emit filterApplied();
 }
@@ -108,54 +112,68 @@ void LogFilterProxyModel::startJob(const LogFilter &filter)
     m_job->count = records->count();
     std::shared_ptr<JobControl> control = m_job->control;
     control->setTotal(records->count());
-    connect(&m_job->watcher, &QFutureWatcher<QVector<int>>::finished, this, &LogFilterProxyModel::finishJob);
+    connect(&m_job->watcher, &QFutureWatcher<Selection>::finished, this, &LogFilterProxyModel::finishJob);
     control->publish();
-    m_job->watcher.setFuture(QtConcurrent::run([records, filter, control] {
+    m_job->watcher.setFuture(QtConcurrent::run([records, filter, control, limit = m_limit] {
         control->receive();
-        QVector<int> positions = Select(*records, filter, *control);
+        Selection selection = Select(*records, filter, *control, limit);
         control->publish();
-        return positions;
+        return selection;
     }));
     if (!restarted)
         emit filteringStarted();
 }
 
-QVector<int> LogFilterProxyModel::Select(const LogRecords &records, const LogFilter &filter, JobControl &control)
+LogFilterProxyModel::Selection LogFilterProxyModel::Select(const LogRecords &records, const LogFilter &filter,
+                                                          JobControl &control, int limit)
 {
     constexpr int Step = 65536;
-    QVector<int> positions;
+    Selection selection;
+    QVector<int> &positions = selection.positions;
     const int count = records.count();
     for (int start = 0; start < count; start += Step) {
         if (control.isCancelled())
             return {};
         const int end = qMin(count, start + Step);
-        for (int position = start; position < end; ++position) {
-            if (filter.accepts(records.address(position), records.time(position)))
+        records.scan(start, end, [&](int position, quint8 address, qint64 time) {
+            if (filter.accepts(address, time))
                 positions.append(position);
+        });
+        // Only the newest are kept: dropped in bulk, so that each costs once.
+        if (positions.size() >= 2 * qint64(limit) || (end == count && positions.size() > limit)) {
+            selection.matching += positions.size() - limit;
+            positions.remove(0, positions.size() - limit);
         }
         control.setDone(end);
     }
+    selection.matching += positions.size();
     positions.squeeze();
-    return positions;
+    return selection;
 }
 
 void LogFilterProxyModel::finishJob()
 {
     m_job->control->receive();
-    QVector<int> positions = m_job->watcher.result();
+    Selection selection = m_job->watcher.result();
     const LogFilter filter = m_job->filter;
     const int seen = m_job->count;
     m_job.reset();
     // Records logged while the worker ran.
     const LogRecords &records = m_log->records();
-    for (int position = seen; position < records.count(); ++position) {
-        if (filter.accepts(records.address(position), records.time(position)))
-            positions.append(position);
-    }
+    records.scan(seen, records.count(), [&](int position, quint8 address, qint64 time) {
+        if (filter.accepts(address, time)) {
+            selection.positions.append(position);
+            ++selection.matching;
+        }
+    });
+    if (selection.positions.size() > m_limit)
+        selection.positions.remove(0, selection.positions.size() - m_limit);
     beginResetModel();
     m_filter = filter;
-    m_positions = std::move(positions);
+    m_positions = std::move(selection.positions);
+    m_matching = selection.matching;
     m_count = records.count();
+    m_shown = qMin(m_count, m_limit);
     m_stale = false;
     endResetModel();
     emit filterApplied();
@@ -169,22 +187,39 @@ void LogFilterProxyModel::onRowsInserted()
     if (m_filter.isEmpty()) {
         if (count > m_count) {
             beginInsertRows(QModelIndex(), 0, count - m_count - 1);
+            m_shown += count - m_count;
             m_count = count;
             endInsertRows();
+            dropOldest();
         }
         return;
     }
     QVector<int> accepted;
-    for (int position = m_count; position < count; ++position) {
-        if (m_filter.accepts(records.address(position), records.time(position)))
+    records.scan(m_count, count, [&](int position, quint8 address, qint64 time) {
+        if (m_filter.accepts(address, time))
             accepted.append(position);
-    }
+    });
     m_count = count;
     if (accepted.isEmpty())
         return;
     beginInsertRows(QModelIndex(), 0, accepted.size() - 1);
     m_positions += accepted;
+    m_matching += accepted.size();
     endInsertRows();
+    dropOldest();
+}
+
+void LogFilterProxyModel::dropOldest()
+{
+    const int shown = rowCount();
+    if (shown <= m_limit)
+        return;
+    beginRemoveRows(QModelIndex(), m_limit, shown - 1);
+    if (m_filter.isEmpty())
+        m_shown = m_limit;
+    else
+        m_positions.remove(0, shown - m_limit);
+    endRemoveRows();
 }
 
 void LogFilterProxyModel::onAboutToBeReset()
@@ -195,7 +230,9 @@ void LogFilterProxyModel::onAboutToBeReset()
 void LogFilterProxyModel::onReset()
 {
     m_count = m_log->records().count();
+    m_shown = qMin(m_count, m_limit);
     m_positions = {};
+    m_matching = 0;
     if (m_filter.isEmpty()) {
         endResetModel();
         return;
@@ -213,8 +250,7 @@ LogSnapshotModel::Rows LogFilterProxyModel::frozenRows() const
         return rows;
     rows.records = m_log->snapshot();
     rows.all = m_filter.isEmpty();
-    if (!rows.all)
-        rows.positions = m_positions;
+    rows.filter = m_filter;
     return rows;
 }
 
@@ -234,7 +270,7 @@ int LogFilterProxyModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_filter.isEmpty() ? m_count : m_positions.size();
+    return m_filter.isEmpty() ? m_shown : m_positions.size();
 }
 
 int LogFilterProxyModel::columnCount(const QModelIndex &parent) const
@@ -283,6 +319,8 @@ QModelIndex LogFilterProxyModel::mapFromSource(const QModelIndex &sourceIndex) c
         return {};
     const int position = m_log->records().count() - 1 - sourceIndex.row();
     if (position < 0 || position >= m_count)
+        return {};
+    if (m_filter.isEmpty() && position < m_count - m_shown)
         return {};
     if (m_filter.isEmpty())
         return index(m_count - 1 - position, sourceIndex.column());

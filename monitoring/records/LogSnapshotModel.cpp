@@ -1,5 +1,8 @@
 #include "records/LogSnapshotModel.h"
 
+#include "async/JobControl.h"
+#include "records/LogFilterProxyModel.h"
+
 LogSnapshotModel::LogSnapshotModel(Rows rows, QObject *parent)
     : QAbstractTableModel(parent)
     , m_rows(std::move(rows))
@@ -21,4 +24,13 @@ QVariant LogSnapshotModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.count())
         return {};
     return m_rows.records->data(m_rows.positionOfRow(index.row()), index.column(), role);
+}
+
+bool LogSnapshotModel::Rows::pick(JobControl &control)
+{
+    if (all || !records)
+        return true;
+    control.setTotal(records->count());
+    positions = LogFilterProxyModel::Select(*records, filter, control).positions;
+    return !control.isCancelled();
 }

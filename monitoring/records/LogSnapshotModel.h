@@ -1,11 +1,14 @@
 #pragma once
 
+#include "records/LogFilter.h"
 #include "records/LogRecords.h"
 
 #include <QAbstractTableModel>
 #include <QVector>
 
 #include <memory>
+
+class JobControl;
 
 // Rows of a log frozen at one moment, newest first, for a worker to read (an export) while the log grows.
 // Only the thread that uses it may touch it.
@@ -14,12 +17,17 @@ class LogSnapshotModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    // The rows a table shows: all records of the copy, or the listed positions (ascending).
+    // The rows a table shows: all records of the copy, or those the filter accepts, at the listed positions
+    // (ascending) once picked.
     struct Rows
     {
         std::shared_ptr<const LogRecords> records;
         QVector<int> positions;
         bool all = true;
+        LogFilter filter;
+
+        // Picks the filter's rows: a pass over every record, for a worker. False when cancelled.
+        bool pick(JobControl &control);
 
         int count() const { return !records ? 0 : all ? records->count() : positions.size(); }
         int positionOfRow(int row) const

@@ -96,11 +96,16 @@ void LogTableModel::finishLoad()
     m_loading->control->receive();
     const Load::Result result = m_loading->watcher.result();
     m_loading.reset();
-    beginResetModel();
     result.records->appendAll(*m_records);
-    m_records = result.records;
-    endResetModel();
+    setRecords(result.records);
     if (!result.error.isEmpty())
         emit loadFailed(result.error);
     emit loaded();
+}
+
+void LogTableModel::setRecords(std::shared_ptr<LogRecords> records)
+{
+    beginResetModel();
+    m_records = std::move(records);
+    endResetModel();
 }

@@ -11,8 +11,8 @@ class JobControl;
 template <typename T>
 class QFutureWatcher;
 
-// A log in memory, newest record in row 0, backed by its file. Loading reads the file in a worker and puts
-// the records in place at once; records logged meanwhile stay, after those of the file.
+// A log, newest record in row 0, backed by its file. Loading reads the file in a worker and puts the records in
+// place at once; records logged meanwhile stay, after those of the file.
 class LogTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
     LogFile &file() { return m_file; }
 
     // Starts reading the file's records, those in it now, in a worker; loaded() or loadFailed() tells the end.
-    void load();
+    virtual void load();
     bool isLoading() const { return bool(m_loading); }
     // How far the load has got; null while not loading.
     std::shared_ptr<const JobControl> loadProgress() const;
@@ -40,11 +40,15 @@ signals:
     // The records of the file are in place (also after a failure, with those read before it).
     void loaded();
     void loadFailed(const QString &error);
+    // Another program shortened, replaced or removed the file: the rows shown are what it holds now.
+    void fileChangedOutside(const QString &message);
 
 protected:
     LogTableModel(const QString &path, int recordSize, std::unique_ptr<LogRecords> records, QObject *parent);
 
     LogRecords &mutableRecords() { return *m_records; }
+    // Shows other records in one reset.
+    void setRecords(std::shared_ptr<LogRecords> records);
 
 private:
     struct Load;

@@ -1,7 +1,8 @@
 // Judges a soak run: reads the program's two log files, the simulator's output of every start, the times the
 // port was taken away and the resource samples, prints the figures and one PASS or FAIL line.
 // Usage: vantrel-soak-check --data DIR --samples FILE --yanks FILE --units N --period SECONDS
-//                           --simulator-log FILE [--simulator-log FILE ...]
+//                           --simulator-log FILE [--simulator-log FILE ...] [--headless]
+// --headless judges the headless monitor, which holds no records at all: its memory must stay flat.
 // Samples: one line per sample, "epoch rss_kb cpu_ticks open_fds threads". Yanks: "epoch_down epoch_up" lines.
 
 #include "records/EventLogModel.h"
@@ -76,7 +77,8 @@ int main(int argc, char **argv)
     const QCommandLineOption periodOption(QStringLiteral("period"), QStringLiteral("period"), QStringLiteral("s"));
     const QCommandLineOption simulatorOption(QStringLiteral("simulator-log"), QStringLiteral("log"),
                                              QStringLiteral("file"));
-    parser.addOptions({data, samplesOption, yanksOption, unitsOption, periodOption, simulatorOption});
+    const QCommandLineOption headlessOption(QStringLiteral("headless"), QStringLiteral("no records held"));
+    parser.addOptions({data, samplesOption, yanksOption, unitsOption, periodOption, simulatorOption, headlessOption});
     parser.process(app);
     QTextStream out(stdout);
     const int units = parser.value(unitsOption).toInt();
@@ -120,20 +122,23 @@ int main(int argc, char **argv)
         rowTimes[quint8(parameters.at(i + 4))].append(time);
         rowsAfterWarm += time > warm;
     }
-    // What the logs themselves may add to memory: each row in its file form, each event as the model holds it.
-    const double logMb = (rowsAfterWarm * rowSize + eventsAfterWarm * 32) / 1048576.0;
+    // What the logs themselves may add to memory: each event as the model holds it. Parameter rows stay in
+    // their file, and the headless monitor holds no records at all.
+    const double logMb = parser.isSet(headlessOption) ? 0.0 : eventsAfterWarm * 32 / 1048576.0;
     const double growthMb = samples.last().rssMb - base.rssMb - logMb;
     const double allowedMb = qMax(2.0, 2.0 * double(end - warm) / 3600);
     const double cpuSeconds = double(samples.last().cpuTicks - samples.first().cpuTicks) / sysconf(_SC_CLK_TCK);
     out << QStringLiteral("duration %1 min, %2 samples\n").arg((end - start) / 60.0, 0, 'f', 1).arg(samples.size());
     out << QStringLiteral("memory: %1 MB at start, %2 MB after warm-up, %3 MB at end; growth beyond the logs %4 MB "
-                          "(allowed %5 MB, %6 MB/h)\n")
+                          "(allowed %5 MB, %6 MB/h) while %7 rows and %8 events were logged\n")
                .arg(samples.first().rssMb, 0, 'f', 1)
                .arg(base.rssMb, 0, 'f', 1)
                .arg(samples.last().rssMb, 0, 'f', 1)
                .arg(growthMb, 0, 'f', 2)
                .arg(allowedMb, 0, 'f', 1)
-               .arg(hours > 0 ? growthMb / (double(end - warm) / 3600) : 0, 0, 'f', 2);
+               .arg(hours > 0 ? growthMb / (double(end - warm) / 3600) : 0, 0, 'f', 2)
+               .arg(rowsAfterWarm)
+               .arg(eventsAfterWarm);
     out << QStringLiteral("cpu: %1 s in %2 min (%3 % of one core); open files %4 -> %5; threads %6 -> %7 "
                           "(after warm-up -> end)\n")
                .arg(cpuSeconds, 0, 'f', 1)

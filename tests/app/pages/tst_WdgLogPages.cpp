@@ -1,5 +1,6 @@
 #include "records/CoreManagerFixture.h"
 
+#include "async/JobControl.h"
 #include "devices/DeviceModel.h"
 #include "hub/ConnectionHub.h"
 #include "pages/WdgEventLog.h"
@@ -191,10 +192,12 @@ void TstWdgLogPages::exportChoosesModel()
     QVERIFY(settled());
     QCOMPARE(m_page->exportRows().count(), 3);
     filtered->setChecked(true);
-    QCOMPARE(m_page->exportRows().count(), 1);
     // Frozen: a record logged after the rows were taken is not among them.
-    const LogSnapshotModel::Rows rows = m_page->exportRows();
+    LogSnapshotModel::Rows rows = m_page->exportRows();
     m_core->manager->onStateValue(15, 0x401, 3u);
+    JobControl control;
+    QVERIFY(rows.pick(control));
+    QCOMPARE(rows.count(), 1);
     QCOMPARE(m_page->filterModel()->rowCount(), 2);
     LogSnapshotModel frozen(rows);
     QCOMPARE(frozen.rowCount(), 1);
@@ -275,7 +278,8 @@ void TstWdgLogPages::longWorkShowsProgressAndCancels()
     QVERIFY(!m_page->isWorking());
     QVERIFY(bar->isHidden());
     QVERIFY(exportButton->isEnabled());
-    QCOMPARE(view->model()->rowCount(), Count + 3);
+    // The table holds the newest rows only.
+    QCOMPARE(view->model()->rowCount(), qMin(Count + 3, LogFilterProxyModel::DefaultRowLimit));
     QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentFilters")->text(), QStringLiteral("show All addresses; All dates"));
 
     // Carried out, with an event logged meanwhile.
@@ -331,7 +335,7 @@ void TstWdgLogPages::exportReportsHowItWent()
     QCOMPARE(failures.count(), succeeds ? 0 : 1);
     if (succeeds) {
         QCOMPARE(notices.first().at(0).toString(),
-                 QStringLiteral("Exported %1 row(s) to %2").arg(m_page->exportRows().count()).arg(file));
+                 QStringLiteral("Exported %1 row(s) to %2").arg(m_page->filterModel()->matchingCount()).arg(file));
     } else {
         const QString message = failures.first().at(1).toString();
         QVERIFY2(message.startsWith(QStringLiteral("Export to %1 failed: ").arg(file)) && message.size() > file.size() + 20,

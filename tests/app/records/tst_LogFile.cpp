@@ -91,7 +91,6 @@ private slots:
     void unwritableDeviceFails();
     void killedWriterLeavesWholeRecords();
     void failureToldOnceUntilItWorksAgain();
-    void logOverTwoGigabytesLoads();
 };
 
 void TstLogFile::fullDiskKeepsRecordsUntilThereIsRoom()
@@ -192,41 +191,6 @@ void TstLogFile::failureToldOnceUntilItWorksAgain()
     QCOMPARE(g_logWarnings, 2);
     qInstallMessageHandler(g_previousHandler);
     QVERIFY(QDir(path).removeRecursively());
-}
-
-// Files past the 2 GiB of one array load in pieces; the rows cost no more than their bytes and a little.
-void TstLogFile::logOverTwoGigabytesLoads()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("resident memory means nothing under AddressSanitizer's shadow memory; the normal run measures it");
-#endif
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("ParameterLog.bin"));
-    const qint64 rows = (qint64(2) << 30) / ParameterLogRecord::RecordSize + 1000;
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        if (!file.resize(rows * ParameterLogRecord::RecordSize))
-            QSKIP("the file system does not take a sparse file of 2 GiB");
-    }
-    const auto residentKb = [] {
-        QFile status(QStringLiteral("/proc/self/status"));
-        status.open(QIODevice::ReadOnly);
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-        return qint64(0);
-    };
-    const qint64 before = residentKb();
-    ParameterLogModel model(path);
-    QVERIFY(loadLog(model));
-    QCOMPARE(qint64(model.rowCount()), rows);
-    const qint64 grownBytes = (residentKb() - before) * 1024;
-    const qint64 beyondFile = grownBytes - rows * ParameterLogRecord::RecordSize;
-    QVERIFY2(beyondFile <= 8 * rows, qPrintable(QStringLiteral("%1 bytes beyond the file").arg(beyondFile)));
-    // The newest row is the last in the file; a row logged now comes before it.
-    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("0"));
 }
 
 int main(int argc, char **argv)

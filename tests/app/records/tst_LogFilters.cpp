@@ -175,6 +175,7 @@ void TstLogFilters::filtersOffTheGuiThread()
     EventLogModel log(QStringLiteral("/nonexistent/EventLog.bin"));
     fillMany(log, Count);
     LogFilterProxyModel proxy;
+    proxy.setRowLimit(2 * Count);
     proxy.setSourceModel(&log);
 
     // A timer of the GUI thread keeps firing while the rows are picked.

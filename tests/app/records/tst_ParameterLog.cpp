@@ -197,6 +197,7 @@ void TstParameterLog::modelAndLoad()
     live.start(QDateTime::currentDateTime(), 9);
     live.setValue(Keys::NegativeVoltage, -5.0);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QVERIFY(model.file().append(live.toByteArray()));
     model.append(live);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(model.rowCount(), 3);
