@@ -22,7 +22,7 @@ class LogFilterProxyModel : public QAbstractProxyModel
     Q_OBJECT
 
 public:
-    static constexpr int DefaultRowLimit = 1000000;
+    static constexpr int DefaultRowLimit = 500000;
 
     explicit LogFilterProxyModel(QObject *parent = nullptr);
     ~LogFilterProxyModel() override;

@@ -265,6 +265,15 @@ void TstWdgLogPages::longWorkShowsProgressAndCancels()
     auto *view = child<QTableView>(m_page.get(), "tvLog");
     QVERIFY(bar->isHidden());
     QVERIFY(cancel->isHidden());
+    // The table holds the newest rows only, and says so.
+    QSignalSpy limitNotices(m_page.get(), &WdgLogBase::noticeReported);
+    m_page->filterModel()->setFilter(LogFilter());
+    QCOMPARE(view->model()->rowCount(), LogFilterProxyModel::DefaultRowLimit);
+    QCOMPARE(limitNotices.count(), 1);
+    QVERIFY2(limitNotices.first().at(0).toString().startsWith(
+                 QStringLiteral("The table shows the newest %1 of %2 rows")
+                     .arg(QLocale().toString(LogFilterProxyModel::DefaultRowLimit), QLocale().toString(Count + 3))),
+             qPrintable(limitNotices.first().at(0).toString()));
 
     // Cancelled: the earlier rows and labels stay.
     child<QSpinBox>(m_page.get(), "numAddressFilter")->setValue(5);
@@ -279,7 +288,7 @@ void TstWdgLogPages::longWorkShowsProgressAndCancels()
     QVERIFY(bar->isHidden());
     QVERIFY(exportButton->isEnabled());
     // The table holds the newest rows only.
-    QCOMPARE(view->model()->rowCount(), qMin(Count + 3, LogFilterProxyModel::DefaultRowLimit));
+    QCOMPARE(view->model()->rowCount(), LogFilterProxyModel::DefaultRowLimit);
     QCOMPARE(child<QLabel>(m_page.get(), "fdCurrentFilters")->text(), QStringLiteral("show All addresses; All dates"));
 
     // Carried out, with an event logged meanwhile.

@@ -22,6 +22,8 @@ private slots:
     void filtersOffTheGuiThread();
     void cancelKeepsTheShownFilter();
     void replacedLogIsFilteredAgain();
+    void rowLimitKeepsTheNewest_data();
+    void rowLimitKeepsTheNewest();
 
 private:
     // Events of addresses 1, 10, 11, 21 and 1 again, on 29.02.2020 23:59:59, 01.03.2020 00:00:00,
@@ -303,6 +305,56 @@ void TstLogFilters::fillMany(EventLogModel &model, int count)
         records.append(EventLogRecord::FromBytes(bytes.constData()));
     }
     model.appendBatch(records);
+}
+
+void TstLogFilters::rowLimitKeepsTheNewest_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::newRow("no filter") << -1;
+    QTest::newRow("address filter") << 7;
+}
+
+// A table holds only the newest rows, also as the log grows; what matches beyond them is counted, and rows
+// that went have no place in it.
+void TstLogFilters::rowLimitKeepsTheNewest()
+{
+    QFETCH(int, address);
+    EventLogModel log(QStringLiteral("/nonexistent/EventLog.bin"));
+    fillMany(log, 1000);
+    LogFilterProxyModel proxy;
+    proxy.setRowLimit(30);
+    proxy.setSourceModel(&log);
+    LogFilter filter;
+    filter.setAddress(address);
+    QVERIFY(apply(proxy, filter));
+    // Addresses 1 to 20 in turn: record n has address 1 + n % 20.
+    const auto accepted = [address](int n) { return address < 0 || 1 + n % 20 == address; };
+    const auto check = [&](int count) {
+        QVector<int> expected;
+        for (int n = count - 1; n >= 0 && expected.size() < 30; --n) {
+            if (accepted(n))
+                expected.append(n);
+        }
+        int matching = 0;
+        for (int n = 0; n < count; ++n)
+            matching += accepted(n);
+        QCOMPARE(proxy.rowCount(), expected.size());
+        QCOMPARE(proxy.matchingCount(), matching);
+        QCOMPARE(proxy.isLimited(), matching > expected.size());
+        for (int row = 0; row < expected.size(); ++row)
+            QCOMPARE(proxy.headerData(row, Qt::Vertical).toString(), QString::number(expected.at(row) + 1));
+        // The oldest matching record is not shown.
+        const int oldest = address < 0 ? 0 : address - 1;
+        QVERIFY(!proxy.mapFromSource(log.index(count - 1 - oldest, 0)).isValid());
+        QCOMPARE(proxy.mapFromSource(log.index(count - 1 - expected.first(), 0)), proxy.index(0, 0));
+    };
+    check(1000);
+    QSignalSpy removed(&proxy, &QAbstractItemModel::rowsRemoved);
+    const QDateTime start(QDate(2020, 1, 1), QTime(0, 0));
+    for (int n = 1000; n < 1100; ++n)
+        log.append(EventLogRecord(start.addSecs(n), quint8(1 + n % 20), 4, 1), true);
+    check(1100);
+    QVERIFY(!removed.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstLogFilters)
