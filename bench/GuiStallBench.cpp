@@ -16,6 +16,10 @@
 #include "records/XmlExportManager.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -175,6 +179,51 @@ int main(int argc, char **argv)
         report(QStringLiteral("export %1 rows to %2").arg(exportRows).arg(format.format), figures);
         out << "  5.26 M rows would take " << QString::number(figures.second * 5260000 / exportRows, 'f', 1)
             << " s (target <= " << format.target << ")\n";
+    }
+
+    // The desktop program itself, with this log in its data folder: what it holds once the page has opened it.
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/Vantrel");
+    if (QFile::exists(program)) {
+        QTemporaryDir home;
+        const QString data = home.filePath(QStringLiteral("data"));
+        QDir().mkpath(data);
+        QFile::rename(logPath, data + QLatin1Char('/') + ParameterLogModel::FileName);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, {QStringLiteral("--data-dir"), data});
+        if (process.waitForStarted()) {
+            // Settled: the most it held over a few seconds once every page is built.
+            const QString status = QStringLiteral("/proc/%1/status").arg(process.processId());
+            const auto field = [&status](const char *name) {
+                QFile file(status);
+                file.open(QIODevice::ReadOnly);
+                for (const QByteArray &line : file.readAll().split('\n')) {
+                    if (line.startsWith(name))
+                        return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toLongLong() * 1024;
+                }
+                return qint64(0);
+            };
+            QThread::sleep(5);
+            qint64 anonymous = 0;
+            qint64 fileBacked = 0;
+            for (int i = 0; i < 6; ++i) {
+                anonymous = qMax(anonymous, field("RssAnon:"));
+                fileBacked = qMax(fileBacked, field("RssFile:"));
+                QThread::msleep(500);
+            }
+            out << "the desktop program with these " << parameterRows << " rows: "
+                << QString::number(anonymous / 1e6, 'f', 1) << " MB beyond file-backed pages (target <= 150), "
+                << QString::number(fileBacked / 1e6, 'f', 1) << " MB file-backed\n";
+            process.terminate();
+            process.waitForFinished(10000);
+        } else {
+            out << "the desktop program did not start: " << process.errorString() << "\n";
+        }
     }
     return 0;
 }
