@@ -52,6 +52,35 @@ qint64 residentKb()
     return 0;
 }
 
+// A row logged as the program does it: to the file, then to the model.
+bool logRow(ParameterLogModel &model, qint64 n)
+{
+    const bool written = model.file().append(numbered(n));
+    model.append(ParameterLogRecord::FromBytes(numbered(n).constData()));
+    return written;
+}
+
+// A log of numbered rows, open, with a table's filter on it.
+struct OpenLog
+{
+    explicit OpenLog(int rows)
+        : path(dir.filePath(ParameterLogModel::FileName))
+        , written(writeFile(path, numberedRange(0, rows)))
+        , model(path)
+    {
+        opened = loadLog(model);
+        proxy.setSourceModel(&model);
+    }
+    bool ready() const { return written && opened; }
+
+    QTemporaryDir dir;
+    QString path;
+    bool written;
+    ParameterLogModel model;
+    bool opened = false;
+    LogFilterProxyModel proxy;
+};
+
 // Applies the filter in its worker and waits for the rows.
 bool apply(LogFilterProxyModel &proxy, const LogFilter &filter)
 {
@@ -164,14 +193,11 @@ void TstParameterLogRecords::rowsOfThisRunJoinTheFile()
     QVERIFY(writeFile(path, numberedRange(0, 10)));
     ParameterLogModel model(path);
     // Logged before the page opened the log: in the file already, shown once.
-    QVERIFY(model.file().append(numbered(10)));
-    model.append(ParameterLogRecord::FromBytes(numbered(10).constData()));
+    QVERIFY(logRow(model, 10));
     QVERIFY(loadLog(model));
     QCOMPARE(model.rowCount(), 11);
-    for (qint64 n = 11; n < 20; ++n) {
-        QVERIFY(model.file().append(numbered(n)));
-        model.append(ParameterLogRecord::FromBytes(numbered(n).constData()));
-    }
+    for (qint64 n = 11; n < 20; ++n)
+        QVERIFY(logRow(model, n));
     QCOMPARE(model.rowCount(), 20);
     const auto &held = static_cast<const ParameterLogRecords &>(model.records());
     QCOMPARE(held.memoryCount(), 0);
@@ -181,14 +207,12 @@ void TstParameterLogRecords::rowsOfThisRunJoinTheFile()
     // The file taken away for a while: the rows wait in memory, shown, and go to the file when it is back.
     QVERIFY(QFile::remove(path));
     QVERIFY(QDir().mkdir(path));
-    QVERIFY(!model.file().append(numbered(20)));
-    model.append(ParameterLogRecord::FromBytes(numbered(20).constData()));
+    QVERIFY(!logRow(model, 20));
     QCOMPARE(model.rowCount(), 21);
     QCOMPARE(model.recordAtRow(0).toByteArray(), numbered(20));
     QVERIFY(QDir().rmdir(path));
     QSignalSpy changed(&model, &LogTableModel::fileChangedOutside);
-    QVERIFY(model.file().append(numbered(21)));
-    model.append(ParameterLogRecord::FromBytes(numbered(21).constData()));
+    QVERIFY(logRow(model, 21));
     // The old file is gone: what the new one holds is shown, with word of it.
     QCOMPARE(changed.count(), 1);
     QCOMPARE(model.rowCount(), 2);
@@ -215,13 +239,10 @@ void TstParameterLogRecords::fileChangedUnderIt()
     QFETCH(int, rowsAfter);
     QFETCH(QString, said);
     constexpr int Rows = 10000;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(ParameterLogModel::FileName);
-    QVERIFY(writeFile(path, numberedRange(0, Rows)));
-    ParameterLogModel model(path);
-    QVERIFY(loadLog(model));
-    LogFilterProxyModel proxy;
-    proxy.setSourceModel(&model);
+    OpenLog log(Rows);
+    QVERIFY(log.ready());
+    const QString &path = log.path;
+    ParameterLogModel &model = log.model;
     QCOMPARE(model.recordAtRow(0).toByteArray(), numbered(Rows - 1));
     const std::shared_ptr<const LogRecords> copy = model.snapshot();
     QSignalSpy changed(&model, &LogTableModel::fileChangedOutside);
@@ -229,7 +250,7 @@ void TstParameterLogRecords::fileChangedUnderIt()
     if (change == QLatin1String("shorten") || change == QLatin1String("empty")) {
         QVERIFY(QFile::resize(path, qint64(rowsAfter) * Size));
     } else if (change == QLatin1String("replace")) {
-        const QString other = dir.filePath(QStringLiteral("new.bin"));
+        const QString other = log.dir.filePath(QStringLiteral("new.bin"));
         QVERIFY(writeFile(other, numberedRange(50000, 50000 + rowsAfter)));
         QVERIFY(QFile::remove(path));
         QVERIFY(QFile::rename(other, path));
@@ -247,15 +268,14 @@ void TstParameterLogRecords::fileChangedUnderIt()
     QVERIFY(changed.wait(3 * ParameterLogModel::CheckInterval));
     QVERIFY2(changed.first().at(0).toString().contains(said), qPrintable(changed.first().at(0).toString()));
     QCOMPARE(model.rowCount(), rowsAfter);
-    QCOMPARE(proxy.rowCount(), rowsAfter);
+    QCOMPARE(log.proxy.rowCount(), rowsAfter);
     if (rowsAfter > 0) {
         const qint64 newest = change == QLatin1String("replace") ? 50000 + rowsAfter - 1 : rowsAfter - 1;
         QCOMPARE(model.recordAtRow(0).toByteArray(), numbered(newest));
     }
 
     // Logging goes on, into the file there is now.
-    QVERIFY(model.file().append(numbered(99999)));
-    model.append(ParameterLogRecord::FromBytes(numbered(99999).constData()));
+    QVERIFY(logRow(model, 99999));
     QCOMPARE(model.rowCount(), rowsAfter + 1);
     QCOMPARE(model.recordAtRow(0).toByteArray(), numbered(99999));
     QCOMPARE(QFile(path).size(), qint64(rowsAfter + 1) * Size);
@@ -268,15 +288,12 @@ void TstParameterLogRecords::fileChangedUnderIt()
 void TstParameterLogRecords::workersSeeAConsistentSet()
 {
     constexpr int Rows = 400000;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(ParameterLogModel::FileName);
-    QVERIFY(writeFile(path, numberedRange(0, Rows)));
-    ParameterLogModel model(path);
-    QVERIFY(loadLog(model));
-    LogFilterProxyModel proxy;
-    proxy.setSourceModel(&model);
+    OpenLog log(Rows);
+    QVERIFY(log.ready());
+    ParameterLogModel &model = log.model;
+    LogFilterProxyModel &proxy = log.proxy;
 
-    const QString exported = dir.filePath(QStringLiteral("all.csv"));
+    const QString exported = log.dir.filePath(QStringLiteral("all.csv"));
     LogSnapshotModel::Rows all;
     all.records = model.snapshot();
     LogExport job(exported, all, [](const QString &name, QAbstractItemModel *rows, QString *error,
@@ -291,8 +308,7 @@ void TstParameterLogRecords::workersSeeAConsistentSet()
     proxy.setFilter(filter);
     // Rows logged while both run, some of them for the filter's address.
     for (qint64 n = Rows; n < Rows + 400; ++n) {
-        QVERIFY(model.file().append(numbered(n)));
-        model.append(ParameterLogRecord::FromBytes(numbered(n).constData()));
+        QVERIFY(logRow(model, n));
         QCoreApplication::processEvents();
     }
     QVERIFY(filtered.count() == 1 || filtered.wait(60000));
