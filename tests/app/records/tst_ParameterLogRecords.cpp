@@ -176,7 +176,7 @@ void TstParameterLogRecords::readsFilesOfAnySize()
     QCOMPARE(proxy.rowCount(), expected.size());
     for (int row = 0; row < expected.size(); ++row)
         QCOMPARE(proxy.headerData(row, Qt::Vertical).toString(), QString::number(expected.at(row) + 1));
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // Beyond the page cache, which the kernel gives back: a few pages and the filter's rows, whatever the size.
     QVERIFY2(residentKb() - before < 16 * 1024, qPrintable(QStringLiteral("%1 kB").arg(residentKb() - before)));
 #else
