@@ -2194,13 +2194,8 @@
 </context>
 <context>
     <name>ParameterLogModel</name>
-    <message>
-        <location filename="../monitoring/records/ParameterLogModel.cpp" line="94" />
-        <source>The parameter log %1 was changed by another program; the rows shown are those it holds now</source>
-        <translation type="unfinished" />
-    </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/ParameterLogModel.cpp" line="118" />
+        <location filename="../monitoring/records/ParameterLogModel.cpp" line="115" />
         <source>The parameter log %1 was shortened by another program: %n row(s) beyond its new end are no longer shown</source>
         <translation>
             <numerusform>The parameter log %1 was shortened by another program: %n row beyond its new end are no longer shown</numerusform>
@@ -2208,12 +2203,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/ParameterLogModel.cpp" line="123" />
+        <location filename="../monitoring/records/ParameterLogModel.cpp" line="120" />
         <source>The parameter log %1 was replaced by another program; the rows shown are those of the new file</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/ParameterLogModel.cpp" line="126" />
+        <location filename="../monitoring/records/ParameterLogModel.cpp" line="123" />
         <source>The parameter log %1 was removed by another program; its rows are no longer shown, and logging goes on into a new file</source>
         <translation type="unfinished" />
     </message>

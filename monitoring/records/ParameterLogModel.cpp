@@ -88,13 +88,10 @@ void ParameterLogModel::settle()
         return;
     }
     checkFile();
-    // Not what was written here: the file is what counts.
-    if (rows().memoryCount() - file().pendingRecords() > 0) {
+    // Still not where they were written: another program appends to the file as well. Nothing shown is lost,
+    // and the file is what counts.
+    if (rows().memoryCount() - file().pendingRecords() > 0)
         open(nullptr);
-        emit fileChangedOutside(tr("The parameter log %1 was changed by another program; the rows shown are "
-                                   "those it holds now")
-                                    .arg(QDir::toNativeSeparators(file().path())));
-    }
 }
 
 void ParameterLogModel::checkFile()

@@ -204,14 +204,28 @@ void TstParameterLogRecords::rowsOfThisRunJoinTheFile()
     for (int row = 0; row < 20; ++row)
         QCOMPARE(model.recordAtRow(row).toByteArray(), numbered(19 - row));
 
+    // Another program appends to the file as well: its rows are shown too, in the file's order, and nothing
+    // shown is lost, so nothing is said.
+    QSignalSpy changed(&model, &LogTableModel::fileChangedOutside);
+    {
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::Append));
+        QCOMPARE(other.write(numbered(500)), qint64(Size));
+    }
+    QVERIFY(logRow(model, 19));
+    QCOMPARE(model.rowCount(), 22);
+    QCOMPARE(model.recordAtRow(0).toByteArray(), numbered(19));
+    QCOMPARE(model.recordAtRow(1).toByteArray(), numbered(500));
+    QCOMPARE(static_cast<const ParameterLogRecords &>(model.records()).memoryCount(), 0);
+    QCOMPARE(changed.count(), 0);
+
     // The file taken away for a while: the rows wait in memory, shown, and go to the file when it is back.
     QVERIFY(QFile::remove(path));
     QVERIFY(QDir().mkdir(path));
     QVERIFY(!logRow(model, 20));
-    QCOMPARE(model.rowCount(), 21);
+    QCOMPARE(model.rowCount(), 23);
     QCOMPARE(model.recordAtRow(0).toByteArray(), numbered(20));
     QVERIFY(QDir().rmdir(path));
-    QSignalSpy changed(&model, &LogTableModel::fileChangedOutside);
     QVERIFY(logRow(model, 21));
     // The old file is gone: what the new one holds is shown, with word of it.
     QCOMPARE(changed.count(), 1);
