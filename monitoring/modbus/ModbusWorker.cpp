@@ -336,19 +336,12 @@ void ModbusWorker::processRequest()
     }
 }
 
-QByteArray ModbusWorker::frameFor(const QByteArray &unit)
-{
-    if (m_address.kind() == BusAddress::Kind::ModbusTcp)
-        return ModbusTcpFraming::Request(++m_transaction, unit);
-    return unit + Crc::Calculate(unit, LowByteFirst);
-}
-
 bool ModbusWorker::exchange(const QByteArray &unit, bool lastTry)
 {
     const bool mbap = m_address.kind() == BusAddress::Kind::ModbusTcp;
-    const QByteArray frame = frameFor(unit);
     // Replies of every transport are judged in the serial-line form, against the request in that form.
     const QByteArray request = unit + Crc::Calculate(unit, LowByteFirst);
+    const QByteArray frame = mbap ? ModbusTcpFraming::Request(++m_transaction, unit) : request;
     qCDebug(lcModbus, ">> %02x %02x %02x %02x %02x %02x", ModbusUtils::byteAt(unit, 0), ModbusUtils::byteAt(unit, 1),
             ModbusUtils::byteAt(unit, 2), ModbusUtils::byteAt(unit, 3), ModbusUtils::byteAt(unit, 4),
             ModbusUtils::byteAt(unit, 5));

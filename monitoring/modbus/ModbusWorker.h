@@ -76,7 +76,6 @@ private:
     void reopenLostPort();
     bool checkPort();
     void clearQueue();
-    QByteArray frameFor(const QByteArray &unit);
     // The next whole frame of the reply, in serial-line form; frames answering another request are for the
     // caller to drop, after which it calls again with the same collector.
     QByteArray collectRtu(ModbusReplyCollector &collector, const QDeadlineTimer &deadline,
