@@ -59,9 +59,9 @@ void load(LogTableModel &log)
 
 namespace {
 
-qint64 statusKb(const char *field)
+qint64 statusKb(const QString &process, const char *field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -75,12 +75,22 @@ qint64 statusKb(const char *field)
 
 qint64 residentAnonymous()
 {
-    return statusKb("RssAnon:") * 1024;
+    return statusKb(QStringLiteral("self"), "RssAnon:") * 1024;
 }
 
 qint64 residentFileBacked()
 {
-    return statusKb("RssFile:") * 1024;
+    return statusKb(QStringLiteral("self"), "RssFile:") * 1024;
+}
+
+qint64 residentAnonymous(qint64 pid)
+{
+    return statusKb(QString::number(pid), "RssAnon:") * 1024;
+}
+
+qint64 residentFileBacked(qint64 pid)
+{
+    return statusKb(QString::number(pid), "RssFile:") * 1024;
 }
 
 } // namespace GeneratedLogs

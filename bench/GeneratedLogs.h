@@ -16,4 +16,7 @@ void load(LogTableModel &log);
 // of files read through the page cache, which the kernel takes back when it needs them).
 qint64 residentAnonymous();
 qint64 residentFileBacked();
+// The same of another process.
+qint64 residentAnonymous(qint64 pid);
+qint64 residentFileBacked(qint64 pid);
 } // namespace GeneratedLogs

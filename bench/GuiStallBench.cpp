@@ -198,22 +198,12 @@ int main(int argc, char **argv)
         process.start(program, {QStringLiteral("--data-dir"), data});
         if (process.waitForStarted()) {
             // Settled: the most it held over a few seconds once every page is built.
-            const QString status = QStringLiteral("/proc/%1/status").arg(process.processId());
-            const auto field = [&status](const char *name) {
-                QFile file(status);
-                file.open(QIODevice::ReadOnly);
-                for (const QByteArray &line : file.readAll().split('\n')) {
-                    if (line.startsWith(name))
-                        return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toLongLong() * 1024;
-                }
-                return qint64(0);
-            };
             QThread::sleep(5);
             qint64 anonymous = 0;
             qint64 fileBacked = 0;
             for (int i = 0; i < 6; ++i) {
-                anonymous = qMax(anonymous, field("RssAnon:"));
-                fileBacked = qMax(fileBacked, field("RssFile:"));
+                anonymous = qMax(anonymous, GeneratedLogs::residentAnonymous(process.processId()));
+                fileBacked = qMax(fileBacked, GeneratedLogs::residentFileBacked(process.processId()));
                 QThread::msleep(500);
             }
             out << "the desktop program with these " << parameterRows << " rows: "
