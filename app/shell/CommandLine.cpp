@@ -56,6 +56,11 @@ CommandLine::CommandLine(const QStringList &arguments)
                                                     "Serves the units to Network UPS Tools clients on this address "
                                                     "and port (e.g. 127.0.0.1:3493); may be given more than once."),
                         QStringLiteral("address:port"))
+    , m_metricsListenOption(QStringLiteral("metrics-listen"),
+                            QCoreApplication::translate("CommandLine",
+                                                        "Serves Prometheus metrics at /metrics on this address and "
+                                                        "port (e.g. 127.0.0.1:9873); may be given more than once."),
+                            QStringLiteral("address:port"))
 {
     m_parser.setApplicationDescription(
         QCoreApplication::translate("CommandLine", "Watches and configures UPS units on a Modbus RTU serial bus."));
@@ -70,6 +75,7 @@ CommandLine::CommandLine(const QStringList &arguments)
     m_parser.addOption(m_dataDirOption);
     m_parser.addOption(m_setNutPasswordOption);
     m_parser.addOption(m_nutListenOption);
+    m_parser.addOption(m_metricsListenOption);
     m_timingOptions.addTo(m_parser);
     // Qt's own options (-platform, -style, ...) are unknown here; they do not stop the window from starting.
     m_parsed = m_parser.parse(arguments);

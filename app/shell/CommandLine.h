@@ -31,6 +31,8 @@ public:
     QString dataLocation() const;
     // The endpoints given with --nut-listen, which start the Network UPS Tools server on them.
     QStringList nutListen() const { return m_parser.values(m_nutListenOption); }
+    // The endpoints given with --metrics-listen, which start the metrics server on them.
+    QStringList metricsListen() const { return m_parser.values(m_metricsListenOption); }
     // The timing options given override the settings file's values in timing.
     void applyTiming(BusTiming *timing) const;
 
@@ -49,6 +51,7 @@ private:
     QCommandLineOption m_dataDirOption;
     QCommandLineOption m_setNutPasswordOption;
     QCommandLineOption m_nutListenOption;
+    QCommandLineOption m_metricsListenOption;
     BusTimingOptions m_timingOptions;
     QString m_timingError;
     bool m_parsed = false;

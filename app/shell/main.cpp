@@ -58,7 +58,8 @@ int main(int argc, char *argv[])
     } else {
         objects.mainWindow->show();
     }
-    for (const QString &problem : objects.startNutServer(commandLine.nutListen())) {
+    for (const QString &problem : objects.startNutServer(commandLine.nutListen())
+                                      + objects.startMetricsServer(commandLine.metricsListen())) {
         objects.messageHandler->addMessage(problem, true);
         QTextStream(stderr) << problem << Qt::endl;
     }

@@ -28,48 +28,7 @@ void NutServer::setUsers(const NutUserList &users)
 
 bool NutServer::ParseEndpoint(const QString &text, Endpoint *endpoint, QString *error)
 {
-    const QString trimmed = text.trimmed();
-    QString host = trimmed;
-    QString port;
-    if (trimmed.startsWith(QLatin1Char('['))) {
-        const int close = trimmed.indexOf(QLatin1Char(']'));
-        if (close < 0) {
-            *error = tr("\"%1\" has no closing bracket.").arg(text);
-            return false;
-        }
-        host = trimmed.mid(1, close - 1);
-        const QString rest = trimmed.mid(close + 1);
-        if (!rest.isEmpty()) {
-            if (!rest.startsWith(QLatin1Char(':'))) {
-                *error = tr("\"%1\" is not an address and port.").arg(text);
-                return false;
-            }
-            port = rest.mid(1);
-        }
-    } else if (trimmed.count(QLatin1Char(':')) == 1) {
-        host = trimmed.section(QLatin1Char(':'), 0, 0);
-        port = trimmed.section(QLatin1Char(':'), 1);
-    }
-    if (host == QLatin1String("localhost"))
-        host = QStringLiteral("127.0.0.1");
-    QHostAddress address;
-    if (!address.setAddress(host)) {
-        *error = tr("\"%1\" is not an IP address.").arg(host);
-        return false;
-    }
-    quint16 number = DefaultPort;
-    if (!port.isNull()) {
-        bool ok = false;
-        const uint value = port.toUInt(&ok);
-        if (!ok || value > 65535) {
-            *error = tr("\"%1\" is not a port number.").arg(port);
-            return false;
-        }
-        number = quint16(value);
-    }
-    endpoint->address = address;
-    endpoint->port = number;
-    return true;
+    return NetEndpoint::Parse(text, DefaultPort, endpoint, error);
 }
 
 bool NutServer::listen(const QList<Endpoint> &endpoints, QStringList *errors)
@@ -80,7 +39,7 @@ bool NutServer::listen(const QList<Endpoint> &endpoints, QStringList *errors)
         listener->setMaxPendingConnections(MaxClients);
         if (!listener->listen(endpoint.address, endpoint.port)) {
             *errors << tr("Network UPS Tools server cannot listen on %1: %2")
-                           .arg(QStringLiteral("%1:%2").arg(endpoint.address.toString()).arg(endpoint.port),
+                           .arg(endpoint.toString(),
                                 listener->errorString());
             delete listener;
             continue;
@@ -114,11 +73,7 @@ QStringList NutServer::listenAddresses() const
 {
     QStringList addresses;
     for (const QTcpServer *listener : m_listeners) {
-        const QHostAddress address = listener->serverAddress();
-        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                                 ? QStringLiteral("[%1]").arg(address.toString())
-                                 : address.toString();
-        addresses << QStringLiteral("%1:%2").arg(host).arg(listener->serverPort());
+        addresses << NetEndpoint::Text(listener->serverAddress(), listener->serverPort());
     }
     return addresses;
 }

@@ -2,6 +2,7 @@
 
 #include "MirroxCoreGlobal.h"
 #include "nut/NutUserList.h"
+#include "util/NetEndpoint.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -29,11 +30,7 @@ public:
     // Answers waiting for a client that does not read; beyond this it is disconnected.
     static constexpr int MaxUnsentBytes = 64 * 1024;
 
-    struct Endpoint
-    {
-        QHostAddress address;
-        quint16 port = DefaultPort;
-    };
+    using Endpoint = NetEndpoint;
 
     explicit NutServer(NutDataSource *source, QObject *parent = nullptr);
     ~NutServer() override;

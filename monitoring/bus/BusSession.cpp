@@ -38,6 +38,7 @@ BusSession::BusSession(ConnectionHub *hub, TimeManager *timeManager, QObject *pa
         if (m_state != State::Lost)
             return;
         m_state = State::Open;
+        ++m_reconnects;
         watchForSilence();
         emit restored();
     });

@@ -34,6 +34,8 @@ public:
     QString portName() const { return m_portName; }
     // Open, and no listed unit has answered for SilentTicks polling intervals.
     bool isSilent() const { return m_silent; }
+    // Lost ports had back since the program started.
+    quint64 reconnectCount() const { return m_reconnects; }
     int baudRate() const { return m_baudRate; }
     // Applies from the next opening on.
     void setTiming(const BusTiming &timing) { m_timing = timing; }
@@ -71,6 +73,7 @@ private:
     QTimer *m_silenceTimer;
     bool m_unansweredPing = false;
     bool m_silent = false;
+    quint64 m_reconnects = 0;
 
     void watchForSilence();
     void stopWatchingForSilence();

@@ -39,8 +39,9 @@ void DevicePoller::pingAll()
             endExchange(address, serial);
             emit pingEnded(address, true);
         });
-        connect(token, &Token::errorOccurred, this, [this, address, serial] {
+        connect(token, &Token::errorOccurred, this, [this, address, serial](int code) {
             endExchange(address, serial);
+            emit pingFailed(address, code);
             emit pingEnded(address, false);
         });
     }

@@ -3,6 +3,7 @@
 #include "async/Token.h"
 #include "hub/CoreContent.h"
 #include "modbus/CoreValuesDataBuffer.h"
+#include "modbus/ExchangeFailure.h"
 #include "modbus/InformationDataBuffer.h"
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusConnectContent.h"
@@ -53,7 +54,7 @@ ModbusModule::~ModbusModule()
 
 void ModbusModule::run()
 {
-    m_worker = new ModbusWorker;
+    m_worker = new ModbusWorker(&m_exchangeTimes);
     connect(m_worker, &ModbusWorker::portLost, this, &ModbusModule::onPortLost, Qt::QueuedConnection);
     connect(m_worker, &ModbusWorker::portRestored, this, &ModbusModule::onPortRestored, Qt::QueuedConnection);
     {
@@ -129,7 +130,7 @@ void ModbusModule::onPortRestored()
 void ModbusModule::executeToken(Token *token)
 {
     if (m_connectionType == -1 || !m_worker->isPortOpen()) {
-        token->setErrorOccurred(-1, QStringLiteral("error on connection"));
+        token->setErrorOccurred(ExchangeFailure::NotConnected, QStringLiteral("error on connection"));
         return;
     }
     const CoreContent content(token);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/ConnectionModuleBase.h"
+#include "modbus/ExchangeTimes.h"
 
 #include <QMap>
 #include <QPair>
@@ -26,6 +27,8 @@ public:
     ~ModbusModule() override;
 
     void executeToken(Token *token) override;
+    // How long the exchanges on the bus have taken since the module was made.
+    const ExchangeTimes &exchangeTimes() const { return m_exchangeTimes; }
 
 public slots:
     void openConnection(Token *token) override;
@@ -44,6 +47,7 @@ private:
     void onPortLost();
     void onPortRestored();
 
+    ExchangeTimes m_exchangeTimes;
     ModbusWorker *m_worker = nullptr;
     // Set by the module's thread once the worker exists; standard primitives, which ThreadSanitizer sees.
     std::mutex m_readyMutex;

@@ -1,5 +1,8 @@
 #include "modbus/ModbusWorker.h"
 
+#include "modbus/ExchangeFailure.h"
+#include "modbus/ExchangeTimes.h"
+
 #include "async/Token.h"
 #include "modbus/ModbusConnectContent.h"
 #include "modbus/ModbusContent.h"
@@ -49,7 +52,10 @@ bool isPortLoss(QSerialPort::SerialPortError error)
 
 } // namespace
 
-ModbusWorker::ModbusWorker() = default;
+ModbusWorker::ModbusWorker(ExchangeTimes *times)
+    : m_times(times)
+{
+}
 
 int ModbusWorker::ExchangeLimit(int baudRate, int replyWait)
 {
@@ -304,7 +310,7 @@ bool ModbusWorker::checkPort()
 void ModbusWorker::clearQueue()
 {
     for (Token *token : qAsConst(m_requests))
-        token->setErrorOccurred(-1, QStringLiteral("clear queue"));
+        token->setErrorOccurred(ExchangeFailure::NotConnected, QStringLiteral("clear queue"));
     m_requests.clear();
 }
 
@@ -313,7 +319,7 @@ void ModbusWorker::processRequest()
     if (!m_current)
         return;
     if (!m_device || !m_portOpen) {
-        finishCurrent(QStringLiteral("expired token"));
+        finishCurrent(QStringLiteral("expired token"), ExchangeFailure::NotConnected);
         return;
     }
     const ModbusContent content(m_current);
@@ -323,7 +329,7 @@ void ModbusWorker::processRequest()
         return;
     }
     if ((content.connectionType() & 0xFF) != 0) {
-        finishCurrent(tr("Wrong connection type"));
+        finishCurrent(tr("Wrong connection type"), ExchangeFailure::Other);
         return;
     }
     // A write or command is never repeated behind the operator's back: it may have been carried out.
@@ -359,16 +365,19 @@ bool ModbusWorker::exchange(const QByteArray &unit, bool lastTry)
         m_lineDirty = true;
         if (checkPort() && m_device == m_serial)
             m_serial->clear(QSerialPort::Output);
-        finishCurrent(tr("Expired on write into device"));
+        finishCurrent(tr("Expired on write into device"), ExchangeFailure::WriteFailed);
         m_sinceExchange.start();
         return true;
     }
 
     const QDeadlineTimer deadline(ExchangeLimit(m_baudRate, m_replyWait));
+    QElapsedTimer took;
+    took.start();
     ModbusReplyCollector collector(request);
     // Why the last frame taken off the line was not this request's answer.
     QString dropped;
     QString error;
+    int reason = ExchangeFailure::Timeout;
     bool finished = false;
     for (;;) {
         Collected collected = Collected::Nothing;
@@ -403,26 +412,35 @@ bool ModbusWorker::exchange(const QByteArray &unit, bool lastTry)
             if (evaluation.status() == ModbusReply::ChecksumError)
                 m_current->setDebugReceived(evaluation.errorMessage());
             error = evaluation.errorMessage();
+            reason = ExchangeFailure::BadReply;
             // The device said no: asking again gives the same answer.
-            if (evaluation.status() == ModbusReply::DeviceException)
+            if (evaluation.status() == ModbusReply::DeviceException) {
+                reason = ExchangeFailure::DeviceException;
                 lastTry = true;
+            }
             break;
         }
         // Bytes that formed no frame may be followed by more of them.
-        if (collected == Collected::Garbled)
+        if (collected == Collected::Garbled) {
             m_lineDirty = true;
+            reason = ExchangeFailure::BadReply;
+        }
+        if (!framing.isEmpty())
+            reason = ExchangeFailure::BadReply;
         error = !framing.isEmpty() ? framing
                 : !dropped.isEmpty() ? dropped
                                      : tr("Expired on waiting answer from device");
         break;
     }
     m_sinceExchange.start();
+    if (m_times)
+        m_times->record(took.nsecsElapsed() / 1e9);
     const bool portSound = checkPort();
     if (finished)
         return true;
     if (!lastTry && portSound)
         return false;
-    finishCurrent(error);
+    finishCurrent(error, portSound ? reason : ExchangeFailure::NotConnected);
     return true;
 }
 
@@ -579,7 +597,7 @@ void ModbusWorker::keepRequestGap()
         QThread::msleep(static_cast<unsigned long>(left));
 }
 
-void ModbusWorker::finishCurrent(const QString &error)
+void ModbusWorker::finishCurrent(const QString &error, int reason)
 {
-    m_current->setErrorOccurred(-1, error);
+    m_current->setErrorOccurred(reason, error);
 }

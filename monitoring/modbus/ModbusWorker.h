@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 
+class ExchangeTimes;
 class ModbusReplyCollector;
 class QIODevice;
 class QSerialPort;
@@ -36,7 +37,8 @@ public:
     // A gateway that neither accepts nor refuses is given up after this long.
     static constexpr int ConnectTimeout = 5000;
 
-    ModbusWorker();
+    // Each exchange's time goes into times, when given.
+    explicit ModbusWorker(ExchangeTimes *times = nullptr);
 
     void enqueueCommand(Token *token);
     void enqueueRequest(Token *token);
@@ -86,8 +88,10 @@ private:
     void discardInput();
     void drainLine();
     void keepRequestGap();
-    void finishCurrent(const QString &error);
+    // reason is an ExchangeFailure code.
+    void finishCurrent(const QString &error, int reason);
 
+    ExchangeTimes *m_times;
     QSerialPort *m_serial = nullptr;
     QTcpSocket *m_socket = nullptr;
     // The open one of the two; null while the port is closed.

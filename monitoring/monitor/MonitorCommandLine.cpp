@@ -1,6 +1,7 @@
 #include "monitor/MonitorCommandLine.h"
 
 #include "modbus/BusAddress.h"
+#include "metrics/MetricsServer.h"
 #include "nut/NutServer.h"
 #include "nut/NutUserList.h"
 #include "util/AppInfo.h"
@@ -57,6 +58,10 @@ MonitorCommandLine::MonitorCommandLine()
         {QStringLiteral("nut-listen"),
          tr("Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493), "
             "instead of the settings file's NutServer/Listen; may be given more than once."),
+         QStringLiteral("address:port")},
+        {QStringLiteral("metrics-listen"),
+         tr("Serves Prometheus metrics at /metrics on this address and port (e.g. 127.0.0.1:9873), instead of the "
+            "settings file's Metrics/Listen; may be given more than once."),
          QStringLiteral("address:port")},
         {QStringLiteral("set-nut-password"),
          tr("Reads a new password for this Network UPS Tools user from standard input, stores its digest in the "
@@ -150,6 +155,13 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
         if (!NutServer::ParseEndpoint(value, &endpoint, &error))
             return fail(tr("--nut-listen: %1").arg(error));
         m_nutListen << value;
+    }
+    for (const QString &value : m_parser.values(QStringLiteral("metrics-listen"))) {
+        NetEndpoint endpoint;
+        QString error;
+        if (!MetricsServer::ParseEndpoint(value, &endpoint, &error))
+            return fail(tr("--metrics-listen: %1").arg(error));
+        m_metricsListen << value;
     }
     if (m_parser.isSet(QStringLiteral("set-nut-password"))) {
         m_nutPasswordUser = m_parser.value(QStringLiteral("set-nut-password"));

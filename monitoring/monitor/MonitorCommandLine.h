@@ -29,6 +29,7 @@ public:
     int searchFrom() const { return m_searchFrom; }
     int searchTo() const { return m_searchTo; }
     QStringList nutListen() const { return m_nutListen; }
+    QStringList metricsListen() const { return m_metricsListen; }
     QString nutPasswordUser() const { return m_nutPasswordUser; }
     // The timing options given override the settings file's values in timing.
     void applyTiming(BusTiming *timing) const;
@@ -48,5 +49,6 @@ private:
     int m_searchFrom = 0;
     int m_searchTo = 0;
     QStringList m_nutListen;
+    QStringList m_metricsListen;
     QString m_nutPasswordUser;
 };

@@ -5,6 +5,7 @@
 #include "devices/BusSearch.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
+#include "metrics/MetricsServer.h"
 #include "nut/NutServer.h"
 #include "monitor/MonitorCommandLine.h"
 #include "params/TimeManager.h"
@@ -75,6 +76,19 @@ bool MonitorService::startNutServer()
     if (server->isListening()) {
         tell(Notice, tr("Network UPS Tools server listening on %1")
                          .arg(server->listenAddresses().join(QStringLiteral(", "))));
+    }
+    return problems.isEmpty() || server->isListening();
+}
+
+bool MonitorService::startMetricsServer()
+{
+    const QStringList problems = m_objects->startMetricsServer(m_options.metricsListen());
+    MetricsServer *server = m_objects->metricsServer;
+    for (const QString &problem : problems)
+        tell(server->isListening() ? Warning : Error, problem);
+    if (server->isListening()) {
+        tell(Notice, tr("Metrics served at http://%1/metrics")
+                         .arg(server->listenAddresses().join(QStringLiteral("/metrics, http://"))));
     }
     return problems.isEmpty() || server->isListening();
 }

@@ -27,6 +27,8 @@ public:
     void stop();
     // Starts the Network UPS Tools server if asked for; false when it was and listens nowhere.
     bool startNutServer();
+    // The same for the metrics server.
+    bool startMetricsServer();
 
 signals:
     // The program should end with this status.

@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
     });
     service.start();
     // Clients that count on the server would take its absence for a lost UPS.
-    if (!service.startNutServer()) {
+    if (!service.startNutServer() || !service.startMetricsServer()) {
         service.stop();
         return 1;
     }

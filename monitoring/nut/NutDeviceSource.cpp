@@ -1,16 +1,12 @@
 #include "nut/NutDeviceSource.h"
 
 #include "async/Token.h"
-#include "devices/AlertPolicy.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
+#include "devices/LatestReadings.h"
 #include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
 #include "modbus/KeyUtils.h"
-#include "modbus/RegisterBits.h"
-#include "params/SlotManager.h"
-#include "params/TimeManager.h"
-#include "records/MirroxEnums.h"
 
 #include <algorithm>
 
@@ -28,27 +24,13 @@ QString tenths(const QVariant &value)
 
 } // namespace
 
-NutDeviceSource::NutDeviceSource(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel,
-                                 TimeManager *timeManager, const AlertPolicy *alertPolicy, QObject *parent)
+NutDeviceSource::NutDeviceSource(ConnectionHub *hub, const LatestReadings *readings, DeviceModel *deviceModel,
+                                 QObject *parent)
     : QObject(parent)
     , m_hub(hub)
+    , m_readings(readings)
     , m_deviceModel(deviceModel)
-    , m_timeManager(timeManager)
-    , m_alertPolicy(alertPolicy)
 {
-    m_clock.start();
-    QVector<unsigned long> keys = {Keys::ControllerState, Keys::UpsState, Keys::UpsAlarm, Keys::MonitorAlarm};
-    for (unsigned long key = Keys::InVoltageA; key <= Keys::BackupTime; ++key)
-        keys << key;
-    for (unsigned long key : keys) {
-        slotManager->registerSetterSlot(
-            key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) { store(address, key, value); },
-            [this, key](int address) { drop(address, key); });
-    }
-    const auto connected = [this] { m_connected = true; };
-    const auto closed = [this] { m_connected = false; };
-    connect(hub, &ConnectionHub::connectionOpened, this, connected);
-    connect(hub, &ConnectionHub::connectionClosed, this, closed);
 }
 
 QString NutDeviceSource::UpsName(int address)
@@ -64,35 +46,6 @@ int NutDeviceSource::AddressOf(const QString &ups)
     const int address = ups.mid(3).toInt(&ok);
     // Only the name as UpsName writes it: no sign, no leading zero.
     return ok && UpsName(address) == ups ? address : 0;
-}
-
-void NutDeviceSource::store(int address, unsigned long key, const QVariant &value)
-{
-    m_readings[address][key] = {value, m_clock.elapsed()};
-}
-
-void NutDeviceSource::drop(int address, unsigned long key)
-{
-    auto found = m_readings.find(address);
-    if (found != m_readings.end())
-        found->remove(key);
-}
-
-qint64 NutDeviceSource::freshnessWindow() const
-{
-    const int interval = m_timeManager->interval();
-    return qint64(FreshTicks) * (interval > 0 ? interval : 1000);
-}
-
-QVariant NutDeviceSource::fresh(int address, unsigned long key) const
-{
-    const auto unit = m_readings.constFind(address);
-    if (unit == m_readings.constEnd())
-        return QVariant();
-    const auto reading = unit->constFind(key);
-    if (reading == unit->constEnd() || m_clock.elapsed() - reading->at > freshnessWindow())
-        return QVariant();
-    return reading->value;
 }
 
 QStringList NutDeviceSource::upsNames() const
@@ -117,34 +70,10 @@ QString NutDeviceSource::description(const QString &ups) const
 
 NutDataSource::Availability NutDeviceSource::availability(const QString &ups) const
 {
-    if (!m_connected)
+    if (!m_readings->isConnected())
         return Availability::NotConnected;
-    return fresh(AddressOf(ups), Keys::ControllerState).isValid() ? Availability::Fresh : Availability::Stale;
-}
-
-QString NutDeviceSource::StatusFlags(uint controllerState, quint64 upsState, bool alarm, bool lowBattery)
-{
-    const uint state = controllerState & 0xFF;
-    QStringList flags;
-    using namespace ControllerStates;
-    const bool onBattery = state == AccMode;
-    const bool off = state == NoOutput || state == EmergencyPowerOff;
-    flags << (onBattery ? QStringLiteral("OB") : QStringLiteral("OL"));
-    if (onBattery)
-        flags << QStringLiteral("DISCHRG");
-    else if (upsState & BitMask(UpsStatusBits::BatteryCharge))
-        flags << QStringLiteral("CHRG");
-    if (lowBattery)
-        flags << QStringLiteral("LB");
-    if (!off && (state == Bypass || state == ServiceBypass || (upsState & BitMask(UpsStatusBits::UpsSupplyPowerBypass))))
-        flags << QStringLiteral("BYPASS");
-    if (off)
-        flags << QStringLiteral("OFF");
-    if (state == AccTest)
-        flags << QStringLiteral("CAL");
-    if (alarm)
-        flags << QStringLiteral("ALARM");
-    return flags.join(QLatin1Char(' '));
+    return m_readings->fresh(AddressOf(ups), Keys::ControllerState).isValid() ? Availability::Fresh
+                                                                             : Availability::Stale;
 }
 
 QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) const
@@ -154,26 +83,18 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
     const auto add = [&variables](const char *name, const QString &value, bool isNumber = true) {
         variables.append({QString::fromLatin1(name), value, isNumber});
     };
-    const auto number = [this, address](unsigned long key) { return fresh(address, key); };
+    const auto number = [this, address](unsigned long key) { return m_readings->fresh(address, key); };
 
     add("device.type", QStringLiteral("ups"), false);
     add("driver.name", QStringLiteral("vantrel"), false);
-    const QVariant state = number(Keys::ControllerState);
-    const QVariant upsAlarm = number(Keys::UpsAlarm);
-    const QVariant monitorAlarm = number(Keys::MonitorAlarm);
-    const QString alarms = MirroxEnums::activeAlarmIdentifiers(upsAlarm.toULongLong(), quint16(monitorAlarm.toUInt()))
-                               .join(QLatin1Char(' '));
+    const QStringList flags = m_readings->statusFlags(address);
+    if (!flags.isEmpty())
+        add("ups.status", flags.join(QLatin1Char(' ')), false);
+    const QStringList alarms = m_readings->activeAlarms(address);
+    if (!alarms.isEmpty())
+        add("ups.alarm", alarms.join(QLatin1Char(' ')), false);
     const QVariant charge = number(Keys::ChargeLevel);
     const QVariant backupTime = number(Keys::BackupTime);
-    // Low battery is told only while a reading it rests on is fresh, never from an older one alone.
-    const bool lowBattery = (charge.isValid() || backupTime.isValid()) && m_alertPolicy->isLowBattery(address);
-    if (state.isValid()) {
-        add("ups.status",
-            StatusFlags(state.toUInt(), number(Keys::UpsState).toULongLong(), !alarms.isEmpty(), lowBattery),
-            false);
-    }
-    if (!alarms.isEmpty())
-        add("ups.alarm", alarms, false);
 
     const QVariant loads[] = {number(Keys::OutLoadA), number(Keys::OutLoadB), number(Keys::OutLoadC)};
     if (loads[0].isValid() && loads[1].isValid() && loads[2].isValid())

@@ -22,5 +22,7 @@ public:
     // untranslated for other programs to read.
     static QStringList activeAlarmNames(quint64 upsAlarms, quint16 monitorAlarms);
     static QStringList activeAlarmIdentifiers(quint64 upsAlarms, quint16 monitorAlarms);
+    // Every alarm a unit or its monitor can raise.
+    static QStringList allAlarmIdentifiers() { return activeAlarmIdentifiers(~quint64(0), 0xFFFF); }
     static QString workingModeName(uint mode);
 };

@@ -7,12 +7,16 @@
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "devices/DevicePoller.h"
+#include "devices/LatestReadings.h"
 #include "devices/NotifyCommand.h"
 #include "nut/NutDeviceSource.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusModule.h"
 #include "nut/NutServer.h"
+#include "metrics/MetricsServer.h"
+#include "metrics/UnitCounters.h"
+#include "metrics/UpsMetrics.h"
 #include "nut/NutUserSettings.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
@@ -74,28 +78,36 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
         m_startProblems << refusal;
     }
     connectAlerts();
-    nutSource = new NutDeviceSource(hub, slotManager, deviceModel, timeManager, alertPolicy, nullptr);
+    latestReadings = new LatestReadings(hub, slotManager, timeManager, alertPolicy, nullptr);
+    nutSource = new NutDeviceSource(hub, latestReadings, deviceModel, nullptr);
     nutServer = new NutServer(nutSource, nullptr);
     nutServer->setVersionText(QStringLiteral("Vantrel %1 - Network UPS Tools compatible data server")
                                   .arg(AppInfo::Version()));
     nutServer->setUsers(NutUserSettings::Load(*settings, &m_startProblems));
+    unitCounters = new UnitCounters(slotManager, devicePoller, timeManager, nullptr);
+    upsMetrics = new UpsMetrics(deviceModel, latestReadings, unitCounters, busSession, modbusModule, nullptr);
+    metricsServer = new MetricsServer(nullptr);
     QObject::connect(nutServer, &NutServer::commandReported, messageHandler,
                      [handler = messageHandler](const QString &report, bool failed) {
                          handler->addMessage(report, failed);
                      });
 }
 
+QStringList CoreObjects::listenSetting(const QString &group, const QString &fallback, const QStringList &listen) const
+{
+    if (!listen.isEmpty())
+        return listen;
+    if (!settings->getValue(group, QStringLiteral("Enabled"), false).toBool())
+        return {};
+    const QVariant stored = settings->getValue(group, QStringLiteral("Listen"), fallback);
+    return stored.type() == QVariant::StringList ? stored.toStringList() : stored.toString().split(QLatin1Char(','));
+}
+
 QStringList CoreObjects::startNutServer(const QStringList &listen)
 {
-    const QString group = QStringLiteral("NutServer");
-    QStringList texts = listen;
-    if (texts.isEmpty()) {
-        if (!settings->getValue(group, QStringLiteral("Enabled"), false).toBool())
-            return {};
-        const QVariant stored = settings->getValue(group, QStringLiteral("Listen"), QStringLiteral("127.0.0.1:3493"));
-        texts = stored.type() == QVariant::StringList ? stored.toStringList()
-                                                      : stored.toString().split(QLatin1Char(','));
-    }
+    const QStringList texts = listenSetting(QStringLiteral("NutServer"), QStringLiteral("127.0.0.1:3493"), listen);
+    if (texts.isEmpty())
+        return {};
     QStringList problems;
     QList<NutServer::Endpoint> endpoints;
     for (const QString &text : texts) {
@@ -113,10 +125,39 @@ QStringList CoreObjects::startNutServer(const QStringList &listen)
     return problems;
 }
 
+QStringList CoreObjects::startMetricsServer(const QStringList &listen)
+{
+    const QStringList texts = listenSetting(
+        QStringLiteral("Metrics"), QStringLiteral("127.0.0.1:%1").arg(MetricsServer::DefaultPort), listen);
+    if (texts.isEmpty())
+        return {};
+    QStringList problems;
+    QList<NetEndpoint> endpoints;
+    for (const QString &text : texts) {
+        if (text.trimmed().isEmpty())
+            continue;
+        NetEndpoint endpoint;
+        QString error;
+        if (MetricsServer::ParseEndpoint(text, &endpoint, &error))
+            endpoints << endpoint;
+        else
+            problems << QCoreApplication::translate("CoreObjects", "Metrics server: %1").arg(error);
+    }
+    if (!metricsServer->listen(endpoints, &problems))
+        problems << QCoreApplication::translate("CoreObjects", "The metrics server is not running.");
+    else
+        upsMetrics->publishTo(metricsServer);
+    return problems;
+}
+
 CoreObjects::~CoreObjects()
 {
+    delete metricsServer;
+    delete upsMetrics;
+    delete unitCounters;
     delete nutServer;
     delete nutSource;
+    delete latestReadings;
     delete notifyCommand;
     delete alertPolicy;
     delete commandRunner;

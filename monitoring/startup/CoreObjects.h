@@ -11,13 +11,17 @@ class CoreManager;
 class DeviceModel;
 class DevicePoller;
 class IniSettings;
+class LatestReadings;
 class MessageHandler;
+class MetricsServer;
 class ModbusModule;
 class NotifyCommand;
 class NutDeviceSource;
 class NutServer;
 class SlotManager;
 class TimeManager;
+class UnitCounters;
+class UpsMetrics;
 
 // The monitoring objects, without any widget: settings, transport, devices, polling, logs and alerts. Made in
 // a fixed order, each handed the ones it uses, and deleted in the reverse order. The desktop program builds its
@@ -42,6 +46,8 @@ public:
     // ("address:port", overriding the file's). Returns a sentence for each endpoint it could not listen on or
     // could not read; listening on none of them is one of those.
     QStringList startNutServer(const QStringList &listen);
+    // The same for the metrics server (settings group "Metrics").
+    QStringList startMetricsServer(const QStringList &listen);
 
     IniSettings *settings;
     MessageHandler *messageHandler;
@@ -56,11 +62,17 @@ public:
     CommandRunner *commandRunner;
     AlertPolicy *alertPolicy;
     NotifyCommand *notifyCommand;
+    LatestReadings *latestReadings;
     NutDeviceSource *nutSource;
     NutServer *nutServer;
+    UnitCounters *unitCounters;
+    UpsMetrics *upsMetrics;
+    MetricsServer *metricsServer;
 
 private:
     void connectAlerts();
+    // The endpoints given, or else those of the settings group when it is enabled.
+    QStringList listenSetting(const QString &group, const QString &fallback, const QStringList &listen) const;
 
     QString m_dataLocation;
     QStringList m_startProblems;

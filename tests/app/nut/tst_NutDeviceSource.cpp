@@ -1,6 +1,7 @@
 #include "pages/PageFixture.h"
 
 #include "devices/AlertPolicy.h"
+#include "devices/LatestReadings.h"
 #include "nut/NutDeviceSource.h"
 #include "hub/CoreContent.h"
 
@@ -49,6 +50,7 @@ private:
 
     std::unique_ptr<PageFixture> m_fixture;
     std::unique_ptr<AlertPolicy> m_alerts;
+    std::unique_ptr<LatestReadings> m_readings;
     std::unique_ptr<NutDeviceSource> m_source;
 };
 
@@ -57,8 +59,9 @@ void TstNutDeviceSource::init()
     m_fixture = std::make_unique<PageFixture>();
     m_fixture->devices->addDevice(4, QStringLiteral("D"));
     m_alerts = std::make_unique<AlertPolicy>([](int) { return QString(); });
-    m_source = std::make_unique<NutDeviceSource>(m_fixture->hub.get(), m_fixture->core->slotManager.get(),
-                                                 m_fixture->devices.get(), m_fixture->time.get(), m_alerts.get());
+    m_readings = std::make_unique<LatestReadings>(m_fixture->hub.get(), m_fixture->core->slotManager.get(),
+                                                  m_fixture->time.get(), m_alerts.get());
+    m_source = std::make_unique<NutDeviceSource>(m_fixture->hub.get(), m_readings.get(), m_fixture->devices.get());
     // The source hears the connection open, as it would at start.
     m_fixture->hub->closeConnection(Token::Empty());
     m_fixture->hub->openConnection(0, Token::Empty());
@@ -70,6 +73,7 @@ void TstNutDeviceSource::cleanup()
     m_fixture->time->stop();
     m_fixture->finishPending();
     m_source.reset();
+    m_readings.reset();
     m_alerts.reset();
     m_fixture.reset();
 }
@@ -136,7 +140,10 @@ void TstNutDeviceSource::statusFlags()
     QFETCH(bool, alarm);
     QFETCH(bool, low);
     QFETCH(QString, flags);
-    QCOMPARE(NutDeviceSource::StatusFlags(state, upsState, alarm, low), flags);
+    const QStringList given = LatestReadings::StatusFlags(state, upsState, alarm, low);
+    QCOMPARE(given.join(QLatin1Char(' ')), flags);
+    for (const QString &flag : given)
+        QVERIFY2(LatestReadings::AllStatusFlags().contains(flag), qPrintable(flag));
 }
 
 void TstNutDeviceSource::variablesFromReadings()

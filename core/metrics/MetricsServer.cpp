@@ -1,0 +1,202 @@
+#include "metrics/MetricsServer.h"
+
+#include <QLoggingCategory>
+
+#include <civetweb.h>
+
+#include <cstring>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcMetrics, "vantrel.metrics", QtWarningMsg)
+
+namespace {
+
+// Workers beyond the limit, so that a client over it is told so rather than left waiting in the queue.
+constexpr int SpareWorkers = 4;
+
+void initialiseLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mg_init_library(0); });
+}
+
+QByteArray portsOption(const QList<NetEndpoint> &endpoints)
+{
+    QStringList ports;
+    for (const NetEndpoint &endpoint : endpoints)
+        ports << endpoint.toString();
+    return ports.join(QLatin1Char(',')).toLatin1();
+}
+
+void sendPlain(mg_connection *connection, int status, const char *reason, const char *extraHeader = "")
+{
+    const QByteArray body = QByteArray(reason) + '\n';
+    mg_printf(connection,
+              "HTTP/1.1 %d %s\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: %d\r\n%s"
+              "Connection: close\r\n\r\n",
+              status, reason, body.size(), extraHeader);
+    mg_write(connection, body.constData(), size_t(body.size()));
+}
+
+} // namespace
+
+MetricsServer::MetricsServer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+MetricsServer::~MetricsServer()
+{
+    close();
+}
+
+mg_context *MetricsServer::start(const QList<NetEndpoint> &endpoints, QString *error)
+{
+    initialiseLibrary();
+    const QByteArray ports = portsOption(endpoints);
+    const QByteArray threads = QByteArray::number(MaxConnections + SpareWorkers);
+    const QByteArray requestSize = QByteArray::number(MaxRequestBytes);
+    const QByteArray timeout = QByteArray::number(IoTimeout);
+    // No document root: civetweb serves no file, only what beginRequest answers.
+    const char *options[] = {"listening_ports", ports.constData(),
+                             "num_threads", threads.constData(),
+                             "connection_queue", "8",
+                             "listen_backlog", "64",
+                             "max_request_size", requestSize.constData(),
+                             "request_timeout_ms", timeout.constData(),
+                             "linger_timeout_ms", "0",
+                             "enable_keep_alive", "no",
+                             nullptr};
+    mg_callbacks callbacks;
+    std::memset(&callbacks, 0, sizeof callbacks);
+    callbacks.begin_request = &MetricsServer::beginRequest;
+    callbacks.init_connection = &MetricsServer::initConnection;
+    callbacks.connection_close = &MetricsServer::connectionClosed;
+    callbacks.log_message = &MetricsServer::logMessage;
+    mg_init_data init;
+    std::memset(&init, 0, sizeof init);
+    init.callbacks = &callbacks;
+    init.user_data = this;
+    init.configuration_options = options;
+    char text[256] = {};
+    unsigned code = 0;
+    mg_error_data failure;
+    failure.code = &code;
+    failure.text = text;
+    failure.text_buffer_size = sizeof text;
+    mg_context *context = mg_start2(&init, &failure);
+    if (!context)
+        *error = QString::fromLocal8Bit(text).trimmed();
+    return context;
+}
+
+bool MetricsServer::listen(const QList<NetEndpoint> &endpoints, QStringList *errors)
+{
+    if (isListening() || endpoints.isEmpty())
+        return isListening();
+    QString error;
+    QList<NetEndpoint> usable = endpoints;
+    mg_context *context = start(usable, &error);
+    if (!context && endpoints.size() > 1) {
+        // civetweb listens on all or none: find out which ones fail, and listen on the others.
+        usable.clear();
+        for (const NetEndpoint &endpoint : endpoints) {
+            QString alone;
+            if (mg_context *probe = start({endpoint}, &alone)) {
+                mg_stop(probe);
+                usable << endpoint;
+            } else {
+                *errors << tr("Metrics server cannot listen on %1: %2").arg(endpoint.toString(), alone);
+            }
+        }
+        if (!usable.isEmpty())
+            context = start(usable, &error);
+    } else if (!context) {
+        *errors << tr("Metrics server cannot listen on %1: %2").arg(endpoints.first().toString(), error);
+        return false;
+    }
+    if (!context)
+        return false;
+    m_context = context;
+    mg_server_port ports[16];
+    const int count = mg_get_server_ports(context, 16, ports);
+    for (int i = 0; i < count && i < usable.size(); ++i)
+        m_addresses << NetEndpoint::Text(usable.at(i).address, quint16(ports[i].port));
+    emit listeningChanged(true);
+    return true;
+}
+
+void MetricsServer::close()
+{
+    if (!m_context)
+        return;
+    mg_stop(m_context);
+    m_context = nullptr;
+    m_addresses.clear();
+    emit listeningChanged(false);
+}
+
+void MetricsServer::setPage(const QByteArray &page)
+{
+    const std::lock_guard<std::mutex> locker(m_pageMutex);
+    m_page = page;
+}
+
+int MetricsServer::initConnection(const mg_connection *connection, void **data)
+{
+    Q_UNUSED(data)
+    auto *self = static_cast<MetricsServer *>(mg_get_user_data(mg_get_context(connection)));
+    ++self->m_open;
+    return 0;
+}
+
+void MetricsServer::connectionClosed(const mg_connection *connection)
+{
+    auto *self = static_cast<MetricsServer *>(mg_get_user_data(mg_get_context(connection)));
+    --self->m_open;
+}
+
+int MetricsServer::logMessage(const mg_connection *connection, const char *message)
+{
+    Q_UNUSED(connection)
+    qCDebug(lcMetrics, "%s", message);
+    return 1;
+}
+
+int MetricsServer::beginRequest(mg_connection *connection)
+{
+    auto *self = static_cast<MetricsServer *>(mg_get_user_data(mg_get_context(connection)));
+    return self->answer(connection);
+}
+
+int MetricsServer::answer(mg_connection *connection)
+{
+    if (m_open.load() > MaxConnections) {
+        sendPlain(connection, 503, "Service Unavailable");
+        return 503;
+    }
+    const mg_request_info *request = mg_get_request_info(connection);
+    const char *uri = request->local_uri ? request->local_uri : "";
+    if (std::strcmp(uri, Path) != 0) {
+        sendPlain(connection, 404, "Not Found");
+        return 404;
+    }
+    const bool head = std::strcmp(request->request_method, "HEAD") == 0;
+    if (!head && std::strcmp(request->request_method, "GET") != 0) {
+        sendPlain(connection, 405, "Method Not Allowed", "Allow: GET, HEAD\r\n");
+        return 405;
+    }
+    QByteArray page;
+    {
+        const std::lock_guard<std::mutex> locker(m_pageMutex);
+        page = m_page;
+    }
+    mg_printf(connection,
+              "HTTP/1.1 200 OK\r\nContent-Type: %s\r\nContent-Length: %d\r\nCache-Control: no-store\r\n"
+              "Connection: close\r\n\r\n",
+              ContentType, page.size());
+    if (!head)
+        mg_write(connection, page.constData(), size_t(page.size()));
+    ++m_scrapes;
+    return 200;
+}

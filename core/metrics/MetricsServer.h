@@ -1,0 +1,75 @@
+#pragma once
+
+#include "MirroxCoreGlobal.h"
+#include "util/NetEndpoint.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+
+struct mg_connection;
+struct mg_context;
+
+// Serves one page, GET /metrics, over HTTP for Prometheus and other scrapers. The HTTP is civetweb's; its worker
+// threads only copy the latest page handed over with setPage(), so no client ever waits for the owner's thread
+// and the owner's thread never waits for a client while serving.
+//
+// Bounds: at most MaxConnections clients are served at once (one more is answered 503 and closed); a request
+// line or header over MaxRequestBytes is refused; a client that neither finishes its request nor reads its answer
+// within IoTimeout is cut off. Every answer closes its connection.
+class MIRROXCORE_EXPORT MetricsServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 DefaultPort = 9873;
+    static constexpr int MaxConnections = 32;
+    static constexpr int MaxRequestBytes = 8192;
+    static constexpr int IoTimeout = 5000;
+    static constexpr const char *Path = "/metrics";
+    static constexpr const char *ContentType = "text/plain; version=0.0.4; charset=utf-8";
+
+    explicit MetricsServer(QObject *parent = nullptr);
+    ~MetricsServer() override;
+
+    static bool ParseEndpoint(const QString &text, NetEndpoint *endpoint, QString *error)
+    {
+        return NetEndpoint::Parse(text, DefaultPort, endpoint, error);
+    }
+
+    // Listens on every endpoint it can; errors gets a sentence for each one that failed. True when at least
+    // one listens.
+    bool listen(const QList<NetEndpoint> &endpoints, QStringList *errors);
+    // Waits for the requests being answered, which are bounded by IoTimeout.
+    void close();
+    bool isListening() const { return m_context != nullptr; }
+    // As "address:port"; a port given as 0 shows the one chosen.
+    QStringList listenAddresses() const { return m_addresses; }
+
+    // The page served from now on; may be called from any thread.
+    void setPage(const QByteArray &page);
+    // Requests answered with the page since the server started.
+    quint64 scrapeCount() const { return m_scrapes.load(); }
+
+signals:
+    void listeningChanged(bool listening);
+
+private:
+    static int beginRequest(mg_connection *connection);
+    static int initConnection(const mg_connection *connection, void **data);
+    static void connectionClosed(const mg_connection *connection);
+    static int logMessage(const mg_connection *connection, const char *message);
+    int answer(mg_connection *connection);
+    mg_context *start(const QList<NetEndpoint> &endpoints, QString *error);
+
+    mg_context *m_context = nullptr;
+    QStringList m_addresses;
+    mutable std::mutex m_pageMutex;
+    QByteArray m_page;
+    std::atomic<int> m_open{0};
+    std::atomic<quint64> m_scrapes{0};
+};

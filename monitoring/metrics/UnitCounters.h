@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+
+class DevicePoller;
+class SlotManager;
+class TimeManager;
+
+// What happened to each unit since the program started, as monitoring systems count it: polls and failed
+// polls by reason, transfers to battery and the time spent on battery.
+class UnitCounters : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Counts
+    {
+        quint64 polls = 0;
+        // By ExchangeFailure code.
+        QHash<int, quint64> failures;
+        quint64 transfersToBattery = 0;
+        double secondsOnBattery = 0;
+    };
+
+    UnitCounters(SlotManager *slotManager, DevicePoller *poller, TimeManager *timeManager, QObject *parent = nullptr);
+
+    Counts counts(int address) const { return m_units.value(address).counts; }
+
+private:
+    struct Unit
+    {
+        Counts counts;
+        bool stateKnown = false;
+        bool onBattery = false;
+        QElapsedTimer since;
+    };
+
+    void onState(int address, uint state);
+
+    TimeManager *m_timeManager;
+    QHash<int, Unit> m_units;
+};

@@ -1,0 +1,217 @@
+#include "metrics/UpsMetrics.h"
+
+#include "bus/BusSession.h"
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "devices/LatestReadings.h"
+#include "metrics/MetricsServer.h"
+#include "metrics/MetricsText.h"
+#include "metrics/UnitCounters.h"
+#include "modbus/ExchangeFailure.h"
+#include "modbus/KeyUtils.h"
+#include "modbus/ModbusModule.h"
+#include "nut/NutDeviceSource.h"
+#include "records/MirroxEnums.h"
+#include "util/AppInfo.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using Labels = MetricsText::Labels;
+
+const char *const Phases[] = {"L1", "L2", "L3"};
+
+struct Unit
+{
+    int address;
+    const Device *device;
+    Labels labels;
+};
+
+} // namespace
+
+UpsMetrics::UpsMetrics(const DeviceModel *devices, const LatestReadings *readings, const UnitCounters *counters,
+                       const BusSession *bus, const ModbusModule *module, QObject *parent)
+    : QObject(parent)
+    , m_devices(devices)
+    , m_readings(readings)
+    , m_counters(counters)
+    , m_bus(bus)
+    , m_module(module)
+{
+}
+
+void UpsMetrics::publishTo(MetricsServer *server)
+{
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(RefreshInterval);
+    }
+    m_timer->disconnect();
+    connect(m_timer, &QTimer::timeout, server, [this, server] { server->setPage(render()); });
+    server->setPage(render());
+    m_timer->start();
+}
+
+QByteArray UpsMetrics::render() const
+{
+    MetricsText page;
+    page.family("vantrel_build_info", "gauge", "The program serving these metrics, always 1.");
+    page.sample("vantrel_build_info", {{"version", AppInfo::Version()}}, 1);
+    renderUnits(page);
+    renderBus(page);
+    return page.text();
+}
+
+void UpsMetrics::renderUnits(MetricsText &page) const
+{
+    QVector<Unit> units;
+    for (int column = 0; column < m_devices->columnCount(); ++column) {
+        if (const Device *device = m_devices->device(column)) {
+            units.append({device->address(), device,
+                          {{"ups", NutDeviceSource::UpsName(device->address())},
+                           {"address", QString::number(device->address())}}});
+        }
+    }
+    std::sort(units.begin(), units.end(), [](const Unit &a, const Unit &b) { return a.address < b.address; });
+
+    page.family("vantrel_ups_info", "gauge", "A listed unit, with its name and identity as labels; always 1.");
+    for (const Unit &unit : units) {
+        Labels labels = unit.labels;
+        labels.append({"name", unit.device->name()});
+        page.sample("vantrel_ups_info", labels, 1);
+    }
+
+    page.family("vantrel_ups_up", "gauge", "Whether the unit's readings are fresh (1) or missing (0).");
+    for (const Unit &unit : units)
+        page.sample("vantrel_ups_up", unit.labels, m_readings->fresh(unit.address, Keys::ControllerState).isValid());
+    page.family("vantrel_ups_data", "gauge",
+                "Why the unit's readings are served or not: fresh, stale (not read within three polling ticks) or "
+                "not_connected (the bus is closed or lost); 1 for the one that holds.");
+    for (const Unit &unit : units) {
+        const QString state = !m_readings->isConnected() ? QStringLiteral("not_connected")
+                              : m_readings->fresh(unit.address, Keys::ControllerState).isValid()
+                                  ? QStringLiteral("fresh")
+                                  : QStringLiteral("stale");
+        for (const char *name : {"fresh", "stale", "not_connected"}) {
+            Labels labels = unit.labels;
+            labels.append({"state", QString::fromLatin1(name)});
+            page.sample("vantrel_ups_data", labels, state == QLatin1String(name));
+        }
+    }
+
+    const auto perPhase = [&](const char *name, const char *help, unsigned long firstKey, double scale) {
+        page.family(name, "gauge", help);
+        for (const Unit &unit : units) {
+            for (int phase = 0; phase < 3; ++phase) {
+                const QVariant value = m_readings->fresh(unit.address, firstKey + phase);
+                if (!value.isValid())
+                    continue;
+                Labels labels = unit.labels;
+                labels.append({"phase", QString::fromLatin1(Phases[phase])});
+                page.sample(name, labels, value.toDouble() * scale);
+            }
+        }
+    };
+    perPhase("vantrel_ups_input_voltage_volts", "Input voltage, phase to neutral.", Keys::InVoltageA, 1);
+    perPhase("vantrel_ups_output_voltage_volts", "Output voltage, phase to neutral.", Keys::OutVoltageA, 1);
+    perPhase("vantrel_ups_output_load_ratio", "Output load of the phase, as a fraction of full load.", Keys::OutLoadA,
+             0.01);
+
+    const auto single = [&](const char *name, const char *help, const std::function<QVariant(int)> &value) {
+        page.family(name, "gauge", help);
+        for (const Unit &unit : units) {
+            const QVariant read = value(unit.address);
+            if (read.isValid())
+                page.sample(name, unit.labels, read.toDouble());
+        }
+    };
+    const auto scaled = [this](unsigned long key, double scale) {
+        return [this, key, scale](int address) {
+            const QVariant value = m_readings->fresh(address, key);
+            return value.isValid() ? QVariant(value.toDouble() * scale) : QVariant();
+        };
+    };
+    single("vantrel_ups_output_frequency_hertz", "Output frequency.", scaled(Keys::OutFrequency, 1));
+    single("vantrel_ups_battery_charge_ratio", "Battery charge, as a fraction of full.", scaled(Keys::ChargeLevel, 0.01));
+    single("vantrel_ups_battery_runtime_seconds", "Back-up time left at the present load.",
+           scaled(Keys::BackupTime, 60));
+    single("vantrel_ups_battery_voltage_volts", "Battery voltage, positive and negative string together.",
+           [this](int address) {
+               const QVariant positive = m_readings->fresh(address, Keys::PositiveVoltage);
+               const QVariant negative = m_readings->fresh(address, Keys::NegativeVoltage);
+               return positive.isValid() && negative.isValid() ? QVariant(positive.toDouble() + negative.toDouble())
+                                                               : QVariant();
+           });
+
+    page.family("vantrel_ups_status", "gauge",
+                "The unit's Network UPS Tools status flags, each 1 when set; left out while the state is not fresh.");
+    const QStringList allFlags = LatestReadings::AllStatusFlags();
+    for (const Unit &unit : units) {
+        const QStringList flags = m_readings->statusFlags(unit.address);
+        if (flags.isEmpty())
+            continue;
+        for (const QString &flag : allFlags) {
+            Labels labels = unit.labels;
+            labels.append({"flag", flag});
+            page.sample("vantrel_ups_status", labels, flags.contains(flag));
+        }
+    }
+
+    page.family("vantrel_ups_alarm", "gauge",
+                "Each alarm of the unit and its monitor, 1 while active; left out while the alarms are not fresh.");
+    const QStringList allAlarms = MirroxEnums::allAlarmIdentifiers();
+    for (const Unit &unit : units) {
+        if (!m_readings->fresh(unit.address, Keys::UpsAlarm).isValid()
+            || !m_readings->fresh(unit.address, Keys::MonitorAlarm).isValid())
+            continue;
+        const QStringList active = m_readings->activeAlarms(unit.address);
+        for (const QString &alarm : allAlarms) {
+            Labels labels = unit.labels;
+            labels.append({"alarm", alarm});
+            page.sample("vantrel_ups_alarm", labels, active.contains(alarm));
+        }
+    }
+
+    const auto counter = [&](const char *name, const char *help,
+                             const std::function<double(const UnitCounters::Counts &)> &value) {
+        page.family(name, "counter", help);
+        for (const Unit &unit : units)
+            page.sample(name, unit.labels, value(m_counters->counts(unit.address)));
+    };
+    counter("vantrel_ups_transfers_to_battery_total", "Changes from another state to battery mode seen since start.",
+            [](const UnitCounters::Counts &c) { return double(c.transfersToBattery); });
+    counter("vantrel_ups_on_battery_seconds_total", "Time in battery mode seen since start.",
+            [](const UnitCounters::Counts &c) { return c.secondsOnBattery; });
+    counter("vantrel_ups_polls_total", "Presence requests of the polling sent to the unit since start.",
+            [](const UnitCounters::Counts &c) { return double(c.polls); });
+    page.family("vantrel_ups_poll_failures_total", "counter",
+                "Presence requests of the polling that failed since start, by reason.");
+    for (const Unit &unit : units) {
+        const UnitCounters::Counts counts = m_counters->counts(unit.address);
+        for (int reason : ExchangeFailure::Reasons) {
+            Labels labels = unit.labels;
+            labels.append({"reason", QString::fromLatin1(ExchangeFailure::Name(reason))});
+            page.sample("vantrel_ups_poll_failures_total", labels, double(counts.failures.value(reason)));
+        }
+    }
+}
+
+void UpsMetrics::renderBus(MetricsText &page) const
+{
+    const Labels labels = {{"port", m_bus->portName()}};
+    page.family("vantrel_bus_connected", "gauge", "Whether the bus's port is open and working (1) or not (0).");
+    page.sample("vantrel_bus_connected", labels, m_bus->state() == BusSession::State::Open);
+    page.family("vantrel_bus_reconnects_total", "counter", "Times the lost port was had back since start.");
+    page.sample("vantrel_bus_reconnects_total", labels, double(m_bus->reconnectCount()));
+    page.family("vantrel_bus_exchange_duration_seconds", "histogram",
+                "Time from a request written to its reply taken or given up.");
+    const ExchangeTimes::Snapshot times = m_module->exchangeTimes().snapshot();
+    const QVector<double> bounds(ExchangeTimes::Bounds.begin(), ExchangeTimes::Bounds.end());
+    page.histogram("vantrel_bus_exchange_duration_seconds", labels, bounds, times.cumulative, times.count,
+                   times.sumSeconds);
+}

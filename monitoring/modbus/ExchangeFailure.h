@@ -1,0 +1,41 @@
+#pragma once
+
+// Why an exchange with a device failed, as the error code of its token. Codes not listed (-1) are failures of
+// the request itself rather than of the line.
+namespace ExchangeFailure {
+enum Reason : int {
+    Other = -1,
+    // Nothing, or only frames answering other requests, came within the reply wait.
+    Timeout = 1,
+    // Bytes that formed no frame, a frame with wrong check bytes, or one that does not answer the request.
+    BadReply = 2,
+    // The device answered with a Modbus exception.
+    DeviceException = 3,
+    // The request could not be written.
+    WriteFailed = 4,
+    // The port is closed or was lost.
+    NotConnected = 5,
+};
+
+// A short name for logs and metrics labels: "timeout", "bad_reply", "exception", "write_failed",
+// "not_connected", "other".
+inline const char *Name(int code)
+{
+    switch (code) {
+    case Timeout:
+        return "timeout";
+    case BadReply:
+        return "bad_reply";
+    case DeviceException:
+        return "exception";
+    case WriteFailed:
+        return "write_failed";
+    case NotConnected:
+        return "not_connected";
+    default:
+        return "other";
+    }
+}
+
+constexpr int Reasons[] = {Timeout, BadReply, DeviceException, WriteFailed, NotConnected, Other};
+} // namespace ExchangeFailure
