@@ -4,8 +4,15 @@
 
 #include <civetweb.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMetrics, "vantrel.metrics", QtWarningMsg)
 
@@ -38,6 +45,30 @@ void sendPlain(mg_connection *connection, int status, const char *reason, const 
     mg_write(connection, body.constData(), size_t(body.size()));
 }
 
+// Opens and closes a connection without waiting for it to be accepted.
+void knock(const NetEndpoint &endpoint)
+{
+    const bool v6 = endpoint.address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    if (v6) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(endpoint.port);
+        const Q_IPV6ADDR bytes = endpoint.address.toIPv6Address();
+        std::memcpy(&address.sin6_addr, &bytes, sizeof bytes);
+        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    } else {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(endpoint.port);
+        address.sin_addr.s_addr = htonl(endpoint.address.toIPv4Address());
+        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 MetricsServer::MetricsServer(QObject *parent)
@@ -56,7 +87,7 @@ mg_context *MetricsServer::start(const QList<NetEndpoint> &endpoints, QString *e
     const QByteArray ports = portsOption(endpoints);
     const QByteArray threads = QByteArray::number(MaxConnections + SpareWorkers);
     const QByteArray requestSize = QByteArray::number(MaxRequestBytes);
-    const QByteArray timeout = QByteArray::number(IoTimeout);
+    const QByteArray timeout = QByteArray::number(m_ioTimeout);
     // No document root: civetweb serves no file, only what beginRequest answers.
     const char *options[] = {"listening_ports", ports.constData(),
                              "num_threads", threads.constData(),
@@ -103,7 +134,7 @@ bool MetricsServer::listen(const QList<NetEndpoint> &endpoints, QStringList *err
         for (const NetEndpoint &endpoint : endpoints) {
             QString alone;
             if (mg_context *probe = start({endpoint}, &alone)) {
-                mg_stop(probe);
+                stop(probe, {endpoint});
                 usable << endpoint;
             } else {
                 *errors << tr("Metrics server cannot listen on %1: %2").arg(endpoint.toString(), alone);
@@ -118,6 +149,7 @@ bool MetricsServer::listen(const QList<NetEndpoint> &endpoints, QStringList *err
     if (!context)
         return false;
     m_context = context;
+    m_endpoints = usable;
     mg_server_port ports[16];
     const int count = mg_get_server_ports(context, 16, ports);
     for (int i = 0; i < count && i < usable.size(); ++i)
@@ -126,12 +158,42 @@ bool MetricsServer::listen(const QList<NetEndpoint> &endpoints, QStringList *err
     return true;
 }
 
+void MetricsServer::stop(mg_context *context, const QList<NetEndpoint> &asked)
+{
+    // The ports it listens on, with the addresses they were asked for (civetweb gives the ports in that order).
+    QVector<NetEndpoint> wake;
+    mg_server_port ports[16];
+    const int count = mg_get_server_ports(context, 16, ports);
+    for (int i = 0; i < count && i < asked.size(); ++i) {
+        NetEndpoint endpoint{asked.at(i).address, quint16(ports[i].port)};
+        if (endpoint.address == QHostAddress::AnyIPv4 || endpoint.address == QHostAddress::Any)
+            endpoint.address = QHostAddress::LocalHost;
+        else if (endpoint.address == QHostAddress::AnyIPv6)
+            endpoint.address = QHostAddress::LocalHostIPv6;
+        wake << endpoint;
+    }
+    // civetweb's listening thread looks at its stop flag only between waits of two seconds, or when a client
+    // comes: it is sent clients until it has stopped, so that stopping takes milliseconds.
+    std::atomic<bool> stopped{false};
+    std::thread stopper([context, &stopped] {
+        mg_stop(context);
+        stopped = true;
+    });
+    while (!stopped) {
+        for (const NetEndpoint &endpoint : qAsConst(wake))
+            knock(endpoint);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stopper.join();
+}
+
 void MetricsServer::close()
 {
     if (!m_context)
         return;
-    mg_stop(m_context);
+    stop(m_context, m_endpoints);
     m_context = nullptr;
+    m_endpoints.clear();
     m_addresses.clear();
     emit listeningChanged(false);
 }

@@ -50,6 +50,12 @@ public:
     // As "address:port"; a port given as 0 shows the one chosen.
     QStringList listenAddresses() const { return m_addresses; }
 
+    // Applies from the next listen().
+    void setIoTimeout(int msec) { m_ioTimeout = msec; }
+    int ioTimeout() const { return m_ioTimeout; }
+    // Clients being served now.
+    int connectionCount() const { return m_open.load(); }
+
     // The page served from now on; may be called from any thread.
     void setPage(const QByteArray &page);
     // Requests answered with the page since the server started.
@@ -65,8 +71,11 @@ private:
     static int logMessage(const mg_connection *connection, const char *message);
     int answer(mg_connection *connection);
     mg_context *start(const QList<NetEndpoint> &endpoints, QString *error);
+    static void stop(mg_context *context, const QList<NetEndpoint> &endpoints);
 
     mg_context *m_context = nullptr;
+    QList<NetEndpoint> m_endpoints;
+    int m_ioTimeout = IoTimeout;
     QStringList m_addresses;
     mutable std::mutex m_pageMutex;
     QByteArray m_page;

@@ -1,0 +1,258 @@
+#include "metrics/MetricsServer.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// What a client got: the status code (0 when the connection closed without an answer) and the body.
+struct Reply
+{
+    int status = 0;
+    QByteArray headers;
+    QByteArray body;
+};
+
+Reply exchange(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    socket.waitForBytesWritten(5000);
+    QByteArray all;
+    // The server closes every connection after its answer.
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+        all += socket.readAll();
+    all += socket.readAll();
+    Reply reply;
+    const int end = all.indexOf("\r\n\r\n");
+    if (!all.startsWith("HTTP/1.") || end < 0)
+        return reply;
+    reply.status = all.mid(9, 3).toInt();
+    reply.headers = all.left(end);
+    reply.body = all.mid(end + 4);
+    return reply;
+}
+
+Reply get(quint16 port, const QByteArray &path = "/metrics")
+{
+    return exchange(port, "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+}
+
+quint16 portOf(const MetricsServer &server)
+{
+    return quint16(server.listenAddresses().value(0).section(QLatin1Char(':'), -1).toUInt());
+}
+
+} // namespace
+
+// The HTTP side of the metrics: the one page, the answers to everything else, and the bounds hostile clients
+// meet. Real sockets on the loopback; the server's threads are civetweb's.
+class TstMetricsServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void answers_data();
+    void answers();
+    void servesTheLatestPage();
+    void oversizeRequestIsRefused_data();
+    void oversizeRequestIsRefused();
+    void connectionsOverTheLimitAreRefused();
+    void clientThatDoesNotReadIsCutOff();
+    void listenProblemsAreTold();
+    void pageChangesWhileClientsRead();
+
+private:
+    std::unique_ptr<MetricsServer> m_server;
+    quint16 m_port = 0;
+};
+
+void TstMetricsServer::init()
+{
+    m_server = std::make_unique<MetricsServer>();
+    m_server->setIoTimeout(1000);
+    QStringList errors;
+    QVERIFY(m_server->listen({{QHostAddress::LocalHost, 0}}, &errors));
+    QVERIFY(errors.isEmpty());
+    m_port = portOf(*m_server);
+    QVERIFY(m_port != 0);
+    m_server->setPage("# TYPE up gauge\nup 1\n");
+}
+
+void TstMetricsServer::cleanup()
+{
+    m_server.reset();
+}
+
+void TstMetricsServer::answers_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray end = " HTTP/1.1\r\nHost: x\r\n\r\n";
+    QTest::newRow("GET /metrics") << "GET /metrics" + end << 200 << QByteArray("# TYPE up gauge\nup 1\n");
+    QTest::newRow("with a query") << "GET /metrics?name[]=up" + end << 200 << QByteArray("# TYPE up gauge\nup 1\n");
+    QTest::newRow("HEAD, no body") << "HEAD /metrics" + end << 200 << QByteArray();
+    QTest::newRow("HTTP/1.0") << QByteArray("GET /metrics HTTP/1.0\r\n\r\n") << 200
+                              << QByteArray("# TYPE up gauge\nup 1\n");
+    QTest::newRow("root") << "GET /" + end << 404 << QByteArray("Not Found\n");
+    QTest::newRow("another path") << "GET /metrics/x" + end << 404 << QByteArray("Not Found\n");
+    QTest::newRow("a file's name") << "GET /../../etc/passwd" + end << 404 << QByteArray("Not Found\n");
+    QTest::newRow("POST") << "POST /metrics" + end << 405 << QByteArray("Method Not Allowed\n");
+    QTest::newRow("garbage") << QByteArray("\x01\x02 hello\r\n\r\n") << 400 << QByteArray();
+}
+
+void TstMetricsServer::answers()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    const Reply reply = exchange(m_port, request);
+    QCOMPARE(reply.status, status);
+    if (status == 200) {
+        QVERIFY(reply.headers.contains("Content-Type: text/plain; version=0.0.4; charset=utf-8"));
+        QVERIFY(reply.headers.contains("Content-Length: 21"));
+    }
+    if (status != 400)
+        QCOMPARE(reply.body, body);
+    // Every answer closes its connection, so none is left behind.
+    QTRY_COMPARE(m_server->connectionCount(), 0);
+}
+
+void TstMetricsServer::servesTheLatestPage()
+{
+    const quint64 before = m_server->scrapeCount();
+    m_server->setPage("a 1\n");
+    QCOMPARE(get(m_port).body, QByteArray("a 1\n"));
+    m_server->setPage("a 2\n");
+    QCOMPARE(get(m_port).body, QByteArray("a 2\n"));
+    get(m_port, "/nothing");
+    QCOMPARE(m_server->scrapeCount(), before + 2);
+}
+
+void TstMetricsServer::oversizeRequestIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("request line") << "GET /metrics?" + QByteArray(9000, 'a') + " HTTP/1.1\r\n\r\n";
+    QTest::newRow("one header") << "GET /metrics HTTP/1.1\r\nX-Long: " + QByteArray(9000, 'b') + "\r\n\r\n";
+    QByteArray many = "GET /metrics HTTP/1.1\r\n";
+    for (int i = 0; i < 200; ++i)
+        many += "X-Header-" + QByteArray::number(i) + ": " + QByteArray(40, 'c') + "\r\n";
+    QTest::newRow("many headers") << many + "\r\n";
+}
+
+void TstMetricsServer::oversizeRequestIsRefused()
+{
+    QFETCH(QByteArray, request);
+    const Reply reply = exchange(m_port, request);
+    QVERIFY2(reply.status != 200, reply.headers.constData());
+    QVERIFY(reply.body.isEmpty() || !reply.body.contains("up 1"));
+    QTRY_COMPARE(m_server->connectionCount(), 0);
+    // The server goes on serving.
+    QCOMPARE(get(m_port).status, 200);
+}
+
+void TstMetricsServer::connectionsOverTheLimitAreRefused()
+{
+    // Clients that start a request and never finish it hold their connection until the time-out.
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < MetricsServer::MaxConnections; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write("GET /metrics HTTP/1.1\r\n");
+        QVERIFY(socket->waitForBytesWritten(5000));
+        slow.push_back(std::move(socket));
+    }
+    QTRY_COMPARE(m_server->connectionCount(), MetricsServer::MaxConnections);
+    const Reply refused = get(m_port);
+    QCOMPARE(refused.status, 503);
+    // The slow ones are cut off after the time-out, and the server serves again.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), 0, 10000);
+    for (auto &socket : slow) {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            QVERIFY(socket->waitForDisconnected(5000));
+    }
+    QCOMPARE(get(m_port).status, 200);
+}
+
+void TstMetricsServer::clientThatDoesNotReadIsCutOff()
+{
+    // A page far larger than the socket buffers of a client that reads nothing.
+    m_server->setPage(QByteArray(32 * 1024 * 1024, 'x'));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    const QByteArray request = "GET /metrics HTTP/1.1\r\n\r\n";
+    QCOMPARE(::send(fd, request.constData(), size_t(request.size()), 0), ssize_t(request.size()));
+    QTRY_COMPARE(m_server->connectionCount(), 1);
+    // Others are served meanwhile.
+    m_server->setPage("b 1\n");
+    QCOMPARE(get(m_port).body, QByteArray("b 1\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), 0, 10000);
+    ::close(fd);
+}
+
+void TstMetricsServer::listenProblemsAreTold()
+{
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    const NetEndpoint busy{QHostAddress::LocalHost, taken.serverPort()};
+    {
+        MetricsServer server;
+        QStringList errors;
+        QVERIFY(!server.listen({busy}, &errors));
+        QVERIFY(!server.isListening());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(busy.toString()), qPrintable(errors.first()));
+    }
+    {
+        MetricsServer server;
+        QStringList errors;
+        QVERIFY(server.listen({busy, {QHostAddress::LocalHost, 0}}, &errors));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(busy.toString()), qPrintable(errors.first()));
+        QCOMPARE(server.listenAddresses().size(), 1);
+        server.setPage("c 1\n");
+        QCOMPARE(get(portOf(server)).body, QByteArray("c 1\n"));
+    }
+}
+
+void TstMetricsServer::pageChangesWhileClientsRead()
+{
+    std::atomic<bool> stop{false};
+    std::thread writer([this, &stop] {
+        for (int i = 0; !stop; ++i)
+            m_server->setPage("n " + QByteArray::number(i % 2 ? 1 : 2222) + '\n');
+    });
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray body = get(m_port).body;
+        QVERIFY2(body == "n 1\n" || body == "n 2222\n", body.constData());
+    }
+    stop = true;
+    writer.join();
+}
+
+QTEST_GUILESS_MAIN(TstMetricsServer)
+#include "tst_MetricsServer.moc"
