@@ -1,0 +1,241 @@
+#include "pages/PageFixture.h"
+
+#include "bus/BusSession.h"
+#include "devices/AlertPolicy.h"
+#include "devices/DevicePoller.h"
+#include "devices/LatestReadings.h"
+#include "metrics/UnitCounters.h"
+#include "metrics/UpsMetrics.h"
+#include "modbus/ModbusModule.h"
+#include "records/MirroxEnums.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// "name{labels}" to value, for every sample of a page.
+QMap<QString, double> samples(const QByteArray &page)
+{
+    QMap<QString, double> values;
+    for (const QByteArray &line : page.split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const int space = line.lastIndexOf(' ');
+        values.insert(QString::fromUtf8(line.left(space)), line.mid(space + 1).toDouble());
+    }
+    return values;
+}
+
+} // namespace
+
+// The units as metrics, fed by the values the polling delivers for device 1 ("A") and 4 ("D").
+class TstUpsMetrics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void valuesFromReadings();
+    void promtoolFindsNothingToSay();
+    void staleValuesAreLeftOut();
+    void transfersAndTimeOnBattery();
+
+private:
+    void answer(int address, unsigned long key, const QVariant &value)
+    {
+        m_fixture->devices->deviceParameters(address, {key}).first()->setValue(value);
+    }
+    void answerAll()
+    {
+        const QVector<QPair<unsigned long, QVariant>> values = {
+            {Keys::InVoltageA, 230.4}, {Keys::InVoltageB, 229.0}, {Keys::InVoltageC, 231.6},
+            {Keys::OutVoltageA, 230.0}, {Keys::OutVoltageB, 230.1}, {Keys::OutVoltageC, 229.9},
+            {Keys::OutFrequency, 50.0}, {Keys::OutLoadA, 42}, {Keys::OutLoadB, 37}, {Keys::OutLoadC, 5},
+            {Keys::PositiveVoltage, 6.8}, {Keys::NegativeVoltage, 6.7}, {Keys::ChargeLevel, 80},
+            {Keys::BackupTime, 30}, {Keys::UpsState, quint64(0)}, {Keys::UpsAlarm, quint64(0)},
+            {Keys::MonitorAlarm, 0u}, {Keys::ControllerState, 4u}};
+        for (const auto &value : values)
+            answer(1, value.first, value.second);
+    }
+    QMap<QString, double> page() const { return samples(m_metrics->render()); }
+
+    std::unique_ptr<PageFixture> m_fixture;
+    std::unique_ptr<AlertPolicy> m_alerts;
+    std::unique_ptr<LatestReadings> m_readings;
+    std::unique_ptr<DevicePoller> m_poller;
+    std::unique_ptr<UnitCounters> m_counters;
+    std::unique_ptr<ModbusModule> m_module;
+    std::unique_ptr<BusSession> m_bus;
+    std::unique_ptr<UpsMetrics> m_metrics;
+};
+
+void TstUpsMetrics::init()
+{
+    m_fixture = std::make_unique<PageFixture>();
+    m_fixture->devices->addDevice(4, QStringLiteral("D \"north\""));
+    m_alerts = std::make_unique<AlertPolicy>([](int) { return QString(); });
+    SlotManager *slotManager = m_fixture->core->slotManager.get();
+    m_readings = std::make_unique<LatestReadings>(m_fixture->hub.get(), slotManager, m_fixture->time.get(), m_alerts.get());
+    m_poller = std::make_unique<DevicePoller>(m_fixture->hub.get(), slotManager, m_fixture->devices.get(),
+                                              m_fixture->time.get());
+    m_counters = std::make_unique<UnitCounters>(slotManager, m_poller.get(), m_fixture->time.get());
+    m_module = std::make_unique<ModbusModule>();
+    m_bus = std::make_unique<BusSession>(m_fixture->hub.get(), m_fixture->time.get());
+    m_metrics = std::make_unique<UpsMetrics>(m_fixture->devices.get(), m_readings.get(), m_counters.get(),
+                                             m_bus.get(), m_module.get());
+    // The readings hear the connection open, as they would at start; the hub ends the close first.
+    m_fixture->hub->closeConnection(Token::Empty());
+    QCoreApplication::sendPostedEvents();
+    m_fixture->hub->openConnection(0, Token::Empty());
+    m_fixture->time->start(60000);
+}
+
+void TstUpsMetrics::cleanup()
+{
+    m_fixture->time->stop();
+    m_fixture->finishPending();
+    m_metrics.reset();
+    m_bus.reset();
+    m_module.reset();
+    m_counters.reset();
+    m_poller.reset();
+    m_readings.reset();
+    m_alerts.reset();
+    m_fixture.reset();
+}
+
+void TstUpsMetrics::valuesFromReadings()
+{
+    answerAll();
+    const QMap<QString, double> values = page();
+    const QString one = QStringLiteral("ups=\"ups1\",address=\"1\"");
+    const auto at = [&](const QString &name, const QString &extra = QString()) {
+        const QString key = name + QLatin1Char('{') + one + (extra.isEmpty() ? QString() : QLatin1Char(',') + extra)
+                            + QLatin1Char('}');
+        if (!values.contains(key))
+            qWarning("missing %s", qPrintable(key));
+        return values.value(key, -1);
+    };
+    QCOMPARE(at("vantrel_ups_info", "name=\"A\""), 1.0);
+    QVERIFY(values.contains("vantrel_ups_info{ups=\"ups4\",address=\"4\",name=\"D \\\"north\\\"\"}"));
+    QCOMPARE(at("vantrel_ups_up"), 1.0);
+    QCOMPARE(at("vantrel_ups_data", "state=\"fresh\""), 1.0);
+    QCOMPARE(at("vantrel_ups_input_voltage_volts", "phase=\"L1\""), 230.4);
+    QCOMPARE(at("vantrel_ups_input_voltage_volts", "phase=\"L3\""), 231.6);
+    QCOMPARE(at("vantrel_ups_output_voltage_volts", "phase=\"L2\""), 230.1);
+    QCOMPARE(at("vantrel_ups_output_load_ratio", "phase=\"L1\""), 0.42);
+    QCOMPARE(at("vantrel_ups_output_load_ratio", "phase=\"L3\""), 0.05);
+    QCOMPARE(at("vantrel_ups_output_frequency_hertz"), 50.0);
+    QCOMPARE(at("vantrel_ups_battery_charge_ratio"), 0.8);
+    QCOMPARE(at("vantrel_ups_battery_runtime_seconds"), 1800.0);
+    QCOMPARE(at("vantrel_ups_battery_voltage_volts"), 13.5);
+    QCOMPARE(at("vantrel_ups_status", "flag=\"OL\""), 1.0);
+    for (const QString &flag : LatestReadings::AllStatusFlags()) {
+        if (flag != QLatin1String("OL"))
+            QCOMPARE(at("vantrel_ups_status", QStringLiteral("flag=\"%1\"").arg(flag)), 0.0);
+    }
+    for (const QString &alarm : MirroxEnums::allAlarmIdentifiers())
+        QCOMPARE(at("vantrel_ups_alarm", QStringLiteral("alarm=\"%1\"").arg(alarm)), 0.0);
+
+    // An alarm and a battery-mode state show in the flags and the alarm set.
+    answer(1, Keys::MonitorAlarm, 0u);
+    int bit = 0;
+    while (MirroxEnums::activeAlarmIdentifiers(quint64(1) << bit, 0).isEmpty())
+        ++bit;
+    answer(1, Keys::UpsAlarm, quint64(1) << bit);
+    answer(1, Keys::ControllerState, 5u);
+    const QStringList active = MirroxEnums::activeAlarmIdentifiers(quint64(1) << bit, 0);
+    QCOMPARE(active.size(), 1);
+    const QMap<QString, double> after = page();
+    QCOMPARE(after.value(QStringLiteral("vantrel_ups_alarm{%1,alarm=\"%2\"}").arg(one, active.first())), 1.0);
+    for (const char *flag : {"OB", "DISCHRG", "ALARM"})
+        QCOMPARE(after.value(QStringLiteral("vantrel_ups_status{%1,flag=\"%2\"}").arg(one, flag)), 1.0);
+    QCOMPARE(after.value(QStringLiteral("vantrel_ups_status{%1,flag=\"OL\"}").arg(one)), 0.0);
+
+    // Unit 4 never answered: listed, not up, and none of its values is made up.
+    const QString four = QStringLiteral("ups=\"ups4\",address=\"4\"");
+    QCOMPARE(after.value(QStringLiteral("vantrel_ups_up{%1}").arg(four), -1), 0.0);
+    QCOMPARE(after.value(QStringLiteral("vantrel_ups_data{%1,state=\"stale\"}").arg(four), -1), 1.0);
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!it.key().contains(four))
+            continue;
+        const QString name = it.key().section(QLatin1Char('{'), 0, 0);
+        QVERIFY2(name.endsWith(QLatin1String("_total")) || name == QLatin1String("vantrel_ups_info")
+                     || name == QLatin1String("vantrel_ups_up") || name == QLatin1String("vantrel_ups_data"),
+                 qPrintable(it.key()));
+    }
+}
+
+void TstUpsMetrics::promtoolFindsNothingToSay()
+{
+    const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+    if (promtool.isEmpty())
+        QSKIP("promtool is not installed (scripts/install-deps installs the prometheus package)");
+    answerAll();
+    answer(1, Keys::UpsAlarm, ~quint64(0));
+    QProcess check;
+    check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+    QVERIFY(check.waitForStarted());
+    check.write(m_metrics->render());
+    check.closeWriteChannel();
+    QVERIFY(check.waitForFinished(30000));
+    const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
+    QVERIFY2(said.trimmed().isEmpty(), said.constData());
+    QCOMPARE(check.exitCode(), 0);
+}
+
+void TstUpsMetrics::staleValuesAreLeftOut()
+{
+    m_fixture->time->stop();
+    m_fixture->time->start(100);
+    answerAll();
+    const QString key = QStringLiteral("vantrel_ups_input_voltage_volts{ups=\"ups1\",address=\"1\",phase=\"L1\"}");
+    QVERIFY(page().contains(key));
+    QTRY_VERIFY_WITH_TIMEOUT(!page().contains(key), 2000);
+    const QMap<QString, double> values = page();
+    QCOMPARE(values.value(QStringLiteral("vantrel_ups_up{ups=\"ups1\",address=\"1\"}"), -1), 0.0);
+    QCOMPARE(values.value(QStringLiteral("vantrel_ups_data{ups=\"ups1\",address=\"1\",state=\"stale\"}"), -1), 1.0);
+    QVERIFY(!values.contains(QStringLiteral("vantrel_ups_status{ups=\"ups1\",address=\"1\",flag=\"OL\"}")));
+    // A closed bus is told as such.
+    m_fixture->hub->closeConnection(Token::Empty());
+    QCOMPARE(page().value(QStringLiteral("vantrel_ups_data{ups=\"ups1\",address=\"1\",state=\"not_connected\"}")),
+             1.0);
+}
+
+void TstUpsMetrics::transfersAndTimeOnBattery()
+{
+    m_fixture->time->stop();
+    m_fixture->time->start(1000);
+    const QString transfers = QStringLiteral("vantrel_ups_transfers_to_battery_total{ups=\"ups1\",address=\"1\"}");
+    const QString seconds = QStringLiteral("vantrel_ups_on_battery_seconds_total{ups=\"ups1\",address=\"1\"}");
+    // The first state seen is not a transfer: what came before it is not known.
+    answer(1, Keys::ControllerState, 5u);
+    QCOMPARE(page().value(transfers), 0.0);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY(clock.elapsed() >= 100);
+    answer(1, Keys::ControllerState, 4u);
+    const double first = page().value(seconds);
+    QVERIFY2(first >= 0.1 && first <= clock.elapsed() / 1000.0, qPrintable(QString::number(first)));
+    answer(1, Keys::ControllerState, 5u);
+    answer(1, Keys::ControllerState, 5u);
+    answer(1, Keys::ControllerState, 4u);
+    answer(1, Keys::ControllerState, 5u);
+    QCOMPARE(page().value(transfers), 2.0);
+    // A unit that stops answering while on battery: the silence is not counted as time on battery.
+    const double before = page().value(seconds);
+    m_fixture->devices->deviceParameters(1, {Keys::ControllerState}).first()->setErrorOccurred(-1, QStringLiteral("gone"));
+    clock.restart();
+    QTRY_VERIFY(clock.elapsed() >= 100);
+    answer(1, Keys::ControllerState, 5u);
+    QCOMPARE(page().value(seconds), before);
+    QCOMPARE(page().value(transfers), 2.0);
+}
+
+QTEST_MAIN(TstUpsMetrics)
+#include "tst_UpsMetrics.moc"
