@@ -1,5 +1,4 @@
-#include "modbus/UpsSimulator.h"
-#include "util/PasswordDigest.h"
+#include "MonitorSite.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,113 +15,13 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
+using Site = MonitorSite;
 
-Run run(const QString &program, const QStringList &arguments, int timeout = 60000)
+Run run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(timeout)) {
-        process.kill();
-        process.waitForFinished(3000);
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return RunProgram(program, arguments);
 }
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-QMap<QString, QString> parseUpsc(const QString &text)
-{
-    QMap<QString, QString> values;
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const int colon = line.indexOf(QLatin1String(": "));
-        if (colon > 0)
-            values.insert(line.left(colon), line.mid(colon + 2));
-    }
-    return values;
-}
-
-// Digests cheaper than the program makes, so that logins are quick even under the sanitizers.
-QByteArray config()
-{
-    return "[Devices]\n"
-           "DeviceVector=1, Hall, 3, Lab\n"
-           "[NutServer]\n"
-           "Users\\mon\\Password=\"" + PasswordDigest::Create(QStringLiteral("monpw"), 4000).toLatin1() + "\"\n"
-           "Users\\mon\\Upsmon=secondary\n"
-           "Users\\admin\\Password=\"" + PasswordDigest::Create(QStringLiteral("adminpw"), 4000).toLatin1() + "\"\n"
-           "Users\\admin\\InstantCommands=load.off, load.on\n";
-}
-
-// The simulator, and the headless monitor polling it every second and serving it on a free port.
-class Site
-{
-public:
-    explicit Site(const QStringList &simulatorArguments)
-        : m_simulator(QStringList{QStringLiteral("--units"), QStringLiteral("1,3")} + simulatorArguments)
-        , m_port(freePort())
-    {
-    }
-    ~Site()
-    {
-        if (m_monitor.state() != QProcess::NotRunning) {
-            m_monitor.terminate();
-            if (!m_monitor.waitForFinished(10000))
-                m_monitor.kill();
-        }
-    }
-
-    bool start(const QString &program = QStringLiteral(VANTREL_MONITOR),
-               const QStringList &extra = {QStringLiteral("--interval"), QStringLiteral("1")})
-    {
-        if (!m_dir.isValid() || !m_simulator.start())
-            return false;
-        QFile config(m_dir.filePath(QStringLiteral("config.ini")));
-        const QByteArray text = ::config();
-        if (!config.open(QIODevice::WriteOnly) || config.write(text) != text.size())
-            return false;
-        config.close();
-        QStringList arguments{QStringLiteral("--port"), m_simulator.port(), QStringLiteral("--data-dir"),
-                              m_dir.path(), QStringLiteral("--nut-listen"), address()};
-        m_monitor.setProgram(program);
-        m_monitor.setArguments(arguments + extra);
-        m_monitor.start();
-        return m_monitor.waitForStarted(10000);
-    }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    QString unit(int number) const { return QStringLiteral("ups%1@%2").arg(number).arg(address()); }
-    QString errorOutput()
-    {
-        m_err += m_monitor.readAllStandardError();
-        return QString::fromUtf8(m_err);
-    }
-    QString dir() const { return m_dir.path(); }
-    Run upsc(const QStringList &arguments) { return run(QStringLiteral("upsc"), arguments); }
-    QMap<QString, QString> variables(int number) { return parseUpsc(upsc({unit(number)}).out); }
-    QString status(int number) { return upsc({unit(number), QStringLiteral("ups.status")}).out.trimmed(); }
-
-private:
-    QTemporaryDir m_dir;
-    UpsSimulator m_simulator;
-    quint16 m_port;
-    QProcess m_monitor;
-    QByteArray m_err;
-};
 
 QString upsmonProgram()
 {

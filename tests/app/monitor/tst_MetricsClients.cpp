@@ -1,0 +1,243 @@
+#include "MonitorSite.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A GET through the event loop; empty on any failure.
+QByteArray fetch(const QUrl &url, int *status = nullptr)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(10000);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (status)
+        *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
+
+// A Prometheus server of its own, on the loopback, scraping one target every second.
+class Prometheus
+{
+public:
+    bool start(const QString &dir, const QString &target)
+    {
+        m_port = FreePort();
+        QFile config(dir + QStringLiteral("/prometheus.yml"));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write(QStringLiteral("global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
+                                    "scrape_configs:\n  - job_name: vantrel\n    static_configs:\n"
+                                    "      - targets: ['%1']\n")
+                         .arg(target)
+                         .toUtf8());
+        config.close();
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("prometheus"),
+                        {QStringLiteral("--config.file=%1").arg(config.fileName()),
+                         QStringLiteral("--storage.tsdb.path=%1/prometheus-data").arg(dir),
+                         QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(m_port),
+                         QStringLiteral("--log.level=warn")});
+        return m_process.waitForStarted(10000);
+    }
+    ~Prometheus()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool isReady() const
+    {
+        int status = 0;
+        fetch(QUrl(QStringLiteral("http://127.0.0.1:%1/-/ready").arg(m_port)), &status);
+        return status == 200;
+    }
+    // The value of an instant query with one result; NaN when it has none.
+    double query(const QString &expression) const
+    {
+        QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/query").arg(m_port));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("query"), QString::fromLatin1(QUrl::toPercentEncoding(expression)));
+        url.setQuery(query);
+        const QJsonArray result =
+            QJsonDocument::fromJson(fetch(url)).object().value("data").toObject().value("result").toArray();
+        if (result.size() != 1)
+            return qQNaN();
+        return result.first().toObject().value("value").toArray().at(1).toString().toDouble();
+    }
+    QString log() { return QString::fromUtf8(m_process.readAll()); }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+// The metrics endpoint of the programs with Prometheus' own tools, and against hostile clients.
+class TstMetricsClients : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void prometheusScrapesTheMonitor();
+    void hostileClientsDoNotStopPolling();
+    void offUntilSwitchedOn();
+    void desktopProgramServesToo();
+};
+
+void TstMetricsClients::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("prometheus")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("promtool")).isEmpty())
+        QSKIP("prometheus is not installed (scripts/install-deps installs it): prometheus and promtool are missing");
+}
+
+void TstMetricsClients::prometheusScrapesTheMonitor()
+{
+    // Unit 5 is listed but not on the bus.
+    MonitorSite site({QStringLiteral("--scenario"), QStringLiteral("mains-failure=6@3")});
+    site.setConfig(MonitorSite::DefaultConfig().replace("DeviceVector=1, Hall, 3, Lab",
+                                                        "DeviceVector=1, Hall, 3, Lab, 5, Store"));
+    const QString metrics = QStringLiteral("127.0.0.1:%1").arg(FreePort());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--metrics-listen"), metrics}));
+    const QUrl url(QStringLiteral("http://%1/metrics").arg(metrics));
+    QTRY_VERIFY_WITH_TIMEOUT(fetch(url).contains("vantrel_ups_input_voltage_volts{ups=\"ups3\""), 15000);
+    QVERIFY(site.errorOutput().contains(QStringLiteral("Metrics served at http://%1/metrics").arg(metrics)));
+
+    // Prometheus' own check has nothing to say about the page.
+    QProcess check;
+    check.start(QStringLiteral("promtool"), {QStringLiteral("check"), QStringLiteral("metrics")});
+    QVERIFY(check.waitForStarted());
+    check.write(fetch(url));
+    check.closeWriteChannel();
+    QVERIFY(check.waitForFinished(30000));
+    const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
+    QVERIFY2(said.trimmed().isEmpty() && check.exitCode() == 0, said.constData());
+
+    Prometheus prometheus;
+    QVERIFY(prometheus.start(site.dir(), metrics));
+    QTRY_VERIFY2_WITH_TIMEOUT(prometheus.isReady(), qPrintable(prometheus.log()), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(prometheus.query(QStringLiteral("up{job=\"vantrel\"}")), 1.0, 20000);
+    // The simulator's input voltage on L1, near 230 V, and the other phases beside it.
+    QTRY_VERIFY_WITH_TIMEOUT(!qIsNaN(prometheus.query(
+                                 QStringLiteral("vantrel_ups_input_voltage_volts{ups=\"ups1\",phase=\"L1\"}"))),
+                             20000);
+    const double l1 = prometheus.query(QStringLiteral("vantrel_ups_input_voltage_volts{ups=\"ups1\",phase=\"L1\"}"));
+    QVERIFY2(l1 >= 226.9 && l1 <= 233.1, qPrintable(QString::number(l1)));
+    QCOMPARE(prometheus.query(QStringLiteral("count(vantrel_ups_input_voltage_volts{ups=\"ups1\"})")), 3.0);
+    QCOMPARE(prometheus.query(QStringLiteral("vantrel_ups_battery_charge_ratio{ups=\"ups1\"}")), 1.0);
+    // Unit 3's mains fails: battery mode shows in its status flags, and the transfer is counted.
+    QTRY_COMPARE_WITH_TIMEOUT(prometheus.query(QStringLiteral("vantrel_ups_status{ups=\"ups3\",flag=\"OB\"}")), 1.0,
+                              30000);
+    QCOMPARE(prometheus.query(QStringLiteral("vantrel_ups_status{ups=\"ups3\",flag=\"OL\"}")), 0.0);
+    QCOMPARE(prometheus.query(QStringLiteral("vantrel_ups_status{ups=\"ups1\",flag=\"OL\"}")), 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        prometheus.query(QStringLiteral("vantrel_ups_transfers_to_battery_total{ups=\"ups3\"}")) >= 1, 20000);
+    // The missing unit: listed, not up, its polls failing for want of an answer, none of its values made up.
+    QCOMPARE(prometheus.query(QStringLiteral("vantrel_ups_up{ups=\"ups5\"}")), 0.0);
+    QVERIFY(prometheus.query(QStringLiteral("vantrel_ups_poll_failures_total{ups=\"ups5\",reason=\"timeout\"}")) >= 1);
+    QVERIFY(qIsNaN(prometheus.query(QStringLiteral("count(vantrel_ups_input_voltage_volts{ups=\"ups5\"})"))));
+    QCOMPARE(prometheus.query(QStringLiteral("vantrel_bus_connected")), 1.0);
+    QVERIFY(prometheus.query(QStringLiteral("vantrel_bus_exchange_duration_seconds_count")) > 10);
+}
+
+void TstMetricsClients::hostileClientsDoNotStopPolling()
+{
+    MonitorSite site({});
+    const QString metrics = QStringLiteral("127.0.0.1:%1").arg(FreePort());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--metrics-listen"), metrics}));
+    const QUrl url(QStringLiteral("http://%1/metrics").arg(metrics));
+    QTRY_VERIFY_WITH_TIMEOUT(fetch(url).contains("vantrel_ups_up{ups=\"ups1\",address=\"1\"} 1"), 15000);
+    const QHostAddress host(QHostAddress::LocalHost);
+    const quint16 port = quint16(metrics.section(QLatin1Char(':'), 1).toUInt());
+
+    // Many that start a request and never end it, some that send garbage, and one that reads nothing.
+    std::vector<std::unique_ptr<QTcpSocket>> hostile;
+    for (int i = 0; i < 60; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(host, port);
+        if (i % 6 == 0)
+            socket->write(QByteArray(20000, '\x07'));
+        else
+            socket->write("GET /metrics HTTP/1.1\r\nHost: x\r\n");
+        hostile.push_back(std::move(socket));
+    }
+    auto reader = std::make_unique<QTcpSocket>();
+    reader->setReadBufferSize(1);
+    reader->connectToHost(host, port);
+    reader->write("GET /metrics HTTP/1.1\r\n\r\n");
+    hostile.push_back(std::move(reader));
+
+    // Polling goes on meanwhile: the units stay fresh for Network UPS Tools clients.
+    QElapsedTimer clock;
+    clock.start();
+    for (int second = 1; second <= 6; ++second) {
+        QCOMPARE(site.status(1), QStringLiteral("OL"));
+        QTRY_VERIFY(clock.elapsed() >= second * 1000);
+    }
+    // Once the hostile clients are cut off, the page is served again, with the polls counted meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(fetch(url).contains("vantrel_ups_up{ups=\"ups1\",address=\"1\"} 1"), 20000);
+    const QByteArray page = fetch(url);
+    const int at = page.indexOf("vantrel_ups_polls_total{ups=\"ups1\",address=\"1\"} ");
+    QVERIFY(at > 0);
+    const QString line = QString::fromUtf8(page.mid(at)).section(QLatin1Char('\n'), 0, 0);
+    const int polls = line.section(QLatin1Char(' '), -1).toInt();
+    QVERIFY2(polls >= 6, qPrintable(QString::number(polls)));
+    QCOMPARE(site.program().state(), QProcess::Running);
+}
+
+void TstMetricsClients::offUntilSwitchedOn()
+{
+    // Without the option or the settings, nothing listens on the usual port; a bad endpoint ends the monitor.
+    MonitorSite site({});
+    const quint16 port = FreePort();
+    site.setConfig(MonitorSite::DefaultConfig() + "[Metrics]\nEnabled=false\nListen=127.0.0.1:"
+                   + QByteArray::number(port) + "\n");
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!probe.waitForConnected(2000));
+    QVERIFY(!site.errorOutput().contains(QLatin1String("Metrics")));
+
+    const ProgramRun bad = RunProgram(QStringLiteral(VANTREL_MONITOR),
+                                      {QStringLiteral("--port"), QStringLiteral("/dev/null"),
+                                       QStringLiteral("--metrics-listen"), QStringLiteral("localhost:99999")});
+    QCOMPARE(bad.exitCode, 2);
+    QVERIFY2(bad.err.contains(QLatin1String("--metrics-listen")), qPrintable(bad.err));
+}
+
+void TstMetricsClients::desktopProgramServesToo()
+{
+    MonitorSite site({});
+    const quint16 port = FreePort();
+    site.setConfig(MonitorSite::DefaultConfig() + "[Metrics]\nEnabled=true\nListen=127.0.0.1:"
+                   + QByteArray::number(port) + "\n");
+    QVERIFY(site.start(QStringLiteral(VANTREL_EXECUTABLE), {QStringLiteral("--connect")}));
+    QTRY_VERIFY_WITH_TIMEOUT(fetch(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(port)))
+                                 .contains("vantrel_ups_status{ups=\"ups3\",address=\"3\",flag=\"OL\"} 1"),
+                             20000);
+}
+
+QTEST_GUILESS_MAIN(TstMetricsClients)
+#include "tst_MetricsClients.moc"
