@@ -11,6 +11,7 @@
 #include "devices/DeviceField.h"
 #include "devices/DeviceItemDelegate.h"
 #include "devices/DeviceModel.h"
+#include "devices/DlgDeviceIdentity.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/KeyUtils.h"
 #include "params/MappedParameter.h"
@@ -119,6 +120,7 @@ WdgDevices::WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     connect(m_ui->btEditMenu, &QPushButton::clicked, this, [this] { toggleMenu(m_ui->swpEdit, m_ui->btEditMenu); });
     connect(m_ui->btAdd, &QPushButton::clicked, this, &WdgDevices::addWithoutSearch);
     connect(m_ui->btRename, &QPushButton::clicked, this, &WdgDevices::renameSelected);
+    connect(m_ui->btIdentity, &QPushButton::clicked, this, &WdgDevices::editIdentity);
     connect(m_ui->btMoveLeft, &QPushButton::clicked, this, &WdgDevices::moveLeft);
     connect(m_ui->btMoveRight, &QPushButton::clicked, this, &WdgDevices::moveRight);
     connect(m_ui->btDelete, &QPushButton::clicked, this, &WdgDevices::deleteDevice);
@@ -295,6 +297,7 @@ void WdgDevices::updateEditButtons()
     m_ui->btMoveRight->setEnabled(any && column + 1 < count);
     m_ui->btDelete->setEnabled(any);
     m_ui->btRename->setEnabled(any);
+    m_ui->btIdentity->setEnabled(any);
 }
 
 void WdgDevices::addWithoutSearch()
@@ -395,6 +398,27 @@ void WdgDevices::renameSelected()
     if (column < 0)
         return;
     m_ui->tvDevices->edit(m_deviceModel->index(int(DeviceField::Name), column));
+}
+
+void WdgDevices::editIdentity()
+{
+    const Device *device = m_deviceModel->device(selectedColumn());
+    if (!device)
+        return;
+    // Not modal in the event loop's sense: polling and the window go on while the operator types.
+    auto *dialog = new DlgDeviceIdentity(describe(selectedColumn()), device->identity(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const int address = device->address();
+    connect(dialog, &QDialog::accepted, this, [this, dialog, address] {
+        const Device *edited = m_deviceModel->deviceByAddress(address);
+        if (!edited)
+            return;
+        const DeviceIdentity before = edited->identity();
+        m_deviceModel->setIdentity(address, dialog->identity());
+        if (before != dialog->identity())
+            tell(tr("Identity of %1 saved").arg(m_deviceModel->deviceText(address)));
+    });
+    dialog->open();
 }
 
 QString WdgDevices::renamedText(int address, const QString &oldName, const QString &newName) const

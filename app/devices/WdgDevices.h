@@ -63,6 +63,7 @@ private:
     // Offers the lowest address not listed yet in the add page.
     void proposeFreeAddress();
     void renameSelected();
+    void editIdentity();
     QString renamedText(int address, const QString &oldName, const QString &newName) const;
     void tell(const QString &text);
     // The device in a column as the operator knows it: name and address.

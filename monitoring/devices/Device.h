@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceField.h"
+#include "devices/DeviceIdentity.h"
 #include "modbus/RegisterBits.h"
 #include "params/DeviceBase.h"
 
@@ -18,6 +19,8 @@ public:
 
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
+    DeviceIdentity identity() const { return m_identity; }
+    void setIdentity(const DeviceIdentity &identity) { m_identity = identity; }
     quint8 status() const { return m_status; }
     bool isOnline() const { return m_online; }
     bool isOnBattery() const { return m_status == ControllerStates::AccMode; }
@@ -41,6 +44,7 @@ private:
     void setMonitorAlarm(quint16 alarm);
 
     QString m_name;
+    DeviceIdentity m_identity;
     quint8 m_status = NoConnection;
     bool m_online = false;
     quint64 m_upsAlarm = 0;

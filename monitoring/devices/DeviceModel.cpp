@@ -53,6 +53,11 @@ QVariant DeviceModel::data(const QModelIndex &index, int role) const
     const auto field = DeviceField(index.row());
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return device->text(field);
+    if (role == Qt::ToolTipRole) {
+        QStringList lines{deviceText(device->address())};
+        lines << device->identity().details();
+        return lines.join(QLatin1Char('\n'));
+    }
     if (role == LampRole && field == DeviceField::Address) {
         const Lamp lamp = !device->isOnline() ? Lamp::Offline : device->hasAlarm() ? Lamp::Alarm : Lamp::Normal;
         return int(lamp);
@@ -150,6 +155,10 @@ void DeviceModel::removeDevice(int column)
     for (MappedParameter *parameter : device->parameters({0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000}))
         parameter->disconnect(this);
     m_removed.append(device);
+    // A unit listed again later at this address may be another one.
+    m_settings->beginGroup(Group);
+    DeviceIdentity().save(*m_settings, device->address());
+    m_settings->endGroup();
     save();
 }
 
@@ -177,8 +186,26 @@ QString DeviceModel::deviceText(int address) const
 
 QString DeviceModel::currentDeviceHeader() const
 {
-    const QString device = currentDeviceText();
-    return device.isEmpty() ? tr("No device selected") : tr("Device: %1").arg(device);
+    const Device *device = deviceByAddress(m_currentAddress);
+    if (!device)
+        return tr("No device selected");
+    const QString identity = device->identity().summary();
+    const QString header = tr("Device: %1").arg(deviceText(m_currentAddress));
+    return identity.isEmpty() ? header : tr("%1 \u2014 %2").arg(header, identity);
+}
+
+void DeviceModel::setIdentity(int address, const DeviceIdentity &identity)
+{
+    Device *device = deviceByAddress(address);
+    if (!device || device->identity() == identity)
+        return;
+    device->setIdentity(identity);
+    m_settings->beginGroup(Group);
+    identity.save(*m_settings, address);
+    m_settings->endGroup();
+    const int column = m_devices.indexOf(device);
+    emit dataChanged(index(0, column), index(FieldCount - 1, column), {Qt::ToolTipRole});
+    emit identityChanged(address);
 }
 
 Device *DeviceModel::deviceByAddress(int address) const
@@ -280,9 +307,17 @@ void DeviceModel::load()
     QStringList leftOut;
     const QVector<QPair<int, QString>> devices = ParseStoredList(stored, &leftOut);
     m_loading = true;
+    QStringList unusable;
     for (const auto &device : devices)
         addDevice(device.first, device.second);
+    m_settings->beginGroup(Group);
+    for (Device *device : qAsConst(m_devices))
+        device->setIdentity(DeviceIdentity::Load(*m_settings, device->address(), &unusable));
+    m_settings->endGroup();
     m_loading = false;
+    if (!unusable.isEmpty() && m_messageHandler)
+        m_messageHandler->handleError(-1, tr("Left out of the settings file's device identities: %1")
+                                              .arg(unusable.join(QLatin1Char(' '))));
     if (!leftOut.isEmpty() && m_messageHandler)
         m_messageHandler->handleError(-1, tr("Devices left out of the settings file's list: %1")
                                               .arg(leftOut.join(QStringLiteral(", "))));

@@ -9,6 +9,7 @@
 
 class ConnectionHub;
 class Device;
+class DeviceIdentity;
 class IniSettings;
 class MessageHandler;
 class MappedParameter;
@@ -44,6 +45,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     void addDevice(int address, const QString &name);
+    // What the operator entered of a listed unit's identity; kept in the settings file at once.
+    void setIdentity(int address, const DeviceIdentity &identity);
     void moveLeft(int column);
     void moveRight(int column);
     void removeDevice(int column);
@@ -71,6 +74,7 @@ signals:
     void currentAddressChanged(int address);
     // The operator gave a listed device another name.
     void deviceRenamed(int address, const QString &oldName, const QString &newName);
+    void identityChanged(int address);
 
 private:
     void load();

@@ -83,6 +83,15 @@ void UpsMetrics::renderUnits(MetricsText &page) const
     for (const Unit &unit : units) {
         Labels labels = unit.labels;
         labels.append({"name", unit.device->name()});
+        const DeviceIdentity identity = unit.device->identity();
+        using Field = DeviceIdentity::Field;
+        const QPair<const char *, Field> parts[] = {{"manufacturer", Field::Manufacturer}, {"model", Field::Model},
+                                                    {"serial", Field::Serial}, {"location", Field::Location},
+                                                    {"battery_date", Field::BatteryDate}};
+        for (const auto &part : parts) {
+            if (!identity.value(part.second).isEmpty())
+                labels.append({part.first, identity.value(part.second)});
+        }
         page.sample("vantrel_ups_info", labels, 1);
     }
 

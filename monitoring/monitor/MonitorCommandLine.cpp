@@ -51,6 +51,11 @@ MonitorCommandLine::MonitorCommandLine()
          tr("Lists the device at this address (1-247) in the settings file, with an optional name; may be given "
             "more than once. Without --port, the program exits after editing the list."),
          QStringLiteral("address[,name]")},
+        {QStringLiteral("identity"),
+         tr("Sets a part of a listed device's identity, served to Network UPS Tools clients and in the metrics: "
+            "manufacturer, model, serial, location or battery-date (YYYY-MM-DD); an empty value removes it. May be "
+            "given more than once. Without --port, the program exits after editing the list."),
+         QStringLiteral("address:part=value")},
         {QStringLiteral("search"), tr("Searches the bus at these addresses and lists every device that answers."),
          QStringLiteral("from-to")},
         {QStringLiteral("interval"), tr("Seconds between polling ticks (1-3600, default 5)."),
@@ -138,6 +143,22 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
         const QString name = comma < 0 ? QString() : value.mid(comma + 1).trimmed();
         m_added.append({address, name});
     }
+    for (const QString &value : m_parser.values(QStringLiteral("identity"))) {
+        static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,3})\\s*:\\s*([a-z-]+)\\s*=(.*)$"));
+        const QRegularExpressionMatch match = form.match(value);
+        const int address = match.captured(1).toInt();
+        DeviceIdentity::Field field = DeviceIdentity::Field::Manufacturer;
+        if (!match.hasMatch() || !isAddress(address))
+            return fail(tr("Identity \"%1\": write it as ADDRESS:PART=VALUE, the address from 1 to 247.").arg(value));
+        if (!DeviceIdentity::FieldOfOption(match.captured(2), &field))
+            return fail(tr("Identity \"%1\": the part is one of manufacturer, model, serial, location and "
+                           "battery-date.")
+                            .arg(value));
+        const QString problem = DeviceIdentity::Check(field, match.captured(3));
+        if (!problem.isEmpty())
+            return fail(tr("Identity \"%1\": %2").arg(value, problem));
+        m_identities.append({address, {field, match.captured(3).trimmed()}});
+    }
     if (m_parser.isSet(QStringLiteral("search"))) {
         static const QRegularExpression range(QStringLiteral("^\\s*(\\d{1,3})\\s*-\\s*(\\d{1,3})\\s*$"));
         const QRegularExpressionMatch match = range.match(m_parser.value(QStringLiteral("search")));
@@ -171,7 +192,7 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
         return Outcome::SetNutPassword;
     }
     if (m_port.isEmpty()) {
-        if (!m_added.isEmpty() && !hasSearch())
+        if ((!m_added.isEmpty() || !m_identities.isEmpty()) && !hasSearch())
             return Outcome::EditOnly;
         return fail(tr("No port given: use --port NAME."));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bus/BusTimingOptions.h"
+#include "devices/DeviceIdentity.h"
 
 #include <QCommandLineParser>
 #include <QPair>
@@ -25,6 +26,9 @@ public:
     QString configFile() const { return m_configFile; }
     int intervalSeconds() const { return m_interval; }
     QVector<QPair<int, QString>> addedDevices() const { return m_added; }
+    // Parts of devices' identities given with --identity, in order: the address, the part and its value.
+    using IdentityPart = QPair<int, QPair<DeviceIdentity::Field, QString>>;
+    QVector<IdentityPart> identities() const { return m_identities; }
     bool hasSearch() const { return m_searchFrom > 0; }
     int searchFrom() const { return m_searchFrom; }
     int searchTo() const { return m_searchTo; }
@@ -46,6 +50,7 @@ private:
     QString m_configFile;
     int m_interval = 5;
     QVector<QPair<int, QString>> m_added;
+    QVector<IdentityPart> m_identities;
     int m_searchFrom = 0;
     int m_searchTo = 0;
     QStringList m_nutListen;

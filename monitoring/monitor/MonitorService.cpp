@@ -58,13 +58,31 @@ MonitorService::MonitorService(CoreObjects *objects, const MonitorCommandLine &o
 
 MonitorService::~MonitorService() = default;
 
-void MonitorService::addDevices()
+bool MonitorService::addDevices()
 {
+    DeviceModel *devices = m_objects->deviceModel;
     for (const auto &added : m_options.addedDevices()) {
         const QString name = added.second.isEmpty() ? tr("Device %1").arg(added.first) : added.second;
-        m_objects->deviceModel->addDevice(added.first, name);
+        devices->addDevice(added.first, name);
         tell(Info, tr("Device %1 listed as \"%2\"").arg(added.first).arg(name));
     }
+    for (const auto &part : m_options.identities()) {
+        const Device *device = devices->deviceByAddress(part.first);
+        if (!device) {
+            tell(Error, tr("Device %1 is not listed: list it with --add-device before giving its identity")
+                            .arg(part.first));
+            return false;
+        }
+        DeviceIdentity identity = device->identity();
+        identity.setValue(part.second.first, part.second.second);
+        devices->setIdentity(part.first, identity);
+        const QString value = identity.value(part.second.first);
+        tell(Info, value.isEmpty() ? tr("Device %1: %2 removed").arg(part.first).arg(DeviceIdentity::Label(part.second.first))
+                                   : tr("Device %1: %2 set to \"%3\"")
+                                         .arg(part.first)
+                                         .arg(DeviceIdentity::Label(part.second.first), value));
+    }
+    return true;
 }
 
 bool MonitorService::startNutServer()

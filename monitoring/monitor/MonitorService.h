@@ -20,8 +20,9 @@ public:
     MonitorService(CoreObjects *objects, const MonitorCommandLine &options, QObject *parent = nullptr);
     ~MonitorService() override;
 
-    // Adds the devices given on the command line to the list (and to the settings file).
-    void addDevices();
+    // Adds the devices given on the command line to the list (and to the settings file), then the parts of
+    // identities given; false, with the reason told, for an identity of a device not listed.
+    bool addDevices();
     // Opens the port; polling starts once it is open. A port that will not open ends the program.
     void start();
     void stop();

@@ -61,7 +61,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     MonitorService service(&objects, options);
-    service.addDevices();
+    if (!service.addDevices())
+        return 2;
     if (outcome == MonitorCommandLine::Outcome::EditOnly)
         return 0;
 

@@ -87,6 +87,25 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
 
     add("device.type", QStringLiteral("ups"), false);
     add("driver.name", QStringLiteral("vantrel"), false);
+    // What the operator entered, as NUT drivers name it; nothing when nothing was entered.
+    if (const Device *device = m_deviceModel->deviceByAddress(address)) {
+        using Field = DeviceIdentity::Field;
+        const DeviceIdentity identity = device->identity();
+        const QVector<QPair<Field, QVector<const char *>>> names = {
+            {Field::Manufacturer, {"device.mfr", "ups.mfr"}},
+            {Field::Model, {"device.model", "ups.model"}},
+            {Field::Serial, {"device.serial", "ups.serial"}},
+            {Field::Location, {"device.location"}},
+            {Field::BatteryDate, {"battery.date"}},
+        };
+        for (const auto &entry : names) {
+            const QString value = identity.value(entry.first);
+            if (value.isEmpty())
+                continue;
+            for (const char *name : entry.second)
+                add(name, value, false);
+        }
+    }
     const QStringList flags = m_readings->statusFlags(address);
     if (!flags.isEmpty())
         add("ups.status", flags.join(QLatin1Char(' ')), false);
@@ -138,6 +157,14 @@ QString NutDeviceSource::variableDescription(const QString &variable) const
     static const QHash<QString, QString> descriptions = {
         {QStringLiteral("device.type"), QStringLiteral("Device type")},
         {QStringLiteral("driver.name"), QStringLiteral("Driver name")},
+        {QStringLiteral("device.mfr"), QStringLiteral("Device manufacturer")},
+        {QStringLiteral("device.model"), QStringLiteral("Device model")},
+        {QStringLiteral("device.serial"), QStringLiteral("Device serial number")},
+        {QStringLiteral("device.location"), QStringLiteral("Device physical location")},
+        {QStringLiteral("ups.mfr"), QStringLiteral("UPS manufacturer")},
+        {QStringLiteral("ups.model"), QStringLiteral("UPS model")},
+        {QStringLiteral("ups.serial"), QStringLiteral("UPS serial number")},
+        {QStringLiteral("battery.date"), QStringLiteral("Battery installation date")},
         {QStringLiteral("ups.status"), QStringLiteral("UPS status")},
         {QStringLiteral("ups.alarm"), QStringLiteral("UPS alarms")},
         {QStringLiteral("ups.load"), QStringLiteral("Load on UPS (percent of full)")},
