@@ -208,27 +208,32 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="61" />
+        <location filename="../app/shell/CommandLine.cpp" line="60" />
+        <source>Serves Prometheus metrics at /metrics on this address and port (e.g. 127.0.0.1:9873); may be given more than once.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/CommandLine.cpp" line="66" />
         <source>Watches and configures UPS units on a Modbus RTU serial bus.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="141" />
+        <location filename="../app/shell/CommandLine.cpp" line="147" />
         <source>Unknown access level "%1": use master or servicer.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="150" />
+        <location filename="../app/shell/CommandLine.cpp" line="156" />
         <source>New %1 password: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="159" />
+        <location filename="../app/shell/CommandLine.cpp" line="165" />
         <source>The password could not be stored in %1.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="164" />
+        <location filename="../app/shell/CommandLine.cpp" line="170" />
         <source>The %1 password was stored.</source>
         <translation type="unfinished" />
     </message>
@@ -333,13 +338,23 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="109" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="121" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="112" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="124" />
         <source>The Network UPS Tools server is not running.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="144" />
+        <source>Metrics server: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="147" />
+        <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -357,40 +372,151 @@
     </message>
 </context>
 <context>
+    <name>DeviceIdentity</name>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="58" />
+        <source>Manufacturer</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="60" />
+        <source>Model</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="62" />
+        <source>Serial number</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="64" />
+        <source>Location</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="66" />
+        <source>Batteries installed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="75" />
+        <source>%1 is longer than %2 characters.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="78" />
+        <source>%1 holds a character that cannot be shown.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="83" />
+        <source>%1 "%2" is not a date written as YYYY-MM-DD.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="115" />
+        <source>serial %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="124" />
+        <source>%1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="139" />
+        <source>Device %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>DeviceModel</name>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="175" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="184" />
         <source>%1 (address %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="181" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="191" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="181" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="193" />
         <source>Device: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="256" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="194" />
+        <source>%1 — %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="283" />
         <source>"%1" (not an address from %2 to %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="260" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="287" />
         <source>%1 (listed before)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="267" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="294" />
         <source>"%1" (no name follows it)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="287" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="319" />
+        <source>Left out of the settings file's device identities: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="322" />
         <source>Devices left out of the settings file's list: %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>DlgDeviceIdentity</name>
+    <message>
+        <location filename="../app/devices/DlgDeviceIdentity.ui" line="5" />
+        <source>Device identity</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DlgDeviceIdentity.ui" line="14" />
+        <source>&amp;Manufacturer</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DlgDeviceIdentity.ui" line="16" />
+        <source>M&amp;odel</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DlgDeviceIdentity.ui" line="18" />
+        <source>&amp;Serial number</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DlgDeviceIdentity.ui" line="20" />
+        <source>&amp;Location</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DlgDeviceIdentity.ui" line="22" />
+        <source>&amp;Batteries installed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DlgDeviceIdentity.ui" line="23" />
+        <source>YYYY-MM-DD</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DlgDeviceIdentity.cpp" line="12" />
+        <source>What you know of %1. It is served to Network UPS Tools clients and in the metrics; leave a field empty when you do not know it.</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1752,7 +1878,7 @@
     <name>ModbusDataBufferBase</name>
     <message>
         <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="68" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="174" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="175" />
         <source>device #%1, %2: data did not update</source>
         <translation type="unfinished" />
     </message>
@@ -1765,8 +1891,8 @@
 <context>
     <name>ModbusModule</name>
     <message>
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="162" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="219" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="163" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="220" />
         <source>Wrong controllerParameter</source>
         <translation type="unfinished" />
     </message>
@@ -1804,47 +1930,47 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="151" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="157" />
         <source>verify connect content</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="167" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="173" />
         <source>Wrong connectionType %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="198" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="204" />
         <source>Can't open %1 (%2), error %3 : %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="326" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="332" />
         <source>Wrong connection type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="369" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="368" />
         <source>Expired on write into device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="423" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="432" />
         <source>Expired on waiting answer from device</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="523" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="534" />
         <source>Modbus TCP header error: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="533" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="544" />
         <source>Transaction id mismatch error: request id %1, reply id %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="540" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="551" />
         <source>Length field mismatch error: length %1, the reply calls for %2</source>
         <translation type="unfinished" />
     </message>
@@ -1852,97 +1978,127 @@
 <context>
     <name>MonitorCommandLine</name>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="30" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="31" />
         <source>Polls the UPS units listed in the settings file on a Modbus bus without a window (a serial port, or a gateway on the network): logs their events and measurements, and tells alerts on standard error and to the notify command.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="37" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="38" />
         <source>The bus's port: a serial port (e.g. /dev/ttyUSB0), tcp://HOST:PORT for RTU frames through a TCP connection (a transparent device server), or modbus-tcp://HOST[:PORT] for a Modbus TCP gateway (default port 502).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="42" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="43" />
         <source>The bus's baud rate (default 9600); behind a gateway, the rate of the serial line beyond it.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="45" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="46" />
         <source>The folder of the settings file and the logs (default: the desktop program's data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="47" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="48" />
         <source>The settings file (default: config.ini in the data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="50" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="51" />
         <source>Lists the device at this address (1-247) in the settings file, with an optional name; may be given more than once. Without --port, the program exits after editing the list.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="53" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="55" />
+        <source>Sets a part of a listed device's identity, served to Network UPS Tools clients and in the metrics: manufacturer, model, serial, location or battery-date (YYYY-MM-DD); an empty value removes it. May be given more than once. Without --port, the program exits after editing the list.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="59" />
         <source>Searches the bus at these addresses and lists every device that answers.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="55" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="61" />
         <source>Seconds between polling ticks (1-3600, default 5).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="58" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="64" />
         <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493), instead of the settings file's NutServer/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="62" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="68" />
+        <source>Serves Prometheus metrics at /metrics on this address and port (e.g. 127.0.0.1:9873), instead of the settings file's Metrics/Listen; may be given more than once.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="72" />
         <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="90" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="100" />
         <source>Unexpected argument "%1".</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="108" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="118" />
         <source>Baud rate "%1" is not a rate a serial port has.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="114" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="124" />
         <source>Interval "%1" is not a number of seconds from 1 to 3600.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="125" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="135" />
         <source>The settings file %1 cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="132" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="142" />
         <source>Device "%1": the address must be a number from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="142" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="152" />
+        <source>Identity "%1": write it as ADDRESS:PART=VALUE, the address from 1 to 247.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="154" />
+        <source>Identity "%1": the part is one of manufacturer, model, serial, location and battery-date.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="159" />
+        <source>Identity "%1": %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="168" />
         <source>Search range "%1" is not FROM-TO with addresses from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="151" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="177" />
         <source>--nut-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="157" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="184" />
+        <source>--metrics-listen: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="190" />
         <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="164" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="197" />
         <source>No port given: use --port NAME.</source>
         <translation type="unfinished" />
     </message>
@@ -1950,43 +2106,63 @@
 <context>
     <name>MonitorService</name>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="48" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="49" />
         <source>Connection to %1 lost; trying to reconnect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="51" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="52" />
         <source>Connection to %1 restored</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="53" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="54" />
         <source>Connected to %1, but no device answers</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="55" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="56" />
         <source>Devices on %1 answer again</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="63" />
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="111" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="65" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="143" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="65" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="67" />
         <source>Device %1 listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="76" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="72" />
+        <source>Device %1 is not listed: list it with --add-device before giving its identity</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="80" />
+        <source>Device %1: %2 removed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="81" />
+        <source>Device %1: %2 set to "%3"</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="95" />
         <source>Network UPS Tools server listening on %1</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="108" />
+        <source>Metrics served at http://%1/metrics</source>
+        <translation type="unfinished" />
+    </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="95" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="127" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -1994,12 +2170,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="113" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="145" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="117" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="149" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -2007,12 +2183,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="121" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="153" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="130" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="162" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
@@ -2159,17 +2335,17 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="267" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="215" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="272" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="220" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="281" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="229" />
         <source>unknown command %1</source>
         <translation type="unfinished" />
     </message>
@@ -2627,7 +2803,7 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="57" />
-        <location filename="../app/devices/WdgDevices.cpp" line="219" />
+        <location filename="../app/devices/WdgDevices.cpp" line="221" />
         <source>Search</source>
         <translation type="unfinished" />
     </message>
@@ -2648,13 +2824,13 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="119" />
-        <location filename="../app/devices/WdgDevices.cpp" line="338" />
+        <location filename="../app/devices/WdgDevices.cpp" line="341" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="126" />
-        <location filename="../app/devices/WdgDevices.cpp" line="352" />
+        <location filename="../app/devices/WdgDevices.cpp" line="355" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
@@ -2665,67 +2841,72 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="140" />
-        <location filename="../app/devices/WdgDevices.cpp" line="366" />
+        <source>Identity...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.ui" line="147" />
+        <location filename="../app/devices/WdgDevices.cpp" line="369" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="151" />
-        <location filename="../app/devices/WdgDevices.cpp" line="241" />
+        <location filename="../app/devices/WdgDevices.ui" line="158" />
+        <location filename="../app/devices/WdgDevices.cpp" line="243" />
         <source>Search devices...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="159" />
-        <location filename="../app/devices/WdgDevices.cpp" line="242" />
-        <location filename="../app/devices/WdgDevices.cpp" line="308" />
+        <location filename="../app/devices/WdgDevices.ui" line="166" />
+        <location filename="../app/devices/WdgDevices.cpp" line="244" />
+        <location filename="../app/devices/WdgDevices.cpp" line="311" />
         <source>Add new device...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.ui" line="167" />
-        <location filename="../app/devices/WdgDevices.cpp" line="243" />
+        <location filename="../app/devices/WdgDevices.ui" line="174" />
+        <location filename="../app/devices/WdgDevices.cpp" line="245" />
         <source>Edit list...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="61" />
+        <location filename="../app/devices/WdgDevices.cpp" line="62" />
         <source>Device 1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="65" />
-        <location filename="../app/devices/WdgDevices.cpp" line="182" />
+        <location filename="../app/devices/WdgDevices.cpp" line="66" />
+        <location filename="../app/devices/WdgDevices.cpp" line="184" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="171" />
+        <location filename="../app/devices/WdgDevices.cpp" line="173" />
         <source>Cancel search</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="175" />
+        <location filename="../app/devices/WdgDevices.cpp" line="177" />
         <source>Searching: %v of %m</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="197" />
+        <location filename="../app/devices/WdgDevices.cpp" line="199" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="197" />
+        <location filename="../app/devices/WdgDevices.cpp" line="199" />
         <source>Search cancelled</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="202" />
+        <location filename="../app/devices/WdgDevices.cpp" line="204" />
         <source>No device found</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="203" />
+        <location filename="../app/devices/WdgDevices.cpp" line="205" />
         <source>Found %n device(s) at %1</source>
         <translation>
             <numerusform>Found %n device at %1</numerusform>
@@ -2733,7 +2914,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="205" />
+        <location filename="../app/devices/WdgDevices.cpp" line="207" />
         <source>%n listed address(es) skipped</source>
         <translation>
             <numerusform>%n listed address skipped</numerusform>
@@ -2741,62 +2922,67 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="208" />
+        <location filename="../app/devices/WdgDevices.cpp" line="210" />
         <source>Search cancelled after %1 of %2 addresses. %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="215" />
+        <location filename="../app/devices/WdgDevices.cpp" line="217" />
         <source>Searched: %v of %m</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="235" />
+        <location filename="../app/devices/WdgDevices.cpp" line="237" />
         <source>Hide options</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="309" />
+        <location filename="../app/devices/WdgDevices.cpp" line="312" />
         <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="315" />
+        <location filename="../app/devices/WdgDevices.cpp" line="318" />
         <source>%1 added to the device list</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="338" />
+        <location filename="../app/devices/WdgDevices.cpp" line="341" />
         <source>Move %1 one place to the left?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="344" />
+        <location filename="../app/devices/WdgDevices.cpp" line="347" />
         <source>%1 moved one place to the left</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="352" />
+        <location filename="../app/devices/WdgDevices.cpp" line="355" />
         <source>Move %1 one place to the right?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="358" />
+        <location filename="../app/devices/WdgDevices.cpp" line="361" />
         <source>%1 moved one place to the right</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="367" />
+        <location filename="../app/devices/WdgDevices.cpp" line="370" />
         <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="374" />
+        <location filename="../app/devices/WdgDevices.cpp" line="377" />
         <source>%1 removed from the device list</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="402" />
+        <location filename="../app/devices/WdgDevices.cpp" line="419" />
+        <source>Identity of %1 saved</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="426" />
         <source>Device at address %1 renamed from "%2" to "%3"</source>
         <translation type="unfinished" />
     </message>

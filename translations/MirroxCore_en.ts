@@ -88,29 +88,41 @@
     </message>
 </context>
 <context>
-    <name>NutServer</name>
+    <name>MetricsServer</name>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="37" />
+        <location filename="../core/metrics/MetricsServer.cpp" line="140" />
+        <location filename="../core/metrics/MetricsServer.cpp" line="146" />
+        <source>Metrics server cannot listen on %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>NetEndpoint</name>
+    <message>
+        <location filename="../core/util/NetEndpoint.cpp" line="11" />
         <source>"%1" has no closing bracket.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="44" />
+        <location filename="../core/util/NetEndpoint.cpp" line="18" />
         <source>"%1" is not an address and port.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="57" />
+        <location filename="../core/util/NetEndpoint.cpp" line="31" />
         <source>"%1" is not an IP address.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="65" />
+        <location filename="../core/util/NetEndpoint.cpp" line="39" />
         <source>"%1" is not a port number.</source>
         <translation type="unfinished" />
     </message>
+</context>
+<context>
+    <name>NutServer</name>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="82" />
+        <location filename="../core/nut/NutServer.cpp" line="41" />
         <source>Network UPS Tools server cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>

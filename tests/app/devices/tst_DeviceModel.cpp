@@ -54,6 +54,7 @@ private slots:
     void changedParameters();
     void connectionClosedGraysLamps();
     void removedDeviceStopsDispatching();
+    void identityKeptAndShown();
 
 private:
     std::unique_ptr<DeviceModel> makeModel();
@@ -438,6 +439,46 @@ void TstDeviceModel::removedDeviceStopsDispatching()
     QCOMPARE(calls, 0);
     QVERIFY(removed);
     QVERIFY(model->deviceParameters(1, {Keys::Ping}).isEmpty());
+}
+
+void TstDeviceModel::identityKeptAndShown()
+{
+    auto model = makeModel();
+    model->addDevice(3, QStringLiteral("Lab"));
+    model->addDevice(4, QStringLiteral("Hall"));
+    model->setCurrentAddress(3);
+    QCOMPARE(model->currentDeviceHeader(), QStringLiteral("Device: Lab (address 3)"));
+    QCOMPARE(model->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Lab (address 3)"));
+
+    DeviceIdentity identity;
+    identity.setValue(DeviceIdentity::Field::Manufacturer, QStringLiteral("Mirrox"));
+    identity.setValue(DeviceIdentity::Field::Serial, QStringLiteral("AB123"));
+    identity.setValue(DeviceIdentity::Field::BatteryDate, QStringLiteral("2024-05-01"));
+    QSignalSpy changed(model.get(), &DeviceModel::identityChanged);
+    QSignalSpy cells(model.get(), &QAbstractItemModel::dataChanged);
+    model->setIdentity(3, identity);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(!cells.isEmpty());
+    model->setIdentity(3, identity);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(model->currentDeviceHeader(), QStringLiteral("Device: Lab (address 3) \u2014 Mirrox, serial AB123"));
+    QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Lab (address 3)\nManufacturer: Mirrox\nSerial number: AB123\n"
+                            "Batteries installed: 2024-05-01"));
+
+    // Read back with the list; a device deleted takes its identity with it.
+    model.reset();
+    model = makeModel();
+    QCOMPARE(model->deviceByAddress(3)->identity(), identity);
+    QVERIFY(model->deviceByAddress(4)->identity().isEmpty());
+    model->removeDevice(0);
+    model->addDevice(3, QStringLiteral("New"));
+    QVERIFY(model->deviceByAddress(3)->identity().isEmpty());
+    model.reset();
+    QVERIFY(makeModel()->deviceByAddress(3)->identity().isEmpty());
+    // A unit not listed gets nothing.
+    makeModel()->setIdentity(9, identity);
+    QVERIFY(!makeModel()->deviceByAddress(9));
 }
 
 QTEST_MAIN(TstDeviceModel)

@@ -2,6 +2,7 @@
 
 #include "bus/BusSession.h"
 #include "devices/AlertPolicy.h"
+#include "devices/DeviceIdentity.h"
 #include "devices/DevicePoller.h"
 #include "devices/LatestReadings.h"
 #include "metrics/UnitCounters.h"
@@ -122,6 +123,13 @@ void TstUpsMetrics::valuesFromReadings()
         return values.value(key, -1);
     };
     QCOMPARE(at("vantrel_ups_info", "name=\"A\""), 1.0);
+    // The identity entered, and only that, as labels of the info metric.
+    DeviceIdentity identity;
+    identity.setValue(DeviceIdentity::Field::Model, QStringLiteral("PX-10"));
+    identity.setValue(DeviceIdentity::Field::BatteryDate, QStringLiteral("2024-05-01"));
+    m_fixture->devices->setIdentity(1, identity);
+    QVERIFY(page().contains(
+        QStringLiteral("vantrel_ups_info{%1,name=\"A\",model=\"PX-10\",battery_date=\"2024-05-01\"}").arg(one)));
     QVERIFY(values.contains("vantrel_ups_info{ups=\"ups4\",address=\"4\",name=\"D \\\"north\\\"\"}"));
     QCOMPARE(at("vantrel_ups_up"), 1.0);
     QCOMPARE(at("vantrel_ups_data", "state=\"fresh\""), 1.0);

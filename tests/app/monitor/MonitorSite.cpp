@@ -81,10 +81,12 @@ bool MonitorSite::start(const QStringList &extra)
 
 bool MonitorSite::start(const QString &program, const QStringList &extra)
 {
-    if (!m_dir.isValid() || !m_simulator.start())
+    // Started again, the program finds the bus and the settings file as it left them.
+    if (!m_dir.isValid() || (m_simulator.port().isEmpty() && !m_simulator.start()))
         return false;
     QFile config(m_dir.filePath(QStringLiteral("config.ini")));
-    if (!config.open(QIODevice::WriteOnly) || config.write(m_config) != m_config.size())
+    if (!config.exists()
+        && (!config.open(QIODevice::WriteOnly) || config.write(m_config) != m_config.size()))
         return false;
     config.close();
     const QStringList arguments{QStringLiteral("--port"), m_simulator.port(), QStringLiteral("--data-dir"),

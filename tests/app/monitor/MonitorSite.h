@@ -34,6 +34,7 @@ public:
     ~MonitorSite();
 
     void setConfig(const QByteArray &config) { m_config = config; }
+    // Starts the program; once stopped, it may be started again on the same bus and settings file.
     bool start(const QString &program, const QStringList &extra);
     bool start(const QStringList &extra = {QStringLiteral("--interval"), QStringLiteral("1")});
     // Ends the program as systemd would; its exit code.

@@ -44,6 +44,7 @@ private slots:
     void upscReadsEveryVariableAndFollowsTheMains();
     void silentUnitIsStale();
     void instantCommandsWithUpscmd();
+    void identityOnceEntered();
     void desktopProgramServesToo();
     void upsmonShutsDownOnlyOnLowBattery_data();
     void upsmonShutsDownOnlyOnLowBattery();
@@ -155,6 +156,47 @@ void TstNutClients::instantCommandsWithUpscmd()
     QTRY_VERIFY(site.errorOutput().contains(
         QLatin1String("Network UPS Tools: load.off on ups1 by admin from 127.0.0.1 done")));
     QVERIFY(!site.errorOutput().contains(QLatin1String("by mon")));
+}
+
+void TstNutClients::identityOnceEntered()
+{
+    Site site({});
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
+    // Nothing is made up before the operator enters it.
+    for (const QString &name : site.variables(1).keys())
+        QVERIFY2(!name.contains(QLatin1String("mfr")) && !name.contains(QLatin1String("model"))
+                     && !name.contains(QLatin1String("serial")) && name != QLatin1String("battery.date"),
+                 qPrintable(name));
+    QCOMPARE(site.stop(), 0);
+
+    const Run edit = run(QStringLiteral(VANTREL_MONITOR),
+                         {QStringLiteral("--data-dir"), site.dir(), QStringLiteral("--identity"),
+                          QStringLiteral("1:manufacturer=Mirrox"), QStringLiteral("--identity"),
+                          QStringLiteral("1:model=PX 10 \"rev B\""), QStringLiteral("--identity"),
+                          QStringLiteral("1:serial=AB-123"), QStringLiteral("--identity"),
+                          QStringLiteral("1:location=Hall, north"), QStringLiteral("--identity"),
+                          QStringLiteral("1:battery-date=2024-05-01")});
+    QVERIFY2(edit.exitCode == 0, qPrintable(edit.err));
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
+    const QMap<QString, QString> values = site.variables(1);
+    QCOMPARE(values.value("device.mfr"), QStringLiteral("Mirrox"));
+    QCOMPARE(values.value("ups.mfr"), QStringLiteral("Mirrox"));
+    QCOMPARE(values.value("device.model"), QStringLiteral("PX 10 \"rev B\""));
+    QCOMPARE(values.value("ups.model"), QStringLiteral("PX 10 \"rev B\""));
+    QCOMPARE(values.value("device.serial"), QStringLiteral("AB-123"));
+    QCOMPARE(values.value("ups.serial"), QStringLiteral("AB-123"));
+    QCOMPARE(values.value("device.location"), QStringLiteral("Hall, north"));
+    QCOMPARE(values.value("battery.date"), QStringLiteral("2024-05-01"));
+    QVERIFY(!site.variables(3).contains(QStringLiteral("device.mfr")));
+
+    // A part that cannot be kept is refused with a line, and nothing is changed.
+    const Run bad = run(QStringLiteral(VANTREL_MONITOR), {QStringLiteral("--data-dir"), site.dir(),
+                                                          QStringLiteral("--identity"),
+                                                          QStringLiteral("1:battery-date=2024-13-01")});
+    QCOMPARE(bad.exitCode, 2);
+    QVERIFY2(bad.err.contains(QLatin1String("YYYY-MM-DD")), qPrintable(bad.err));
 }
 
 void TstNutClients::desktopProgramServesToo()

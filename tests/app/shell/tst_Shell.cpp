@@ -3,6 +3,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceItemDelegate.h"
 #include "devices/DeviceModel.h"
+#include "devices/DlgDeviceIdentity.h"
 #include "devices/DeviceTableView.h"
 #include "devices/WdgDevices.h"
 #include "pages/WdgEventLog.h"
@@ -22,6 +23,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMouseEvent>
@@ -357,6 +359,24 @@ void TstShell::listEditsAreToldAndFreeAddressesOffered()
     QTest::keyClicks(editor, QStringLiteral("Main"));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(last(), QStringLiteral("Device at address 1 renamed from \"Device 1\" to \"Main\""));
+
+    // The identity from the edit page: Save only while every part can be kept; shown in the strip's tool tip.
+    button("btIdentity")->click();
+    auto *dialog = window->findChild<DlgDeviceIdentity *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    QPushButton *save = dialog->findChild<QDialogButtonBox *>("bbButtons")->button(QDialogButtonBox::Save);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>("leManufacturer"), QStringLiteral("Mirrox"));
+    QTest::keyClicks(dialog->findChild<QLineEdit *>("leSerial"), QStringLiteral("AB123"));
+    QTest::keyClicks(dialog->findChild<QLineEdit *>("leBatteryDate"), QStringLiteral("2024-13-01"));
+    QVERIFY(!save->isEnabled());
+    QVERIFY(dialog->findChild<QLabel *>("stProblem")->text().contains(QLatin1String("YYYY-MM-DD")));
+    dialog->findChild<QLineEdit *>("leBatteryDate")->setText(QStringLiteral("2024-12-01"));
+    QVERIFY(save->isEnabled());
+    save->click();
+    QTRY_COMPARE(last(), QStringLiteral("Identity of Main (address 1) saved"));
+    QCOMPARE(model->deviceByAddress(1)->identity().value(DeviceIdentity::Field::Serial), QStringLiteral("AB123"));
+    QVERIFY(model->index(0, 0).data(Qt::ToolTipRole).toString().contains(QLatin1String("Batteries installed: 2024-12-01")));
 
     button("btMoveRight")->click();
     QCOMPARE(last(), QStringLiteral("Main (address 1) moved one place to the right"));
