@@ -4,6 +4,7 @@
 #include "async/TokenPool.h"
 #include "devices/DeviceModel.h"
 #include "hub/ConnectionHub.h"
+#include "modbus/ExchangeFailure.h"
 #include "modbus/KeyUtils.h"
 #include "params/MappedParameter.h"
 #include "params/SlotManager.h"
@@ -39,9 +40,9 @@ void DevicePoller::pingAll()
             endExchange(address, serial);
             emit pingEnded(address, true);
         });
-        connect(token, &Token::errorOccurred, this, [this, address, serial](int code) {
+        connect(token, &Token::errorOccurred, this, [this, address, serial, token] {
             endExchange(address, serial);
-            emit pingFailed(address, code);
+            emit pingFailed(address, ExchangeFailure::Of(token));
             emit pingEnded(address, false);
         });
     }

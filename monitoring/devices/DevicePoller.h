@@ -33,7 +33,7 @@ public:
 signals:
     // A ping of the polling ticks ended: the device answered or not.
     void pingEnded(int address, bool answered);
-    // A ping of the polling ticks went unanswered, for reason (an ExchangeFailure code); told before pingEnded().
+    // A ping of the polling ticks went unanswered, for reason (an ExchangeFailure reason); told before pingEnded().
     void pingFailed(int address, int reason);
     // An exchange with the device had not ended after pendingLimit(); the device is polled afresh.
     void exchangeGivenUp(int address);

@@ -1,7 +1,11 @@
 #pragma once
 
-// Why an exchange with a device failed, as the error code of its token. Codes not listed (-1) are failures of
-// the request itself rather than of the line.
+#include "async/Token.h"
+
+#include <QVariantMap>
+
+// Why an exchange with a device failed, kept in its token's attributes beside the error (whose code stays -1, so
+// that the message is shown as it is). Other: a failure of the request itself rather than of the line.
 namespace ExchangeFailure {
 enum Reason : int {
     Other = -1,
@@ -38,4 +42,18 @@ inline const char *Name(int code)
 }
 
 constexpr int Reasons[] = {Timeout, BadReply, DeviceException, WriteFailed, NotConnected, Other};
+
+constexpr const char *Attribute = "exchangeFailure";
+
+// Marks the token with the reason; called in the token's thread, before its error is set.
+inline void Mark(Token *token, int reason)
+{
+    token->attributes()->insert(QLatin1String(Attribute), reason);
+}
+
+// The reason a failed token was marked with; Other when none.
+inline int Of(const Token *token)
+{
+    return token->attributes()->value(QLatin1String(Attribute), int(Other)).toInt();
+}
 } // namespace ExchangeFailure

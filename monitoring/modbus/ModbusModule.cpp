@@ -130,7 +130,8 @@ void ModbusModule::onPortRestored()
 void ModbusModule::executeToken(Token *token)
 {
     if (m_connectionType == -1 || !m_worker->isPortOpen()) {
-        token->setErrorOccurred(ExchangeFailure::NotConnected, QStringLiteral("error on connection"));
+        ExchangeFailure::Mark(token, ExchangeFailure::NotConnected);
+        token->setErrorOccurred(-1, QStringLiteral("error on connection"));
         return;
     }
     const CoreContent content(token);

@@ -310,7 +310,7 @@ bool ModbusWorker::checkPort()
 void ModbusWorker::clearQueue()
 {
     for (Token *token : qAsConst(m_requests))
-        token->setErrorOccurred(ExchangeFailure::NotConnected, QStringLiteral("clear queue"));
+        Fail(token, QStringLiteral("clear queue"), ExchangeFailure::NotConnected);
     m_requests.clear();
 }
 
@@ -597,7 +597,20 @@ void ModbusWorker::keepRequestGap()
         QThread::msleep(static_cast<unsigned long>(left));
 }
 
+void ModbusWorker::Fail(Token *token, const QString &error, int reason)
+{
+    // The reason is written in the token's own thread, where it is read, just before the error is told there.
+    const auto fail = [token, error, reason] {
+        ExchangeFailure::Mark(token, reason);
+        token->setErrorOccurred(-1, error);
+    };
+    if (token->thread() == QThread::currentThread())
+        fail();
+    else
+        QMetaObject::invokeMethod(token, fail, Qt::QueuedConnection);
+}
+
 void ModbusWorker::finishCurrent(const QString &error, int reason)
 {
-    m_current->setErrorOccurred(reason, error);
+    Fail(m_current, error, reason);
 }

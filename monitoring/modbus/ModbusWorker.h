@@ -90,6 +90,7 @@ private:
     void keepRequestGap();
     // reason is an ExchangeFailure code.
     void finishCurrent(const QString &error, int reason);
+    static void Fail(Token *token, const QString &error, int reason);
 
     ExchangeTimes *m_times;
     QSerialPort *m_serial = nullptr;

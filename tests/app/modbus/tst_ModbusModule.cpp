@@ -4,6 +4,7 @@
 #include "async/TokenPool.h"
 #include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
+#include "modbus/ExchangeFailure.h"
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusDataBufferBase.h"
 #include "modbus/ModbusConnectContent.h"
@@ -24,6 +25,7 @@ struct Outcome
     bool done = false;
     bool completed = false;
     int code = 0;
+    int reason = ExchangeFailure::Other;
     QString message;
     QVariant result;
     QStringList debug;
@@ -38,9 +40,10 @@ Token *observed(const OutcomePtr &outcome)
             outcome->completed = true;
             outcome->result = token->result();
         },
-        [outcome](Token *, int code, const QString &message) {
+        [outcome](Token *token, int code, const QString &message) {
             outcome->done = true;
             outcome->code = code;
+            outcome->reason = ExchangeFailure::Of(token);
             outcome->message = message;
         },
         [outcome](Token *, const QString &message) { outcome->debug << message; });
@@ -465,23 +468,27 @@ void TstModbusModule::faults_data()
     QTest::addColumn<qulonglong>("key");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("debugged");
+    QTest::addColumn<int>("reason");
 
+    using namespace ExchangeFailure;
     QTest::newRow("no answer") << "silent,unit=1" << 1 << qulonglong(Keys::Ping)
-                               << "Expired on waiting answer from device" << false;
+                               << "Expired on waiting answer from device" << false << int(Timeout);
     QTest::newRow("late answer") << "delay,unit=1,ms=700" << 1 << qulonglong(Keys::Ping)
-                                 << "Expired on waiting answer from device" << false;
+                                 << "Expired on waiting answer from device" << false << int(Timeout);
     QTest::newRow("damaged check bytes") << "bad-crc,unit=1" << 1 << qulonglong(Keys::Ping) << "Control sum error"
-                                         << true;
+                                         << true << int(BadReply);
     QTest::newRow("exception") << "exception,unit=1,code=2" << 1 << qulonglong(Keys::Ping)
-                               << "Controller returns error 01 84 02 c2 c1" << false;
+                               << "Controller returns error 01 84 02 c2 c1" << false << int(DeviceException);
+    // Only another unit's frames came: this one did not answer in time.
     QTest::newRow("foreign address") << "wrong-address,unit=200" << 200 << qulonglong(Keys::Ping)
-                                     << "Server id mismatch error: request id 200, reply id 201" << false;
+                                     << "Server id mismatch error: request id 200, reply id 201" << false
+                                     << int(Timeout);
     QTest::newRow("truncated write") << "truncate,unit=1,bytes=3" << 1 << qulonglong(Keys::WorkingMode)
-                                     << "Control sum error" << true;
+                                     << "Control sum error" << true << int(BadReply);
     QTest::newRow("noise before the reply") << "noise,unit=1,bytes=3" << 1 << qulonglong(Keys::Ping) << QString()
-                                            << false;
+                                            << false << int(Other);
     QTest::newRow("answer within the wait") << "delay,unit=1,ms=300" << 1 << qulonglong(Keys::Ping) << QString()
-                                            << false;
+                                            << false << int(Other);
 }
 
 void TstModbusModule::faults()
@@ -491,6 +498,7 @@ void TstModbusModule::faults()
     QFETCH(qulonglong, key);
     QFETCH(QString, message);
     QFETCH(bool, debugged);
+    QFETCH(int, reason);
 
     QVERIFY(connectBus({QStringLiteral("--units"), QStringLiteral("1,200"), QStringLiteral("--fault"), fault}));
     const Direction direction = key == Keys::WorkingMode ? Send : Receive;
@@ -503,7 +511,14 @@ void TstModbusModule::faults()
         QVERIFY(!faulty->completed);
         QCOMPARE(faulty->code, -1);
         QCOMPARE(faulty->message, message);
+        QCOMPARE(ExchangeFailure::Name(faulty->reason), ExchangeFailure::Name(reason));
     }
+    // Every exchange is timed, a reply never waited for included.
+    const ExchangeTimes::Snapshot times = m_module->exchangeTimes().snapshot();
+    QVERIFY(times.count >= 1);
+    QVERIFY(times.cumulative.last() <= times.count);
+    if (fault.startsWith(QLatin1String("silent")))
+        QVERIFY2(times.sumSeconds >= 0.45, qPrintable(QString::number(times.sumSeconds)));
     QCOMPARE(faulty->debug.contains(QStringLiteral("Control sum error")), debugged);
 
     // The port stays open and the next exchange is sound.
