@@ -2,8 +2,9 @@
 
 #include "nut/NutServer.h"
 #include "nut/NutSession.h"
+#include "nut/NutTls.h"
 
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QTimer>
 
 NutConnection::NutConnection(QTcpSocket *socket, NutServer *server)
@@ -18,11 +19,35 @@ NutConnection::NutConnection(QTcpSocket *socket, NutServer *server)
     connect(m_session, &NutSession::answered, this, &NutConnection::send);
     connect(m_session, &NutSession::idle, this, &NutConnection::readLines);
     connect(m_session, &NutSession::goodbyeSaid, this, &NutConnection::drop);
+    connect(m_session, &NutSession::tlsRequested, this, [this, server] { startTls(server->tls()); });
     connect(m_socket, &QTcpSocket::readyRead, this, &NutConnection::readLines);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { emit closed(this); });
 }
 
 NutConnection::~NutConnection() = default;
+
+void NutConnection::startTls(const QSslConfiguration &configuration)
+{
+    auto *socket = qobject_cast<QSslSocket *>(m_socket);
+    if (!socket) {
+        drop();
+        return;
+    }
+    // Whatever came after STARTTLS in the clear is not taken for a request inside TLS.
+    m_pending.clear();
+    socket->skip(socket->bytesAvailable());
+    connect(socket, &QSslSocket::encrypted, this, [this] {
+        m_handshake->stop();
+        m_session->setEncrypted();
+    });
+    connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this, &NutConnection::drop);
+    m_handshake = new QTimer(this);
+    m_handshake->setSingleShot(true);
+    connect(m_handshake, &QTimer::timeout, this, [socket] { socket->abort(); });
+    m_handshake->start(NutTls::HandshakeTimeout);
+    socket->setSslConfiguration(configuration);
+    socket->startServerEncryption();
+}
 
 void NutConnection::readLines()
 {

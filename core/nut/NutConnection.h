@@ -6,7 +6,9 @@
 
 class NutServer;
 class NutSession;
+class QSslConfiguration;
 class QTcpSocket;
+class QTimer;
 
 // One client of the NUT server: cuts what it sends into lines and hands them to its session one at a time,
 // in order, waiting while the session is still answering one. Reads no more than a line's worth ahead, and
@@ -29,11 +31,13 @@ signals:
     void closed(NutConnection *connection);
 
 private:
+    void startTls(const QSslConfiguration &configuration);
     void readLines();
     void send(const QByteArray &lines);
     void drop();
 
     QTcpSocket *m_socket;
+    QTimer *m_handshake = nullptr;
     NutSession *m_session;
     QString m_peerAddress;
     QByteArray m_pending;

@@ -2,6 +2,7 @@
 
 #include "nut/NutAuthGuard.h"
 #include "nut/NutConnection.h"
+#include "nut/NutListener.h"
 #include "nut/NutSession.h"
 
 #include <QTcpServer>
@@ -35,7 +36,7 @@ bool NutServer::listen(const QList<Endpoint> &endpoints, QStringList *errors)
 {
     const bool wasListening = isListening();
     for (const Endpoint &endpoint : endpoints) {
-        auto *listener = new QTcpServer(this);
+        auto *listener = new NutListener(this);
         listener->setMaxPendingConnections(MaxClients);
         if (!listener->listen(endpoint.address, endpoint.port)) {
             *errors << tr("Network UPS Tools server cannot listen on %1: %2")

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QSet>
 #include <QStringList>
 
@@ -41,6 +42,13 @@ public:
     void setUsers(const NutUserList &users);
     const NutUserList &users() const { return m_users; }
     void setVersionText(const QString &text) { m_versionText = text; }
+    // Offers STARTTLS with this configuration (see NutTls::Load); a null configuration offers none.
+    void setTls(const QSslConfiguration &configuration) { m_tls = configuration; }
+    bool isTlsOffered() const { return !m_tls.isNull(); }
+    QSslConfiguration tls() const { return m_tls; }
+    // Credentials are refused on a connection that has not started TLS.
+    void setTlsRequired(bool required) { m_tlsRequired = required; }
+    bool isTlsRequired() const { return m_tlsRequired; }
     QString versionText() const { return m_versionText; }
 
     // Listens on every endpoint it can; errors gets a sentence for each one that failed. True when at
@@ -76,6 +84,8 @@ private:
     NutUserList m_users;
     NutAuthGuard *m_authGuard;
     QString m_versionText;
+    QSslConfiguration m_tls;
+    bool m_tlsRequired = false;
     QList<QTcpServer *> m_listeners;
     QList<NutConnection *> m_connections;
     QSet<QString> m_forcedShutdown;

@@ -79,7 +79,7 @@ void NutSession::dispatch(const Words &words)
         answer("Commands: HELP VER NETVER GET LIST SET INSTCMD LOGIN LOGOUT USERNAME PASSWORD PRIMARY MASTER FSD "
                "STARTTLS");
     } else if (is(command, "STARTTLS") && count == 1) {
-        error("FEATURE-NOT-CONFIGURED");
+        startTls();
     } else if (is(command, "LIST")) {
         list(words);
     } else if (is(command, "GET")) {
@@ -261,8 +261,42 @@ void NutSession::get(const Words &words)
     error("VAR-NOT-SUPPORTED");
 }
 
+void NutSession::startTls()
+{
+    if (m_encrypted) {
+        error("ALREADY-SSL-MODE");
+        return;
+    }
+    if (!m_server->isTlsOffered()) {
+        error("FEATURE-NOT-CONFIGURED");
+        return;
+    }
+    // Nothing more is taken from the client until its handshake has ended.
+    m_busy = true;
+    answer("OK STARTTLS");
+    emit tlsRequested();
+}
+
+void NutSession::setEncrypted()
+{
+    m_encrypted = true;
+    m_busy = false;
+    emit idle();
+}
+
+bool NutSession::refusedWithoutTls()
+{
+    if (m_encrypted || !m_server->isTlsRequired())
+        return false;
+    // Told plainly, so that the operator of the client knows what to change.
+    answer("ERR ACCESS-DENIED STARTTLS-REQUIRED");
+    return true;
+}
+
 void NutSession::setUsername(const Words &words)
 {
+    if (refusedWithoutTls())
+        return;
     if (words.size() != 2) {
         error("INVALID-ARGUMENT");
         return;
@@ -281,6 +315,8 @@ void NutSession::setUsername(const Words &words)
 
 void NutSession::setPassword(const Words &words)
 {
+    if (refusedWithoutTls())
+        return;
     if (words.size() != 2) {
         error("INVALID-ARGUMENT");
         return;

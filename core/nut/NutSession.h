@@ -23,6 +23,9 @@ public:
 
     void handleLine(const QByteArray &line);
     bool isBusy() const { return m_busy; }
+    bool isEncrypted() const { return m_encrypted; }
+    // The connection's TLS handshake has ended well: requests are taken again.
+    void setEncrypted();
     QString loggedInUps() const { return m_loginUps; }
 
 signals:
@@ -30,6 +33,8 @@ signals:
     // The session can take the next request.
     void idle();
     void goodbyeSaid();
+    // The client asked for TLS and was told OK: the connection starts its handshake now.
+    void tlsRequested();
 
 private:
     using Words = QList<QByteArray>;
@@ -46,6 +51,9 @@ private:
     void list(const Words &words);
     void listVariables(const QString &ups, bool readWrite);
     void get(const Words &words);
+    void startTls();
+    // With TLS required and not started: answers the refusal and returns true.
+    bool refusedWithoutTls();
     void setUsername(const Words &words);
     void setPassword(const Words &words);
     void login(const Words &words);
@@ -70,4 +78,5 @@ private:
     bool m_credentialsValid = false;
     QString m_loginUps;
     bool m_busy = false;
+    bool m_encrypted = false;
 };

@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     // Clients that count on the server would take its absence for a lost UPS.
     if (!service.startNutServer() || !service.startMetricsServer()) {
         service.stop();
-        return 1;
+        return objects.nutTlsRefused() ? 2 : 1;
     }
     app.exec();
     service.stop();

@@ -14,6 +14,7 @@
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusModule.h"
 #include "nut/NutServer.h"
+#include "nut/NutTls.h"
 #include "metrics/MetricsServer.h"
 #include "metrics/UnitCounters.h"
 #include "metrics/UpsMetrics.h"
@@ -27,7 +28,9 @@
 #include "messages/MessageHandler.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSslConfiguration>
 
 namespace {
 
@@ -109,6 +112,13 @@ QStringList CoreObjects::startNutServer(const QStringList &listen)
     if (texts.isEmpty())
         return {};
     QStringList problems;
+    QString tlsProblem;
+    if (!setUpNutTls(&tlsProblem)) {
+        // Never served in the clear when the operator asked for TLS.
+        m_nutTlsRefused = true;
+        return {QCoreApplication::translate("CoreObjects", "Network UPS Tools server: %1").arg(tlsProblem),
+                QCoreApplication::translate("CoreObjects", "The Network UPS Tools server is not running.")};
+    }
     QList<NutServer::Endpoint> endpoints;
     for (const QString &text : texts) {
         if (text.trimmed().isEmpty())
@@ -123,6 +133,34 @@ QStringList CoreObjects::startNutServer(const QStringList &listen)
     if (!nutServer->listen(endpoints, &problems))
         problems << QCoreApplication::translate("CoreObjects", "The Network UPS Tools server is not running.");
     return problems;
+}
+
+bool CoreObjects::setUpNutTls(QString *problem)
+{
+    const QString group = QStringLiteral("NutServer");
+    const QString certificate = settings->getValue(group, QStringLiteral("Certificate")).toString().trimmed();
+    const QString key = settings->getValue(group, QStringLiteral("Key")).toString().trimmed();
+    const bool required = settings->getValue(group, QStringLiteral("RequireTls"), false).toBool();
+    nutServer->setTls(QSslConfiguration());
+    nutServer->setTlsRequired(false);
+    if (certificate.isEmpty() && key.isEmpty()) {
+        if (required) {
+            *problem = QCoreApplication::translate("CoreObjects", "RequireTls is set, but no Certificate and Key are.");
+            return false;
+        }
+        return true;
+    }
+    if (certificate.isEmpty() || key.isEmpty()) {
+        *problem = QCoreApplication::translate("CoreObjects", "TLS needs both Certificate and Key to be set.");
+        return false;
+    }
+    const QDir base(QFileInfo(settings->fileName()).absolutePath());
+    QSslConfiguration tls;
+    if (!NutTls::Load(base.absoluteFilePath(certificate), base.absoluteFilePath(key), &tls, problem))
+        return false;
+    nutServer->setTls(tls);
+    nutServer->setTlsRequired(required);
+    return true;
 }
 
 QStringList CoreObjects::startMetricsServer(const QStringList &listen)

@@ -41,10 +41,13 @@ public:
     QStringList startProblems() const { return m_startProblems; }
     // A notify command is set in the settings file but cannot be run.
     bool notifyCommandRefused() const { return m_notifyCommandRefused; }
+    // The settings ask for TLS on the Network UPS Tools server and it cannot be given: the server was not started.
+    bool nutTlsRefused() const { return m_nutTlsRefused; }
 
     // Starts the Network UPS Tools server when the settings file enables it or listen names endpoints
-    // ("address:port", overriding the file's). Returns a sentence for each endpoint it could not listen on or
-    // could not read; listening on none of them is one of those.
+    // ("address:port", overriding the file's), with TLS when the file sets a certificate and key. Returns a
+    // sentence for each endpoint it could not listen on or could not read, and for TLS asked for and not
+    // possible (then nothing listens); listening on none of them is one of those.
     QStringList startNutServer(const QStringList &listen);
     // The same for the metrics server (settings group "Metrics").
     QStringList startMetricsServer(const QStringList &listen);
@@ -71,10 +74,14 @@ public:
 
 private:
     void connectAlerts();
+    // Offers TLS on the Network UPS Tools server as the settings ask ("Certificate", "Key", "RequireTls", files
+    // relative to the settings file's folder); false with the reason when they ask for it and it cannot be.
+    bool setUpNutTls(QString *problem);
     // The endpoints given, or else those of the settings group when it is enabled.
     QStringList listenSetting(const QString &group, const QString &fallback, const QStringList &listen) const;
 
     QString m_dataLocation;
     QStringList m_startProblems;
     bool m_notifyCommandRefused = false;
+    bool m_nutTlsRefused = false;
 };
