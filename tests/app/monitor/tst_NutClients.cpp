@@ -1,4 +1,5 @@
 #include "MonitorSite.h"
+#include "TestCertificates.h"
 
 #include <QFile>
 #include <QProcess>
@@ -32,6 +33,73 @@ QString upsmonProgram()
                                                                     QStringLiteral("/sbin")});
 }
 
+// upsmon watching unit 3 of a site as a secondary, with its files in the site's folder; its shutdown command
+// makes a flag file. Stopped with everything it started when it goes out of scope.
+class Upsmon
+{
+public:
+    Upsmon(MonitorSite &site, const QString &program, const QString &extraConfig = QString())
+        : m_site(site)
+        , m_program(program)
+        , m_extra(extraConfig)
+    {
+    }
+    ~Upsmon()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(-pid_t(m_group), SIGTERM);
+        if (!m_process.waitForFinished(5000))
+            ::kill(-pid_t(m_group), SIGKILL);
+        m_process.waitForFinished(5000);
+    }
+    QString shutdownFlag() const { return m_site.dir() + QStringLiteral("/shutdown-ran"); }
+    bool start()
+    {
+        const passwd *me = getpwuid(geteuid());
+        QFile conf(m_site.dir() + QStringLiteral("/upsmon.conf"));
+        if (!me || !conf.open(QIODevice::WriteOnly))
+            return false;
+        conf.write(QStringLiteral("RUN_AS_USER %1\n"
+                                  "MONITOR %2 1 mon monpw secondary\n"
+                                  "MINSUPPLIES 1\n"
+                                  "SHUTDOWNCMD \"/bin/touch %3\"\n"
+                                  "POLLFREQ 1\nPOLLFREQALERT 1\nDEADTIME 15\nFINALDELAY 0\nHOSTSYNC 2\n"
+                                  "POWERDOWNFLAG %4/killpower\n%5")
+                       .arg(QString::fromLocal8Bit(me->pw_name), m_site.unit(3), shutdownFlag(), m_site.dir(), m_extra)
+                       .toUtf8());
+        conf.close();
+        conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NUT_CONFPATH"), m_site.dir());
+        environment.insert(QStringLiteral("NUT_STATEPATH"), m_site.dir());
+        environment.insert(QStringLiteral("NUT_ALTPIDPATH"), m_site.dir());
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // One process (-p: no privileged helper, whose orphan could outlive the test and keep upsmon's PID file
+        // taken), in a process group of its own so that nothing it starts stays behind.
+        m_process.start(QStringLiteral("setsid"), {m_program, QStringLiteral("-D"), QStringLiteral("-p")});
+        if (!m_process.waitForStarted())
+            return false;
+        m_group = m_process.processId();
+        return true;
+    }
+    bool said(const char *text)
+    {
+        m_log += m_process.readAll();
+        return m_log.contains(text);
+    }
+    const QByteArray &log() const { return m_log; }
+
+private:
+    MonitorSite &m_site;
+    QString m_program;
+    QString m_extra;
+    QProcess m_process;
+    qint64 m_group = 0;
+    QByteArray m_log;
+};
+
 } // namespace
 
 // Network UPS Tools' own clients against the headless monitor and the simulator.
@@ -46,6 +114,8 @@ private slots:
     void instantCommandsWithUpscmd();
     void identityOnceEntered();
     void desktopProgramServesToo();
+    void upsmonLogsInOverTls();
+    void badCertificateStopsTheMonitor();
     void upsmonShutsDownOnlyOnLowBattery_data();
     void upsmonShutsDownOnlyOnLowBattery();
 };
@@ -207,6 +277,62 @@ void TstNutClients::desktopProgramServesToo()
     QCOMPARE(site.upsc({QStringLiteral("-l"), site.address()}).out, QStringLiteral("ups1\nups3\n"));
 }
 
+void TstNutClients::upsmonLogsInOverTls()
+{
+    const QString upsmon = upsmonProgram();
+    if (upsmon.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("certutil")).isEmpty())
+        QSKIP("upsmon of nut-client or certutil of libnss3-tools is not installed");
+    Site site({QStringLiteral("--scenario"), QStringLiteral("mains-failure=6@3")});
+    TestCertificates certificates;
+    QString error;
+    QVERIFY2(certificates.make(site.dir(), &error), qPrintable(error));
+    site.setConfig(Site::DefaultConfig() + "Certificate=server.pem\nKey=server.key\nRequireTls=true\n");
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String("listening on")), 15000);
+
+    // In the clear, credentials are refused with a reason; the data stays readable.
+    QTcpSocket plain;
+    plain.connectToHost(QHostAddress::LocalHost, quint16(site.address().section(QLatin1Char(':'), 1).toUInt()));
+    QVERIFY(plain.waitForConnected(5000));
+    plain.write("USERNAME mon\n");
+    QTRY_VERIFY(plain.canReadLine() || plain.waitForReadyRead(100));
+    QCOMPARE(plain.readLine(), QByteArray("ERR ACCESS-DENIED STARTTLS-REQUIRED\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!site.status(1).isEmpty(), 15000);
+
+    // upsmon trusts the test CA from an NSS folder, insists on TLS and checks the certificate.
+    const QString nss = site.dir() + QStringLiteral("/nss");
+    QVERIFY(QDir().mkpath(nss));
+    QCOMPARE(run(QStringLiteral("certutil"), {QStringLiteral("-N"), QStringLiteral("-d"), nss,
+                                              QStringLiteral("--empty-password")}).exitCode, 0);
+    QCOMPARE(run(QStringLiteral("certutil"), {QStringLiteral("-A"), QStringLiteral("-d"), nss, QStringLiteral("-n"),
+                                              QStringLiteral("Vantrel test CA"), QStringLiteral("-t"),
+                                              QStringLiteral("CT,C,C"), QStringLiteral("-i"), certificates.caFile})
+                 .exitCode,
+             0);
+    Upsmon monitor(site, upsmon, QStringLiteral("CERTPATH %1\nCERTVERIFY 1\nFORCESSL 1\n").arg(nss));
+    QVERIFY(monitor.start());
+    QTRY_VERIFY2_WITH_TIMEOUT(monitor.said("Logged into UPS"), monitor.log().constData(), 20000);
+    QVERIFY2(monitor.said("SSL handshake done successfully"), monitor.log().constData());
+    QVERIFY2(monitor.said("Intend to authenticate server 127.0.0.1 : SUCCESS"), monitor.log().constData());
+    // It follows the unit's mains failure inside TLS.
+    QTRY_VERIFY2_WITH_TIMEOUT(monitor.said("on battery"), monitor.log().constData(), 30000);
+}
+
+void TstNutClients::badCertificateStopsTheMonitor()
+{
+    Site site({});
+    TestCertificates certificates;
+    QString error;
+    QVERIFY2(certificates.make(site.dir(), &error), qPrintable(error));
+    // The key of another certificate: never served, TLS or not.
+    site.setConfig(Site::DefaultConfig() + "Certificate=server.pem\nKey=other.key\n");
+    QVERIFY(site.start());
+    QVERIFY(site.program().waitForFinished(30000));
+    QCOMPARE(site.program().exitCode(), 2);
+    QVERIFY2(site.errorOutput().contains(QLatin1String("cannot serve TLS")), qPrintable(site.errorOutput()));
+    QVERIFY(!site.errorOutput().contains(QLatin1String("listening on")));
+}
+
 void TstNutClients::upsmonShutsDownOnlyOnLowBattery_data()
 {
     QTest::addColumn<QString>("scenario");
@@ -227,45 +353,11 @@ void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
     QVERIFY(site.start());
     QTRY_VERIFY_WITH_TIMEOUT(!site.status(3).isEmpty(), 15000);
 
-    const QString flag = site.dir() + QStringLiteral("/shutdown-ran");
-    const passwd *me = getpwuid(geteuid());
-    QVERIFY(me);
-    QFile conf(site.dir() + QStringLiteral("/upsmon.conf"));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write(QStringLiteral("RUN_AS_USER %1\n"
-                              "MONITOR %2 1 mon monpw secondary\n"
-                              "MINSUPPLIES 1\n"
-                              "SHUTDOWNCMD \"/bin/touch %3\"\n"
-                              "POLLFREQ 1\nPOLLFREQALERT 1\nDEADTIME 15\nFINALDELAY 0\nHOSTSYNC 2\n"
-                              "POWERDOWNFLAG %4/killpower\n")
-                   .arg(QString::fromLocal8Bit(me->pw_name), site.unit(3), flag, site.dir())
-                   .toUtf8());
-    conf.close();
-    conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-
-    QProcess monitor;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("NUT_CONFPATH"), site.dir());
-    environment.insert(QStringLiteral("NUT_STATEPATH"), site.dir());
-    environment.insert(QStringLiteral("NUT_ALTPIDPATH"), site.dir());
-    monitor.setProcessEnvironment(environment);
-    monitor.setProcessChannelMode(QProcess::MergedChannels);
-    // One process (-p: no privileged helper, whose orphan could outlive the test and keep upsmon's PID file
-    // taken), in a process group of its own so that nothing it starts stays behind.
-    monitor.start(QStringLiteral("setsid"), {upsmon, QStringLiteral("-D"), QStringLiteral("-p")});
-    QVERIFY(monitor.waitForStarted());
-    const qint64 group = monitor.processId();
-    QByteArray log;
-    const auto said = [&](const char *text) {
-        log += monitor.readAll();
-        return log.contains(text);
-    };
-    const auto stop = qScopeGuard([&monitor, group] {
-        ::kill(-pid_t(group), SIGTERM);
-        if (!monitor.waitForFinished(5000))
-            ::kill(-pid_t(group), SIGKILL);
-        monitor.waitForFinished(5000);
-    });
+    Upsmon monitor(site, upsmon);
+    QVERIFY(monitor.start());
+    const QString flag = monitor.shutdownFlag();
+    const auto said = [&monitor](const char *text) { return monitor.said(text); };
+    const QByteArray &log = monitor.log();
     QTRY_VERIFY2_WITH_TIMEOUT(said("Logged into UPS"), log.constData(), 20000);
     QTRY_VERIFY2_WITH_TIMEOUT(said("on battery"), log.constData(), 40000);
     if (shutdown) {

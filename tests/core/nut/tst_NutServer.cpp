@@ -1,9 +1,15 @@
 #include "nut/NutDataSource.h"
 #include "nut/NutServer.h"
+#include "nut/NutTls.h"
 #include "nut/NutUserList.h"
 #include "util/PasswordDigest.h"
 
+#include "TestCertificates.h"
+
 #include <QElapsedTimer>
+#include <QSslCertificate>
+#include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -157,14 +163,24 @@ private slots:
     void authenticationIsRateLimitedPerAddress();
     void unknownUserCostsAsMuchAsAWrongPassword();
     void commandsAreReported();
+    void startTlsThenServes();
+    void plaintextAfterStartTlsIsNotTaken();
+    void requireTlsRefusesCredentialsInTheClear();
 
 private:
+    // Turns TLS on with the test certificates; false with the reason told when they could not be made.
+    bool offerTls();
+    // A client that asked for TLS and has it, the test CA trusted; null when that failed.
+    std::unique_ptr<QSslSocket> tlsClient(const QByteArray &firstWrite = "STARTTLS\n");
     // A client connected to the server, or null.
     std::unique_ptr<QTcpSocket> connectClient();
     // Sends the request and waits for as many answer lines as expected has (or until a timeout).
     QByteArray exchange(QTcpSocket *socket, const QByteArray &request, int lines);
 
     NutUserList m_users;
+    QTemporaryDir m_certificateDir;
+    TestCertificates m_certificates;
+    bool m_certificatesMade = false;
     std::unique_ptr<FixtureSource> m_source;
     std::unique_ptr<NutServer> m_server;
     quint16 m_port = 0;
@@ -598,6 +614,92 @@ void TstNutServer::commandsAreReported()
     QCOMPARE(reported.at(1).at(0).toString(),
              QStringLiteral("Network UPS Tools: test.battery.stop on ups1 by admin from 127.0.0.1 failed: no answer"));
     QCOMPARE(reported.at(1).at(1).toBool(), true);
+}
+
+bool TstNutServer::offerTls()
+{
+    if (!m_certificatesMade) {
+        QString error;
+        m_certificatesMade = m_certificates.make(m_certificateDir.path(), &error);
+        if (!m_certificatesMade) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+    }
+    QSslConfiguration tls;
+    QString error;
+    if (!NutTls::Load(m_certificates.certificateFile, m_certificates.keyFile, &tls, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    m_server->setTls(tls);
+    return true;
+}
+
+std::unique_ptr<QSslSocket> TstNutServer::tlsClient(const QByteArray &firstWrite)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, m_port);
+    if (!socket->waitForConnected(5000))
+        return nullptr;
+    if (exchange(socket.get(), firstWrite, 1) != "OK STARTTLS\n")
+        return nullptr;
+    QSslConfiguration client = socket->sslConfiguration();
+    client.setCaCertificates(QSslCertificate::fromPath(m_certificates.caFile));
+    client.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket->setSslConfiguration(client);
+    socket->setPeerVerifyName(QStringLiteral("localhost"));
+    QSignalSpy encrypted(socket.get(), &QSslSocket::encrypted);
+    socket->startClientEncryption();
+    if (!encrypted.wait(10000) && encrypted.isEmpty())
+        return nullptr;
+    return socket;
+}
+
+void TstNutServer::startTlsThenServes()
+{
+    QVERIFY(offerTls());
+    std::unique_ptr<QSslSocket> client = tlsClient();
+    QVERIFY(client);
+    QVERIFY(client->sessionProtocol() == QSsl::TlsV1_2 || client->sessionProtocol() == QSsl::TlsV1_3);
+    QCOMPARE(exchange(client.get(), "GET VAR ups1 ups.status\n", 1), QByteArray("VAR ups1 ups.status \"OL\"\n"));
+    QCOMPARE(exchange(client.get(), "STARTTLS\n", 1), QByteArray("ERR ALREADY-SSL-MODE\n"));
+    QCOMPARE(exchange(client.get(), "USERNAME admin\nPASSWORD adminpw\nINSTCMD ups1 load.off\n", 3),
+             QByteArray("OK\nOK\nOK\n"));
+    QCOMPARE(m_source->ran, QStringList{QStringLiteral("ups1 load.off")});
+
+    // A plain client is served as before, while TLS is not required.
+    std::unique_ptr<QTcpSocket> plain = connectClient();
+    QVERIFY(plain);
+    QCOMPARE(exchange(plain.get(), "USERNAME mon\n", 1), QByteArray("OK\n"));
+}
+
+void TstNutServer::plaintextAfterStartTlsIsNotTaken()
+{
+    // Requests sent in the clear behind STARTTLS, before the handshake, could be anyone's: they are dropped.
+    QVERIFY(offerTls());
+    std::unique_ptr<QSslSocket> client = tlsClient("STARTTLS\nUSERNAME intruder\nPASSWORD x\n");
+    QVERIFY(client);
+    QCOMPARE(exchange(client.get(), "USERNAME admin\nPASSWORD adminpw\nINSTCMD ups1 load.off\n", 3),
+             QByteArray("OK\nOK\nOK\n"));
+}
+
+void TstNutServer::requireTlsRefusesCredentialsInTheClear()
+{
+    QVERIFY(offerTls());
+    m_server->setTlsRequired(true);
+    std::unique_ptr<QTcpSocket> plain = connectClient();
+    QVERIFY(plain);
+    QCOMPARE(exchange(plain.get(), "USERNAME admin\nPASSWORD adminpw\nINSTCMD ups1 load.off\n", 3),
+             QByteArray("ERR ACCESS-DENIED STARTTLS-REQUIRED\nERR ACCESS-DENIED STARTTLS-REQUIRED\n"
+                        "ERR USERNAME-REQUIRED\n"));
+    QVERIFY(m_source->ran.isEmpty());
+    // What anyone may read stays readable.
+    QCOMPARE(exchange(plain.get(), "GET VAR ups1 ups.status\n", 1), QByteArray("VAR ups1 ups.status \"OL\"\n"));
+    std::unique_ptr<QSslSocket> client = tlsClient();
+    QVERIFY(client);
+    QCOMPARE(exchange(client.get(), "USERNAME admin\nPASSWORD adminpw\nINSTCMD ups1 load.off\n", 3),
+             QByteArray("OK\nOK\nOK\n"));
 }
 
 QTEST_GUILESS_MAIN(TstNutServer)
