@@ -338,22 +338,34 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="121" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="119" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="131" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="124" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="120" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="134" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="144" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="148" />
+        <source>RequireTls is set, but no Certificate and Key are.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="154" />
+        <source>TLS needs both Certificate and Key to be set.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="182" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="147" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="185" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
@@ -1878,7 +1890,7 @@
     <name>ModbusDataBufferBase</name>
     <message>
         <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="68" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="175" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="176" />
         <source>device #%1, %2: data did not update</source>
         <translation type="unfinished" />
     </message>
@@ -1891,8 +1903,8 @@
 <context>
     <name>ModbusModule</name>
     <message>
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="163" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="220" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="164" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="221" />
         <source>Wrong controllerParameter</source>
         <translation type="unfinished" />
     </message>

@@ -122,7 +122,7 @@
 <context>
     <name>NutServer</name>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="41" />
+        <location filename="../core/nut/NutServer.cpp" line="42" />
         <source>Network UPS Tools server cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>
@@ -130,28 +130,81 @@
 <context>
     <name>NutSession</name>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="388" />
+        <location filename="../core/nut/NutSession.cpp" line="424" />
         <source>Network UPS Tools: forced shutdown of %1 set by %2 from %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="420" />
+        <location filename="../core/nut/NutSession.cpp" line="456" />
         <source>%1 on %2 by %3 from %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="421" />
+        <location filename="../core/nut/NutSession.cpp" line="457" />
         <source>%1 %2 on %3 by %4 from %5</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="430" />
+        <location filename="../core/nut/NutSession.cpp" line="466" />
         <source>Network UPS Tools: %1 done</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="432" />
+        <location filename="../core/nut/NutSession.cpp" line="468" />
         <source>Network UPS Tools: %1 failed: %2</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>NutTls</name>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="20" />
+        <source>TLS is not available: the system's TLS library (OpenSSL) could not be loaded.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="25" />
+        <source>The certificate file %1 cannot be read: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="30" />
+        <source>The certificate file %1 holds no PEM certificate.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="36" />
+        <source>The certificate in %1 is valid from %2 to %3 only.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="43" />
+        <source>The key file %1 cannot be read: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="55" />
+        <source>The key in %1 is protected by a passphrase; store it without one, readable by this program's user only.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="58" />
+        <source>The key file %1 holds no PEM private key.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="69" />
+        <source>The certificate %1 and the key %2 cannot serve TLS: %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="107" />
+        <source>no handshake within 5 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="111" />
+        <source>the handshake did not end</source>
         <translation type="unfinished" />
     </message>
 </context>

@@ -211,6 +211,8 @@ private:
         const int margin = label->margin();
         room.adjust(margin, margin, -margin, -margin);
         QSize needed;
+        // A label with a buddy draws "&x" as an underlined x.
+        const int mnemonic = label->buddy() ? Qt::TextShowMnemonic : 0;
         const bool rich = label->textFormat() == Qt::RichText ||
                           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
         if (rich) {
@@ -224,10 +226,10 @@ private:
                            qCeil(document.size().height()));
         } else if (label->wordWrap()) {
             needed = label->fontMetrics()
-                         .boundingRect(QRect(0, 0, room.width(), INT_MAX), Qt::TextWordWrap, text)
+                         .boundingRect(QRect(0, 0, room.width(), INT_MAX), Qt::TextWordWrap | mnemonic, text)
                          .size();
         } else {
-            needed = label->fontMetrics().size(0, text);
+            needed = label->fontMetrics().size(mnemonic, text);
         }
         checkRoom(label, text, needed, room, label->alignment());
     }

@@ -2,6 +2,7 @@
 
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
+#include "devices/DlgDeviceIdentity.h"
 #include "devices/WdgDevices.h"
 #include "pages/WdgEventLog.h"
 #include "pages/WdgParameterLog.h"
@@ -42,6 +43,7 @@ private slots:
     void threeUnits();
     void twentyDevices();
     void longMessageOnTheStatusLine();
+    void longestIdentity();
 
 private:
     QTabWidget *tabs() const { return m_objects->mainWindow->findChild<QTabWidget *>(); }
@@ -230,6 +232,32 @@ void TstClippedTexts::longMessageOnTheStatusLine()
     // The room it took is given back once the message has gone.
     QTRY_VERIFY_WITH_TIMEOUT(status->text() != message, 10000);
     QTRY_COMPARE(m_objects->mainWindow->size(), before);
+}
+
+void TstClippedTexts::longestIdentity()
+{
+    // Every part as long as it may be, in the page headers and in the dialog that edits it.
+    DeviceIdentity identity;
+    for (DeviceIdentity::Field field : DeviceIdentity::Fields())
+        identity.setValue(field, QString(DeviceIdentity::MaxLength, QLatin1Char('W')));
+    identity.setValue(DeviceIdentity::Field::BatteryDate, QStringLiteral("2024-05-01"));
+    const int address = m_objects->deviceModel->currentAddress();
+    QVERIFY(address > 0);
+    m_objects->deviceModel->setIdentity(address, identity);
+    QStringList found = clippedOnEveryTab(QStringLiteral("longest identity"));
+    QPushButton *edit = button(m_objects->wdgDevices, QStringLiteral("Edit list..."));
+    QVERIFY(edit);
+    edit->click();
+    button(m_objects->wdgDevices, QStringLiteral("Identity..."))->click();
+    auto *dialog = m_objects->mainWindow->findChild<DlgDeviceIdentity *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    for (const ClippedText &clipped : ClippedTextFinder::find(dialog))
+        found << QStringLiteral("identity dialog: ") + ClippedTextFinder::describe({clipped});
+    dialog->reject();
+    edit->click();
+    m_objects->deviceModel->setIdentity(address, DeviceIdentity());
+    report(found);
 }
 
 QTEST_MAIN(TstClippedTexts)
