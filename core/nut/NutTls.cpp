@@ -8,10 +8,9 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
-#include <QThread>
 #include <QTimer>
 
-#include <memory>
+#include <thread>
 
 bool NutTls::Load(const QString &certificateFile, const QString &keyFile, QSslConfiguration *configuration,
                   QString *error)
@@ -75,9 +74,10 @@ bool NutTls::Load(const QString &certificateFile, const QString &keyFile, QSslCo
 
 QString NutTls::HandshakeProblem(const QSslConfiguration &configuration)
 {
-    // In a thread of its own, with its own event loop, so that the caller's loop is not entered again.
+    // In a thread of its own, with its own event loop, so that the caller's loop is not entered again; a standard
+    // thread, whose join ThreadSanitizer sees.
     QString problem;
-    std::unique_ptr<QThread> thread(QThread::create([&problem, configuration] {
+    std::thread thread([&problem, configuration] {
         QEventLoop loop;
         NutListener listener;
         if (!listener.listen(QHostAddress::LocalHost, 0)) {
@@ -109,8 +109,7 @@ QString NutTls::HandshakeProblem(const QSslConfiguration &configuration)
         loop.exec();
         if (problem.isEmpty() && !client.isEncrypted())
             problem = NutTls::tr("the handshake did not end");
-    }));
-    thread->start();
-    thread->wait();
+    });
+    thread.join();
     return problem;
 }
