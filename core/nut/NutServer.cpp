@@ -27,6 +27,13 @@ void NutServer::setUsers(const NutUserList &users)
         m_authGuard->prepare();
 }
 
+void NutServer::setTls(const QSslConfiguration &configuration)
+{
+    m_tls = configuration;
+    for (QTcpServer *listener : qAsConst(m_listeners))
+        static_cast<NutListener *>(listener)->setTlsCapable(isTlsOffered());
+}
+
 bool NutServer::ParseEndpoint(const QString &text, Endpoint *endpoint, QString *error)
 {
     return NetEndpoint::Parse(text, DefaultPort, endpoint, error);
@@ -37,6 +44,7 @@ bool NutServer::listen(const QList<Endpoint> &endpoints, QStringList *errors)
     const bool wasListening = isListening();
     for (const Endpoint &endpoint : endpoints) {
         auto *listener = new NutListener(this);
+        listener->setTlsCapable(isTlsOffered());
         listener->setMaxPendingConnections(MaxClients);
         if (!listener->listen(endpoint.address, endpoint.port)) {
             *errors << tr("Network UPS Tools server cannot listen on %1: %2")

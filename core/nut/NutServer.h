@@ -43,7 +43,7 @@ public:
     const NutUserList &users() const { return m_users; }
     void setVersionText(const QString &text) { m_versionText = text; }
     // Offers STARTTLS with this configuration (see NutTls::Load); a null configuration offers none.
-    void setTls(const QSslConfiguration &configuration) { m_tls = configuration; }
+    void setTls(const QSslConfiguration &configuration);
     bool isTlsOffered() const { return !m_tls.isNull(); }
     QSslConfiguration tls() const { return m_tls; }
     // Credentials are refused on a connection that has not started TLS.

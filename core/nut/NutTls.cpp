@@ -80,6 +80,7 @@ QString NutTls::HandshakeProblem(const QSslConfiguration &configuration)
     std::thread thread([&problem, configuration] {
         QEventLoop loop;
         NutListener listener;
+        listener.setTlsCapable(true);
         if (!listener.listen(QHostAddress::LocalHost, 0)) {
             problem = listener.errorString();
             return;

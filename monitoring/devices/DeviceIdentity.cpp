@@ -103,16 +103,20 @@ bool DeviceIdentity::operator==(const DeviceIdentity &other) const
     return true;
 }
 
-QString DeviceIdentity::summary() const
+QString DeviceIdentity::summary(int partLength) const
 {
+    const auto part = [this, partLength](Field field) {
+        const QString text = value(field);
+        return text.size() <= partLength ? text : text.left(qMax(1, partLength - 1)) + QChar(0x2026);
+    };
     QStringList parts;
-    const QString product = QStringList{value(Field::Manufacturer), value(Field::Model)}
+    const QString product = QStringList{part(Field::Manufacturer), part(Field::Model)}
                                 .filter(QRegularExpression(QStringLiteral(".")))
                                 .join(QLatin1Char(' '));
     if (!product.isEmpty())
         parts << product;
     if (!value(Field::Serial).isEmpty())
-        parts << tr("serial %1").arg(value(Field::Serial));
+        parts << tr("serial %1").arg(part(Field::Serial));
     return parts.join(QStringLiteral(", "));
 }
 

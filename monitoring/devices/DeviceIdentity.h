@@ -46,7 +46,8 @@ public:
     bool operator!=(const DeviceIdentity &other) const { return !(*this == other); }
 
     // Maker, model and serial number in a few words ("Mirrox PX-10, serial AB123"); empty when none is known.
-    QString summary() const;
+    // With partLength, a longer part is cut there with an ellipsis, for a header with little room.
+    QString summary(int partLength = MaxLength) const;
     // Every part entered, one "Label: value" line each.
     QStringList details() const;
 

@@ -189,7 +189,8 @@ QString DeviceModel::currentDeviceHeader() const
     const Device *device = deviceByAddress(m_currentAddress);
     if (!device)
         return tr("No device selected");
-    const QString identity = device->identity().summary();
+    // The header has the width of a page: long parts are cut there, the strip's tool tip has them whole.
+    const QString identity = device->identity().summary(HeaderPartLength);
     const QString header = tr("Device: %1").arg(deviceText(m_currentAddress));
     return identity.isEmpty() ? header : tr("%1 \u2014 %2").arg(header, identity);
 }

@@ -29,6 +29,8 @@ public:
     // The address cell's lamp (a Lamp) under this role; the views draw it.
     static constexpr int LampRole = Qt::UserRole + 1;
     enum class Lamp { Offline, Normal, Alarm };
+    // The longest part of a device's identity shown whole in the page header.
+    static constexpr int HeaderPartLength = 24;
 
     // The devices of the settings file's list ("address, name, ..."), each unit address once; what was left
     // out is described in leftOut.

@@ -75,12 +75,11 @@ int main(int argc, char *argv[])
         status = code;
         app.quit();
     });
-    service.start();
-    // Clients that count on the server would take its absence for a lost UPS.
-    if (!service.startNutServer() || !service.startMetricsServer()) {
-        service.stop();
+    // Clients that count on the server would take its absence for a lost UPS. Started before the port is opened,
+    // so that a server that cannot start ends the program before any exchange is under way.
+    if (!service.startNutServer() || !service.startMetricsServer())
         return objects.nutTlsRefused() ? 2 : 1;
-    }
+    service.start();
     app.exec();
     service.stop();
     return status;

@@ -121,6 +121,7 @@ void TstDeviceIdentity::summaryAndDetails()
     identity.setValue(Field::Serial, QStringLiteral("AB123"));
     identity.setValue(Field::Location, QStringLiteral("Hall"));
     QCOMPARE(identity.summary(), QStringLiteral("Mirrox PX-10, serial AB123"));
+    QCOMPARE(identity.summary(5), QStringLiteral("Mirr\u2026 PX-10, serial AB123"));
     QCOMPARE(identity.details(), QStringList({"Manufacturer: Mirrox", "Model: PX-10", "Serial number: AB123",
                                               "Location: Hall"}));
 }

@@ -222,10 +222,10 @@ void TstUpsMetrics::transfersAndTimeOnBattery()
     const QString transfers = QStringLiteral("vantrel_ups_transfers_to_battery_total{ups=\"ups1\",address=\"1\"}");
     const QString seconds = QStringLiteral("vantrel_ups_on_battery_seconds_total{ups=\"ups1\",address=\"1\"}");
     // The first state seen is not a transfer: what came before it is not known.
-    answer(1, Keys::ControllerState, 5u);
-    QCOMPARE(page().value(transfers), 0.0);
     QElapsedTimer clock;
     clock.start();
+    answer(1, Keys::ControllerState, 5u);
+    QCOMPARE(page().value(transfers), 0.0);
     QTRY_VERIFY(clock.elapsed() >= 100);
     answer(1, Keys::ControllerState, 4u);
     const double first = page().value(seconds);
