@@ -1,0 +1,160 @@
+#include "snmp/UpsMibObjects.h"
+
+#include "modbus/RegisterBits.h"
+
+#include <cmath>
+
+namespace {
+
+using Value = UpsMibObjects::Value;
+using Type = Value::Type;
+
+Value integer(long long number, Type type = Type::Integer)
+{
+    Value value;
+    value.type = type;
+    value.number = number;
+    return value;
+}
+
+Value text(const QString &string)
+{
+    Value value;
+    value.type = Type::OctetString;
+    // SnmpAdminString: at most 255 octets of UTF-8.
+    value.text = string.toUtf8().left(255);
+    return value;
+}
+
+long long rounded(double value)
+{
+    return std::llround(value);
+}
+
+} // namespace
+
+const UpsMibObjects::Oid &UpsMibObjects::Root()
+{
+    static const Oid root = {1, 3, 6, 1, 2, 1, 33};
+    return root;
+}
+
+UpsMibObjects::Oid UpsMibObjects::WellKnownAlarm(unsigned long number)
+{
+    Oid oid = Root();
+    oid.insert(oid.end(), {1, 6, 3, number});
+    return oid;
+}
+
+int UpsMibObjects::OutputSource(unsigned controllerState)
+{
+    using namespace ControllerStates;
+    switch (controllerState & 0xFF) {
+    case Online:
+    case AccTest:
+    case PowerSavingMode:
+        return 3;
+    case Bypass:
+    case ServiceBypass:
+        return 4;
+    case AccMode:
+        return 5;
+    case NoOutput:
+    case EmergencyPowerOff:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+UpsMibObjects::UpsMibObjects(const Unit &unit)
+{
+    // upsIdent (1.1): what the operator entered, and this program.
+    if (!unit.manufacturer.isEmpty())
+        add({1, 1, 1, 0}, text(unit.manufacturer));
+    if (!unit.model.isEmpty())
+        add({1, 1, 2, 0}, text(unit.model));
+    add({1, 1, 4, 0}, text(unit.agentVersion));
+    add({1, 1, 5, 0}, text(unit.name));
+    if (!unit.attachedDevices.isEmpty())
+        add({1, 1, 6, 0}, text(unit.attachedDevices));
+
+    // upsBattery (1.2).
+    if (unit.controllerState && unit.lowBattery) {
+        // unknown(1), batteryNormal(2), batteryLow(3)
+        add({1, 2, 1, 0}, integer(*unit.lowBattery ? 3 : 2));
+    }
+    if (unit.secondsOnBattery)
+        add({1, 2, 2, 0}, integer(*unit.secondsOnBattery));
+    if (unit.minutesRemaining)
+        add({1, 2, 3, 0}, integer(*unit.minutesRemaining));
+    if (unit.chargePercent)
+        add({1, 2, 4, 0}, integer(*unit.chargePercent));
+    if (unit.batteryVolts)
+        add({1, 2, 5, 0}, integer(rounded(*unit.batteryVolts * 10)));
+
+    // upsInput (1.3): the line bads since start, three lines, each line's voltage.
+    add({1, 3, 1, 0}, integer(unit.inputLineBads, Type::Counter));
+    add({1, 3, 2, 0}, integer(3));
+    for (unsigned long line = 1; line <= 3; ++line) {
+        if (!unit.inputVolts[line - 1])
+            continue;
+        add({1, 3, 3, 1, 1, line}, integer(long(line)));
+        add({1, 3, 3, 1, 3, line}, integer(rounded(*unit.inputVolts[line - 1])));
+    }
+
+    // upsOutput (1.4).
+    if (unit.controllerState)
+        add({1, 4, 1, 0}, integer(OutputSource(*unit.controllerState)));
+    if (unit.outputHertz)
+        add({1, 4, 2, 0}, integer(rounded(*unit.outputHertz * 10)));
+    add({1, 4, 3, 0}, integer(3));
+    for (unsigned long line = 1; line <= 3; ++line) {
+        const bool volts = unit.outputVolts[line - 1].has_value();
+        const bool load = unit.loadPercent[line - 1].has_value();
+        if (!volts && !load)
+            continue;
+        add({1, 4, 4, 1, 1, line}, integer(long(line)));
+        if (volts)
+            add({1, 4, 4, 1, 2, line}, integer(rounded(*unit.outputVolts[line - 1])));
+        if (load)
+            add({1, 4, 4, 1, 5, line}, integer(*unit.loadPercent[line - 1]));
+    }
+
+    // upsAlarm (1.6): present only while the states are fresh; the table's rows numbered from 1.
+    if (unit.controllerState) {
+        add({1, 6, 1, 0}, integer(long(unit.alarms.size()), Type::Gauge));
+        unsigned long row = 1;
+        for (const Alarm &alarm : unit.alarms) {
+            add({1, 6, 2, 1, 1, row}, integer(long(row)));
+            Value descr;
+            descr.type = Type::ObjectId;
+            descr.oid = WellKnownAlarm(alarm.wellKnown);
+            add({1, 6, 2, 1, 2, row}, descr);
+            add({1, 6, 2, 1, 3, row}, integer(alarm.since, Type::TimeTicks));
+            ++row;
+        }
+    }
+}
+
+void UpsMibObjects::add(const Oid &suffix, const Value &value)
+{
+    Oid oid = Root();
+    oid.insert(oid.end(), suffix.begin(), suffix.end());
+    m_objects.emplace(std::move(oid), value);
+}
+
+const UpsMibObjects::Value *UpsMibObjects::get(const Oid &oid) const
+{
+    const auto found = m_objects.find(oid);
+    return found == m_objects.end() ? nullptr : &found->second;
+}
+
+const UpsMibObjects::Value *UpsMibObjects::next(const Oid &oid, Oid *found) const
+{
+    const auto after = m_objects.upper_bound(oid);
+    if (after == m_objects.end())
+        return nullptr;
+    *found = after->first;
+    return &after->second;
+}

@@ -1,0 +1,155 @@
+#include "snmp/UpsMibObjects.h"
+
+#include <QtTest>
+
+using Oid = UpsMibObjects::Oid;
+using Type = UpsMibObjects::Value::Type;
+
+namespace {
+
+Oid mib(std::initializer_list<unsigned long> suffix)
+{
+    Oid oid = UpsMibObjects::Root();
+    oid.insert(oid.end(), suffix);
+    return oid;
+}
+
+UpsMibObjects::Unit fullUnit()
+{
+    UpsMibObjects::Unit unit;
+    unit.manufacturer = QStringLiteral("Mirrox");
+    unit.model = QStringLiteral("PX-10");
+    unit.name = QStringLiteral("Hall");
+    unit.agentVersion = QStringLiteral("Vantrel 1.0.4");
+    unit.controllerState = 4;
+    unit.lowBattery = false;
+    unit.secondsOnBattery = 0;
+    unit.minutesRemaining = 60;
+    unit.chargePercent = 100;
+    unit.batteryVolts = 13.6;
+    unit.inputLineBads = 2;
+    unit.inputVolts[0] = 230.4;
+    unit.inputVolts[1] = 229.6;
+    unit.inputVolts[2] = 231.5;
+    unit.outputHertz = 50.0;
+    for (int line = 0; line < 3; ++line) {
+        unit.outputVolts[line] = 230.0;
+        unit.loadPercent[line] = 40 + line;
+    }
+    return unit;
+}
+
+} // namespace
+
+// A unit's UPS-MIB objects as an agent serves them: scaling, types, OID order, and nothing for what is not fresh.
+class TstUpsMibObjects : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valuesAndScaling();
+    void outputSource_data();
+    void outputSource();
+    void staleReadingsAreNotServed();
+    void walkOrder();
+    void alarmTable();
+};
+
+void TstUpsMibObjects::valuesAndScaling()
+{
+    const UpsMibObjects objects(fullUnit());
+    const auto number = [&objects](std::initializer_list<unsigned long> suffix) {
+        const UpsMibObjects::Value *value = objects.get(mib(suffix));
+        return value ? value->number : -1;
+    };
+    QCOMPARE(objects.get(mib({1, 1, 1, 0}))->text, QByteArray("Mirrox"));
+    QCOMPARE(objects.get(mib({1, 1, 5, 0}))->text, QByteArray("Hall"));
+    QCOMPARE(number({1, 2, 1, 0}), 2LL);
+    QCOMPARE(number({1, 2, 3, 0}), 60LL);
+    QCOMPARE(number({1, 2, 4, 0}), 100LL);
+    QCOMPARE(number({1, 2, 5, 0}), 136LL);
+    QCOMPARE(objects.get(mib({1, 3, 1, 0}))->type, Type::Counter);
+    QCOMPARE(number({1, 3, 2, 0}), 3LL);
+    QCOMPARE(number({1, 3, 3, 1, 3, 1}), 230LL);
+    QCOMPARE(number({1, 3, 3, 1, 3, 3}), 232LL);
+    QCOMPARE(number({1, 4, 1, 0}), 3LL);
+    QCOMPARE(number({1, 4, 2, 0}), 500LL);
+    QCOMPARE(number({1, 4, 4, 1, 5, 2}), 41LL);
+    // No manufacturer entered: none served.
+    UpsMibObjects::Unit bare = fullUnit();
+    bare.manufacturer.clear();
+    QVERIFY(!UpsMibObjects(bare).get(mib({1, 1, 1, 0})));
+}
+
+void TstUpsMibObjects::outputSource_data()
+{
+    QTest::addColumn<uint>("state");
+    QTest::addColumn<int>("source");
+    QTest::newRow("online") << 4u << 3;
+    QTest::newRow("battery") << 5u << 5;
+    QTest::newRow("battery test") << 6u << 3;
+    QTest::newRow("bypass") << 3u << 4;
+    QTest::newRow("service bypass") << 10u << 4;
+    QTest::newRow("no output") << 2u << 2;
+    QTest::newRow("emergency power off") << 9u << 2;
+    QTest::newRow("starting") << 0u << 1;
+}
+
+void TstUpsMibObjects::outputSource()
+{
+    QFETCH(uint, state);
+    QFETCH(int, source);
+    QCOMPARE(UpsMibObjects::OutputSource(state), source);
+}
+
+void TstUpsMibObjects::staleReadingsAreNotServed()
+{
+    UpsMibObjects::Unit unit = fullUnit();
+    unit.controllerState.reset();
+    unit.inputVolts[1].reset();
+    unit.chargePercent.reset();
+    const UpsMibObjects objects(unit);
+    QVERIFY(!objects.get(mib({1, 4, 1, 0})));
+    QVERIFY(!objects.get(mib({1, 2, 1, 0})));
+    QVERIFY(!objects.get(mib({1, 2, 4, 0})));
+    QVERIFY(!objects.get(mib({1, 3, 3, 1, 3, 2})));
+    QVERIFY(objects.get(mib({1, 3, 3, 1, 3, 3})));
+    QVERIFY(!objects.get(mib({1, 6, 1, 0})));
+}
+
+void TstUpsMibObjects::walkOrder()
+{
+    const UpsMibObjects objects(fullUnit());
+    Oid at = UpsMibObjects::Root();
+    Oid found;
+    std::vector<Oid> walked;
+    while (const UpsMibObjects::Value *value = objects.next(at, &found)) {
+        Q_UNUSED(value)
+        QVERIFY(found > at);
+        walked.push_back(found);
+        at = found;
+    }
+    QCOMPARE(walked.size(), objects.objects().size());
+    // Column by column in a table: every line's index before any line's voltage.
+    const auto position = [&walked](const Oid &oid) { return std::find(walked.begin(), walked.end(), oid) - walked.begin(); };
+    QVERIFY(position(mib({1, 3, 3, 1, 1, 3})) < position(mib({1, 3, 3, 1, 3, 1})));
+    // From before the MIB, the first object is the manufacturer.
+    QVERIFY(objects.next({1, 3, 6, 1, 2, 1, 1}, &found));
+    QVERIFY(found == mib({1, 1, 1, 0}));
+}
+
+void TstUpsMibObjects::alarmTable()
+{
+    UpsMibObjects::Unit unit = fullUnit();
+    unit.alarms = {{UpsMibObjects::OnBattery, 1200}, {UpsMibObjects::FanFailure, 3400}};
+    const UpsMibObjects objects(unit);
+    QCOMPARE(objects.get(mib({1, 6, 1, 0}))->number, 2LL);
+    QCOMPARE(objects.get(mib({1, 6, 1, 0}))->type, Type::Gauge);
+    QVERIFY(objects.get(mib({1, 6, 2, 1, 2, 1}))->oid == mib({1, 6, 3, 2}));
+    QVERIFY(objects.get(mib({1, 6, 2, 1, 2, 2}))->oid == mib({1, 6, 3, 16}));
+    QCOMPARE(objects.get(mib({1, 6, 2, 1, 3, 2}))->number, 3400LL);
+    QCOMPARE(objects.get(mib({1, 6, 2, 1, 3, 2}))->type, Type::TimeTicks);
+}
+
+QTEST_GUILESS_MAIN(TstUpsMibObjects)
+#include "tst_UpsMibObjects.moc"
