@@ -241,17 +241,22 @@ void TstMetricsServer::listenProblemsAreTold()
 
 void TstMetricsServer::pageChangesWhileClientsRead()
 {
+    // One of the pages written is there before the first request.
+    m_server->setPage("n 1\n");
     std::atomic<bool> stop{false};
     std::thread writer([this, &stop] {
         for (int i = 0; !stop; ++i)
             m_server->setPage("n " + QByteArray::number(i % 2 ? 1 : 2222) + '\n');
     });
+    // Joined however the test ends.
+    const auto joined = qScopeGuard([&stop, &writer] {
+        stop = true;
+        writer.join();
+    });
     for (int i = 0; i < 20; ++i) {
         const QByteArray body = get(m_port).body;
         QVERIFY2(body == "n 1\n" || body == "n 2222\n", body.constData());
     }
-    stop = true;
-    writer.join();
 }
 
 QTEST_GUILESS_MAIN(TstMetricsServer)
