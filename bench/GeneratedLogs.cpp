@@ -10,14 +10,14 @@
 
 namespace GeneratedLogs {
 
-void writeParameterLog(const QString &path, int rows)
+void writeParameterLog(const QString &path, int rows, int units, int period)
 {
     ParameterLogRecord record;
     record.start(QDateTime::currentDateTime(), 1);
     for (unsigned long key = 0x201; key <= 0x20E; ++key)
         record.setValue(key, 230.0 + key % 7);
     const QByteArray pattern = record.toByteArray();
-    const qint64 start = QDateTime::currentSecsSinceEpoch() - qint64(rows / 10) * 60;
+    const qint64 start = QDateTime::currentSecsSinceEpoch() - qint64(rows / units) * period;
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     // Written a piece at a time: fifty million rows are more than one array holds.
@@ -25,10 +25,14 @@ void writeParameterLog(const QString &path, int rows)
     QByteArray bytes;
     for (int i = 0; i < rows; ++i) {
         QByteArray row = pattern;
-        const auto time = quint32(start + (i / 10) * 60);
+        const auto time = quint32(start + qint64(i / units) * period);
         for (int b = 0; b < 4; ++b)
             row[b] = char((time >> (8 * b)) & 0xFF);
-        row[4] = char(1 + i % 10);
+        row[4] = char(1 + i % units);
+        // L1 input voltage in tenths, big-endian: 220 to 240 V over the day.
+        const int tenths = 2200 + int(time % 86400) * 200 / 86400;
+        row[5] = char(tenths >> 8);
+        row[6] = char(tenths & 0xFF);
         bytes += row;
         if ((i + 1) % Piece == 0 || i + 1 == rows) {
             file.write(bytes);

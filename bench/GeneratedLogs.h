@@ -6,8 +6,9 @@ class LogTableModel;
 
 // Log files as the program writes them, made up for the benchmarks.
 namespace GeneratedLogs {
-// Ten units logging every 60 s, newest last.
-void writeParameterLog(const QString &path, int rows);
+// Units (addresses 1..units) logging every period seconds, newest last, ending now; the input voltages wander
+// through the day.
+void writeParameterLog(const QString &path, int rows, int units = 10, int period = 60);
 // Events of ten units a second apart, newest last.
 void writeEventLog(const QString &path, int rows);
 // Loads the log in its worker and waits for it.

@@ -8,12 +8,15 @@
 // Usage: bench_gui_stall [PARAMETER_ROWS] [EXPORT_ROWS]   (defaults 5 260 000 and 1 000 000)
 
 #include "GeneratedLogs.h"
+#include "StallWatch.h"
 
 #include "records/CsvExport.h"
 #include "records/LogExport.h"
 #include "records/LogFilterProxyModel.h"
 #include "records/ParameterLogModel.h"
 #include "records/XmlExportManager.h"
+
+#include "widgets/FixedSizeFitter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,54 +33,14 @@
 
 #include <functional>
 
-namespace {
-
-// Starts the work from the event loop while a 10 ms timer watches it, until the work calls its done function;
-// returns the worst lateness in ms and the work's duration in s. The work's connections go with scope.
-using Work = std::function<void(QObject *scope, const std::function<void()> &done)>;
-QPair<double, double> watch(const Work &work)
-{
-    QObject scope;
-    QEventLoop loop;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QElapsedTimer clock;
-    double worst = 0;
-    qint64 last = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, (now - last) / 1e6 - 10.0);
-        last = now;
-    });
-    double duration = 0;
-    QElapsedTimer own;
-    bool finished = false;
-    const auto done = [&] {
-        if (finished)
-            return;
-        finished = true;
-        duration = own.nsecsElapsed() / 1e9;
-        // A few more ticks after the work, so that a stall at its end is seen too.
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-    };
-    clock.start();
-    ticker.start();
-    QTimer::singleShot(20, [&] {
-        own.start();
-        work(&scope, done);
-    });
-    loop.exec();
-    return {std::max(0.0, worst), duration};
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As in the program: fixed sizes fitted to their texts whenever a layout asks again.
+    FixedSizeFitter fitter;
+    app.installEventFilter(&fitter);
     QTextStream out(stdout);
     const int parameterRows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5260000;
     const int exportRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
@@ -105,7 +68,7 @@ int main(int argc, char **argv)
 
     const qint64 anonymousBefore = GeneratedLogs::residentAnonymous();
     double shownAfter = 0;
-    report(QStringLiteral("open %1 parameter rows").arg(parameterRows), watch([&](QObject *scope, const std::function<void()> &done) {
+    report(QStringLiteral("open %1 parameter rows").arg(parameterRows), watchStalls([&](QObject *scope, const std::function<void()> &done) {
                auto *clock = new QElapsedTimer;
                clock->start();
                QObject::connect(&log, &LogTableModel::loaded, scope, [&, clock, done] {
@@ -135,12 +98,12 @@ int main(int argc, char **argv)
     const QDate today = QDate::currentDate();
     LogFilter dated;
     dated.setDates(today.addDays(-30), today, true);
-    report(QStringLiteral("date filter, last 30 days (target <= 3 s over 50 M rows)"), watch(applied(dated)));
-    report(QStringLiteral("date filter off"), watch(applied(LogFilter())));
+    report(QStringLiteral("date filter, last 30 days (target <= 3 s over 50 M rows)"), watchStalls(applied(dated)));
+    report(QStringLiteral("date filter off"), watchStalls(applied(LogFilter())));
     LogFilter addressed;
     addressed.setAddress(3);
-    report(QStringLiteral("address filter, unit 3"), watch(applied(addressed)));
-    report(QStringLiteral("filter off"), watch(applied(LogFilter())));
+    report(QStringLiteral("address filter, unit 3"), watchStalls(applied(addressed)));
+    report(QStringLiteral("filter off"), watchStalls(applied(LogFilter())));
 
     ParameterLogModel toExport(exportPath);
     LogFilterProxyModel all;
@@ -175,7 +138,7 @@ int main(int argc, char **argv)
          }},
     };
     for (const auto &format : exports) {
-        const QPair<double, double> figures = watch(exported(format.file, format.writer));
+        const QPair<double, double> figures = watchStalls(exported(format.file, format.writer));
         report(QStringLiteral("export %1 rows to %2").arg(exportRows).arg(format.format), figures);
         out << "  5.26 M rows would take " << QString::number(figures.second * 5260000 / exportRows, 'f', 1)
             << " s (target <= " << format.target << ")\n";

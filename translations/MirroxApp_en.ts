@@ -338,35 +338,55 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="119" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="131" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="124" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="136" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="120" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="134" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="125" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="139" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="148" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="153" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="154" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="159" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="182" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="187" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="185" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="190" />
         <source>The metrics server is not running.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="205" />
+        <source>SNMP: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="211" />
+        <source>SNMP: serving UPS-MIB through the master agent at %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="217" />
+        <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="219" />
+        <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -382,61 +402,71 @@
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../monitoring/devices/Device.cpp" line="37" />
+        <source>Unit %1 %2: %3</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>DeviceIdentity</name>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="58" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="67" />
         <source>Manufacturer</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="60" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="69" />
         <source>Model</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="62" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="71" />
         <source>Serial number</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="64" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="73" />
         <source>Location</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="66" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="75" />
         <source>Batteries installed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="75" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="77" />
+        <source>Attached devices</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="86" />
         <source>%1 is longer than %2 characters.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="78" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="89" />
         <source>%1 holds a character that cannot be shown.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="83" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="94" />
         <source>%1 "%2" is not a date written as YYYY-MM-DD.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="115" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="130" />
         <source>serial %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="124" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="139" />
         <source>%1: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="139" />
+        <location filename="../monitoring/devices/DeviceIdentity.cpp" line="154" />
         <source>Device %1: %2</source>
         <translation type="unfinished" />
     </message>
@@ -444,47 +474,62 @@
 <context>
     <name>DeviceModel</name>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="184" />
-        <source>%1 (address %2)</source>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="65" />
+        <source>Grey lamp: not answering</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="66" />
+        <source>Red lamp: alarm</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="66" />
+        <source>Green lamp: no alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../monitoring/devices/DeviceModel.cpp" line="191" />
+        <source>%1 (address %2)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="198" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="193" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="201" />
         <source>Device: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="194" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="202" />
         <source>%1 — %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="283" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="291" />
         <source>"%1" (not an address from %2 to %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="287" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="295" />
         <source>%1 (listed before)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="294" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="302" />
         <source>"%1" (no name follows it)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="319" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="327" />
         <source>Left out of the settings file's device identities: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="322" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="330" />
         <source>Devices left out of the settings file's list: %1</source>
         <translation type="unfinished" />
     </message>
@@ -527,8 +572,18 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <location filename="../app/devices/DlgDeviceIdentity.ui" line="24" />
+        <source>A&amp;ttached devices</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/DlgDeviceIdentity.ui" line="25" />
+        <source>what the unit supplies</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <location filename="../app/devices/DlgDeviceIdentity.cpp" line="12" />
-        <source>What you know of %1. It is served to Network UPS Tools clients and in the metrics; leave a field empty when you do not know it.</source>
+        <source>What you know of %1. It is served to Network UPS Tools clients, in the metrics and over SNMP; leave a field empty when you do not know it.</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -537,6 +592,75 @@
     <message>
         <location filename="../monitoring/records/EventLogRecord.cpp" line="46" />
         <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>HistoryPlot</name>
+    <message>
+        <location filename="../app/history/HistoryPlot.cpp" line="50" />
+        <source>History picture</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/history/HistoryPlot.cpp" line="301" />
+        <source>%1: %2, %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/history/HistoryPlot.cpp" line="307" />
+        <source>and %n more</source>
+        <translation type="unfinished">
+            <numerusform />
+            <numerusform />
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/history/HistoryPlot.cpp" line="334" />
+        <source>Choose a name ending in .png, .pdf or .svg.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/history/HistoryPlot.cpp" line="371" />
+        <source>The picture could not be drawn into the file.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>HistoryRange</name>
+    <message>
+        <location filename="../monitoring/history/HistoryRange.cpp" line="15" />
+        <source>Last hour</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/history/HistoryRange.cpp" line="17" />
+        <source>Last 24 hours</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/history/HistoryRange.cpp" line="19" />
+        <source>Last 7 days</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/history/HistoryRange.cpp" line="21" />
+        <source>Last month</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/history/HistoryRange.cpp" line="23" />
+        <source>Last year</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/history/HistoryRange.cpp" line="25" />
+        <source>Whole log</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/history/HistoryRange.cpp" line="27" />
+        <source>Dates...</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -619,7 +743,7 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="15" />
         <source>CS_StartInvertor</source>
-        <translation>Start inverter</translation>
+        <translation>Inverter starting</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="16" />
@@ -649,22 +773,22 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="21" />
         <source>US_LoadBusSyncActive</source>
-        <translation>Load bus sync active</translation>
+        <translation>Load bus synchronization active</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="22" />
         <source>US_ParallelInBypass</source>
-        <translation>Parallel input bypass</translation>
+        <translation>Parallel system in bypass</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="23" />
         <source>US_UpsBypassDueOverload</source>
-        <translation>UPS bypass due overload</translation>
+        <translation>UPS on bypass due to overload</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="24" />
         <source>US_UpsShutdownDueOverload</source>
-        <translation>UPS shutdown due overload</translation>
+        <translation>UPS shut down due to overload</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="25" />
@@ -674,12 +798,12 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="26" />
         <source>US_ChangeMasterUps</source>
-        <translation>Change master UPS</translation>
+        <translation>Primary UPS changed</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="27" />
         <source>US_InvertorInvalidDueOverload</source>
-        <translation>Inverter invalid due overload</translation>
+        <translation>Inverter unavailable due to overload</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="28" />
@@ -689,12 +813,12 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="29" />
         <source>US_InvertorOffDueOverload</source>
-        <translation>Inverter off due overload</translation>
+        <translation>Inverter off due to overload</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="30" />
         <source>US_InvertorOffDuePowerOff</source>
-        <translation>Inverter off due power off</translation>
+        <translation>Inverter off due to power off</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="31" />
@@ -704,22 +828,22 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="32" />
         <source>US_UpsSupplyPowerBypass</source>
-        <translation>UPS supply power bypass</translation>
+        <translation>Load supplied by bypass</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="33" />
         <source>US_UpsSupplyPowerInvertor</source>
-        <translation>UPS supply power inverter</translation>
+        <translation>Load supplied by inverter</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="34" />
         <source>US_InvertorOnOffStatus1</source>
-        <translation>Inverter on off status 1</translation>
+        <translation>Inverter on/off status 1</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="35" />
         <source>US_InvertorOnOffStatus2</source>
-        <translation>Inverter on off status 2</translation>
+        <translation>Inverter on/off status 2</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="36" />
@@ -769,17 +893,17 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="45" />
         <source>US_InputSupplyPowerMode</source>
-        <translation>Input supply power mode</translation>
+        <translation>Input power supply mode</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="46" />
         <source>US_InputSupplyPowerStatus</source>
-        <translation>Input supply power status</translation>
+        <translation>Input power supply status</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="47" />
         <source>US_RectifierOverCurrent</source>
-        <translation>Rectifier over current</translation>
+        <translation>Rectifier overcurrent</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="48" />
@@ -809,12 +933,12 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="53" />
         <source>UA_BypassOverCurrent</source>
-        <translation>Bypass over current</translation>
+        <translation>Bypass overcurrent</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="54" />
         <source>UA_DcComponentOverlimit</source>
-        <translation>DC component overlimit</translation>
+        <translation>DC component over limit</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="55" />
@@ -829,17 +953,17 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="57" />
         <source>UA_InvertorInvalid</source>
-        <translation>Inverter invalid</translation>
+        <translation>Inverter unavailable</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="58" />
         <source>UA_InitFault</source>
-        <translation>Init fault</translation>
+        <translation>Initialization fault</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="59" />
         <source>UA_LoadBusNotSync</source>
-        <translation>Load bus not sync</translation>
+        <translation>Load bus not synchronized</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="60" />
@@ -854,12 +978,12 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="62" />
         <source>UA_FuseBroken</source>
-        <translation>Fuse broken</translation>
+        <translation>Fuse blown</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="63" />
         <source>UA_IgbtOverCurrent</source>
-        <translation>IGBT over current</translation>
+        <translation>IGBT overcurrent</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="64" />
@@ -869,12 +993,12 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="65" />
         <source>UA_BypassUnableToTrace</source>
-        <translation>Bypass unable to trace</translation>
+        <translation>Bypass cannot be tracked</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="66" />
         <source>UA_SystemNotSync</source>
-        <translation>System not sync</translation>
+        <translation>System not synchronized</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="67" />
@@ -894,7 +1018,7 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="70" />
         <source>UA_BypassThyristorBroken</source>
-        <translation>Bypass thyristor broken</translation>
+        <translation>Bypass thyristor open</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="71" />
@@ -904,7 +1028,7 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="72" />
         <source>UA_InvertorThyristorBroken</source>
-        <translation>Inverter thyristor broken</translation>
+        <translation>Inverter thyristor open</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="73" />
@@ -934,17 +1058,17 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="78" />
         <source>UA_BatteryLowPrewarning</source>
-        <translation>Battery low prewarning</translation>
+        <translation>Battery low pre-warning</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="79" />
         <source>UA_BatteryOverVoltage</source>
-        <translation>Battery over voltage</translation>
+        <translation>Battery overvoltage</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="80" />
         <source>UA_BatteryUnderVoltage</source>
-        <translation>Battery under voltage</translation>
+        <translation>Battery undervoltage</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="81" />
@@ -964,7 +1088,7 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="84" />
         <source>UA_BatteryReverse</source>
-        <translation>Battery reverse</translation>
+        <translation>Battery polarity reversed</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="85" />
@@ -984,17 +1108,17 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="88" />
         <source>UA_DcBusUnbalance</source>
-        <translation>DC bus unbalance</translation>
+        <translation>DC bus unbalanced</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="89" />
         <source>UA_DcBusBelowVoltage</source>
-        <translation>DC bus below voltage</translation>
+        <translation>DC bus undervoltage</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="90" />
         <source>UA_DcBusOverVoltage</source>
-        <translation>DC bus over voltage</translation>
+        <translation>DC bus overvoltage</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="91" />
@@ -1034,17 +1158,17 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="98" />
         <source>UA_RectifierOverCurrent</source>
-        <translation>Rectifier over current</translation>
+        <translation>Rectifier overcurrent</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="99" />
         <source>UA_InvertorOverTemperature</source>
-        <translation>Inverter over temperature</translation>
+        <translation>Inverter overtemperature</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="100" />
         <source>UA_RectifierOverTemperature</source>
-        <translation>Rectifier over temperature</translation>
+        <translation>Rectifier overtemperature</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="101" />
@@ -1074,12 +1198,12 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="106" />
         <source>MS_ThunderProtect</source>
-        <translation>Thunder protect</translation>
+        <translation>Lightning protection</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="107" />
         <source>MS_TimeToBatteryTesting</source>
-        <translation>Time to battery testing</translation>
+        <translation>Battery test due</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="108" />
@@ -1094,27 +1218,27 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="110" />
         <source>MS_ShutdownDueBatteryLowCharge</source>
-        <translation>Shutdown due battery low charge</translation>
+        <translation>Shutdown due to low battery charge</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="111" />
         <source>MS_Dynamotor</source>
-        <translation>Dynamotor</translation>
+        <translation>Generator</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="112" />
         <source>MA_OverMaintenanceTime</source>
-        <translation>Over maintenance time</translation>
+        <translation>Maintenance overdue</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="113" />
         <source>MA_MachineTypeSettingFault</source>
-        <translation>Machine type setting fault</translation>
+        <translation>Model setting fault</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="114" />
         <source>MA_SmogAlarm</source>
-        <translation>Smog alarm</translation>
+        <translation>Smoke alarm</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="115" />
@@ -1124,17 +1248,17 @@
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="116" />
         <source>MA_BatteryUnderVoltage</source>
-        <translation>Battery under voltage</translation>
+        <translation>Battery undervoltage</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="117" />
         <source>MA_BatteryOverVoltage</source>
-        <translation>Battery over voltage</translation>
+        <translation>Battery overvoltage</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="118" />
         <source>MA_BatteryOverTemperature</source>
-        <translation>Battery over temperature</translation>
+        <translation>Battery overtemperature</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventVocabulary.cpp" line="119" />
@@ -1317,55 +1441,55 @@
         <location filename="../monitoring/records/LogUtils.cpp" line="50" />
         <source>InVoltageA, V</source>
         <comment>long</comment>
-        <translation>Input voltage a, V</translation>
+        <translation>Input voltage A, V</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="51" />
         <source>InVoltageB, V</source>
         <comment>long</comment>
-        <translation>Input voltage b, V</translation>
+        <translation>Input voltage B, V</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="52" />
         <source>InVoltageC, V</source>
         <comment>long</comment>
-        <translation>Input voltage c, V</translation>
+        <translation>Input voltage C, V</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="53" />
         <source>OutVoltageA, V</source>
         <comment>long</comment>
-        <translation>Output voltage a, V</translation>
+        <translation>Output voltage A, V</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="54" />
         <source>OutVoltageB, V</source>
         <comment>long</comment>
-        <translation>Output voltage b, V</translation>
+        <translation>Output voltage B, V</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="55" />
         <source>OutVoltageC, V</source>
         <comment>long</comment>
-        <translation>Output voltage c, V</translation>
+        <translation>Output voltage C, V</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="56" />
         <source>OutLoadA, %</source>
         <comment>long</comment>
-        <translation>Output load a, %</translation>
+        <translation>Output load A, %</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="57" />
         <source>OutLoadB, %</source>
         <comment>long</comment>
-        <translation>Output load b, %</translation>
+        <translation>Output load B, %</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="58" />
         <source>OutLoadC, %</source>
         <comment>long</comment>
-        <translation>Output load c, %</translation>
+        <translation>Output load C, %</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="59" />
@@ -1439,7 +1563,7 @@
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="143" />
         <source>%1 (%2)</source>
-        <translation>1 2</translation>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="152" />
@@ -1528,7 +1652,7 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="15" />
         <source>StartInvertor</source>
-        <translation>Start inverter</translation>
+        <translation>Inverter starting</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="16" />
@@ -1599,12 +1723,12 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="31" />
         <source>BypassOverCurrent</source>
-        <translation>Bypass over current</translation>
+        <translation>Bypass overcurrent</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="32" />
         <source>DcComponentOverlimit</source>
-        <translation>DC component overlimit</translation>
+        <translation>DC component over limit</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="33" />
@@ -1619,17 +1743,17 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="35" />
         <source>InvertorInvalid</source>
-        <translation>Inverter invalid</translation>
+        <translation>Inverter unavailable</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="36" />
         <source>InitFault</source>
-        <translation>Init fault</translation>
+        <translation>Initialization fault</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="37" />
         <source>LoadBusNotSync</source>
-        <translation>Load bus not sync</translation>
+        <translation>Load bus not synchronized</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="38" />
@@ -1644,12 +1768,12 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="40" />
         <source>FuseBroken</source>
-        <translation>Fuse broken</translation>
+        <translation>Fuse blown</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="41" />
         <source>IgbtOverCurrent</source>
-        <translation>IGBT over current</translation>
+        <translation>IGBT overcurrent</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="42" />
@@ -1659,12 +1783,12 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="43" />
         <source>BypassUnableToTrace</source>
-        <translation>Bypass unable to trace</translation>
+        <translation>Bypass cannot be tracked</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="44" />
         <source>SystemNotSync</source>
-        <translation>System not sync</translation>
+        <translation>System not synchronized</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="45" />
@@ -1684,7 +1808,7 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="48" />
         <source>BypassThyristorBroken</source>
-        <translation>Bypass thyristor broken</translation>
+        <translation>Bypass thyristor open</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="49" />
@@ -1694,7 +1818,7 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="50" />
         <source>InvertorThyristorBroken</source>
-        <translation>Inverter thyristor broken</translation>
+        <translation>Inverter thyristor open</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="51" />
@@ -1724,19 +1848,19 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="56" />
         <source>BatteryLowPrewarning</source>
-        <translation>Battery low prewarning</translation>
+        <translation>Battery low pre-warning</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="57" />
         <location filename="../monitoring/records/MirroxEnums.cpp" line="85" />
         <source>BatteryOverVoltage</source>
-        <translation>Battery over voltage</translation>
+        <translation>Battery overvoltage</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="58" />
         <location filename="../monitoring/records/MirroxEnums.cpp" line="84" />
         <source>BatteryUnderVoltage</source>
-        <translation>Battery under voltage</translation>
+        <translation>Battery undervoltage</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="59" />
@@ -1756,7 +1880,7 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="62" />
         <source>BatteryReverse</source>
-        <translation>Battery reverse</translation>
+        <translation>Battery polarity reversed</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="63" />
@@ -1776,17 +1900,17 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="66" />
         <source>DcBusUnbalance</source>
-        <translation>DC bus unbalance</translation>
+        <translation>DC bus unbalanced</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="67" />
         <source>DcBusBelowVoltage</source>
-        <translation>DC bus below voltage</translation>
+        <translation>DC bus undervoltage</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="68" />
         <source>DcBusOverVoltage</source>
-        <translation>DC bus over voltage</translation>
+        <translation>DC bus overvoltage</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="69" />
@@ -1826,17 +1950,17 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="76" />
         <source>RectifierOverCurrent</source>
-        <translation>Rectifier over current</translation>
+        <translation>Rectifier overcurrent</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="77" />
         <source>InvertorOverTemperature</source>
-        <translation>Inverter over temperature</translation>
+        <translation>Inverter overtemperature</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="78" />
         <source>RectifierOverTemperature</source>
-        <translation>Rectifier over temperature</translation>
+        <translation>Rectifier overtemperature</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="79" />
@@ -1846,17 +1970,17 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="80" />
         <source>OverMaintenanceTime</source>
-        <translation>Over maintenance time</translation>
+        <translation>Maintenance overdue</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="81" />
         <source>MachineTypeSettingFault</source>
-        <translation>Machine type setting fault</translation>
+        <translation>Model setting fault</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="82" />
         <source>SmogAlarm</source>
-        <translation>Smog alarm</translation>
+        <translation>Smoke alarm</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="83" />
@@ -1866,7 +1990,7 @@
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="86" />
         <source>BatteryOverTemperature</source>
-        <translation>Battery over temperature</translation>
+        <translation>Battery overtemperature</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="87" />
@@ -1892,12 +2016,12 @@
         <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="68" />
         <location filename="../monitoring/modbus/ModbusModule.cpp" line="176" />
         <source>device #%1, %2: data did not update</source>
-        <translation type="unfinished" />
+        <translation>device %1, %2: the data did not update</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="95" />
         <source>device #%1, %2: data expired</source>
-        <translation type="unfinished" />
+        <translation>device %1, %2: the data is out of date</translation>
     </message>
 </context>
 <context>
@@ -1906,7 +2030,7 @@
         <location filename="../monitoring/modbus/ModbusModule.cpp" line="164" />
         <location filename="../monitoring/modbus/ModbusModule.cpp" line="221" />
         <source>Wrong controllerParameter</source>
-        <translation type="unfinished" />
+        <translation>Unknown device parameter</translation>
     </message>
 </context>
 <context>
@@ -1914,62 +2038,62 @@
     <message>
         <location filename="../monitoring/modbus/ModbusReply.cpp" line="21" />
         <source>Server id mismatch error: request id %1, reply id %2</source>
-        <translation type="unfinished" />
+        <translation>Reply from another unit: unit %1 was asked, unit %2 answered</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusReply.cpp" line="29" />
         <source>Control sum error</source>
-        <translation type="unfinished" />
+        <translation>Checksum (CRC) error in the reply</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusReply.cpp" line="37" />
         <source>Controller returns error %1</source>
-        <translation type="unfinished" />
+        <translation>The unit answered with an error: %1</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusReply.cpp" line="41" />
         <source>Function code mismatch error: request function %1, reply function %2</source>
-        <translation type="unfinished" />
+        <translation>Reply to another function: function %1 was asked, function %2 answered</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusReply.cpp" line="49" />
         <source>Write echo mismatch error: request %1, reply %2</source>
-        <translation type="unfinished" />
+        <translation>The unit confirmed another write: %1 was sent, %2 confirmed</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusReply.cpp" line="59" />
         <source>Byte count mismatch error: %1 bytes asked, reply with %2</source>
-        <translation type="unfinished" />
+        <translation>Reply of the wrong length: %1 bytes asked, %2 received</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusWorker.cpp" line="157" />
         <source>verify connect content</source>
-        <translation type="unfinished" />
+        <translation>check the connection settings</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusWorker.cpp" line="173" />
         <source>Wrong connectionType %1</source>
-        <translation type="unfinished" />
+        <translation>Unknown connection type %1</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusWorker.cpp" line="204" />
         <source>Can't open %1 (%2), error %3 : %4</source>
-        <translation type="unfinished" />
+        <translation>Can't open %1 (%2), error %3: %4</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusWorker.cpp" line="332" />
         <source>Wrong connection type</source>
-        <translation type="unfinished" />
+        <translation>Unknown connection type</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusWorker.cpp" line="368" />
         <source>Expired on write into device</source>
-        <translation type="unfinished" />
+        <translation>Timed out while writing to the device</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusWorker.cpp" line="432" />
         <source>Expired on waiting answer from device</source>
-        <translation type="unfinished" />
+        <translation>No answer from the device in time</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusWorker.cpp" line="534" />
@@ -1979,12 +2103,12 @@
     <message>
         <location filename="../monitoring/modbus/ModbusWorker.cpp" line="544" />
         <source>Transaction id mismatch error: request id %1, reply id %2</source>
-        <translation type="unfinished" />
+        <translation>Reply to another transaction: transaction %1 was sent, %2 answered</translation>
     </message>
     <message>
         <location filename="../monitoring/modbus/ModbusWorker.cpp" line="551" />
         <source>Length field mismatch error: length %1, the reply calls for %2</source>
-        <translation type="unfinished" />
+        <translation>Length field %1 does not match the reply, which holds %2</translation>
     </message>
 </context>
 <context>
@@ -2021,96 +2145,106 @@
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="55" />
-        <source>Sets a part of a listed device's identity, served to Network UPS Tools clients and in the metrics: manufacturer, model, serial, location or battery-date (YYYY-MM-DD); an empty value removes it. May be given more than once. Without --port, the program exits after editing the list.</source>
+        <source>Sets a part of a listed device's identity, served to Network UPS Tools clients, in the metrics and over SNMP: manufacturer, model, serial, location, attached-devices or battery-date (YYYY-MM-DD); an empty value removes it. May be given more than once. Without --port, the program exits after editing the list.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="59" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="60" />
         <source>Searches the bus at these addresses and lists every device that answers.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="61" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="62" />
         <source>Seconds between polling ticks (1-3600, default 5).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="64" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="65" />
         <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493), instead of the settings file's NutServer/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="68" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="69" />
         <source>Serves Prometheus metrics at /metrics on this address and port (e.g. 127.0.0.1:9873), instead of the settings file's Metrics/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="72" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="73" />
+        <source>Serves the units' UPS-MIB as an AgentX subagent of the SNMP agent listening on this socket (e.g. /var/agentx/master or tcp:localhost:705), instead of the settings file's Snmp/AgentXSocket.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="77" />
         <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="100" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="105" />
         <source>Unexpected argument "%1".</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="118" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="123" />
         <source>Baud rate "%1" is not a rate a serial port has.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="124" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="129" />
         <source>Interval "%1" is not a number of seconds from 1 to 3600.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="135" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="140" />
         <source>The settings file %1 cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="142" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="147" />
         <source>Device "%1": the address must be a number from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="152" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="157" />
         <source>Identity "%1": write it as ADDRESS:PART=VALUE, the address from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="154" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="159" />
         <source>Identity "%1": the part is one of manufacturer, model, serial, location and battery-date.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="159" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="164" />
         <source>Identity "%1": %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="168" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="173" />
         <source>Search range "%1" is not FROM-TO with addresses from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="177" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="182" />
         <source>--nut-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="184" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="189" />
         <source>--metrics-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="190" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="194" />
+        <source>--snmp-agentx: name the master agent's socket</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="198" />
         <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="197" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="205" />
         <source>No port given: use --port NAME.</source>
         <translation type="unfinished" />
     </message>
@@ -2139,7 +2273,7 @@
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorService.cpp" line="65" />
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="143" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="151" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
@@ -2174,7 +2308,7 @@
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="127" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="135" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -2182,12 +2316,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="145" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="153" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="149" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="157" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -2195,12 +2329,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="153" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="161" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="162" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="170" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
@@ -2243,53 +2377,78 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="51" />
+        <location filename="../app/shell/MwDesktop.cpp" line="54" />
         <source>Mi&amp;nimize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="52" />
+        <location filename="../app/shell/MwDesktop.cpp" line="55" />
         <source>Ma&amp;ximize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="53" />
+        <location filename="../app/shell/MwDesktop.cpp" line="56" />
         <source>&amp;Restore</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="54" />
+        <location filename="../app/shell/MwDesktop.cpp" line="57" />
         <source>&amp;Quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="133" />
+        <location filename="../app/shell/MwDesktop.cpp" line="143" />
         <source>Closing the window stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="135" />
+        <location filename="../app/shell/MwDesktop.cpp" line="145" />
         <source>Stop monitoring and quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="136" />
+        <location filename="../app/shell/MwDesktop.cpp" line="146" />
         <source>Keep monitoring in the tray</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="137" />
+        <location filename="../app/shell/MwDesktop.cpp" line="147" />
         <source>Keep monitoring, minimized</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="171" />
+        <location filename="../app/shell/MwDesktop.cpp" line="181" />
         <source>Still monitoring; Quit in this icon's menu ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="175" />
+        <location filename="../app/shell/MwDesktop.cpp" line="185" />
         <source>This desktop has no system tray: the window was minimized and monitoring goes on. Quit (Ctrl+Q) ends the program.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="337" />
+        <source>Connection</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="338" />
+        <source>Not connected</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="340" />
+        <source>Connected</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="342" />
+        <source>Connected, exchanging with the units</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="344" />
+        <source>Connection lost, trying to reconnect</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -2405,7 +2564,7 @@
     <name>ParameterLogRecord</name>
     <message>
         <location filename="../monitoring/records/ParameterLogRecord.cpp" line="183" />
-        <location filename="../monitoring/records/ParameterLogRecord.cpp" line="202" />
+        <location filename="../monitoring/records/ParameterLogRecord.cpp" line="223" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
@@ -2478,6 +2637,24 @@
     </message>
 </context>
 <context>
+    <name>UpsMibSource</name>
+    <message>
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="255" />
+        <source>Battery test in progress</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="267" />
+        <source>Battery test ended with an alarm</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="270" />
+        <source>Battery test ended without an alarm</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>WdgBusTiming</name>
     <message>
         <location filename="../app/pages/WdgBusTiming.ui" line="7" />
@@ -2502,7 +2679,7 @@
     <message>
         <location filename="../app/pages/WdgBusTiming.ui" line="48" />
         <source>Apply</source>
-        <translation type="unfinished" />
+        <translation>A&amp;pply</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgBusTiming.cpp" line="18" />
@@ -2586,7 +2763,7 @@
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="42" />
         <source>Update list</source>
-        <translation type="unfinished" />
+        <translation>Update l&amp;ist</translation>
     </message>
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="47" />
@@ -2596,14 +2773,14 @@
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="68" />
         <source>Show folder...</source>
-        <translation type="unfinished" />
+        <translation>Show fol&amp;der...</translation>
     </message>
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="75" />
         <location filename="../app/shell/WdgConnection.cpp" line="90" />
         <location filename="../app/shell/WdgConnection.cpp" line="172" />
         <source>Connect</source>
-        <translation type="unfinished" />
+        <translation>C&amp;onnect</translation>
     </message>
     <message>
         <location filename="../app/shell/WdgConnection.cpp" line="92" />
@@ -2646,7 +2823,7 @@
     <message>
         <location filename="../app/shell/WdgConnection.cpp" line="165" />
         <source>Disconnect</source>
-        <translation type="unfinished" />
+        <translation>Disc&amp;onnect</translation>
     </message>
 </context>
 <context>
@@ -2662,63 +2839,63 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="18" />
+        <location filename="../app/pages/WdgControl.ui" line="20" />
         <source>Modules</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="22" />
+        <location filename="../app/pages/WdgControl.ui" line="24" />
         <source>Current working mode:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="28" />
+        <location filename="../app/pages/WdgControl.ui" line="30" />
         <source>TBD</source>
-        <translation type="unfinished" />
+        <translation>Not read yet</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="33" />
+        <location filename="../app/pages/WdgControl.ui" line="35" />
         <source>Change to:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="46" />
-        <location filename="../app/pages/WdgControl.cpp" line="142" />
+        <location filename="../app/pages/WdgControl.ui" line="48" />
+        <location filename="../app/pages/WdgControl.cpp" line="146" />
         <source>Set working mode</source>
-        <translation type="unfinished" />
+        <translation>Set working &amp;mode</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="56" />
+        <location filename="../app/pages/WdgControl.ui" line="58" />
         <source>Invertor</source>
-        <translation type="unfinished" />
+        <translation>Inverter</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="60" />
+        <location filename="../app/pages/WdgControl.ui" line="62" />
         <source>Invertor state</source>
-        <translation type="unfinished" />
+        <translation>Inverter state</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="73" />
+        <location filename="../app/pages/WdgControl.ui" line="75" />
         <location filename="../app/pages/WdgControl.cpp" line="65" />
-        <location filename="../app/pages/WdgControl.cpp" line="201" />
+        <location filename="../app/pages/WdgControl.cpp" line="205" />
         <source>Turn on/off invertor</source>
-        <translation type="unfinished" />
+        <translation>&amp;Turn inverter on or off</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="83" />
+        <location filename="../app/pages/WdgControl.ui" line="85" />
         <source>Battery test</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="87" />
+        <location filename="../app/pages/WdgControl.ui" line="89" />
         <source>Duration, sec</source>
-        <translation type="unfinished" />
+        <translation>Duration, s</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.ui" line="102" />
-        <location filename="../app/pages/WdgControl.cpp" line="129" />
+        <location filename="../app/pages/WdgControl.ui" line="104" />
+        <location filename="../app/pages/WdgControl.cpp" line="133" />
         <source>Start battery test</source>
-        <translation type="unfinished" />
+        <translation>Start &amp;battery test</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgControl.cpp" line="31" />
@@ -2746,9 +2923,9 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="129" />
+        <location filename="../app/pages/WdgControl.cpp" line="133" />
         <source>Stop battery test</source>
-        <translation type="unfinished" />
+        <translation>Stop &amp;battery test</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgControl.cpp" line="107" />
@@ -2756,42 +2933,62 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="128" />
+        <location filename="../app/pages/WdgControl.cpp" line="119" />
+        <source>Inverter lamp</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="120" />
+        <source>Grey: inverter off or not read</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="121" />
+        <source>Red: inverter fault</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="122" />
+        <source>Green: inverter on</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="132" />
         <source>Turn off invertor</source>
-        <translation type="unfinished" />
+        <translation>&amp;Turn inverter off</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="128" />
+        <location filename="../app/pages/WdgControl.cpp" line="132" />
         <source>Turn on invertor</source>
-        <translation type="unfinished" />
+        <translation>&amp;Turn inverter on</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="131" />
+        <location filename="../app/pages/WdgControl.cpp" line="135" />
         <source>Turning inverter on...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="133" />
+        <location filename="../app/pages/WdgControl.cpp" line="137" />
         <source>Turning inverter off...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="135" />
+        <location filename="../app/pages/WdgControl.cpp" line="139" />
         <source>Starting battery test...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="137" />
+        <location filename="../app/pages/WdgControl.cpp" line="141" />
         <source>Stopping battery test...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="141" />
+        <location filename="../app/pages/WdgControl.cpp" line="145" />
         <source>Setting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="177" />
+        <location filename="../app/pages/WdgControl.cpp" line="181" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
@@ -2815,9 +3012,9 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="57" />
-        <location filename="../app/devices/WdgDevices.cpp" line="221" />
+        <location filename="../app/devices/WdgDevices.cpp" line="222" />
         <source>Search</source>
-        <translation type="unfinished" />
+        <translation>&amp;Search</translation>
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="75" />
@@ -2832,93 +3029,93 @@
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="106" />
         <source>Add without search</source>
-        <translation type="unfinished" />
+        <translation>Add &amp;without search</translation>
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="119" />
-        <location filename="../app/devices/WdgDevices.cpp" line="341" />
+        <location filename="../app/devices/WdgDevices.cpp" line="366" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="126" />
-        <location filename="../app/devices/WdgDevices.cpp" line="355" />
+        <location filename="../app/devices/WdgDevices.cpp" line="380" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="133" />
         <source>Rename</source>
-        <translation type="unfinished" />
+        <translation>Re&amp;name</translation>
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="140" />
         <source>Identity...</source>
-        <translation type="unfinished" />
+        <translation>Identit&amp;y...</translation>
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="147" />
-        <location filename="../app/devices/WdgDevices.cpp" line="369" />
+        <location filename="../app/devices/WdgDevices.cpp" line="394" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="158" />
-        <location filename="../app/devices/WdgDevices.cpp" line="243" />
+        <location filename="../app/devices/WdgDevices.cpp" line="268" />
         <source>Search devices...</source>
-        <translation type="unfinished" />
+        <translation>Search de&amp;vices...</translation>
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="166" />
-        <location filename="../app/devices/WdgDevices.cpp" line="244" />
-        <location filename="../app/devices/WdgDevices.cpp" line="311" />
+        <location filename="../app/devices/WdgDevices.cpp" line="269" />
+        <location filename="../app/devices/WdgDevices.cpp" line="336" />
         <source>Add new device...</source>
-        <translation type="unfinished" />
+        <translation>&amp;Add new device...</translation>
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="174" />
-        <location filename="../app/devices/WdgDevices.cpp" line="245" />
+        <location filename="../app/devices/WdgDevices.cpp" line="270" />
         <source>Edit list...</source>
-        <translation type="unfinished" />
+        <translation>&amp;Edit list...</translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="62" />
+        <location filename="../app/devices/WdgDevices.cpp" line="63" />
         <source>Device 1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="66" />
-        <location filename="../app/devices/WdgDevices.cpp" line="184" />
+        <location filename="../app/devices/WdgDevices.cpp" line="67" />
+        <location filename="../app/devices/WdgDevices.cpp" line="185" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="173" />
+        <location filename="../app/devices/WdgDevices.cpp" line="174" />
         <source>Cancel search</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="177" />
+        <location filename="../app/devices/WdgDevices.cpp" line="178" />
         <source>Searching: %v of %m</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="199" />
+        <location filename="../app/devices/WdgDevices.cpp" line="200" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="199" />
+        <location filename="../app/devices/WdgDevices.cpp" line="200" />
         <source>Search cancelled</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="204" />
+        <location filename="../app/devices/WdgDevices.cpp" line="205" />
         <source>No device found</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="205" />
+        <location filename="../app/devices/WdgDevices.cpp" line="206" />
         <source>Found %n device(s) at %1</source>
         <translation>
             <numerusform>Found %n device at %1</numerusform>
@@ -2926,7 +3123,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="207" />
+        <location filename="../app/devices/WdgDevices.cpp" line="208" />
         <source>%n listed address(es) skipped</source>
         <translation>
             <numerusform>%n listed address skipped</numerusform>
@@ -2934,67 +3131,67 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="210" />
+        <location filename="../app/devices/WdgDevices.cpp" line="211" />
         <source>Search cancelled after %1 of %2 addresses. %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="217" />
+        <location filename="../app/devices/WdgDevices.cpp" line="218" />
         <source>Searched: %v of %m</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="237" />
+        <location filename="../app/devices/WdgDevices.cpp" line="238" />
         <source>Hide options</source>
-        <translation type="unfinished" />
+        <translation>&amp;Hide options</translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="312" />
+        <location filename="../app/devices/WdgDevices.cpp" line="337" />
         <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="318" />
+        <location filename="../app/devices/WdgDevices.cpp" line="343" />
         <source>%1 added to the device list</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="341" />
+        <location filename="../app/devices/WdgDevices.cpp" line="366" />
         <source>Move %1 one place to the left?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="347" />
+        <location filename="../app/devices/WdgDevices.cpp" line="372" />
         <source>%1 moved one place to the left</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="355" />
+        <location filename="../app/devices/WdgDevices.cpp" line="380" />
         <source>Move %1 one place to the right?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="361" />
+        <location filename="../app/devices/WdgDevices.cpp" line="386" />
         <source>%1 moved one place to the right</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="370" />
+        <location filename="../app/devices/WdgDevices.cpp" line="395" />
         <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="377" />
+        <location filename="../app/devices/WdgDevices.cpp" line="402" />
         <source>%1 removed from the device list</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="419" />
+        <location filename="../app/devices/WdgDevices.cpp" line="444" />
         <source>Identity of %1 saved</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="426" />
+        <location filename="../app/devices/WdgDevices.cpp" line="451" />
         <source>Device at address %1 renamed from "%2" to "%3"</source>
         <translation type="unfinished" />
     </message>
@@ -3007,89 +3204,89 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="27" />
+        <location filename="../app/pages/WdgEventLog.ui" line="28" />
         <source>Filter by date</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="31" />
+        <location filename="../app/pages/WdgEventLog.ui" line="32" />
         <source>Show records from</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="44" />
+        <location filename="../app/pages/WdgEventLog.ui" line="45" />
         <source>to</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="61" />
-        <location filename="../app/pages/WdgEventLog.ui" line="112" />
+        <location filename="../app/pages/WdgEventLog.ui" line="62" />
+        <location filename="../app/pages/WdgEventLog.ui" line="113" />
         <source>Reset filter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="68" />
-        <location filename="../app/pages/WdgEventLog.ui" line="119" />
+        <location filename="../app/pages/WdgEventLog.ui" line="69" />
+        <location filename="../app/pages/WdgEventLog.ui" line="120" />
         <source>Apply filter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="75" />
-        <location filename="../app/pages/WdgEventLog.ui" line="126" />
+        <location filename="../app/pages/WdgEventLog.ui" line="76" />
+        <location filename="../app/pages/WdgEventLog.ui" line="127" />
         <source>Current filter:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="80" />
-        <location filename="../app/pages/WdgEventLog.ui" line="131" />
+        <location filename="../app/pages/WdgEventLog.ui" line="81" />
+        <location filename="../app/pages/WdgEventLog.ui" line="132" />
         <source>&lt;Current filter&gt;</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="90" />
+        <location filename="../app/pages/WdgEventLog.ui" line="91" />
         <source>Filter by address</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="94" />
+        <location filename="../app/pages/WdgEventLog.ui" line="95" />
         <source>Show device with address:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="154" />
+        <location filename="../app/pages/WdgEventLog.ui" line="155" />
         <source>Current filters:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="159" />
+        <location filename="../app/pages/WdgEventLog.ui" line="160" />
         <source>&lt;Current filters&gt;</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="165" />
+        <location filename="../app/pages/WdgEventLog.ui" line="166" />
         <location filename="../app/pages/WdgEventLog.cpp" line="22" />
         <source>Filters...</source>
-        <translation type="unfinished" />
+        <translation>Fi&amp;lters...</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="177" />
+        <location filename="../app/pages/WdgEventLog.ui" line="178" />
         <source>Clear log</source>
-        <translation type="unfinished" />
+        <translation>Clear lo&amp;g</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="198" />
+        <location filename="../app/pages/WdgEventLog.ui" line="199" />
         <source>Cancel</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="203" />
+        <location filename="../app/pages/WdgEventLog.ui" line="204" />
         <source>Export filtered only</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.ui" line="210" />
+        <location filename="../app/pages/WdgEventLog.ui" line="211" />
         <source>Export...</source>
-        <translation type="unfinished" />
+        <translation>E&amp;xport...</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgEventLog.cpp" line="15" />
@@ -3124,12 +3321,12 @@
     <message>
         <location filename="../app/pages/WdgEventLog.cpp" line="21" />
         <source>Hide options</source>
-        <translation type="unfinished" />
+        <translation>Hide fi&amp;lters</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgEventLog.cpp" line="23" />
         <source>Xml Files (*.xml)</source>
-        <translation type="unfinished" />
+        <translation>XML files (*.xml)</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgEventLog.cpp" line="24" />
@@ -3157,7 +3354,7 @@
     <message>
         <location filename="../app/pages/WdgEventLog.cpp" line="28" />
         <source>CSV Files (*.csv)</source>
-        <translation type="unfinished" />
+        <translation>CSV files (*.csv)</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgEventLog.cpp" line="29" />
@@ -3206,6 +3403,176 @@
     </message>
 </context>
 <context>
+    <name>WdgHistory</name>
+    <message>
+        <location filename="../app/pages/WdgHistory.ui" line="5" />
+        <source>Form</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.ui" line="16" />
+        <source>&amp;Units</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.ui" line="18" />
+        <source>&amp;Quantity</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.ui" line="20" />
+        <source>&amp;Range</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.ui" line="24" />
+        <source>&amp;From</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.ui" line="25" />
+        <location filename="../app/pages/WdgHistory.ui" line="27" />
+        <source>dd.MM.yyyy</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.ui" line="26" />
+        <source>&amp;To</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.ui" line="30" />
+        <source>Figures of the range shown</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.ui" line="32" />
+        <source>&amp;Copy figures</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.ui" line="33" />
+        <source>&amp;Save picture...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="34" />
+        <source>%1 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="36" />
+        <source>%1 min %2 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="37" />
+        <source>%1 h %2 min</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="99" />
+        <source>Figures copied</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="128" />
+        <source>Unit %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="192" />
+        <source>The parameter log cannot be read.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="199" />
+        <source>Making the picture...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="210" />
+        <source>%1
+%2 — %3 to %4</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="211" />
+        <source>no unit</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="229" />
+        <source>Transfers to battery: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="230" />
+        <source>Time on battery: %1 (longest %2)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="232" />
+        <source>Mains failures: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="235" />
+        <source>%1 %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="236" />
+        <source>Alarms: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="236" />
+        <source>none</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="251" />
+        <source>%1: minimum %2, maximum %3, mean %4</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="257" />
+        <source>%1: no values in this range</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="262" />
+        <source>Choose one or more units.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="263" />
+        <source>The parameter log has no rows of these units in this range.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="272" />
+        <source>Save Picture</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="273" />
+        <source>PNG picture (*.png);;PDF document (*.pdf);;SVG drawing (*.svg)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="288" />
+        <source>The picture was not saved: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="291" />
+        <source>Picture saved as %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>WdgParameterLog</name>
     <message>
         <location filename="../app/pages/WdgParameterLog.ui" line="6" />
@@ -3213,94 +3580,94 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="27" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="28" />
         <source>Filter by address</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="31" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="32" />
         <source>Show device with address:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="49" />
-        <location filename="../app/pages/WdgParameterLog.ui" line="112" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="50" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="113" />
         <source>Reset filter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="56" />
-        <location filename="../app/pages/WdgParameterLog.ui" line="119" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="57" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="120" />
         <source>Apply filter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="63" />
-        <location filename="../app/pages/WdgParameterLog.ui" line="126" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="64" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="127" />
         <source>Current filter:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="68" />
-        <location filename="../app/pages/WdgParameterLog.ui" line="131" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="69" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="132" />
         <source>&lt;Current filter&gt;</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="78" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="79" />
         <source>Filter by date</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="82" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="83" />
         <source>Show records from</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="95" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="96" />
         <source>to</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="154" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="155" />
         <source>Current filters:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="159" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="160" />
         <source>&lt;Current filters&gt;</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="165" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="166" />
         <location filename="../app/pages/WdgParameterLog.cpp" line="25" />
         <source>Filters...</source>
-        <translation type="unfinished" />
+        <translation>Fi&amp;lters...</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="177" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="178" />
         <source>Clear log</source>
-        <translation type="unfinished" />
+        <translation>Clear lo&amp;g</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="188" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="189" />
         <source>Logging period:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="207" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="208" />
         <source>Cancel</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="212" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="213" />
         <source>Export filtered only</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.ui" line="219" />
+        <location filename="../app/pages/WdgParameterLog.ui" line="220" />
         <source>Export...</source>
-        <translation type="unfinished" />
+        <translation>E&amp;xport...</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgParameterLog.cpp" line="18" />
@@ -3335,12 +3702,12 @@
     <message>
         <location filename="../app/pages/WdgParameterLog.cpp" line="24" />
         <source>Hide options</source>
-        <translation type="unfinished" />
+        <translation>Hide fi&amp;lters</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgParameterLog.cpp" line="26" />
         <source>Xml Files (*.xml)</source>
-        <translation type="unfinished" />
+        <translation>XML files (*.xml)</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgParameterLog.cpp" line="27" />
@@ -3368,7 +3735,7 @@
     <message>
         <location filename="../app/pages/WdgParameterLog.cpp" line="31" />
         <source>CSV Files (*.csv)</source>
-        <translation type="unfinished" />
+        <translation>CSV files (*.csv)</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgParameterLog.cpp" line="32" />
@@ -3466,7 +3833,7 @@
     <message>
         <location filename="../app/pages/WdgScheme.ui" line="33" />
         <source>Acc voltage, V</source>
-        <translation type="unfinished" />
+        <translation>Battery voltage, V</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.ui" line="46" />
@@ -3520,68 +3887,294 @@
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.ui" line="214" />
-        <location filename="../app/pages/WdgScheme.cpp" line="131" />
-        <location filename="../app/pages/WdgScheme.cpp" line="139" />
+        <location filename="../app/pages/WdgScheme.cpp" line="162" />
+        <location filename="../app/pages/WdgScheme.cpp" line="176" />
         <source>Alarms</source>
         <translation type="unfinished" />
     </message>
     <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="28" />
+        <source>Alarm lamp</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="29" />
+        <source>Active alarms</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="125" />
+        <source>Battery voltage</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="125" />
+        <location filename="../app/pages/WdgScheme.cpp" line="126" />
+        <location filename="../app/pages/WdgScheme.cpp" line="127" />
+        <location filename="../app/pages/WdgScheme.cpp" line="128" />
+        <location filename="../app/pages/WdgScheme.cpp" line="129" />
+        <location filename="../app/pages/WdgScheme.cpp" line="130" />
         <location filename="../app/pages/WdgScheme.cpp" line="131" />
+        <location filename="../app/pages/WdgScheme.cpp" line="132" />
+        <source>V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="126" />
+        <source>DC input voltage</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="127" />
+        <source>Input voltage, phase A</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="128" />
+        <source>Input voltage, phase B</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="129" />
+        <source>Input voltage, phase C</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="130" />
+        <source>Output voltage, phase A</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="131" />
+        <source>Output voltage, phase B</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="132" />
+        <source>Output voltage, phase C</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="133" />
+        <source>Load, phase A</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="133" />
+        <location filename="../app/pages/WdgScheme.cpp" line="134" />
+        <location filename="../app/pages/WdgScheme.cpp" line="135" />
+        <location filename="../app/pages/WdgScheme.cpp" line="136" />
+        <source>%</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="134" />
+        <source>Load, phase B</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="135" />
+        <source>Load, phase C</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="136" />
+        <source>Charge level</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="137" />
+        <source>Back-up time</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="137" />
+        <source>minutes</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="138" />
+        <source>Output frequency</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="138" />
+        <source>Hz</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="143" />
+        <source>not read</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="143" />
+        <source>%1 %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="162" />
+        <location filename="../app/pages/WdgScheme.cpp" line="168" />
         <source>No alarms</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="163" />
+        <source>Red: alarms present</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="163" />
+        <source>Green: no alarms</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/pages/WdgScheme.cpp" line="168" />
+        <source>%n alarm(s): %1</source>
+        <translation>
+            <numerusform>%n alarm: %1</numerusform>
+            <numerusform>%n alarms: %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="177" />
+        <location filename="../app/pages/WdgScheme.cpp" line="215" />
+        <source>Grey: alarms not read</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="178" />
+        <location filename="../app/pages/WdgScheme.cpp" line="216" />
+        <source>Alarms not read</source>
         <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>WdgSchemePaint</name>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="180" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="53" />
+        <source>Power path</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="179" />
         <source>Charge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="182" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="181" />
         <source>Discharge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="189" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="188" />
         <source>Out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="192" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="191" />
         <source>Bypass out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="193" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="192" />
         <source>Invertor out</source>
-        <translation type="unfinished" />
+        <translation>Inverter out</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="193" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="192" />
         <source>No output</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="214" />
-        <source>Bypass</source>
-        <translation type="unfinished">Bypass</translation>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="207" />
+        <source>Not connected</source>
+        <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="215" />
-        <source>Source</source>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="209" />
+        <source>The unit does not answer</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="211" />
+        <source>State not read yet</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="214" />
+        <source>Rectifier fault</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgSchemePaint.cpp" line="216" />
+        <source>Rectifier running</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="216" />
+        <source>Rectifier off</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="218" />
+        <source>inverter off</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="220" />
+        <source>inverter fault</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="220" />
+        <source>inverter on</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="223" />
+        <source>battery charging</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="225" />
+        <source>battery discharging</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="227" />
+        <source>output from the bypass</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="229" />
+        <source>output from the inverter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="229" />
+        <source>no output</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="251" />
+        <source>Bypass</source>
+        <translation type="unfinished">Bypass</translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="252" />
+        <source>Source</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="253" />
         <source>Rectifier</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="217" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="254" />
         <source>Invertor</source>
-        <translation type="unfinished" />
+        <translation>Inverter</translation>
     </message>
 </context>
 <context>
@@ -3597,220 +4190,220 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="23" />
+        <location filename="../app/pages/WdgSettings.ui" line="25" />
         <location filename="../app/pages/WdgSettings.cpp" line="248" />
         <source>Network UPS Tools server: off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="43" />
+        <location filename="../app/pages/WdgSettings.ui" line="45" />
         <source>General Settings</source>
-        <translation type="unfinished" />
+        <translation>General settings</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="47" />
+        <location filename="../app/pages/WdgSettings.ui" line="49" />
         <source>System voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="59" />
+        <location filename="../app/pages/WdgSettings.ui" line="61" />
         <source>Output frequency, Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="71" />
+        <location filename="../app/pages/WdgSettings.ui" line="73" />
         <source>Output voltage drift, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="93" />
+        <location filename="../app/pages/WdgSettings.ui" line="95" />
         <source>Acc settings</source>
-        <translation type="unfinished" />
+        <translation>Battery settings</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="97" />
+        <location filename="../app/pages/WdgSettings.ui" line="99" />
         <source>Battery count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="109" />
+        <location filename="../app/pages/WdgSettings.ui" line="111" />
         <source>Voltage of one battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="121" />
+        <location filename="../app/pages/WdgSettings.ui" line="123" />
         <source>Battery group count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="137" />
+        <location filename="../app/pages/WdgSettings.ui" line="139" />
         <source>Boost charge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="154" />
+        <location filename="../app/pages/WdgSettings.ui" line="156" />
         <source>Cyclic charge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="171" />
+        <location filename="../app/pages/WdgSettings.ui" line="173" />
         <source>Deep discharge voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="188" />
+        <location filename="../app/pages/WdgSettings.ui" line="190" />
         <source>Capacity of one battery, Ah</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="204" />
+        <location filename="../app/pages/WdgSettings.ui" line="206" />
         <source>Maximum charge current, A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="232" />
+        <location filename="../app/pages/WdgSettings.ui" line="234" />
         <source>Advanced settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="236" />
+        <location filename="../app/pages/WdgSettings.ui" line="238" />
         <source>Parallel id</source>
-        <translation type="unfinished" />
+        <translation>Parallel ID</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="252" />
+        <location filename="../app/pages/WdgSettings.ui" line="254" />
         <source>Parallel unit count</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="268" />
+        <location filename="../app/pages/WdgSettings.ui" line="270" />
         <source>Parallel reservation</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="284" />
+        <location filename="../app/pages/WdgSettings.ui" line="286" />
         <source>Bypass frequency range</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="296" />
+        <location filename="../app/pages/WdgSettings.ui" line="298" />
         <source>Bypass voltage high limit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="308" />
+        <location filename="../app/pages/WdgSettings.ui" line="310" />
         <source>Bypass voltage low limit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="320" />
+        <location filename="../app/pages/WdgSettings.ui" line="322" />
         <source>Boost charge time left, minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="336" />
+        <location filename="../app/pages/WdgSettings.ui" line="338" />
         <source>Audio signal blocked</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="341" />
+        <location filename="../app/pages/WdgSettings.ui" line="343" />
         <source>Boost charge blocked</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="358" />
+        <location filename="../app/pages/WdgSettings.ui" line="360" />
         <source>Module only settings</source>
-        <translation type="unfinished" />
+        <translation>Module-only settings</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="364" />
+        <location filename="../app/pages/WdgSettings.ui" line="366" />
         <location filename="../app/pages/WdgSettings.cpp" line="447" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="370" />
+        <location filename="../app/pages/WdgSettings.ui" line="372" />
         <source>Remote control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="375" />
+        <location filename="../app/pages/WdgSettings.ui" line="377" />
         <source>Data of battery calculated by</source>
-        <translation type="unfinished" />
+        <translation>Battery data calculated by</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="387" />
+        <location filename="../app/pages/WdgSettings.ui" line="389" />
         <source>Power rating type</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="399" />
+        <location filename="../app/pages/WdgSettings.ui" line="401" />
         <source>Rectifier elapsed time, hours</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="415" />
+        <location filename="../app/pages/WdgSettings.ui" line="417" />
         <source>Rectifier time limit, hours</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="436" />
+        <location filename="../app/pages/WdgSettings.ui" line="438" />
         <source>Access</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="440" />
+        <location filename="../app/pages/WdgSettings.ui" line="442" />
         <source>Current access level:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="447" />
+        <location filename="../app/pages/WdgSettings.ui" line="449" />
         <source>User</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="453" />
+        <location filename="../app/pages/WdgSettings.ui" line="455" />
         <source>Change to:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="467" />
+        <location filename="../app/pages/WdgSettings.ui" line="469" />
         <source>Password:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="480" />
+        <location filename="../app/pages/WdgSettings.ui" line="482" />
         <source>Show</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="489" />
+        <location filename="../app/pages/WdgSettings.ui" line="491" />
         <source>Change access level</source>
-        <translation type="unfinished" />
+        <translation>Change access &amp;level</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="28" />
+        <location filename="../app/pages/WdgSettings.ui" line="30" />
         <source>Keep monitoring in the tray when the window is closed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="509" />
+        <location filename="../app/pages/WdgSettings.ui" line="511" />
         <location filename="../app/pages/WdgSettings.cpp" line="358" />
         <source>Upload into controller</source>
-        <translation type="unfinished" />
+        <translation>&amp;Upload to controller</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="516" />
+        <location filename="../app/pages/WdgSettings.ui" line="518" />
         <source>Download from controller</source>
-        <translation type="unfinished" />
+        <translation>Do&amp;wnload from controller</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="523" />
+        <location filename="../app/pages/WdgSettings.ui" line="525" />
         <source>Discard changes</source>
-        <translation type="unfinished" />
+        <translation>Discard &amp;changes</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="528" />
+        <location filename="../app/pages/WdgSettings.ui" line="530" />
         <source>&lt;Load indicator&gt;</source>
         <translation type="unfinished" />
     </message>
@@ -3959,32 +4552,37 @@
 <context>
     <name>WidgetManager</name>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="39" />
+        <location filename="../app/shell/WidgetManager.cpp" line="56" />
         <source>Scheme</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="40" />
+        <location filename="../app/shell/WidgetManager.cpp" line="57" />
         <source>Charts</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="41" />
+        <location filename="../app/shell/WidgetManager.cpp" line="58" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="42" />
+        <location filename="../app/shell/WidgetManager.cpp" line="59" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="43" />
+        <location filename="../app/shell/WidgetManager.cpp" line="60" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="44" />
+        <location filename="../app/shell/WidgetManager.cpp" line="61" />
+        <source>History</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WidgetManager.cpp" line="62" />
         <source>Settings</source>
         <translation type="unfinished" />
     </message>

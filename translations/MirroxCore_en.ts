@@ -122,7 +122,7 @@
 <context>
     <name>NutServer</name>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="42" />
+        <location filename="../core/nut/NutServer.cpp" line="50" />
         <source>Network UPS Tools server cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>
@@ -158,52 +158,52 @@
 <context>
     <name>NutTls</name>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="20" />
+        <location filename="../core/nut/NutTls.cpp" line="19" />
         <source>TLS is not available: the system's TLS library (OpenSSL) could not be loaded.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="25" />
+        <location filename="../core/nut/NutTls.cpp" line="24" />
         <source>The certificate file %1 cannot be read: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="30" />
+        <location filename="../core/nut/NutTls.cpp" line="29" />
         <source>The certificate file %1 holds no PEM certificate.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="36" />
+        <location filename="../core/nut/NutTls.cpp" line="35" />
         <source>The certificate in %1 is valid from %2 to %3 only.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="43" />
+        <location filename="../core/nut/NutTls.cpp" line="42" />
         <source>The key file %1 cannot be read: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="55" />
+        <location filename="../core/nut/NutTls.cpp" line="54" />
         <source>The key in %1 is protected by a passphrase; store it without one, readable by this program's user only.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="58" />
+        <location filename="../core/nut/NutTls.cpp" line="57" />
         <source>The key file %1 holds no PEM private key.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="69" />
+        <location filename="../core/nut/NutTls.cpp" line="68" />
         <source>The certificate %1 and the key %2 cannot serve TLS: %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="107" />
+        <location filename="../core/nut/NutTls.cpp" line="108" />
         <source>no handshake within 5 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="111" />
+        <location filename="../core/nut/NutTls.cpp" line="112" />
         <source>the handshake did not end</source>
         <translation type="unfinished" />
     </message>
@@ -226,6 +226,14 @@
     <message>
         <location filename="../gui/widgets/WidgetBinding.cpp" line="51" />
         <source>Value %1 is out of range [%2, %3]</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>SnmpSubagent</name>
+    <message>
+        <location filename="../core/snmp/SnmpSubagent.cpp" line="198" />
+        <source>An SNMP subagent already ran in this program.</source>
         <translation type="unfinished" />
     </message>
 </context>

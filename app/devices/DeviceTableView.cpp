@@ -1,5 +1,6 @@
 #include "devices/DeviceTableView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -45,4 +46,25 @@ bool DeviceTableView::event(QEvent *event)
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::Polish)
         updateGeometry();
     return QTableView::event(event);
+}
+
+void DeviceTableView::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool choose = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (choose && state() != EditingState && currentIndex().isValid() && selectionModel()) {
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags DeviceTableView::selectionCommand(const QModelIndex &index,
+                                                                      const QEvent *event) const
+{
+    // Moving along the strip from the keyboard passes devices by; choosing one is done with Enter.
+    if (event && event->type() == QEvent::KeyPress)
+        return QItemSelectionModel::NoUpdate;
+    return QTableView::selectionCommand(index, event);
 }

@@ -3,7 +3,7 @@
 #include <QModelIndex>
 #include <QTableView>
 
-// The device strip: a table view that tells which cell the mouse is over.
+// The device strip: a table view that tells which cell the mouse is over, walked with the keyboard by device.
 class DeviceTableView : public QTableView
 {
     Q_OBJECT
@@ -20,6 +20,10 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    // The arrow keys move the focus along the strip; Enter, Return or Space makes the focused device current.
+    void keyPressEvent(QKeyEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
     // Not passed on: dragging with a button held must not extend or move the selection.
     void mouseMoveEvent(QMouseEvent *event) override;
     // The mouse left the cells: none is under it, so no pencil stays drawn.

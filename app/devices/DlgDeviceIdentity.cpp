@@ -9,7 +9,7 @@ DlgDeviceIdentity::DlgDeviceIdentity(const QString &device, const DeviceIdentity
     , m_ui(std::make_unique<Ui::DlgDeviceIdentity>())
 {
     m_ui->setupUi(this);
-    m_ui->stDevice->setText(tr("What you know of %1. It is served to Network UPS Tools clients and in the metrics; "
+    m_ui->stDevice->setText(tr("What you know of %1. It is served to Network UPS Tools clients, in the metrics and over SNMP; "
                                "leave a field empty when you do not know it.")
                                 .arg(device));
     for (DeviceIdentity::Field field : DeviceIdentity::Fields()) {
@@ -39,6 +39,8 @@ QLineEdit *DlgDeviceIdentity::edit(DeviceIdentity::Field field) const
         return m_ui->leLocation;
     case DeviceIdentity::Field::BatteryDate:
         return m_ui->leBatteryDate;
+    case DeviceIdentity::Field::AttachedDevices:
+        return m_ui->leAttachedDevices;
     }
     return nullptr;
 }

@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -236,6 +237,30 @@ void WdgDevices::toggleMenu(QWidget *page, QPushButton *button)
     m_ui->swMenu->show();
     button->setText(tr("Hide options"));
     button->setIcon(QIcon(RightArrow));
+}
+
+void WdgDevices::closeMenu()
+{
+    QPushButton *opener = nullptr;
+    if (m_ui->swMenu->currentWidget() == m_ui->swpSearch)
+        opener = m_ui->btSearchMenu;
+    else if (m_ui->swMenu->currentWidget() == m_ui->swpAdd)
+        opener = m_ui->btAddMenu;
+    else
+        opener = m_ui->btEditMenu;
+    m_ui->swMenu->hide();
+    resetMenuButtons();
+    opener->setFocus(Qt::OtherFocusReason);
+}
+
+void WdgDevices::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_ui->swMenu->isVisible()) {
+        closeMenu();
+        event->accept();
+        return;
+    }
+    WidgetBase::keyPressEvent(event);
 }
 
 void WdgDevices::resetMenuButtons()

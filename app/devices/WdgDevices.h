@@ -43,6 +43,8 @@ public slots:
 
 protected:
     void registerAll() override;
+    // Escape closes the option page open, giving the focus back to its button.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Starts a search over the range, or cancels the one under way.
@@ -50,6 +52,7 @@ private:
     void finishSearch(BusSearch *search, int skipped);
     void toggleMenu(QWidget *page, QPushButton *button);
     void resetMenuButtons();
+    void closeMenu();
     void onSelectionChanged();
     void selectColumn(int column);
     int selectedColumn() const;

@@ -21,6 +21,7 @@ WdgControl::WdgControl(CommandRunner *commands, SlotManager *slotManager, Device
     , m_coreManager(coreManager)
 {
     m_ui->setupUi(this);
+    m_ui->picInvertorState->setAccessibleName(tr("Inverter lamp"));
     connect(coreManager, &CoreManager::accessLevelChanged, this, &WdgControl::onAccessLevelChanged);
     onAccessLevelChanged();
     m_ui->cbWorkingMode->setView(new QListView(m_ui->cbWorkingMode));
@@ -116,6 +117,12 @@ void WdgControl::showInvertor()
         picture = m_invertorFault ? QStringLiteral(":/res/bigRed.png") : QStringLiteral(":/res/bigGreen.png");
     m_ui->picInvertorState->setPixmap(QPixmap(picture));
     m_ui->picInvertorState->setProperty("picture", picture);
+    // Told to a screen reader only when it changes, not at every reading.
+    const QString said = !m_invertorOn    ? tr("Grey: inverter off or not read")
+                         : m_invertorFault ? tr("Red: inverter fault")
+                                           : tr("Green: inverter on");
+    if (m_ui->picInvertorState->accessibleDescription() != said)
+        m_ui->picInvertorState->setAccessibleDescription(said);
     showCommandButtons();
 }
 

@@ -13,6 +13,7 @@
 #include "util/IniSettings.h"
 #include "util/Utils.h"
 
+#include <QKeyEvent>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -254,6 +255,23 @@ void WdgLogBase::applyAddressFilter()
     applyFilter(filter);
 }
 
+void WdgLogBase::showRecord(int position)
+{
+    if (!m_logModel || position < 0 || position >= m_logModel->records().count())
+        return;
+    const QModelIndex source = m_logModel->index(m_logModel->rowCount() - 1 - position, 0);
+    QModelIndex shown = m_filter->mapFromSource(source);
+    if (!shown.isValid()) {
+        // Without a filter every row is shown at once.
+        applyFilter(LogFilter());
+        shown = m_filter->mapFromSource(source);
+    }
+    if (!shown.isValid())
+        return;
+    m_w.tvLog->selectRow(shown.row());
+    m_w.tvLog->scrollTo(shown, QAbstractItemView::PositionAtCenter);
+}
+
 void WdgLogBase::resetAddressFilter()
 {
     LogFilter filter = m_filter->filter();
@@ -331,6 +349,17 @@ void WdgLogBase::toggleFilterPanel()
     m_w.btShowFilters->setText(show ? pageTr("Hide options") : pageTr("Filters..."));
     m_w.btShowFilters->setIcon(QIcon(show ? QStringLiteral(":/res/arrowRight12.png")
                                           : QStringLiteral(":/res/arrowLeft12.png")));
+}
+
+void WdgLogBase::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_w.wdgSettings->isVisible()) {
+        toggleFilterPanel();
+        m_w.btShowFilters->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    WidgetBase::keyPressEvent(event);
 }
 
 void WdgLogBase::exportLog()

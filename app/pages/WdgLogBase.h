@@ -54,6 +54,8 @@ public slots:
     QString exportToFile(QString fileName, ExportFormat format = ExportFormat::Spreadsheet);
     // Stops what is under way; filters and files stay as they were.
     void cancelWork();
+    // Selects the record at this position of the log and scrolls to it, clearing the filters when they hide it.
+    void showRecord(int position);
 
 signals:
     // The device refused the clear-log command, or an export failed; the status line shows it.
@@ -94,6 +96,8 @@ protected:
     // Called by the page once its form is built, with the log model to show.
     void setUp(const Widgets &widgets, LogTableModel *logModel);
     void registerAll() override;
+    // Escape closes the filter panel, giving the focus back to its button.
+    void keyPressEvent(QKeyEvent *event) override;
 
     // The page's caption of the save dialog and its export.
     virtual QString exportCaption() const = 0;

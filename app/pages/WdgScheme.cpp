@@ -24,6 +24,9 @@ WdgScheme::WdgScheme(SlotManager *slotManager, DeviceModel *deviceModel, TimeMan
     m_ui->wdgSchemePaint->setFixedSize(640, 280);
     registerAll();
     m_ui->listAlarms->setModel(m_alarmModel);
+    nameValueFields();
+    m_ui->picAlarms->setAccessibleName(tr("Alarm lamp"));
+    m_ui->listAlarms->setAccessibleName(tr("Active alarms"));
     onDisconnect();
 }
 
@@ -116,6 +119,34 @@ void WdgScheme::showNumber(unsigned long key, QLineEdit *edit, bool decimal)
         [edit](int) { edit->clear(); });
 }
 
+void WdgScheme::nameValueFields()
+{
+    const QVector<std::tuple<QLineEdit *, QString, QString>> fields = {
+        {m_ui->edAccVoltage, tr("Battery voltage"), tr("V")},
+        {m_ui->edDcInputVoltage, tr("DC input voltage"), tr("V")},
+        {m_ui->edInVoltageA, tr("Input voltage, phase A"), tr("V")},
+        {m_ui->edInVoltageB, tr("Input voltage, phase B"), tr("V")},
+        {m_ui->edInVoltageC, tr("Input voltage, phase C"), tr("V")},
+        {m_ui->edOutVoltageA, tr("Output voltage, phase A"), tr("V")},
+        {m_ui->edOutVoltageB, tr("Output voltage, phase B"), tr("V")},
+        {m_ui->edOutVoltageC, tr("Output voltage, phase C"), tr("V")},
+        {m_ui->edOutLoadA, tr("Load, phase A"), tr("%")},
+        {m_ui->edOutLoadB, tr("Load, phase B"), tr("%")},
+        {m_ui->edOutLoadC, tr("Load, phase C"), tr("%")},
+        {m_ui->edChargeLevel, tr("Charge level"), tr("%")},
+        {m_ui->edBackupTime, tr("Back-up time"), tr("minutes")},
+        {m_ui->edOutFrequency, tr("Output frequency"), tr("Hz")},
+    };
+    for (const auto &[edit, name, unit] : fields) {
+        edit->setAccessibleName(name);
+        const auto describe = [edit, unit = unit](const QString &text) {
+            edit->setAccessibleDescription(text.isEmpty() ? tr("not read") : tr("%1 %2").arg(text, unit));
+        };
+        describe(edit->text());
+        connect(edit, &QLineEdit::textChanged, this, describe);
+    }
+}
+
 void WdgScheme::showVoltages()
 {
     const double sum = m_positiveVoltage + m_negativeVoltage;
@@ -129,14 +160,27 @@ void WdgScheme::updateAlarmHeader()
     m_ui->picAlarms->setPixmap(QPixmap(any ? RedPicture : GreenPicture));
     m_ui->picAlarms->setProperty("picture", any ? RedPicture : GreenPicture);
     m_ui->stAlarms->setText(any ? tr("Alarms") : tr("No alarms"));
+    m_ui->picAlarms->setAccessibleDescription(any ? tr("Red: alarms present") : tr("Green: no alarms"));
+    QStringList names;
+    for (int row = 0; row < m_alarmModel->rowCount(); ++row)
+        names << m_alarmModel->index(row, 0).data().toString();
+    m_ui->listAlarms->setAccessibleDescription(
+        any ? tr("%n alarm(s): %1", nullptr, names.size()).arg(names.join(QStringLiteral("; "))) : tr("No alarms"));
 }
 
 void WdgScheme::resetAlarms()
 {
+    showAlarmsUnknown();
+    m_ui->stAlarms->setText(tr("Alarms"));
+}
+
+void WdgScheme::showAlarmsUnknown()
+{
     m_alarmModel->clear();
     m_ui->picAlarms->setPixmap(QPixmap(GrayPicture));
     m_ui->picAlarms->setProperty("picture", GrayPicture);
-    m_ui->stAlarms->setText(tr("Alarms"));
+    m_ui->picAlarms->setAccessibleDescription(tr("Grey: alarms not read"));
+    m_ui->listAlarms->setAccessibleDescription(tr("Alarms not read"));
 }
 
 QVector<QLineEdit *> WdgScheme::valueEdits() const
@@ -170,9 +214,8 @@ void WdgScheme::onDisconnect()
 {
     WidgetBase::onDisconnect();
     m_ui->wdgSchemePaint->setConnected(false);
-    m_alarmModel->clear();
-    m_ui->picAlarms->setPixmap(QPixmap(GrayPicture));
-    m_ui->picAlarms->setProperty("picture", GrayPicture);
+    // The title keeps its last text beside the grey picture.
+    showAlarmsUnknown();
     m_positiveVoltage = 0;
     m_negativeVoltage = 0;
     clearValues();

@@ -34,9 +34,13 @@ protected:
 
 private:
     void showNumber(unsigned long key, QLineEdit *edit, bool decimal);
+    // Names the value fields for screen readers; their descriptions follow the values.
+    void nameValueFields();
     void showVoltages();
     void updateAlarmHeader();
     void resetAlarms();
+    // The grey picture and an empty list: nothing is known of the alarms.
+    void showAlarmsUnknown();
     void clearValues();
     void clearPage();
     QVector<QLineEdit *> valueEdits() const;

@@ -50,6 +50,8 @@ WdgSchemePaint::WdgSchemePaint(QWidget *parent)
     layout->setSpacing(0);
     layout->setContentsMargins(10, 10, 10, 10);
     cutStretches();
+    setAccessibleName(tr("Power path"));
+    setAccessibleDescription(description());
     connect(m_timer, &QTimer::timeout, this, &WdgSchemePaint::frameChanged);
     m_timer->setInterval(1000);
     update();
@@ -95,8 +97,7 @@ void WdgSchemePaint::resetUnlessLive()
         m_mode = Static;
         m_stateKnown = false;
     }
-    updateAnimatedRect();
-    update();
+    stateChanged();
 }
 
 void WdgSchemePaint::setUpsState(quint64 state)
@@ -115,16 +116,14 @@ void WdgSchemePaint::setUpsState(quint64 state)
     else
         m_mode = Static;
     m_invertorOn = state & BitMask(UpsSupplyPowerInvertor);
-    updateAnimatedRect();
-    update();
+    stateChanged();
 }
 
 void WdgSchemePaint::setUpsAlarms(quint64 alarms)
 {
     m_rectifierFault = alarms & BitMask(UpsAlarmBits::RectifierFault);
     m_invertorFault = alarms & BitMask(UpsAlarmBits::InvertorFault);
-    updateAnimatedRect();
-    update();
+    stateChanged();
 }
 
 bool WdgSchemePaint::has(int bit) const
@@ -191,6 +190,44 @@ QString WdgSchemePaint::outputCaption() const
     if (drawn & BypassFlow)
         return tr("Bypass out");
     return drawn & InvertorFlow ? tr("Invertor out") : tr("No output");
+}
+
+void WdgSchemePaint::stateChanged()
+{
+    updateAnimatedRect();
+    const QString text = description();
+    if (text != accessibleDescription())
+        setAccessibleDescription(text);
+    update();
+}
+
+QString WdgSchemePaint::description() const
+{
+    if (!m_connected)
+        return tr("Not connected");
+    if (!m_online)
+        return tr("The unit does not answer");
+    if (!m_stateKnown)
+        return tr("State not read yet");
+    QStringList parts;
+    if (m_rectifierFault)
+        parts << tr("Rectifier fault");
+    else
+        parts << (isRectifierRunning() ? tr("Rectifier running") : tr("Rectifier off"));
+    if (!m_invertorOn)
+        parts << tr("inverter off");
+    else
+        parts << (m_invertorFault ? tr("inverter fault") : tr("inverter on"));
+    const Flows drawn = flows();
+    if (drawn & ChargeFlow)
+        parts << tr("battery charging");
+    else if (drawn & DischargeFlow)
+        parts << tr("battery discharging");
+    if (drawn & BypassFlow)
+        parts << tr("output from the bypass");
+    else
+        parts << (drawn & InvertorFlow ? tr("output from the inverter") : tr("no output"));
+    return parts.join(QStringLiteral(", "));
 }
 
 void WdgSchemePaint::frameChanged()

@@ -51,6 +51,9 @@ public:
     QString invertorLamp() const;
     QString flowCaption() const;
     QString outputCaption() const;
+    // What the picture shows, in words: the lamps, the battery and where the output comes from; also the
+    // widget's accessible description, kept up to date.
+    QString description() const;
     // The captions with the room each is drawn in.
     QVector<PaintedText> paintedTexts() const override;
 
@@ -70,6 +73,8 @@ private:
     void resetUnlessLive();
     void cutStretches();
     void updateAnimatedRect();
+    // A state, alarm or connection change: the picture and its description follow.
+    void stateChanged();
 
     bool m_connected = false;
     bool m_online = false;

@@ -6,9 +6,11 @@
 #include "shell/MwDesktop.h"
 #include "shell/WdgConnection.h"
 #include "shell/WidgetManager.h"
+#include "widgets/FixedSizeFitter.h"
 #include "widgets/WidgetTabBase.h"
 #include "messages/MessageHandler.h"
 
+#include <QApplication>
 #include <QFile>
 
 // The program's bundle lives in a static library: it must be referenced to be linked in.
@@ -21,6 +23,9 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     : CoreObjects(dataLocation)
 {
     initResources();
+    // Before any window is made, so that every form is fitted to the font as it is first shown.
+    fixedSizeFitter = new FixedSizeFitter(nullptr);
+    QCoreApplication::instance()->installEventFilter(fixedSizeFitter);
     widgetManager = new WidgetManager(hub, busSession, commandRunner, slotManager, deviceModel, timeManager,
                                       coreManager, settings, nutServer, nullptr);
     QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
@@ -45,6 +50,7 @@ ApplicationObjects::~ApplicationObjects()
     delete wdgDevices;
     delete wdgConnection;
     delete widgetManager;
+    delete fixedSizeFitter;
 }
 
 void ApplicationObjects::applyStyleSheet()
@@ -55,4 +61,6 @@ void ApplicationObjects::applyStyleSheet()
     mainWindow->setStyleSheet(QString::fromUtf8(styleFile.readAll())
                                   .arg(QStringLiteral("#00A0FF"), QStringLiteral("#A8E0FF"), QStringLiteral("#7FD2FF"),
                                        QStringLiteral("#E6F6FF"), QStringLiteral("#FFFFFF"), QStringLiteral("#007ACC")));
+    // The style's paddings change what the texts need.
+    FixedSizeFitter::fit(mainWindow);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class FixedSizeFitter;
 class MwDesktop;
 class TrayNotifier;
 class WdgConnection;
@@ -28,4 +29,5 @@ public:
     WdgDevices *wdgDevices;
     MwDesktop *mainWindow;
     TrayNotifier *trayNotifier;
+    FixedSizeFitter *fixedSizeFitter;
 };

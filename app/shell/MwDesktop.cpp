@@ -21,6 +21,9 @@
 #include <QMessageBox>
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 const QString TrayGroup = QStringLiteral("Tray");
@@ -55,6 +58,7 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
 {
     m_ui->setupUi(this);
     m_ui->stConnState->setObjectName(QStringLiteral("connState"));
+    m_ui->picConnState->setAccessibleName(tr("Connection"));
     centralWidget()->installEventFilter(this);
     setWindowTitle(QStringLiteral("%1 %2 - %3").arg(AppInfo::AppName(), AppInfo::Version(), AppInfo::Author()));
 
@@ -85,6 +89,13 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
     m_quitAction->setShortcutContext(Qt::WindowShortcut);
     addAction(m_quitAction);
     connect(m_ui->btQuit, &QPushButton::clicked, m_quitAction, &QAction::trigger);
+
+    // The pages, from wherever the focus is: Ctrl+Tab and Ctrl+PgDown forward, Ctrl+Shift+Tab and Ctrl+PgUp back.
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { switchPage(1); });
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                    QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { switchPage(-1); });
 
     connect(m_ui->btAbout, &QPushButton::clicked, this, &MwDesktop::btAboutClicked);
     connect(wdgConnection, &IWdgConnection::settingsUpdated, widgetManager, &WidgetManagerBase::settingsUpdated);
@@ -207,6 +218,21 @@ void MwDesktop::keepContentsWhole()
     }
 }
 
+void MwDesktop::switchPage(int step)
+{
+    auto *tabs = centralWidget()->findChild<QTabWidget *>();
+    if (!tabs || tabs->count() < 2)
+        return;
+    const int count = tabs->count();
+    for (int index = (tabs->currentIndex() + step + count) % count; index != tabs->currentIndex();
+         index = (index + step + count) % count) {
+        if (tabs->tabBar()->isTabVisible(index) && tabs->isTabEnabled(index)) {
+            tabs->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
 void MwDesktop::resizeEvent(QResizeEvent *event)
 {
     // A size the operator or the window manager chose is the one to come back to.
@@ -309,6 +335,15 @@ void MwDesktop::showConnectionPicture(const QString &resource)
 {
     m_ui->picConnState->setPixmap(QPixmap(resource));
     m_ui->picConnState->setProperty("picture", resource);
+    QString said = tr("Not connected");
+    if (resource == GreenPicture)
+        said = tr("Connected");
+    else if (resource == YellowPicture)
+        said = tr("Connected, exchanging with the units");
+    else if (resource == RedPicture)
+        said = tr("Connection lost, trying to reconnect");
+    if (m_ui->picConnState->accessibleDescription() != said)
+        m_ui->picConnState->setAccessibleDescription(said);
 }
 
 void MwDesktop::onExecuteStarted()

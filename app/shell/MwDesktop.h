@@ -68,6 +68,8 @@ private:
     static constexpr int DesignedHeight = 696;
 
     void keepContentsWhole();
+    // The next page shown (step 1) or the one before (-1), round from the last to the first.
+    void switchPage(int step);
     unsigned int connectedMask() const;
     void applyMask(unsigned int mask, bool activate);
     void showConnectionPicture(const QString &resource);

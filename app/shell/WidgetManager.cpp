@@ -4,6 +4,7 @@
 #include "pages/WdgBusTiming.h"
 #include "pages/WdgControl.h"
 #include "pages/WdgEventLog.h"
+#include "pages/WdgHistory.h"
 #include "pages/WdgParameterLog.h"
 #include "pages/WdgScheme.h"
 #include "pages/WdgSettings.h"
@@ -11,6 +12,8 @@
 #include "widgets/WidgetBase.h"
 #include "widgets/WidgetList.h"
 #include "widgets/WidgetTab.h"
+
+#include <QTabWidget>
 
 WidgetManager::WidgetManager(ConnectionHub *hub, BusSession *busSession, CommandRunner *commands, SlotManager *slotManager,
                              DeviceModel *deviceModel, TimeManager *timeManager, CoreManager *coreManager,
@@ -35,12 +38,27 @@ WidgetManager::WidgetManager(ConnectionHub *hub, BusSession *busSession, Command
         connect(log, &WdgLogBase::failureReported, this, &WidgetManager::failureReported);
         connect(log, &WdgLogBase::noticeReported, this, &WidgetManager::noticeReported);
     }
+    auto *history = new WdgHistory(slotManager, deviceModel, timeManager, coreManager);
+    connect(history, &WdgHistory::failureReported, this, &WidgetManager::failureReported);
+    connect(history, &WdgHistory::noticeReported, this, &WidgetManager::noticeReported);
+    connect(history, &WdgHistory::alarmChosen, eventLog, [eventLog](int position) {
+        eventLog->showRecord(position);
+        // Brings the Event Log page forward, in whatever tab holds it.
+        for (QWidget *page = eventLog; page && page->parentWidget(); page = page->parentWidget()) {
+            auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget());
+            if (tabs && tabs->indexOf(page) >= 0) {
+                tabs->setCurrentWidget(page);
+                break;
+            }
+        }
+    });
     const QVector<QPair<QString, WidgetBase *>> pages = {
         {tr("Scheme"), new WdgScheme(slotManager, deviceModel, timeManager)},
         {tr("Charts"), new WdgCharts(slotManager, deviceModel, timeManager)},
         {tr("Control"), control},
         {tr("Event Log"), eventLog},
         {tr("Parameter Log"), parameterLog},
+        {tr("History"), history},
         {tr("Settings"), deviceSettings},
     };
     for (const auto &page : pages)

@@ -59,7 +59,8 @@ int main(int argc, char *argv[])
         objects.mainWindow->show();
     }
     for (const QString &problem : objects.startNutServer(commandLine.nutListen())
-                                      + objects.startMetricsServer(commandLine.metricsListen())) {
+                                      + objects.startMetricsServer(commandLine.metricsListen())
+                                      + objects.startSnmpSubagent(QString())) {
         objects.messageHandler->addMessage(problem, true);
         QTextStream(stderr) << problem << Qt::endl;
     }

@@ -28,6 +28,15 @@ QString Device::text(DeviceField field) const
     return tr("Unknown");
 }
 
+QString Device::accessibleText() const
+{
+    QString state = text(DeviceField::State);
+    // "Battery mode" reads as part of the sentence; "UPS ..." keeps its capitals.
+    if (state.size() > 1 && state.at(1).isLower())
+        state[0] = state.at(0).toLower();
+    return tr("Unit %1 %2: %3").arg(address()).arg(m_name, state);
+}
+
 void Device::initParameters()
 {
     addParameter(Keys::Ping, int(0), true);

@@ -26,6 +26,9 @@ public:
     bool isOnBattery() const { return m_status == ControllerStates::AccMode; }
     bool hasAlarm() const { return m_upsAlarm != 0 || m_monitorAlarm != 0; }
     QString text(DeviceField field) const;
+    // The device and what its lamp and state say, in one line for a screen reader: "Unit 3 Reserve: battery
+    // mode, alarm".
+    QString accessibleText() const;
 
     void initParameters() override;
     QVector<MappedParameter *> parameters(const QVector<unsigned long> &keys) override;

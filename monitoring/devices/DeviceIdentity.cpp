@@ -15,7 +15,7 @@ QString groupOf(int address)
 
 QVector<DeviceIdentity::Field> DeviceIdentity::Fields()
 {
-    return {Field::Manufacturer, Field::Model, Field::Serial, Field::Location, Field::BatteryDate};
+    return {Field::Manufacturer, Field::Model, Field::Serial, Field::Location, Field::BatteryDate, Field::AttachedDevices};
 }
 
 QString DeviceIdentity::Key(Field field)
@@ -31,13 +31,22 @@ QString DeviceIdentity::Key(Field field)
         return QStringLiteral("Location");
     case Field::BatteryDate:
         return QStringLiteral("BatteryDate");
+    case Field::AttachedDevices:
+        return QStringLiteral("AttachedDevices");
     }
     return {};
 }
 
 QString DeviceIdentity::OptionName(Field field)
 {
-    return field == Field::BatteryDate ? QStringLiteral("battery-date") : Key(field).toLower();
+    switch (field) {
+    case Field::BatteryDate:
+        return QStringLiteral("battery-date");
+    case Field::AttachedDevices:
+        return QStringLiteral("attached-devices");
+    default:
+        return Key(field).toLower();
+    }
 }
 
 bool DeviceIdentity::FieldOfOption(const QString &name, Field *field)
@@ -64,6 +73,8 @@ QString DeviceIdentity::Label(Field field)
         return tr("Location");
     case Field::BatteryDate:
         return tr("Batteries installed");
+    case Field::AttachedDevices:
+        return tr("Attached devices");
     }
     return {};
 }

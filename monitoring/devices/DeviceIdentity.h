@@ -7,8 +7,8 @@
 
 class QSettings;
 
-// What the operator knows of a unit that the bus does not tell: maker, model, serial number, where it stands and
-// when its batteries went in. Every part is optional; nothing is made up for a part not entered.
+// What the operator knows of a unit that the bus does not tell: maker, model, serial number, where it stands,
+// when its batteries went in and what it supplies. Every part is optional; nothing is made up for a part not entered.
 //
 // Kept in the settings file beside the device list:
 //   [Devices]
@@ -17,18 +17,20 @@ class QSettings;
 //   Identity\3\Serial=AB123
 //   Identity\3\Location=Server room B
 //   Identity\3\BatteryDate=2024-05-01
+//   Identity\3\AttachedDevices=Rack B servers
 class DeviceIdentity
 {
     Q_DECLARE_TR_FUNCTIONS(DeviceIdentity)
 
 public:
-    enum class Field { Manufacturer, Model, Serial, Location, BatteryDate };
+    enum class Field { Manufacturer, Model, Serial, Location, BatteryDate, AttachedDevices };
     static constexpr int MaxLength = 64;
 
     static QVector<Field> Fields();
-    // The settings key: "Manufacturer", "Model", "Serial", "Location", "BatteryDate".
+    // The settings key: "Manufacturer", "Model", "Serial", "Location", "BatteryDate", "AttachedDevices".
     static QString Key(Field field);
-    // The command-line name: "manufacturer", "model", "serial", "location", "battery-date"; and back (false when
+    // The command-line name: "manufacturer", "model", "serial", "location", "battery-date", "attached-devices"; and
+    // back (false when
     // there is no such field).
     static QString OptionName(Field field);
     static bool FieldOfOption(const QString &name, Field *field);
@@ -58,5 +60,5 @@ public:
     void save(QSettings &settings, int address) const;
 
 private:
-    QString m_values[5];
+    QString m_values[6];
 };

@@ -58,6 +58,13 @@ QVariant DeviceModel::data(const QModelIndex &index, int role) const
         lines << device->identity().details();
         return lines.join(QLatin1Char('\n'));
     }
+    if (role == Qt::AccessibleTextRole && field != DeviceField::Name)
+        return device->accessibleText();
+    if (role == Qt::AccessibleDescriptionRole && field == DeviceField::Address) {
+        if (!device->isOnline())
+            return tr("Grey lamp: not answering");
+        return device->hasAlarm() ? tr("Red lamp: alarm") : tr("Green lamp: no alarm");
+    }
     if (role == LampRole && field == DeviceField::Address) {
         const Lamp lamp = !device->isOnline() ? Lamp::Offline : device->hasAlarm() ? Lamp::Alarm : Lamp::Normal;
         return int(lamp);
@@ -101,12 +108,12 @@ void DeviceModel::addDevice(int address, const QString &name)
     }
 
     auto *device = new Device(address, name);
-    connect(device, &Device::dataChanged, this, [this, device](DeviceField field) {
+    connect(device, &Device::dataChanged, this, [this, device](DeviceField) {
         const int column = m_devices.indexOf(device);
         if (column < 0)
             return;
-        const QModelIndex cell = index(int(field), column);
-        emit dataChanged(cell, cell);
+        // The line a screen reader gets for the column names the device and its state together.
+        emit dataChanged(index(0, column), index(FieldCount - 1, column));
     });
     connect(device, &Device::errorOccurred, m_messageHandler, &MessageHandler::handleError);
     const int column = m_devices.size();

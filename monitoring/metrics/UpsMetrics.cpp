@@ -87,7 +87,8 @@ void UpsMetrics::renderUnits(MetricsText &page) const
         using Field = DeviceIdentity::Field;
         const QPair<const char *, Field> parts[] = {{"manufacturer", Field::Manufacturer}, {"model", Field::Model},
                                                     {"serial", Field::Serial}, {"location", Field::Location},
-                                                    {"battery_date", Field::BatteryDate}};
+                                                    {"battery_date", Field::BatteryDate},
+                                                    {"attached_devices", Field::AttachedDevices}};
         for (const auto &part : parts) {
             if (!identity.value(part.second).isEmpty())
                 labels.append({part.first, identity.value(part.second)});

@@ -52,9 +52,10 @@ MonitorCommandLine::MonitorCommandLine()
             "more than once. Without --port, the program exits after editing the list."),
          QStringLiteral("address[,name]")},
         {QStringLiteral("identity"),
-         tr("Sets a part of a listed device's identity, served to Network UPS Tools clients and in the metrics: "
-            "manufacturer, model, serial, location or battery-date (YYYY-MM-DD); an empty value removes it. May be "
-            "given more than once. Without --port, the program exits after editing the list."),
+         tr("Sets a part of a listed device's identity, served to Network UPS Tools clients, in the metrics and over "
+            "SNMP: manufacturer, model, serial, location, attached-devices or battery-date (YYYY-MM-DD); an empty "
+            "value removes it. May be given more than once. Without --port, the program exits after editing the "
+            "list."),
          QStringLiteral("address:part=value")},
         {QStringLiteral("search"), tr("Searches the bus at these addresses and lists every device that answers."),
          QStringLiteral("from-to")},
@@ -68,6 +69,10 @@ MonitorCommandLine::MonitorCommandLine()
          tr("Serves Prometheus metrics at /metrics on this address and port (e.g. 127.0.0.1:9873), instead of the "
             "settings file's Metrics/Listen; may be given more than once."),
          QStringLiteral("address:port")},
+        {QStringLiteral("snmp-agentx"),
+         tr("Serves the units' UPS-MIB as an AgentX subagent of the SNMP agent listening on this socket (e.g. "
+            "/var/agentx/master or tcp:localhost:705), instead of the settings file's Snmp/AgentXSocket."),
+         QStringLiteral("socket")},
         {QStringLiteral("set-nut-password"),
          tr("Reads a new password for this Network UPS Tools user from standard input, stores its digest in the "
             "settings file and exits."),
@@ -184,6 +189,9 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
             return fail(tr("--metrics-listen: %1").arg(error));
         m_metricsListen << value;
     }
+    m_snmpAgentX = m_parser.value(QStringLiteral("snmp-agentx")).trimmed();
+    if (m_parser.isSet(QStringLiteral("snmp-agentx")) && m_snmpAgentX.isEmpty())
+        return fail(tr("--snmp-agentx: name the master agent's socket"));
     if (m_parser.isSet(QStringLiteral("set-nut-password"))) {
         m_nutPasswordUser = m_parser.value(QStringLiteral("set-nut-password"));
         if (!NutUserList::IsValidName(m_nutPasswordUser))

@@ -34,6 +34,7 @@ public:
     int searchTo() const { return m_searchTo; }
     QStringList nutListen() const { return m_nutListen; }
     QStringList metricsListen() const { return m_metricsListen; }
+    QString snmpAgentX() const { return m_snmpAgentX; }
     QString nutPasswordUser() const { return m_nutPasswordUser; }
     // The timing options given override the settings file's values in timing.
     void applyTiming(BusTiming *timing) const;
@@ -55,5 +56,6 @@ private:
     int m_searchTo = 0;
     QStringList m_nutListen;
     QStringList m_metricsListen;
+    QString m_snmpAgentX;
     QString m_nutPasswordUser;
 };

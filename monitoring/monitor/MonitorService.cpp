@@ -111,6 +111,14 @@ bool MonitorService::startMetricsServer()
     return problems.isEmpty() || server->isListening();
 }
 
+bool MonitorService::startSnmpSubagent()
+{
+    const QStringList problems = m_objects->startSnmpSubagent(m_options.snmpAgentX());
+    for (const QString &problem : problems)
+        tell(Error, problem);
+    return problems.isEmpty();
+}
+
 void MonitorService::start()
 {
     for (const QString &problem : m_objects->startProblems())

@@ -30,6 +30,7 @@ public:
     bool startNutServer();
     // The same for the metrics server.
     bool startMetricsServer();
+    bool startSnmpSubagent();
 
 signals:
     // The program should end with this status.

@@ -184,10 +184,31 @@ QString ParameterLogRecord::text(int column) const
     }
 }
 
+namespace {
+
+// Where each column's field lies in the file form; the battery's two halves are stored as their sum.
+constexpr int Offsets[ParameterLogRecord::ColumnCount] = {0, 4, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29};
+
+bool isWhole(int column)
+{
+    return (column >= 8 && column <= 10) || column == 13 || column == 14;
+}
+
+} // namespace
+
+double ParameterLogRecord::ValueOf(const char *bytes, int column)
+{
+    if (column < 2 || column >= ColumnCount)
+        return qQNaN();
+    if (isWhole(column)) {
+        const int value = integerAt(bytes, Offsets[column]);
+        return value < 0 ? qQNaN() : value;
+    }
+    return scaledAt(bytes, Offsets[column]);
+}
+
 QString ParameterLogRecord::TextOf(const char *bytes, int column)
 {
-    // Where each column's field lies in the file form; the battery's two halves are stored as their sum.
-    static constexpr int Offsets[ColumnCount] = {0, 4, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29};
     switch (column) {
     case 0: return LogTime::Text(TimeOf(bytes));
     case 1: return QString::number(AddressOf(bytes));

@@ -40,6 +40,9 @@ public:
     static quint8 AddressOf(const char *bytes) { return quint8(bytes[4]); }
     // text(column) of the record in file form, decoding that column only.
     static QString TextOf(const char *bytes, int column);
+    // The measurement of a column (2..14) in file form, in its unit (the battery's halves together); NaN for a
+    // field that holds no value and for any other column.
+    static double ValueOf(const char *bytes, int column);
 
 private:
     qint64 m_time = 946684800; // 2000-01-01 00:00:00 UTC

@@ -100,6 +100,27 @@ QVariant ParameterLogRecords::data(int position, int column, int role) const
 
 bool ParameterLogRecords::scan(int from, int to, const KeyVisitor &visit) const
 {
+    return scanRecords(from, to, [&visit](int position, const char *bytes) {
+        visit(position, ParameterLogRecord::AddressOf(bytes), ParameterLogRecord::TimeOf(bytes));
+    });
+}
+
+int ParameterLogRecords::firstAtOrAfter(qint64 time) const
+{
+    int low = 0;
+    int high = count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (this->time(middle) < time)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+bool ParameterLogRecords::scanRecords(int from, int to, const RecordVisitor &visit) const
+{
     from = qMax(0, from);
     to = qMin(to, count());
     bool whole = true;
@@ -113,15 +134,14 @@ bool ParameterLogRecords::scan(int from, int to, const KeyVisitor &visit) const
         const qint64 got = qMax<qint64>(0, m_file->read(start, want, buffer.data()));
         const char *bytes = buffer.constData();
         for (int i = 0; i < got; ++i, bytes += ParameterLogRecord::RecordSize)
-            visit(start + i, ParameterLogRecord::AddressOf(bytes), ParameterLogRecord::TimeOf(bytes));
+            visit(start + i, bytes);
         if (got < want) {
             whole = false;
             break;
         }
     }
     for (int position = qMax(from, m_fileCount); position < to; ++position) {
-        const char *bytes = m_tail.at(position - m_fileCount);
-        visit(position, ParameterLogRecord::AddressOf(bytes), ParameterLogRecord::TimeOf(bytes));
+        visit(position, m_tail.at(position - m_fileCount));
     }
     return whole;
 }

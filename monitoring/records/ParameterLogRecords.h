@@ -34,6 +34,12 @@ public:
     qint64 time(int position) const override;
     QVariant data(int position, int column, int role) const override;
     bool scan(int from, int to, const KeyVisitor &visit) const override;
+    // The same with each record's file form, for passes that decode their own columns.
+    using RecordVisitor = std::function<void(int position, const char *bytes)>;
+    bool scanRecords(int from, int to, const RecordVisitor &visit) const;
+    // The first position from which on every record's time is at least time, by bisection: the log is in the
+    // order it was written, which is the order of time unless the clock was set back.
+    int firstAtOrAfter(qint64 time) const;
     bool isIntact() const override;
 
     // Nothing filled when the record cannot be read.

@@ -11,19 +11,12 @@ using Type = Value::Type;
 
 Value integer(long long number, Type type = Type::Integer)
 {
-    Value value;
-    value.type = type;
-    value.number = number;
-    return value;
+    return Value::Number(number, type);
 }
 
 Value text(const QString &string)
 {
-    Value value;
-    value.type = Type::OctetString;
-    // SnmpAdminString: at most 255 octets of UTF-8.
-    value.text = string.toUtf8().left(255);
-    return value;
+    return Value::Text(string.toUtf8());
 }
 
 long long rounded(double value)
@@ -43,6 +36,13 @@ UpsMibObjects::Oid UpsMibObjects::WellKnownAlarm(unsigned long number)
 {
     Oid oid = Root();
     oid.insert(oid.end(), {1, 6, 3, number});
+    return oid;
+}
+
+UpsMibObjects::Oid UpsMibObjects::TestOid(unsigned long number)
+{
+    Oid oid = Root();
+    oid.insert(oid.end(), {1, 7, 7, number});
     return oid;
 }
 
@@ -121,40 +121,32 @@ UpsMibObjects::UpsMibObjects(const Unit &unit)
             add({1, 4, 4, 1, 5, line}, integer(*unit.loadPercent[line - 1]));
     }
 
-    // upsAlarm (1.6): present only while the states are fresh; the table's rows numbered from 1.
+    // upsAlarm (1.6): present only while the states are fresh; a row keeps its number while its alarm lasts.
     if (unit.controllerState) {
         add({1, 6, 1, 0}, integer(long(unit.alarms.size()), Type::Gauge));
-        unsigned long row = 1;
         for (const Alarm &alarm : unit.alarms) {
-            add({1, 6, 2, 1, 1, row}, integer(long(row)));
-            Value descr;
-            descr.type = Type::ObjectId;
-            descr.oid = WellKnownAlarm(alarm.wellKnown);
-            add({1, 6, 2, 1, 2, row}, descr);
-            add({1, 6, 2, 1, 3, row}, integer(alarm.since, Type::TimeTicks));
-            ++row;
+            add({1, 6, 2, 1, 1, alarm.id}, integer(long(alarm.id)));
+            add({1, 6, 2, 1, 2, alarm.id}, Value::ObjectId(WellKnownAlarm(alarm.wellKnown)));
+            add({1, 6, 2, 1, 3, alarm.id}, integer(alarm.since, Type::TimeTicks));
         }
     }
+
+    // upsTest (1.7): read-only, the last test the readings showed.
+    add({1, 7, 1, 0},
+        Value::ObjectId(TestOid(unit.test.result == TestResult::NoTests ? NoTestsInitiated : QuickBatteryTest)));
+    add({1, 7, 3, 0}, integer(int(unit.test.result)));
+    add({1, 7, 4, 0}, text(unit.test.detail));
+    add({1, 7, 5, 0}, integer(unit.test.started, Type::TimeTicks));
+    add({1, 7, 6, 0}, integer(unit.test.elapsed));
+
+    // upsConfig (1.9).
+    if (unit.lowBatteryMinutes)
+        add({1, 9, 7, 0}, integer(*unit.lowBatteryMinutes));
 }
 
 void UpsMibObjects::add(const Oid &suffix, const Value &value)
 {
     Oid oid = Root();
     oid.insert(oid.end(), suffix.begin(), suffix.end());
-    m_objects.emplace(std::move(oid), value);
-}
-
-const UpsMibObjects::Value *UpsMibObjects::get(const Oid &oid) const
-{
-    const auto found = m_objects.find(oid);
-    return found == m_objects.end() ? nullptr : &found->second;
-}
-
-const UpsMibObjects::Value *UpsMibObjects::next(const Oid &oid, Oid *found) const
-{
-    const auto after = m_objects.upper_bound(oid);
-    if (after == m_objects.end())
-        return nullptr;
-    *found = after->first;
-    return &after->second;
+    m_objects.insert(oid, value);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "snmp/SnmpObjects.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,23 +17,28 @@
 class UpsMibObjects
 {
 public:
-    using Oid = std::vector<unsigned long>;
+    using Oid = SnmpObjects::Oid;
+    using Value = SnmpObjects::Value;
 
-    struct Value
-    {
-        enum class Type { Integer, Gauge, Counter, TimeTicks, OctetString, ObjectId };
-        Type type = Type::Integer;
-        long long number = 0;
-        QByteArray text;
-        Oid oid;
-    };
-
-    // An active alarm: its well-known identifier under upsAlarm's well-known alarms, when it became active
-    // (sysUpTime in hundredths of seconds).
+    // An active alarm: its row (kept while the alarm lasts), its well-known identifier under upsAlarm's
+    // well-known alarms, and when it became active (hundredths of seconds of the agent's uptime).
     struct Alarm
     {
+        unsigned long id = 0;
         unsigned long wellKnown = 0;
         long long since = 0;
+    };
+
+    // upsTestResultsSummary.
+    enum class TestResult { DonePass = 1, DoneWarning = 2, DoneError = 3, Aborted = 4, InProgress = 5, NoTests = 6 };
+
+    // The last battery test seen; times in hundredths of seconds of the agent's uptime.
+    struct Test
+    {
+        TestResult result = TestResult::NoTests;
+        long long started = 0;
+        long long elapsed = 0;
+        QString detail;
     };
 
     // What the objects are made from; an empty optional is a reading that is not fresh.
@@ -54,20 +61,32 @@ public:
         std::optional<double> outputVolts[3];
         std::optional<int> loadPercent[3];
         std::vector<Alarm> alarms;
+        Test test;
+        // upsConfigLowBattTime: the back-up time below which the battery counts as low.
+        std::optional<int> lowBatteryMinutes;
     };
 
     // The root of UPS-MIB and of its well-known alarms.
     static const Oid &Root();
     static Oid WellKnownAlarm(unsigned long number);
 
+    // The OID of upsTestId's value for a test: noTestsInitiated(1), quickBatteryTest(4).
+    static Oid TestOid(unsigned long number);
+    static constexpr unsigned long NoTestsInitiated = 1;
+    static constexpr unsigned long QuickBatteryTest = 4;
+
     // RFC 1628's well-known alarms used here.
     enum WellKnown : unsigned long {
+        BatteryBad = 1,
         OnBattery = 2,
         LowBattery = 3,
+        TemperatureBad = 5,
         InputBad = 6,
         OutputOverload = 8,
         OnBypass = 9,
+        ChargerFailed = 13,
         FanFailure = 16,
+        FuseFailure = 17,
         GeneralFault = 18,
         TestInProgress = 24,
     };
@@ -77,14 +96,12 @@ public:
 
     explicit UpsMibObjects(const Unit &unit);
 
-    const std::map<Oid, Value> &objects() const { return m_objects; }
-    // The object at oid, or null.
-    const Value *get(const Oid &oid) const;
-    // The first object after oid in OID order, or null (with its OID in next).
-    const Value *next(const Oid &oid, Oid *found) const;
+    const SnmpObjects &objects() const { return m_objects; }
+    const Value *get(const Oid &oid) const { return m_objects.get(oid); }
+    const Value *next(const Oid &oid, Oid *found) const { return m_objects.next(oid, found); }
 
 private:
     void add(const Oid &suffix, const Value &value);
 
-    std::map<Oid, Value> m_objects;
+    SnmpObjects m_objects;
 };

@@ -19,6 +19,9 @@
 #include "metrics/UnitCounters.h"
 #include "metrics/UpsMetrics.h"
 #include "nut/NutUserSettings.h"
+#include "snmp/SnmpSubagent.h"
+#include "snmp/UpsMibObjects.h"
+#include "snmp/UpsMibSource.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
 #include "records/CoreManager.h"
@@ -90,6 +93,8 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     unitCounters = new UnitCounters(slotManager, devicePoller, timeManager, nullptr);
     upsMetrics = new UpsMetrics(deviceModel, latestReadings, unitCounters, busSession, modbusModule, nullptr);
     metricsServer = new MetricsServer(nullptr);
+    upsMibSource = new UpsMibSource(deviceModel, latestReadings, alertPolicy, nullptr);
+    snmpSubagent = new SnmpSubagent("vantrel", UpsMibObjects::Root(), nullptr);
     QObject::connect(nutServer, &NutServer::commandReported, messageHandler,
                      [handler = messageHandler](const QString &report, bool failed) {
                          handler->addMessage(report, failed);
@@ -188,8 +193,45 @@ QStringList CoreObjects::startMetricsServer(const QStringList &listen)
     return problems;
 }
 
+QStringList CoreObjects::startSnmpSubagent(const QString &socket)
+{
+    const QString group = QStringLiteral("Snmp");
+    if (socket.isEmpty() && !settings->getValue(group, QStringLiteral("Enabled"), false).toBool())
+        return {};
+    QString master = socket.isEmpty() ? settings->getValue(group, QStringLiteral("AgentXSocket")).toString().trimmed()
+                                      : socket;
+    QString error;
+    if (!snmpSubagent->start(master, &error))
+        return {QCoreApplication::translate("CoreObjects", "SNMP: %1").arg(error)};
+    if (master.isEmpty())
+        master = QStringLiteral("/var/agentx/master");
+    QObject::connect(snmpSubagent, &SnmpSubagent::connectionChanged, messageHandler,
+                     [handler = messageHandler, master, told = false](bool connected) mutable {
+                         if (connected) {
+                             handler->addMessage(QCoreApplication::translate(
+                                                     "CoreObjects", "SNMP: serving UPS-MIB through the master agent at %1")
+                                                     .arg(master),
+                                                 false);
+                         } else {
+                             handler->addMessage(
+                                 (told ? QCoreApplication::translate(
+                                             "CoreObjects", "SNMP: lost the master agent at %1; trying again every %2 s")
+                                       : QCoreApplication::translate(
+                                             "CoreObjects", "SNMP: no master agent at %1; trying again every %2 s"))
+                                     .arg(master)
+                                     .arg(SnmpSubagent::PingInterval),
+                                 true);
+                         }
+                         told = true;
+                     });
+    upsMibSource->publishTo(snmpSubagent);
+    return {};
+}
+
 CoreObjects::~CoreObjects()
 {
+    delete snmpSubagent;
+    delete upsMibSource;
     delete metricsServer;
     delete upsMetrics;
     delete unitCounters;

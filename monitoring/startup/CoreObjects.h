@@ -19,9 +19,11 @@ class NotifyCommand;
 class NutDeviceSource;
 class NutServer;
 class SlotManager;
+class SnmpSubagent;
 class TimeManager;
 class UnitCounters;
 class UpsMetrics;
+class UpsMibSource;
 
 // The monitoring objects, without any widget: settings, transport, devices, polling, logs and alerts. Made in
 // a fixed order, each handed the ones it uses, and deleted in the reverse order. The desktop program builds its
@@ -51,6 +53,10 @@ public:
     QStringList startNutServer(const QStringList &listen);
     // The same for the metrics server (settings group "Metrics").
     QStringList startMetricsServer(const QStringList &listen);
+    // Starts serving UPS-MIB as an AgentX subagent when the settings file enables it (group "Snmp") or socket
+    // names the master agent's socket (overriding the file's "AgentXSocket"). The master agent's coming and
+    // going is told through the message handler. Returns what could not be started.
+    QStringList startSnmpSubagent(const QString &socket);
 
     IniSettings *settings;
     MessageHandler *messageHandler;
@@ -71,6 +77,8 @@ public:
     UnitCounters *unitCounters;
     UpsMetrics *upsMetrics;
     MetricsServer *metricsServer;
+    UpsMibSource *upsMibSource;
+    SnmpSubagent *snmpSubagent;
 
 private:
     void connectAlerts();

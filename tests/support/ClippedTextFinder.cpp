@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QtMath>
 #include <QToolButton>
 
@@ -48,6 +49,28 @@ QString pathOf(const QWidget *widget, const QWidget *window)
 QString sizeText(const QSize &size)
 {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// A caption as drawn: with a mnemonic, the underlined letter is shaped on its own, without the kerning that
+// QFontMetrics counts between it and its neighbours.
+QSize captionSize(const QWidget *widget, const QString &text)
+{
+    QSize size = widget->fontMetrics().size(Qt::TextShowMnemonic, text);
+    const int mark = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+    if (mark < 0)
+        return size;
+    QTextLayout layout(QString(text).remove(mark, 1), widget->font());
+    QTextLayout::FormatRange underline;
+    underline.start = mark;
+    underline.length = 1;
+    underline.format.setFontUnderline(true);
+    layout.setFormats({underline});
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qreal drawn = line.naturalTextWidth();
+    size.setWidth(qMax(size.width(), qCeil(drawn)));
+    return size;
 }
 
 class Walk
@@ -229,7 +252,7 @@ private:
                          .boundingRect(QRect(0, 0, room.width(), INT_MAX), Qt::TextWordWrap | mnemonic, text)
                          .size();
         } else {
-            needed = label->fontMetrics().size(mnemonic, text);
+            needed = mnemonic ? captionSize(label, text) : label->fontMetrics().size(0, text);
         }
         checkRoom(label, text, needed, room, label->alignment());
     }
@@ -273,7 +296,7 @@ private:
         } else {
             return;
         }
-        QSize needed = button->fontMetrics().size(Qt::TextShowMnemonic, text);
+        QSize needed = captionSize(button, text);
         if (!option.icon.isNull())
             needed.rwidth() += option.iconSize.width() + 4;
         checkRoom(button, text, needed, room, alignment);

@@ -30,6 +30,9 @@ HEADERS = {
 
 
 def words(identifier):
+    # Only identifiers (with a unit after a comma): a text with placeholders or spaces is not one.
+    if not re.fullmatch(r"[A-Za-z0-9_]+(, .+)?", identifier):
+        return None
     for prefix in PREFIXES:
         if identifier.startswith(prefix):
             identifier = identifier[len(prefix):]
@@ -43,7 +46,8 @@ def words(identifier):
         return None
     result = []
     for index, part in enumerate(parts):
-        word = WORDS.get(part, part if part.isupper() and len(part) > 1 else part.lower())
+        # A capital alone is a phase ("InVoltageA"): it stays one.
+        word = WORDS.get(part, part if part.isupper() and (len(part) > 1 or index > 0) else part.lower())
         result.append(word)
     text = " ".join(result)
     return text[0].upper() + text[1:] + unit

@@ -63,6 +63,7 @@ void TstDeviceIdentity::keptAndRemovedInTheSettingsFile()
     identity.setValue(Field::Manufacturer, QStringLiteral(" Mirrox "));
     identity.setValue(Field::Location, QStringLiteral("Hall, north"));
     identity.setValue(Field::BatteryDate, QStringLiteral("2024-05-01"));
+    identity.setValue(Field::AttachedDevices, QStringLiteral("Rack B servers"));
     {
         QSettings settings(path, QSettings::IniFormat);
         settings.beginGroup(QStringLiteral("Devices"));
@@ -76,6 +77,7 @@ void TstDeviceIdentity::keptAndRemovedInTheSettingsFile()
     const QByteArray text = file.readAll();
     QVERIFY2(text.contains("Identity\\3\\Manufacturer=Mirrox\n"), text.constData());
     QVERIFY2(text.contains("Identity\\3\\BatteryDate=2024-05-01\n"), text.constData());
+    QVERIFY2(text.contains("Identity\\3\\AttachedDevices=Rack B servers\n"), text.constData());
     QVERIFY2(!text.contains("Identity\\3\\Model"), text.constData());
 
     QSettings settings(path, QSettings::IniFormat);

@@ -134,7 +134,8 @@ void TstDevicePolling::lostPortIsReopened()
     simulator = std::make_unique<UpsSimulator>(arguments);
     QVERIFY(simulator->start());
     QTRY_COMPARE_WITH_TIMEOUT(status(objects), connected, 5000);
-    QVERIFY(picture(objects) != QStringLiteral(":/res/bigRed.png"));
+    // The picture follows at the next pass of the event loop.
+    QTRY_VERIFY(picture(objects) != QStringLiteral(":/res/bigRed.png"));
     // Polling goes on by itself: the device's values arrive again without a click.
     values.clear();
     QTRY_VERIFY_WITH_TIMEOUT(values.count() >= 1, 5000);

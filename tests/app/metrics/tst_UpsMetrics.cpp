@@ -1,4 +1,4 @@
-#include "pages/PageFixture.h"
+#include "devices/ReadingsFixture.h"
 
 #include "bus/BusSession.h"
 #include "devices/AlertPolicy.h"
@@ -47,27 +47,11 @@ private slots:
     void transfersAndTimeOnBattery();
 
 private:
-    void answer(int address, unsigned long key, const QVariant &value)
-    {
-        m_fixture->devices->deviceParameters(address, {key}).first()->setValue(value);
-    }
-    void answerAll()
-    {
-        const QVector<QPair<unsigned long, QVariant>> values = {
-            {Keys::InVoltageA, 230.4}, {Keys::InVoltageB, 229.0}, {Keys::InVoltageC, 231.6},
-            {Keys::OutVoltageA, 230.0}, {Keys::OutVoltageB, 230.1}, {Keys::OutVoltageC, 229.9},
-            {Keys::OutFrequency, 50.0}, {Keys::OutLoadA, 42}, {Keys::OutLoadB, 37}, {Keys::OutLoadC, 5},
-            {Keys::PositiveVoltage, 6.8}, {Keys::NegativeVoltage, 6.7}, {Keys::ChargeLevel, 80},
-            {Keys::BackupTime, 30}, {Keys::UpsState, quint64(0)}, {Keys::UpsAlarm, quint64(0)},
-            {Keys::MonitorAlarm, 0u}, {Keys::ControllerState, 4u}};
-        for (const auto &value : values)
-            answer(1, value.first, value.second);
-    }
+    void answer(int address, unsigned long key, const QVariant &value) { m_site->answer(address, key, value); }
+    void answerAll() { m_site->answerAll(1); }
     QMap<QString, double> page() const { return samples(m_metrics->render()); }
 
-    std::unique_ptr<PageFixture> m_fixture;
-    std::unique_ptr<AlertPolicy> m_alerts;
-    std::unique_ptr<LatestReadings> m_readings;
+    std::unique_ptr<ReadingsFixture> m_site;
     std::unique_ptr<DevicePoller> m_poller;
     std::unique_ptr<UnitCounters> m_counters;
     std::unique_ptr<ModbusModule> m_module;
@@ -77,37 +61,28 @@ private:
 
 void TstUpsMetrics::init()
 {
-    m_fixture = std::make_unique<PageFixture>();
-    m_fixture->devices->addDevice(4, QStringLiteral("D \"north\""));
-    m_alerts = std::make_unique<AlertPolicy>([](int) { return QString(); });
-    SlotManager *slotManager = m_fixture->core->slotManager.get();
-    m_readings = std::make_unique<LatestReadings>(m_fixture->hub.get(), slotManager, m_fixture->time.get(), m_alerts.get());
-    m_poller = std::make_unique<DevicePoller>(m_fixture->hub.get(), slotManager, m_fixture->devices.get(),
-                                              m_fixture->time.get());
-    m_counters = std::make_unique<UnitCounters>(slotManager, m_poller.get(), m_fixture->time.get());
+    m_site = std::make_unique<ReadingsFixture>();
+    m_site->page->devices->addDevice(4, QStringLiteral("D \"north\""));
+    SlotManager *slotManager = m_site->page->core->slotManager.get();
+    TimeManager *time = m_site->page->time.get();
+    m_poller = std::make_unique<DevicePoller>(m_site->page->hub.get(), slotManager, m_site->page->devices.get(), time);
+    m_counters = std::make_unique<UnitCounters>(slotManager, m_poller.get(), time);
     m_module = std::make_unique<ModbusModule>();
-    m_bus = std::make_unique<BusSession>(m_fixture->hub.get(), m_fixture->time.get());
-    m_metrics = std::make_unique<UpsMetrics>(m_fixture->devices.get(), m_readings.get(), m_counters.get(),
+    m_bus = std::make_unique<BusSession>(m_site->page->hub.get(), time);
+    m_metrics = std::make_unique<UpsMetrics>(m_site->page->devices.get(), m_site->readings.get(), m_counters.get(),
                                              m_bus.get(), m_module.get());
-    // The readings hear the connection open, as they would at start; the hub ends the close first.
-    m_fixture->hub->closeConnection(Token::Empty());
-    QCoreApplication::sendPostedEvents();
-    m_fixture->hub->openConnection(0, Token::Empty());
-    m_fixture->time->start(60000);
+    m_site->start();
 }
 
 void TstUpsMetrics::cleanup()
 {
-    m_fixture->time->stop();
-    m_fixture->finishPending();
+    m_site->stop();
     m_metrics.reset();
     m_bus.reset();
     m_module.reset();
     m_counters.reset();
     m_poller.reset();
-    m_readings.reset();
-    m_alerts.reset();
-    m_fixture.reset();
+    m_site.reset();
 }
 
 void TstUpsMetrics::valuesFromReadings()
@@ -127,7 +102,7 @@ void TstUpsMetrics::valuesFromReadings()
     DeviceIdentity identity;
     identity.setValue(DeviceIdentity::Field::Model, QStringLiteral("PX-10"));
     identity.setValue(DeviceIdentity::Field::BatteryDate, QStringLiteral("2024-05-01"));
-    m_fixture->devices->setIdentity(1, identity);
+    m_site->page->devices->setIdentity(1, identity);
     QVERIFY(page().contains(
         QStringLiteral("vantrel_ups_info{%1,name=\"A\",model=\"PX-10\",battery_date=\"2024-05-01\"}").arg(one)));
     QVERIFY(values.contains("vantrel_ups_info{ups=\"ups4\",address=\"4\",name=\"D \\\"north\\\"\"}"));
@@ -199,8 +174,8 @@ void TstUpsMetrics::promtoolFindsNothingToSay()
 
 void TstUpsMetrics::staleValuesAreLeftOut()
 {
-    m_fixture->time->stop();
-    m_fixture->time->start(100);
+    m_site->page->time->stop();
+    m_site->page->time->start(100);
     answerAll();
     const QString key = QStringLiteral("vantrel_ups_input_voltage_volts{ups=\"ups1\",address=\"1\",phase=\"L1\"}");
     QVERIFY(page().contains(key));
@@ -210,15 +185,15 @@ void TstUpsMetrics::staleValuesAreLeftOut()
     QCOMPARE(values.value(QStringLiteral("vantrel_ups_data{ups=\"ups1\",address=\"1\",state=\"stale\"}"), -1), 1.0);
     QVERIFY(!values.contains(QStringLiteral("vantrel_ups_status{ups=\"ups1\",address=\"1\",flag=\"OL\"}")));
     // A closed bus is told as such.
-    m_fixture->hub->closeConnection(Token::Empty());
+    m_site->page->hub->closeConnection(Token::Empty());
     QCOMPARE(page().value(QStringLiteral("vantrel_ups_data{ups=\"ups1\",address=\"1\",state=\"not_connected\"}")),
              1.0);
 }
 
 void TstUpsMetrics::transfersAndTimeOnBattery()
 {
-    m_fixture->time->stop();
-    m_fixture->time->start(1000);
+    m_site->page->time->stop();
+    m_site->page->time->start(1000);
     const QString transfers = QStringLiteral("vantrel_ups_transfers_to_battery_total{ups=\"ups1\",address=\"1\"}");
     const QString seconds = QStringLiteral("vantrel_ups_on_battery_seconds_total{ups=\"ups1\",address=\"1\"}");
     // The first state seen is not a transfer: what came before it is not known.
@@ -237,7 +212,7 @@ void TstUpsMetrics::transfersAndTimeOnBattery()
     QCOMPARE(page().value(transfers), 2.0);
     // A unit that stops answering while on battery: the silence is not counted as time on battery.
     const double before = page().value(seconds);
-    m_fixture->devices->deviceParameters(1, {Keys::ControllerState}).first()->setErrorOccurred(-1, QStringLiteral("gone"));
+    m_site->page->devices->deviceParameters(1, {Keys::ControllerState}).first()->setErrorOccurred(-1, QStringLiteral("gone"));
     clock.restart();
     QTRY_VERIFY(clock.elapsed() >= 100);
     answer(1, Keys::ControllerState, 5u);

@@ -1,7 +1,5 @@
-#include "pages/PageFixture.h"
+#include "devices/ReadingsFixture.h"
 
-#include "devices/AlertPolicy.h"
-#include "devices/LatestReadings.h"
 #include "nut/NutDeviceSource.h"
 #include "hub/CoreContent.h"
 
@@ -36,10 +34,7 @@ private slots:
     void commandOutcomeIsTold();
 
 private:
-    void answer(int address, unsigned long key, const QVariant &value)
-    {
-        m_fixture->devices->deviceParameters(address, {key}).first()->setValue(value);
-    }
+    void answer(int address, unsigned long key, const QVariant &value) { m_site->answer(address, key, value); }
     QMap<QString, QString> variables(const QString &ups) const
     {
         QMap<QString, QString> values;
@@ -48,34 +43,24 @@ private:
         return values;
     }
 
-    std::unique_ptr<PageFixture> m_fixture;
-    std::unique_ptr<AlertPolicy> m_alerts;
-    std::unique_ptr<LatestReadings> m_readings;
+    std::unique_ptr<ReadingsFixture> m_site;
     std::unique_ptr<NutDeviceSource> m_source;
 };
 
 void TstNutDeviceSource::init()
 {
-    m_fixture = std::make_unique<PageFixture>();
-    m_fixture->devices->addDevice(4, QStringLiteral("D"));
-    m_alerts = std::make_unique<AlertPolicy>([](int) { return QString(); });
-    m_readings = std::make_unique<LatestReadings>(m_fixture->hub.get(), m_fixture->core->slotManager.get(),
-                                                  m_fixture->time.get(), m_alerts.get());
-    m_source = std::make_unique<NutDeviceSource>(m_fixture->hub.get(), m_readings.get(), m_fixture->devices.get());
-    // The source hears the connection open, as it would at start.
-    m_fixture->hub->closeConnection(Token::Empty());
-    m_fixture->hub->openConnection(0, Token::Empty());
-    m_fixture->time->start(60000);
+    m_site = std::make_unique<ReadingsFixture>();
+    m_site->page->devices->addDevice(4, QStringLiteral("D"));
+    m_source = std::make_unique<NutDeviceSource>(m_site->page->hub.get(), m_site->readings.get(),
+                                                 m_site->page->devices.get());
+    m_site->start();
 }
 
 void TstNutDeviceSource::cleanup()
 {
-    m_fixture->time->stop();
-    m_fixture->finishPending();
+    m_site->stop();
     m_source.reset();
-    m_readings.reset();
-    m_alerts.reset();
-    m_fixture.reset();
+    m_site.reset();
 }
 
 void TstNutDeviceSource::unitNames_data()
@@ -102,7 +87,7 @@ void TstNutDeviceSource::unitNames()
 
 void TstNutDeviceSource::listsDevicesByAddress()
 {
-    m_fixture->devices->addDevice(2, QStringLiteral("Server room"));
+    m_site->page->devices->addDevice(2, QStringLiteral("Server room"));
     QCOMPARE(m_source->upsNames(), QStringList({"ups1", "ups2", "ups4"}));
     QCOMPARE(m_source->description(QStringLiteral("ups2")), QStringLiteral("Server room"));
     QVERIFY(m_source->hasUps(QStringLiteral("ups4")));
@@ -202,7 +187,7 @@ void TstNutDeviceSource::lowBatteryFollowsTheAlertThresholds()
     answer(1, Keys::ControllerState, 5u);
     // The charge reaches the alert policy and the source alike, as in the program.
     const auto charge = [this](int level) {
-        m_alerts->onValueRead(1, Keys::ChargeLevel, level);
+        m_site->alerts->onValueRead(1, Keys::ChargeLevel, level);
         answer(1, Keys::ChargeLevel, level);
     };
     charge(19);
@@ -213,14 +198,14 @@ void TstNutDeviceSource::lowBatteryFollowsTheAlertThresholds()
     QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG"));
     // Low again, but the charge reading fails: the flag does not stand on the policy's older state alone.
     charge(10);
-    m_fixture->devices->deviceParameters(1, {Keys::ChargeLevel}).first()->setErrorOccurred(1, QStringLiteral("x"));
+    m_site->page->devices->deviceParameters(1, {Keys::ChargeLevel}).first()->setErrorOccurred(1, QStringLiteral("x"));
     QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG"));
 }
 
 void TstNutDeviceSource::readingsGoStaleAfterThreeTicks()
 {
-    m_fixture->time->stop();
-    m_fixture->time->start(100);
+    m_site->page->time->stop();
+    m_site->page->time->start(100);
     answer(1, Keys::ControllerState, 4u);
     answer(1, Keys::ChargeLevel, 90);
     QCOMPARE(m_source->availability(QStringLiteral("ups1")), Availability::Fresh);
@@ -240,16 +225,16 @@ void TstNutDeviceSource::failedReadIsNotServed()
     answer(1, Keys::ControllerState, 4u);
     answer(1, Keys::ChargeLevel, 90);
     QCOMPARE(variables(QStringLiteral("ups1")).value("battery.charge"), QStringLiteral("90"));
-    m_fixture->devices->deviceParameters(1, {Keys::ChargeLevel}).first()->setErrorOccurred(1, QStringLiteral("timeout"));
+    m_site->page->devices->deviceParameters(1, {Keys::ChargeLevel}).first()->setErrorOccurred(1, QStringLiteral("timeout"));
     QVERIFY(!variables(QStringLiteral("ups1")).contains(QStringLiteral("battery.charge")));
-    m_fixture->devices->deviceParameters(1, {Keys::ControllerState}).first()->setErrorOccurred(1, QStringLiteral("x"));
+    m_site->page->devices->deviceParameters(1, {Keys::ControllerState}).first()->setErrorOccurred(1, QStringLiteral("x"));
     QCOMPARE(m_source->availability(QStringLiteral("ups1")), Availability::Stale);
 }
 
 void TstNutDeviceSource::closedConnectionIsNotConnected()
 {
     answer(1, Keys::ControllerState, 4u);
-    m_fixture->hub->closeConnection(Token::Empty());
+    m_site->page->hub->closeConnection(Token::Empty());
     QCOMPARE(m_source->availability(QStringLiteral("ups1")), Availability::NotConnected);
 }
 
@@ -277,24 +262,24 @@ void TstNutDeviceSource::instantCommands()
     QFETCH(qulonglong, key);
     QFETCH(int, value);
     QVERIFY(m_source->instantCommands(QStringLiteral("ups4")).contains(command));
-    m_fixture->module->executed.clear();
+    m_site->page->module->executed.clear();
     QList<CommandResult> results;
     m_source->runInstantCommand(QStringLiteral("ups4"), command, parameter,
                                 [&results](CommandResult result, const QString &) { results << result; });
     if (key == 0) {
         // Refused before anything goes to the unit.
         QCOMPARE(results, QList<CommandResult>{CommandResult::InvalidArgument});
-        QVERIFY(m_fixture->module->executed.isEmpty());
+        QVERIFY(m_site->page->module->executed.isEmpty());
         return;
     }
-    QCOMPARE(m_fixture->module->executed.size(), 1);
-    const CoreContent content(m_fixture->module->executed.first());
+    QCOMPARE(m_site->page->module->executed.size(), 1);
+    const CoreContent content(m_site->page->module->executed.first());
     QCOMPARE(content.address(), 4);
     QCOMPARE(qulonglong(content.key()), key);
     QCOMPARE(content.direction(), Send);
     QCOMPARE(content.value().toInt(), value);
     QVERIFY(results.isEmpty());
-    m_fixture->module->executed.first()->setCompleted(QVariant());
+    m_site->page->module->executed.first()->setCompleted(QVariant());
     QTRY_COMPARE(results, QList<CommandResult>{CommandResult::Done});
 }
 
@@ -302,12 +287,12 @@ void TstNutDeviceSource::commandOutcomeIsTold()
 {
     QList<QPair<CommandResult, QString>> results;
     const auto done = [&results](CommandResult result, const QString &reason) { results.append({result, reason}); };
-    m_fixture->module->executed.clear();
+    m_site->page->module->executed.clear();
     m_source->runInstantCommand(QStringLiteral("ups1"), QStringLiteral("load.off"), QString(), done);
     m_source->runInstantCommand(QStringLiteral("ups1"), QStringLiteral("load.on"), QString(), done);
-    QCOMPARE(m_fixture->module->executed.size(), 2);
-    m_fixture->module->executed.at(0)->setCompleted(QVariant());
-    m_fixture->module->executed.at(1)->setErrorOccurred(3, QStringLiteral("no answer"));
+    QCOMPARE(m_site->page->module->executed.size(), 2);
+    m_site->page->module->executed.at(0)->setCompleted(QVariant());
+    m_site->page->module->executed.at(1)->setErrorOccurred(3, QStringLiteral("no answer"));
     QTRY_COMPARE(results.size(), 2);
     QCOMPARE(results.at(0).first, CommandResult::Done);
     QCOMPARE(results.at(1).first, CommandResult::Failed);

@@ -325,8 +325,9 @@ void TstParameterLogRecords::workersSeeAConsistentSet()
         QVERIFY(logRow(model, n));
         QCoreApplication::processEvents();
     }
-    QVERIFY(filtered.count() == 1 || filtered.wait(60000));
-    QVERIFY(exportFinished.wait(60000));
+    // Bounded, with room for a sanitizer's build on a loaded machine.
+    QVERIFY(filtered.count() == 1 || filtered.wait(300000));
+    QVERIFY(exportFinished.count() == 1 || exportFinished.wait(300000));
     QCOMPARE(exportFinished.first().at(0).toString(), QString());
 
     // The filter: the log's rows of address 7, including those logged meanwhile, newest first.

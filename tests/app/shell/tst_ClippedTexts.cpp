@@ -1,4 +1,4 @@
-#include "modbus/UpsSimulator.h"
+#include "DesktopSite.h"
 
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
@@ -18,8 +18,15 @@
 #include "util/Utils.h"
 #include "messages/MessageHandler.h"
 #include "ClippedTextFinder.h"
+#include "ReplacedWords.h"
+#include "widgets/IPaintedTexts.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 // Every text of the main window whole, at its default size with the program's style, on each page at each
@@ -48,89 +56,35 @@ private slots:
 private:
     QTabWidget *tabs() const { return m_objects->mainWindow->findChild<QTabWidget *>(); }
     void setLevel(AccessLevel level);
-    // What does not fit on each tab, each line prefixed with where it was seen.
+    // Every text an English reader sees in the window with a word the review replaced.
+    static QStringList replacedWordsShown(QWidget *window);
+    // What does not fit on each tab, and what is not plain English, each line prefixed with where it was seen.
     QStringList clippedOnEveryTab(const QString &where);
     // The button with the caption among the widget's children (some share the style sheet's object name).
     static QPushButton *button(QWidget *parent, const QString &caption);
-    void waitForData();
     // Fails with every clipped text listed (a failure message alone would be cut short).
     static void report(const QStringList &found);
 
-    std::unique_ptr<UpsSimulator> m_simulator;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ApplicationObjects> m_objects;
+    std::unique_ptr<DesktopSite> m_site;
+    ApplicationObjects *m_objects = nullptr;
 };
 
 void TstClippedTexts::initTestCase()
 {
-    // The English texts, as the program shows them, not the source keys.
-    QCOMPARE(Translations::Install(*QCoreApplication::instance(), QStringLiteral("en_US")).size(), 2);
-    QVERIFY(QDir().mkpath(Utils::DefaultLocation));
-    QFile::remove(EventLogModel::DefaultPath());
-    QFile::remove(ParameterLogModel::DefaultPath());
-    m_simulator = std::make_unique<UpsSimulator>(QStringList{QStringLiteral("--units"), QStringLiteral("1,2,3"),
-                                                             QStringLiteral("--scenario"), QStringLiteral("fan-fault@2"),
-                                                             QStringLiteral("--scenario"),
-                                                             QStringLiteral("mains-failure=3@3")});
-    QVERIFY(m_simulator->start());
-    m_dir = std::make_unique<QTemporaryDir>();
-    {
-        QFile config(m_dir->filePath(QStringLiteral("config.ini")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Devices]\nDeviceVector=1, Server room, 2, Plant floor, 3, Reserve\n");
-    }
-    m_objects = std::make_unique<ApplicationObjects>(m_dir->path());
-    // Rows sooner than any offered period would give them.
-    m_objects->coreManager->setLoggingPeriod(1000);
-    AccessUtils::MasterPassword = QStringLiteral("master123456");
-    AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
-    m_objects->applyStyleSheet();
-    m_objects->mainWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_objects->mainWindow));
-    m_objects->wdgConnection->setPort(m_simulator->port());
-    m_objects->wdgConnection->btConnectClicked();
-    QTRY_VERIFY_WITH_TIMEOUT(m_objects->wdgConnection->isOpen(), 5000);
-    m_objects->timeManager->start(700);
-    waitForData();
+    m_site = std::make_unique<DesktopSite>();
+    QString error;
+    QVERIFY2(m_site->start(&error), qPrintable(error));
+    m_objects = m_site->objects();
 }
 
 void TstClippedTexts::cleanupTestCase()
 {
-    m_objects.reset();
-    m_simulator.reset();
-    AccessUtils::MasterPassword.clear();
-    AccessUtils::ServicerPassword.clear();
-}
-
-void TstClippedTexts::waitForData()
-{
-    DeviceModel *devices = m_objects->deviceModel;
-    QTRY_VERIFY_WITH_TIMEOUT(devices->device(0)->isOnline() && devices->device(1)->isOnline() &&
-                                 devices->device(2)->isOnline(),
-                             10000);
-    // Both logs have rows and the pages their values.
-    QTRY_VERIFY_WITH_TIMEOUT(m_objects->coreManager->eventLogModel()->rowCount() > 3, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_objects->coreManager->parameterLogModel()->rowCount() > 3, 15000);
-    setLevel(AccessLevel::Servicer);
-    for (int tab = 0; tab < tabs()->count(); ++tab)
-        tabs()->setCurrentIndex(tab);
-    QWidget *window = m_objects->mainWindow;
-    const auto filled = [window](const char *name) {
-        auto *edit = window->findChild<QLineEdit *>(QLatin1String(name));
-        return edit && !edit->text().isEmpty();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(filled("edOutVoltageA"), 10000);
-    auto *capacity = window->findChild<QSpinBox *>(QStringLiteral("numOneBatteryCapacity"));
-    QTRY_VERIFY_WITH_TIMEOUT(capacity && capacity->value() > 0, 10000);
+    m_site.reset();
 }
 
 void TstClippedTexts::setLevel(AccessLevel level)
 {
-    const QString password = level == AccessLevel::Master ? AccessUtils::MasterPassword : AccessUtils::ServicerPassword;
-    m_objects->coreManager->changeAccessLevel(level, password);
-    QCOMPARE(m_objects->coreManager->accessLevel(), level);
-    // The pages follow the level through a queued signal.
-    QTest::qWait(50);
+    QVERIFY(m_site->setLevel(level));
 }
 
 QStringList TstClippedTexts::clippedOnEveryTab(const QString &where)
@@ -140,10 +94,70 @@ QStringList TstClippedTexts::clippedOnEveryTab(const QString &where)
         tabs()->setCurrentIndex(tab);
         // Lets the layouts settle and the page show what it holds.
         QTest::qWait(50);
-        const QList<ClippedText> clipped = ClippedTextFinder::find(m_objects->mainWindow);
+        QList<ClippedText> clipped = ClippedTextFinder::find(m_objects->mainWindow);
+        if (!clipped.isEmpty()) {
+            // A reading that arrived just now widens its column at the next pass of the event loop: only what
+            // is still clipped after one counts.
+            QTest::qWait(50);
+            const QList<ClippedText> again = ClippedTextFinder::find(m_objects->mainWindow);
+            const auto stillClipped = [&again](const ClippedText &text) {
+                return std::any_of(again.cbegin(), again.cend(), [&text](const ClippedText &other) {
+                    return other.widget == text.widget && other.text == text.text;
+                });
+            };
+            clipped.erase(std::remove_if(clipped.begin(), clipped.end(),
+                                         [&](const ClippedText &text) { return !stillClipped(text); }),
+                          clipped.end());
+        }
         for (const ClippedText &text : clipped)
             found << QStringLiteral("%1, %2: %3 \"%4\": %5")
                          .arg(where, tabs()->tabText(tab), text.widget, text.text, text.reason);
+        for (const QString &text : replacedWordsShown(m_objects->mainWindow))
+            found << QStringLiteral("%1, %2: %3").arg(where, tabs()->tabText(tab), text);
+    }
+    return found;
+}
+
+QStringList TstClippedTexts::replacedWordsShown(QWidget *window)
+{
+    QStringList texts{window->windowTitle()};
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisible())
+            continue;
+        texts << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription();
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts << button->text();
+        else if (auto *group = qobject_cast<QGroupBox *>(widget))
+            texts << group->title();
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        } else if (auto *bar = qobject_cast<QTabBar *>(widget)) {
+            for (int i = 0; i < bar->count(); ++i)
+                texts << bar->tabText(i) << bar->tabToolTip(i);
+        } else if (auto *header = qobject_cast<QHeaderView *>(widget); header && header->model()) {
+            for (int i = 0; i < header->count(); ++i)
+                texts << header->model()->headerData(i, header->orientation()).toString();
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model()) {
+            const QAbstractItemModel *model = view->model();
+            for (int row = 0; row < qMin(model->rowCount(), 50); ++row) {
+                for (int column = 0; column < model->columnCount(); ++column)
+                    texts << model->index(row, column).data().toString();
+            }
+        }
+        if (auto *painted = dynamic_cast<IPaintedTexts *>(widget)) {
+            for (const PaintedText &text : painted->paintedTexts())
+                texts << text.text;
+        }
+    }
+    QStringList found;
+    texts.removeDuplicates();
+    for (const QString &text : qAsConst(texts)) {
+        const QStringList words = ReplacedWords::findIn(text);
+        if (!words.isEmpty())
+            found << QStringLiteral("\"%1\" is not plain English (%2)").arg(text, words.join(QLatin1Char(' ')));
     }
     return found;
 }
@@ -151,7 +165,7 @@ QStringList TstClippedTexts::clippedOnEveryTab(const QString &where)
 QPushButton *TstClippedTexts::button(QWidget *parent, const QString &caption)
 {
     for (QPushButton *candidate : parent->findChildren<QPushButton *>()) {
-        if (candidate->text() == caption)
+        if (QString(candidate->text()).remove(QLatin1Char('&')) == caption)
             return candidate;
     }
     return nullptr;
@@ -220,17 +234,26 @@ void TstClippedTexts::longMessageOnTheStatusLine()
                                            "the group \"dialout\" (sudo usermod -aG dialout $USER), then log out and "
                                            "in again.");
     const QSize before = m_objects->mainWindow->size();
-    m_objects->messageHandler->setErrorDelay(3000);
-    m_objects->messageHandler->handleError(-1, message);
     auto *status = m_objects->mainWindow->findChild<QLabel *>(QStringLiteral("connState"));
-    QTRY_COMPARE(status->text(), message);
-    // Wrapped onto more lines, not cut.
-    QTRY_VERIFY(status->height() >= 2 * status->fontMetrics().height());
-    QStringList found = clippedOnEveryTab(QStringLiteral("long message"));
-    QCOMPARE(status->text(), message);
+    QStringList found;
+    // Shown long enough to look at every tab; a slow machine gets it again for longer.
+    int delay = 3000;
+    for (;;) {
+        m_objects->messageHandler->setErrorDelay(delay);
+        m_objects->messageHandler->handleError(-1, message);
+        QTRY_COMPARE(status->text(), message);
+        // Wrapped onto more lines, not cut.
+        QTRY_VERIFY(status->height() >= 2 * status->fontMetrics().height());
+        found = clippedOnEveryTab(QStringLiteral("long message"));
+        if (status->text() == message)
+            break;
+        QVERIFY2(delay < 48000, "the message went before every tab was looked at");
+        QTRY_COMPARE(m_objects->mainWindow->size(), before);
+        delay *= 4;
+    }
     report(found);
     // The room it took is given back once the message has gone.
-    QTRY_VERIFY_WITH_TIMEOUT(status->text() != message, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text() != message, delay + 10000);
     QTRY_COMPARE(m_objects->mainWindow->size(), before);
 }
 
@@ -244,7 +267,12 @@ void TstClippedTexts::longestIdentity()
     const int address = m_objects->deviceModel->currentAddress();
     QVERIFY(address > 0);
     m_objects->deviceModel->setIdentity(address, identity);
-    QStringList found = clippedOnEveryTab(QStringLiteral("longest identity"));
+    // At every level: the raised ones show more on each page under the header that wraps.
+    QStringList found;
+    for (const AccessLevel level : {AccessLevel::Servicer, AccessLevel::Master, AccessLevel::User}) {
+        setLevel(level);
+        found << clippedOnEveryTab(QStringLiteral("longest identity, ") + AccessUtils::ToString(level));
+    }
     QPushButton *edit = button(m_objects->wdgDevices, QStringLiteral("Edit list..."));
     QVERIFY(edit);
     edit->click();

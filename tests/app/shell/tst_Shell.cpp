@@ -7,11 +7,16 @@
 #include "devices/DeviceTableView.h"
 #include "devices/WdgDevices.h"
 #include "pages/WdgEventLog.h"
+#include "pages/WdgHistory.h"
 #include "pages/WdgSettings.h"
+#include "records/CoreManager.h"
+#include "records/EventLogModel.h"
+#include "records/EventLogRecord.h"
+#include "records/LogFilter.h"
+#include "records/LogFilterProxyModel.h"
 #include "hub/ConnectionHub.h"
 #include "messages/MessageHandler.h"
 #include "params/TimeManager.h"
-#include "records/CoreManager.h"
 #include "shell/ApplicationObjects.h"
 #include "shell/MwDesktop.h"
 #include "shell/WdgConnection.h"
@@ -97,6 +102,7 @@ private slots:
     void baudRateKeptAcrossStarts();
     void optionPagesAndPencil();
     void pageFailuresReachTheStatusLine();
+    void historyAlarmOpensItsRecord();
     void dataFolderIsWhereFilesAreLookedFor();
     void portConnectedLastIsOfferedAndSilenceTold();
     void gatewayTypedIntoThePortBox();
@@ -148,10 +154,10 @@ void TstShell::startsDisconnected()
     QCOMPARE(window->windowTitle(), QStringLiteral("Vantrel " VANTREL_VERSION " - Quorvel"));
     auto *tabs = window->findChild<QTabWidget *>();
     QVERIFY(tabs);
-    QCOMPARE(captions(tabs), QStringList({"Scheme", "Charts", "Control", "Event Log", "Parameter Log", "Settings"}));
+    QCOMPARE(captions(tabs), QStringList({"Scheme", "Charts", "Control", "Event Log", "Parameter Log", "History", "Settings"}));
     QCOMPARE(picture(), QStringLiteral(":/res/bigGray.png"));
     QCOMPARE(status(), QStringLiteral("Disconnected"));
-    QCOMPARE(button("btConnect")->text(), QStringLiteral("Connect"));
+    QCOMPARE(button("btConnect")->text(), QStringLiteral("C&onnect"));
     QVERIFY(!button("btSearch")->isEnabled());
     QVERIFY(!m_objects->timeManager->isActive());
     for (const char *placeholder : {"stWdgConnection", "stWidgetBase", "stWdgCoreState"})
@@ -190,11 +196,11 @@ void TstShell::accessLevelMasks()
     AccessUtils::MasterPassword = QStringLiteral("master123456");
     m_objects->coreManager->changeAccessLevel(AccessLevel::Master, QStringLiteral("master123456"));
     QTest::qWait(20);
-    QCOMPARE(tabs->count(), 6);
+    QCOMPARE(tabs->count(), 7);
     emit m_objects->hub->connectionOpened(&attributes);
     QTRY_COMPARE(picture(), QStringLiteral(":/res/bigGreen.png"));
-    QCOMPARE(tabs->count(), 6); // every page carries flag 1: shown under masks 1, 3 and 7
-    QCOMPARE(tabs->tabText(5), QStringLiteral("Settings"));
+    QCOMPARE(tabs->count(), 7); // every page carries flag 1: shown under masks 1, 3 and 7
+    QCOMPARE(tabs->tabText(6), QStringLiteral("Settings"));
     AccessUtils::MasterPassword.clear();
 }
 
@@ -211,7 +217,7 @@ void TstShell::searchEditAndRestart()
     QCOMPARE(status(), QStringLiteral("Connecting..."));
     QCOMPARE(button("btConnect")->text(), QStringLiteral("Connecting..."));
     QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Connected to %1").arg(simulator.port()), 5000);
-    QCOMPARE(button("btConnect")->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(button("btConnect")->text(), QStringLiteral("Disc&onnect"));
     QVERIFY(!port->isEnabled());
     QVERIFY(m_objects->timeManager->isActive());
     QTRY_VERIFY(button("btSearch")->isEnabled());
@@ -235,7 +241,7 @@ void TstShell::searchEditAndRestart()
     QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("Device 5"));
     // A search into an empty list makes the first device found current.
     QCOMPARE(model->currentAddress(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("&Search"), 5000);
     QVERIFY(button("btSearch")->isEnabled());
     QVERIFY(progress->isHidden());
 
@@ -259,9 +265,9 @@ void TstShell::searchEditAndRestart()
     // The menu buttons carry the style sheet's name "left-aligned"; the edit button is the third.
     const QList<QPushButton *> menu = m_objects->wdgDevices->findChildren<QPushButton *>(QStringLiteral("left-aligned"));
     QCOMPARE(menu.size(), 3);
-    QCOMPARE(menu.at(2)->text(), QStringLiteral("Edit list..."));
+    QCOMPARE(menu.at(2)->text(), QStringLiteral("&Edit list..."));
     menu.at(2)->click();
-    QCOMPARE(menu.at(2)->text(), QStringLiteral("Hide options"));
+    QCOMPARE(menu.at(2)->text(), QStringLiteral("&Hide options"));
     QVERIFY(!button("btMoveLeft")->isEnabled());
     button("btMoveRight")->click();
     QCOMPARE(m_questions.last(), QStringLiteral("Move Main UPS (address 1) one place to the right?"));
@@ -319,7 +325,7 @@ void TstShell::searchCanBeCancelled()
     QCOMPARE(status(), QStringLiteral("Search cancelled after %1 of 246 addresses. Found 1 device at 1; 1 listed "
                                       "address skipped")
                            .arg(progress->value()));
-    QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("Search"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(button("btSearch")->text(), QStringLiteral("&Search"), 5000);
     QVERIFY(button("btSearch")->isEnabled());
     // The addresses after the cancel were never probed.
     QCOMPARE(simulator.count("rx f7 04 75 80 00 01"), 0);
@@ -512,13 +518,13 @@ void TstShell::optionPagesAndPencil()
     QVERIFY(!options->isVisible());
     menu.at(0)->click();
     QVERIFY(options->isVisible());
-    QCOMPARE(menu.at(0)->text(), QStringLiteral("Hide options"));
+    QCOMPARE(menu.at(0)->text(), QStringLiteral("&Hide options"));
     menu.at(2)->click();
-    QCOMPARE(menu.at(0)->text(), QStringLiteral("Search devices..."));
-    QCOMPARE(menu.at(2)->text(), QStringLiteral("Hide options"));
+    QCOMPARE(menu.at(0)->text(), QStringLiteral("Search de&vices..."));
+    QCOMPARE(menu.at(2)->text(), QStringLiteral("&Hide options"));
     menu.at(2)->click();
     QVERIFY(!options->isVisible());
-    QCOMPARE(menu.at(2)->text(), QStringLiteral("Edit list..."));
+    QCOMPARE(menu.at(2)->text(), QStringLiteral("&Edit list..."));
 
     // The search range covers every unit address at first, and keeps its ends in order.
     auto *begin = child<QSpinBox>(panel, "numSearchBegin");
@@ -585,6 +591,33 @@ void TstShell::pageFailuresReachTheStatusLine()
     emit settings->failureReported(-1, QStringLiteral("Main (address 1), Parallel id not written: clear queue"));
     QCOMPARE(status(), QStringLiteral("Main (address 1), Parallel id not written: clear queue"));
     QCOMPARE(child<QLabel>(m_objects->mainWindow, "connState")->styleSheet(), QStringLiteral("background: #FFDDDD"));
+}
+
+void TstShell::historyAlarmOpensItsRecord()
+{
+    // Three events; the Event Log page filtered to another unit, the History page in front.
+    EventLogModel *events = m_objects->coreManager->eventLogModel();
+    QTRY_VERIFY(!events->isLoading());
+    const int first = events->records().count();
+    for (int i = 0; i < 3; ++i)
+        events->append(EventLogRecord(QDateTime::currentDateTime().addSecs(i - 60), quint8(1 + i), LogEvent(50), 1), true);
+    auto *eventLog = m_objects->mainWindow->findChild<WdgEventLog *>();
+    auto *history = m_objects->mainWindow->findChild<WdgHistory *>();
+    auto *tabs = m_objects->mainWindow->findChild<QTabWidget *>();
+    eventLog->filterModel()->setFilter([] {
+        LogFilter filter;
+        filter.setAddress(3);
+        return filter;
+    }());
+    QTRY_VERIFY(!eventLog->filterModel()->isFiltering());
+    tabs->setCurrentIndex(tabs->indexOf(history));
+    emit history->alarmChosen(first + 1);
+    QCOMPARE(tabs->currentWidget(), static_cast<QWidget *>(eventLog));
+    // The filter that hid it is gone, and the record is the one selected.
+    auto *table = eventLog->findChild<QTableView *>(QStringLiteral("tvLog"));
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().sibling(selected.first().row(), 1).data().toString(), QStringLiteral("2"));
 }
 
 void TstShell::dataFolderIsWhereFilesAreLookedFor()

@@ -2,10 +2,12 @@
 #include "records/MirroxEnums.h"
 #include "startup/Translations.h"
 #include "util/AccessUtils.h"
+#include "ReplacedWords.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -19,6 +21,11 @@ struct Catalogue
     QSet<QString> texts;
     QSet<QString> contexts;
     QStringList unfinished;
+    // "context|source" and the English given, for every text that has one (finished or not: both are shipped).
+    QVector<QPair<QString, QString>> given;
+    // "context" and what an English reader is shown for every text: the English given (each plural form), or
+    // else the source.
+    QVector<QPair<QString, QString>> shown;
 };
 
 Catalogue readCatalogue(const QString &path)
@@ -40,9 +47,15 @@ Catalogue readCatalogue(const QString &path)
         } else if (xml.name() == QLatin1String("source")) {
             source = xml.readElementText();
             catalogue.texts.insert(context + QLatin1Char('|') + source);
-        } else if (xml.name() == QLatin1String("translation") &&
-                   xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished")) {
-            catalogue.unfinished << context + QLatin1Char('|') + source;
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
+            if (unfinished)
+                catalogue.unfinished << context + QLatin1Char('|') + source;
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            // Plural forms are elements of their own, read here as one text.
+            if (!text.trimmed().isEmpty())
+                catalogue.given.append({context + QLatin1Char('|') + source, text});
+            catalogue.shown.append({context, text.trimmed().isEmpty() ? source : text});
         }
     }
     return catalogue;
@@ -61,6 +74,8 @@ private slots:
     void cataloguesHoldEveryText_data();
     void cataloguesHoldEveryText();
     void logPagesSpeakInTheirOwnContext();
+    void englishAvoidsReplacedWords_data();
+    void englishAvoidsReplacedWords();
 };
 
 void TstTranslations::englishForLocalesWithoutCatalogue_data()
@@ -79,7 +94,7 @@ void TstTranslations::englishForLocalesWithoutCatalogue()
     QVERIFY(loaded.first().endsWith(QStringLiteral("MirroxCore_en.qm")));
     QCOMPARE(LogUtils::eventName(4), QStringLiteral("Online"));
     QCOMPARE(LogUtils::eventName(LogUtils::upsAlarmEvent(quint64(1) << 54)), QStringLiteral("Fan fault"));
-    QCOMPARE(MirroxEnums::upsAlarmName(quint64(1) << 40), QStringLiteral("Battery low prewarning"));
+    QCOMPARE(MirroxEnums::upsAlarmName(quint64(1) << 40), QStringLiteral("Battery low pre-warning"));
     QCOMPARE(LogUtils::parameterColumnShortName(2), QStringLiteral("Input A, V"));
     QCOMPARE(LogUtils::parameterColumnLongName(11), QStringLiteral("Output frequency, Hz"));
     QCOMPARE(LogUtils::statusName(1), QStringLiteral("Occurred"));
@@ -124,6 +139,20 @@ void TstTranslations::cataloguesHoldEveryText()
             identifiers << text;
     }
     QVERIFY2(identifiers.isEmpty(), qPrintable(identifiers.join(QStringLiteral("; "))));
+    // What the program fills in shows in the English too: every placeholder of a source is in its translation.
+    static const QRegularExpression placeholder(QStringLiteral("%(\\d|n)"));
+    QStringList lost;
+    for (const auto &text : committed.given) {
+        auto found = placeholder.globalMatch(text.first.section(QLatin1Char('|'), 1));
+        while (found.hasNext()) {
+            const QString mark = found.next().captured();
+            if (!text.second.contains(mark)) {
+                lost << text.first + QStringLiteral(" → ") + text.second;
+                break;
+            }
+        }
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("placeholders lost: ") + lost.join(QStringLiteral("; "))));
     if (folder == QLatin1String("app")) {
         for (const char *page : {"WdgScheme", "WdgCharts", "WdgControl", "WdgEventLog", "WdgParameterLog", "WdgSettings"})
             QVERIFY2(committed.contexts.contains(QLatin1String(page)), page);
@@ -145,6 +174,39 @@ void TstTranslations::logPagesSpeakInTheirOwnContext()
              QStringLiteral("Exported 1 row to %1"));
     QCOMPARE(QCoreApplication::translate("WdgParameterLog", "Exported %n row(s) to %1", nullptr, 3),
              QStringLiteral("Exported 3 rows to %1"));
+}
+
+void TstTranslations::englishAvoidsReplacedWords_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::newRow("core") << "MirroxCore_en.ts";
+    QTest::newRow("app") << "MirroxApp_en.ts";
+}
+
+// What an English reader is shown, the catalogue's words or else the source text, holds none of the words the
+// review replaced; and the review's words reach the program.
+void TstTranslations::englishAvoidsReplacedWords()
+{
+    QFETCH(QString, catalogue);
+    const Catalogue read = readCatalogue(QStringLiteral(VANTREL_SOURCE_DIR "/translations/") + catalogue);
+    QStringList found;
+    for (const auto &text : read.shown) {
+        const QStringList words = ReplacedWords::findIn(text.second);
+        if (!words.isEmpty())
+            found << QStringLiteral("%1 \"%2\": %3").arg(text.first, text.second, words.join(QLatin1Char(' ')));
+    }
+    QVERIFY(read.shown.size() > 30);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+    // The check itself finds what it is for.
+    QVERIFY(!ReplacedWords::findIn(QStringLiteral("Turn on invertor")).isEmpty());
+    QVERIFY(!ReplacedWords::findIn(QStringLiteral("UPS bypass due overload")).isEmpty());
+    QVERIFY(ReplacedWords::findIn(QStringLiteral("Bypass due to overload; battery test due")).isEmpty());
+    if (catalogue == QLatin1String("MirroxApp_en.ts")) {
+        Translations::Install(*QCoreApplication::instance(), QStringLiteral("en_US"));
+        QCOMPARE(QCoreApplication::translate("WdgControl", "Turn off invertor"), QStringLiteral("&Turn inverter off"));
+        QCOMPARE(LogUtils::parameterColumnLongName(2), QStringLiteral("Input voltage A, V"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstTranslations)

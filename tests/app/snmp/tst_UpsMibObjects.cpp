@@ -53,6 +53,7 @@ private slots:
     void staleReadingsAreNotServed();
     void walkOrder();
     void alarmTable();
+    void lastTest();
 };
 
 void TstUpsMibObjects::valuesAndScaling()
@@ -141,14 +142,34 @@ void TstUpsMibObjects::walkOrder()
 void TstUpsMibObjects::alarmTable()
 {
     UpsMibObjects::Unit unit = fullUnit();
-    unit.alarms = {{UpsMibObjects::OnBattery, 1200}, {UpsMibObjects::FanFailure, 3400}};
+    // Rows keep the numbers they were given: an earlier alarm that ended leaves a hole.
+    unit.alarms = {{2, UpsMibObjects::OnBattery, 1200}, {5, UpsMibObjects::FanFailure, 3400}};
     const UpsMibObjects objects(unit);
     QCOMPARE(objects.get(mib({1, 6, 1, 0}))->number, 2LL);
     QCOMPARE(objects.get(mib({1, 6, 1, 0}))->type, Type::Gauge);
-    QVERIFY(objects.get(mib({1, 6, 2, 1, 2, 1}))->oid == mib({1, 6, 3, 2}));
-    QVERIFY(objects.get(mib({1, 6, 2, 1, 2, 2}))->oid == mib({1, 6, 3, 16}));
-    QCOMPARE(objects.get(mib({1, 6, 2, 1, 3, 2}))->number, 3400LL);
-    QCOMPARE(objects.get(mib({1, 6, 2, 1, 3, 2}))->type, Type::TimeTicks);
+    QVERIFY(!objects.get(mib({1, 6, 2, 1, 1, 1})));
+    QCOMPARE(objects.get(mib({1, 6, 2, 1, 1, 5}))->number, 5LL);
+    QVERIFY(objects.get(mib({1, 6, 2, 1, 2, 2}))->oid == mib({1, 6, 3, 2}));
+    QVERIFY(objects.get(mib({1, 6, 2, 1, 2, 5}))->oid == mib({1, 6, 3, 16}));
+    QCOMPARE(objects.get(mib({1, 6, 2, 1, 3, 5}))->number, 3400LL);
+    QCOMPARE(objects.get(mib({1, 6, 2, 1, 3, 5}))->type, Type::TimeTicks);
+}
+
+void TstUpsMibObjects::lastTest()
+{
+    UpsMibObjects::Unit unit = fullUnit();
+    const UpsMibObjects none(unit);
+    QVERIFY(none.get(mib({1, 7, 1, 0}))->oid == UpsMibObjects::TestOid(UpsMibObjects::NoTestsInitiated));
+    QCOMPARE(none.get(mib({1, 7, 3, 0}))->number, 6LL);
+    unit.test = {UpsMibObjects::TestResult::InProgress, 500, 1500, QStringLiteral("Battery test in progress")};
+    const UpsMibObjects running(unit);
+    QVERIFY(running.get(mib({1, 7, 1, 0}))->oid == UpsMibObjects::TestOid(UpsMibObjects::QuickBatteryTest));
+    QCOMPARE(running.get(mib({1, 7, 3, 0}))->number, 5LL);
+    QCOMPARE(running.get(mib({1, 7, 5, 0}))->number, 500LL);
+    QCOMPARE(running.get(mib({1, 7, 6, 0}))->number, 1500LL);
+    QVERIFY(!running.get(mib({1, 9, 7, 0})));
+    unit.lowBatteryMinutes = 5;
+    QCOMPARE(UpsMibObjects(unit).get(mib({1, 9, 7, 0}))->number, 5LL);
 }
 
 QTEST_GUILESS_MAIN(TstUpsMibObjects)

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "history/HistoryEnvelope.h"
+#include "history/HistoryEvents.h"
+#include "widgets/WidgetBase.h"
+
+#include <memory>
+
+class CoreManager;
+class DeviceModel;
+class HistoryPlot;
+class HistoryWorker;
+class QTimer;
+
+namespace Ui {
+class WdgHistory;
+}
+
+// The "History" page: the parameter log as a picture over any range, for one unit or several, with each unit's
+// time on battery, mains failures and alarms from the event log on the same time axis, and the figures of the
+// range shown. The picture is made in a worker from a frozen copy of the log.
+class WdgHistory : public WidgetBase
+{
+    Q_OBJECT
+
+public:
+    // Zooming and panning ask for a new picture once the mouse has rested this long.
+    static constexpr int SettleTime = 120;
+
+    WdgHistory(SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager, CoreManager *coreManager,
+               QWidget *parent = nullptr);
+    ~WdgHistory() override;
+
+    HistoryPlot *plot() const { return m_plot; }
+    bool isBusy() const;
+    QString figuresText() const;
+    // Shows [from, to), as zooming and panning do.
+    void showRange(qint64 from, qint64 to);
+    // The range the controls choose.
+    void showChosenRange();
+    bool savePicture(const QString &fileName);
+
+signals:
+    // The operator clicked an alarm's mark: the record at this position of the event log.
+    void alarmChosen(int position);
+    void pictureShown();
+    void failureReported(int code, const QString &message);
+    void noticeReported(const QString &message);
+
+private:
+    void refillUnits();
+    void onComputed(const HistoryEnvelope::Request &request, const HistoryEnvelope::Units &units,
+                    const QMap<int, HistoryEvents::Unit> &happened);
+    void askForName();
+    QString title(const HistoryEnvelope::Request &request) const;
+    QVector<int> chosenAddresses() const;
+    QString unitName(int address) const;
+
+    std::unique_ptr<Ui::WdgHistory> m_ui;
+    DeviceModel *m_devices;
+    CoreManager *m_core;
+    HistoryPlot *m_plot;
+    HistoryWorker *m_worker;
+    QTimer *m_settle;
+    qint64 m_pendingFrom = 0;
+    qint64 m_pendingTo = 0;
+    QString m_figures;
+};

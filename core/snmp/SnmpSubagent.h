@@ -1,0 +1,88 @@
+#pragma once
+
+#include "MirroxCoreGlobal.h"
+#include "snmp/SnmpObjects.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// An AgentX subagent of the system's SNMP agent (net-snmp's): it serves one subtree in each of several SNMP
+// contexts, read-only, and sends notifications through the master agent, which does the network, the SNMP
+// versions, communities and users.
+//
+// net-snmp keeps its state in globals and is not thread-safe, so every call into it is made on one thread of
+// the subagent's own; the owner's thread only hands over new objects and notifications under a mutex, and never
+// waits for the master agent. A master that is not there or goes away is tried again every PingInterval seconds.
+// One subagent per process.
+class MIRROXCORE_EXPORT SnmpSubagent : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Oid = SnmpObjects::Oid;
+    using Contexts = std::map<QByteArray, std::shared_ptr<const SnmpObjects>>;
+
+    struct Notification
+    {
+        QByteArray context;
+        Oid trap;
+        std::vector<std::pair<Oid, SnmpObjects::Value>> bindings;
+    };
+
+    // Seconds between attempts to reach a master agent that is not there.
+    static constexpr int PingInterval = 5;
+    // Notifications waiting for the subagent's thread; beyond this the oldest are dropped.
+    static constexpr int MaxQueuedNotifications = 256;
+    // The longest the thread waits for the master before it looks at what was handed over.
+    static constexpr int LoopInterval = 100;
+
+    // name: what the subagent calls itself to net-snmp (its configuration files are "<name>.conf").
+    SnmpSubagent(const QByteArray &name, const Oid &root, QObject *parent = nullptr);
+    ~SnmpSubagent() override;
+
+    // Starts the thread and connects to the master agent's AgentX socket (net-snmp's default when empty). False
+    // with the reason when this process already ran a subagent.
+    bool start(const QString &socket, QString *error);
+    // Closes the session with the master; within LoopInterval.
+    void stop();
+    bool isRunning() const { return m_thread.joinable(); }
+    bool isConnected() const { return m_connected.load(); }
+    QString socket() const { return m_socket; }
+
+    // What each context serves from now on; a context not named any more is unregistered.
+    void setContexts(const Contexts &contexts);
+    // Sent through the master agent when connected; dropped otherwise, as a network card does.
+    void notify(const Notification &notification);
+    quint64 notificationsSent() const { return m_sent.load(); }
+
+signals:
+    // Told once after the first attempt, then at each change.
+    void connectionChanged(bool connected);
+
+private:
+    class Worker;
+    void run();
+
+    const QByteArray m_name;
+    const Oid m_root;
+    QString m_socket;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<quint64> m_sent{0};
+
+    std::mutex m_mutex;
+    Contexts m_contexts;
+    bool m_contextsChanged = false;
+    std::deque<Notification> m_notifications;
+};

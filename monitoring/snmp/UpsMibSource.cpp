@@ -1,0 +1,272 @@
+#include "snmp/UpsMibSource.h"
+
+#include "devices/AlertPolicy.h"
+#include "devices/Device.h"
+#include "devices/DeviceModel.h"
+#include "devices/LatestReadings.h"
+#include "modbus/KeyUtils.h"
+#include "modbus/RegisterBits.h"
+#include "nut/NutDeviceSource.h"
+#include "util/AppInfo.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Oid = UpsMibObjects::Oid;
+
+Oid mib(std::initializer_list<unsigned long> suffix)
+{
+    Oid oid = UpsMibObjects::Root();
+    oid.insert(oid.end(), suffix);
+    return oid;
+}
+
+template<typename T>
+std::optional<T> freshValue(const LatestReadings *readings, int address, unsigned long key)
+{
+    const QVariant value = readings->fresh(address, key);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.value<T>();
+}
+
+// The notification with the bindings the objects hold now; one the objects lack (not fresh) is left out.
+SnmpSubagent::Notification notification(const QByteArray &context, const Oid &trap, const UpsMibObjects &objects,
+                                        const std::vector<Oid> &bindings)
+{
+    SnmpSubagent::Notification made;
+    made.context = context;
+    made.trap = trap;
+    for (const Oid &oid : bindings) {
+        if (const UpsMibObjects::Value *value = objects.get(oid))
+            made.bindings.emplace_back(oid, *value);
+    }
+    return made;
+}
+
+} // namespace
+
+UpsMibSource::UpsMibSource(const DeviceModel *devices, const LatestReadings *readings, const AlertPolicy *alerts,
+                           QObject *parent)
+    : QObject(parent)
+    , m_devices(devices)
+    , m_readings(readings)
+    , m_alerts(alerts)
+{
+    m_clock.start();
+}
+
+QByteArray UpsMibSource::ContextName(int address)
+{
+    return NutDeviceSource::UpsName(address).toLatin1();
+}
+
+unsigned long UpsMibSource::WellKnownAlarm(const QString &identifier)
+{
+    static const QHash<QString, unsigned long> known = {
+        {QStringLiteral("MainsVoltAbnormal"), UpsMibObjects::InputBad},
+        {QStringLiteral("MainsFreqAbnormal"), UpsMibObjects::InputBad},
+        {QStringLiteral("InputNeutralLineMissing"), UpsMibObjects::InputBad},
+        {QStringLiteral("MainsSiteWiringFault"), UpsMibObjects::InputBad},
+        {QStringLiteral("Overload"), UpsMibObjects::OutputOverload},
+        {QStringLiteral("ParallelOverload"), UpsMibObjects::OutputOverload},
+        {QStringLiteral("FanFault"), UpsMibObjects::FanFailure},
+        {QStringLiteral("FanPowerFault"), UpsMibObjects::FanFailure},
+        {QStringLiteral("BatteryLowPrewarning"), UpsMibObjects::LowBattery},
+        {QStringLiteral("BatteryFault"), UpsMibObjects::BatteryBad},
+        {QStringLiteral("PositiveBatteryChargerFault"), UpsMibObjects::ChargerFailed},
+        {QStringLiteral("NegativeBatteryChargerFault"), UpsMibObjects::ChargerFailed},
+        {QStringLiteral("FuseBroken"), UpsMibObjects::FuseFailure},
+        {QStringLiteral("InvertorOverTemperature"), UpsMibObjects::TemperatureBad},
+        {QStringLiteral("RectifierOverTemperature"), UpsMibObjects::TemperatureBad},
+        {QStringLiteral("BatteryOverTemperature"), UpsMibObjects::TemperatureBad},
+    };
+    return known.value(identifier, UpsMibObjects::GeneralFault);
+}
+
+void UpsMibSource::publishTo(SnmpSubagent *subagent)
+{
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(RefreshInterval);
+    }
+    m_timer->disconnect();
+    const auto hand = [this, subagent] {
+        Update made = update(m_clock.elapsed());
+        subagent->setContexts(made.contexts);
+        for (const SnmpSubagent::Notification &sent : made.notifications)
+            subagent->notify(sent);
+    };
+    connect(m_timer, &QTimer::timeout, subagent, hand);
+    hand();
+    m_timer->start();
+}
+
+UpsMibSource::Update UpsMibSource::update(qint64 now)
+{
+    Update made;
+    QHash<int, Track> kept;
+    for (int column = 0; column < m_devices->columnCount(); ++column) {
+        const Device *device = m_devices->device(column);
+        if (!device)
+            continue;
+        Track track = m_tracks.value(device->address());
+        Events events;
+        const auto objects = std::make_shared<const UpsMibObjects>(unit(*device, now, &track, &events));
+        const QByteArray context = ContextName(device->address());
+        made.contexts.emplace(context, std::shared_ptr<const SnmpObjects>(objects, &objects->objects()));
+        if (events.onBattery) {
+            made.notifications.push_back(notification(context, mib({2, 1}), *objects,
+                                                      {mib({1, 2, 3, 0}), mib({1, 2, 2, 0}), mib({1, 9, 7, 0})}));
+        }
+        const auto alarmNotification = [&](unsigned long trap, const UpsMibObjects::Alarm &alarm) {
+            SnmpSubagent::Notification told;
+            told.context = context;
+            told.trap = mib({2, trap});
+            told.bindings = {{mib({1, 6, 2, 1, 1, alarm.id}), SnmpObjects::Value::Number(long(alarm.id))},
+                             {mib({1, 6, 2, 1, 2, alarm.id}),
+                              SnmpObjects::Value::ObjectId(UpsMibObjects::WellKnownAlarm(alarm.wellKnown))}};
+            made.notifications.push_back(told);
+        };
+        for (const UpsMibObjects::Alarm &alarm : events.added)
+            alarmNotification(3, alarm);
+        for (const UpsMibObjects::Alarm &alarm : events.removed)
+            alarmNotification(4, alarm);
+        kept.insert(device->address(), track);
+    }
+    // A unit taken off the list is forgotten with its context.
+    m_tracks = kept;
+    return made;
+}
+
+UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *track, Events *events) const
+{
+    const int address = device.address();
+    UpsMibObjects::Unit unit;
+    const DeviceIdentity identity = device.identity();
+    unit.manufacturer = identity.value(DeviceIdentity::Field::Manufacturer);
+    unit.model = identity.value(DeviceIdentity::Field::Model);
+    unit.name = device.name();
+    unit.attachedDevices = identity.value(DeviceIdentity::Field::AttachedDevices);
+    unit.agentVersion = QStringLiteral("Vantrel %1").arg(AppInfo::Version());
+    unit.lowBatteryMinutes = m_alerts->lowBackupTime();
+
+    const auto state = freshValue<uint>(m_readings, address, Keys::ControllerState);
+    const bool alarmsFresh = m_readings->fresh(address, Keys::UpsAlarm).isValid()
+                             && m_readings->fresh(address, Keys::MonitorAlarm).isValid();
+    const QStringList identifiers = alarmsFresh ? m_readings->activeAlarms(address) : QStringList();
+    const bool chargeFresh = m_readings->fresh(address, Keys::ChargeLevel).isValid()
+                             || m_readings->fresh(address, Keys::BackupTime).isValid();
+    if (chargeFresh || alarmsFresh) {
+        unit.lowBattery = (chargeFresh && m_readings->isLowBattery(address))
+                          || identifiers.contains(QStringLiteral("BatteryLowPrewarning"));
+    }
+    unit.controllerState = state;
+    unit.minutesRemaining = freshValue<int>(m_readings, address, Keys::BackupTime);
+    unit.chargePercent = freshValue<int>(m_readings, address, Keys::ChargeLevel);
+    const auto positive = freshValue<double>(m_readings, address, Keys::PositiveVoltage);
+    const auto negative = freshValue<double>(m_readings, address, Keys::NegativeVoltage);
+    if (positive && negative)
+        unit.batteryVolts = *positive + *negative;
+    for (int line = 0; line < 3; ++line) {
+        unit.inputVolts[line] = freshValue<double>(m_readings, address, Keys::InVoltageA + line);
+        unit.outputVolts[line] = freshValue<double>(m_readings, address, Keys::OutVoltageA + line);
+        unit.loadPercent[line] = freshValue<int>(m_readings, address, Keys::OutLoadA + line);
+    }
+    unit.outputHertz = freshValue<double>(m_readings, address, Keys::OutFrequency);
+
+    if (state) {
+        using namespace ControllerStates;
+        const uint mode = *state & 0xFF;
+        const bool onBattery = mode == AccMode;
+        if (onBattery && (!track->onBattery || now - track->onBatteryTold >= OnBatteryRepeat)) {
+            if (!track->onBattery)
+                track->onBatterySince = now;
+            track->onBatteryTold = now;
+            events->onBattery = true;
+        }
+        track->onBattery = onBattery;
+        unit.secondsOnBattery = onBattery ? (now - track->onBatterySince) / 1000 : 0;
+
+        const auto upsState = freshValue<qulonglong>(m_readings, address, Keys::UpsState);
+        const bool testing = mode == AccTest || (upsState && (*upsState & BitMask(UpsStatusBits::BatteryTest)));
+        if (alarmsFresh) {
+            QList<unsigned long> active;
+            for (const QString &identifier : identifiers)
+                active << WellKnownAlarm(identifier);
+            if (onBattery)
+                active << UpsMibObjects::OnBattery;
+            if (unit.lowBattery.value_or(false))
+                active << UpsMibObjects::LowBattery;
+            if (mode == Bypass || mode == ServiceBypass)
+                active << UpsMibObjects::OnBypass;
+            if (testing)
+                active << UpsMibObjects::TestInProgress;
+            followAlarms(active, now, track, events);
+            const bool inputBad = active.contains(UpsMibObjects::InputBad);
+            if (inputBad && !track->inputBad)
+                ++track->inputLineBads;
+            track->inputBad = inputBad;
+            for (const UpsMibObjects::Alarm &alarm : qAsConst(track->alarms))
+                unit.alarms.push_back(alarm);
+            std::sort(unit.alarms.begin(), unit.alarms.end(),
+                      [](const UpsMibObjects::Alarm &a, const UpsMibObjects::Alarm &b) { return a.id < b.id; });
+            followTest(testing, !identifiers.isEmpty(), now, track);
+        }
+    }
+    unit.inputLineBads = track->inputLineBads;
+    unit.test = track->test;
+    if (unit.test.result == UpsMibObjects::TestResult::InProgress)
+        unit.test.elapsed = now / 10 - unit.test.started;
+    return unit;
+}
+
+void UpsMibSource::followAlarms(const QList<unsigned long> &active, qint64 now, Track *track, Events *events) const
+{
+    for (auto row = track->alarms.begin(); row != track->alarms.end();) {
+        if (active.contains(row.key())) {
+            ++row;
+            continue;
+        }
+        events->removed.push_back(row.value());
+        row = track->alarms.erase(row);
+    }
+    for (unsigned long wellKnown : active) {
+        if (track->alarms.contains(wellKnown))
+            continue;
+        const UpsMibObjects::Alarm alarm{track->nextAlarmId++, wellKnown, now / 10};
+        track->alarms.insert(wellKnown, alarm);
+        events->added.push_back(alarm);
+    }
+}
+
+void UpsMibSource::followTest(bool testing, bool alarm, qint64 now, Track *track) const
+{
+    using Result = UpsMibObjects::TestResult;
+    UpsMibObjects::Test &test = track->test;
+    if (testing) {
+        if (test.result != Result::InProgress) {
+            test = {Result::InProgress, now / 10, 0,
+                    QCoreApplication::translate("UpsMibSource", "Battery test in progress")};
+            track->alarmDuringTest = false;
+        }
+        track->alarmDuringTest = track->alarmDuringTest || alarm;
+        return;
+    }
+    if (test.result != Result::InProgress)
+        return;
+    test.elapsed = now / 10 - test.started;
+    // The unit tells no result of its own: an alarm during the test is the only sign of one that did not pass.
+    if (track->alarmDuringTest) {
+        test.result = Result::DoneWarning;
+        test.detail = QCoreApplication::translate("UpsMibSource", "Battery test ended with an alarm");
+    } else {
+        test.result = Result::DonePass;
+        test.detail = QCoreApplication::translate("UpsMibSource", "Battery test ended without an alarm");
+    }
+}

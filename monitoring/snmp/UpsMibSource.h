@@ -1,0 +1,84 @@
+#pragma once
+
+#include "snmp/SnmpSubagent.h"
+#include "snmp/UpsMibObjects.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+
+#include <vector>
+
+class Device;
+class DeviceModel;
+class LatestReadings;
+class AlertPolicy;
+class QTimer;
+
+// The listed units as an SNMP agent with the standard UPS-MIB serves them: each in its own context, named as the
+// unit is for Network UPS Tools ("ups3"), from fresh readings only; and the MIB's notifications as the units
+// change: upsTrapOnBattery when a unit is on battery (again each minute while it stays there), and
+// upsTrapAlarmEntryAdded / Removed as rows come and go in its alarm table.
+class UpsMibSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RefreshInterval = 1000;
+    // RFC 1628: upsTrapOnBattery again once a minute while on battery.
+    static constexpr qint64 OnBatteryRepeat = 60000;
+
+    UpsMibSource(const DeviceModel *devices, const LatestReadings *readings, const AlertPolicy *alerts,
+                 QObject *parent = nullptr);
+
+    // Looks at the units as they are at now (milliseconds since the source was made, the agent's uptime): the
+    // objects of each context, and the notifications of what changed since the last look.
+    struct Update
+    {
+        SnmpSubagent::Contexts contexts;
+        std::vector<SnmpSubagent::Notification> notifications;
+    };
+    Update update(qint64 now);
+    // Hands an update to the subagent now and every RefreshInterval.
+    void publishTo(SnmpSubagent *subagent);
+
+    static QByteArray ContextName(int address);
+    // The well-known alarm an alarm of the unit or its monitor is told as.
+    static unsigned long WellKnownAlarm(const QString &identifier);
+
+private:
+    // What is followed of a unit between looks.
+    struct Track
+    {
+        bool onBattery = false;
+        qint64 onBatterySince = 0;
+        qint64 onBatteryTold = 0;
+        // Well-known alarm → its row.
+        QMap<unsigned long, UpsMibObjects::Alarm> alarms;
+        unsigned long nextAlarmId = 1;
+        bool inputBad = false;
+        long long inputLineBads = 0;
+        UpsMibObjects::Test test;
+        bool alarmDuringTest = false;
+    };
+
+    // What changed in a unit since the last look.
+    struct Events
+    {
+        bool onBattery = false;
+        std::vector<UpsMibObjects::Alarm> added;
+        std::vector<UpsMibObjects::Alarm> removed;
+    };
+
+    UpsMibObjects::Unit unit(const Device &device, qint64 now, Track *track, Events *events) const;
+    void followAlarms(const QList<unsigned long> &active, qint64 now, Track *track, Events *events) const;
+    void followTest(bool testing, bool alarm, qint64 now, Track *track) const;
+
+    const DeviceModel *m_devices;
+    const LatestReadings *m_readings;
+    const AlertPolicy *m_alerts;
+    QElapsedTimer m_clock;
+    QHash<int, Track> m_tracks;
+    QTimer *m_timer = nullptr;
+};

@@ -1,0 +1,148 @@
+#include "MonitorSite.h"
+#include "SnmpMaster.h"
+
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+const QString Mib = QStringLiteral(".1.3.6.1.2.1.33");
+
+QString mib(const QString &suffix)
+{
+    return Mib + QLatin1Char('.') + suffix;
+}
+
+} // namespace
+
+// vantrel-monitor as an AgentX subagent of a real snmpd, read with snmpget and snmpwalk in each unit's context,
+// its notifications received by a real snmptrapd.
+class TstSnmpClients : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void walkEveryUnitInItsContext();
+    void masterComesAndGoes();
+};
+
+void TstSnmpClients::initTestCase()
+{
+    for (const char *program : {"snmpd", "snmptrapd"}) {
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program), {QStringLiteral("/usr/sbin")}).isEmpty(),
+                 "net-snmp's agents are missing: run scripts/install-deps");
+    }
+}
+
+void TstSnmpClients::walkEveryUnitInItsContext()
+{
+    // Unit 3's mains fail for good after a few seconds; unit 5 is listed but not on the bus.
+    MonitorSite site({QStringLiteral("--scenario"), QStringLiteral("drain=8@3")});
+    site.setConfig(MonitorSite::DefaultConfig().replace(
+        "DeviceVector=1, Hall, 3, Lab",
+        "DeviceVector=1, Hall, 3, Lab, 5, Store\nIdentity\\1\\Manufacturer=Mirrox\nIdentity\\1\\Model=PX-10"
+        "\nIdentity\\1\\AttachedDevices=Rack B servers"));
+    SnmpMaster master(site.dir(), {QStringLiteral("ups1"), QStringLiteral("ups3"), QStringLiteral("ups5")});
+    QString error;
+    QVERIFY2(master.start(&error), qPrintable(error));
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--snmp-agentx"),
+                        master.socket()}));
+    QTRY_VERIFY_WITH_TIMEOUT(master.walk(QStringLiteral("ups1"), Mib).contains(mib(QStringLiteral("1.3.3.1.3.3"))),
+                             20000);
+    QVERIFY2(site.errorOutput().contains(QStringLiteral("SNMP: serving UPS-MIB through the master agent at %1")
+                                             .arg(master.socket())),
+             qPrintable(site.errorOutput()));
+
+    const QMap<QString, QString> one = master.walk(QStringLiteral("ups1"), Mib);
+    QCOMPARE(one.value(mib(QStringLiteral("1.1.1.0"))), QStringLiteral("\"Mirrox\""));
+    QCOMPARE(one.value(mib(QStringLiteral("1.1.2.0"))), QStringLiteral("\"PX-10\""));
+    QCOMPARE(one.value(mib(QStringLiteral("1.1.5.0"))), QStringLiteral("\"Hall\""));
+    QCOMPARE(one.value(mib(QStringLiteral("1.1.6.0"))), QStringLiteral("\"Rack B servers\""));
+    QVERIFY(one.value(mib(QStringLiteral("1.1.4.0"))).startsWith(QLatin1String("\"Vantrel ")));
+    QCOMPARE(one.value(mib(QStringLiteral("1.2.1.0"))), QStringLiteral("2"));
+    QCOMPARE(one.value(mib(QStringLiteral("1.2.2.0"))), QStringLiteral("0"));
+    QVERIFY(one.value(mib(QStringLiteral("1.2.4.0"))).toInt() > 0);
+    QVERIFY(one.value(mib(QStringLiteral("1.2.5.0"))).toInt() > 0);
+    QCOMPARE(one.value(mib(QStringLiteral("1.3.2.0"))), QStringLiteral("3"));
+    QCOMPARE(one.value(mib(QStringLiteral("1.4.3.0"))), QStringLiteral("3"));
+    QCOMPARE(one.value(mib(QStringLiteral("1.4.1.0"))), QStringLiteral("3"));
+    QVERIFY(qAbs(one.value(mib(QStringLiteral("1.4.2.0"))).toInt() - 500) <= 5);
+    for (int line = 1; line <= 3; ++line) {
+        // The simulator's mains: 230 V ± 3.1.
+        const int input = one.value(mib(QStringLiteral("1.3.3.1.3.%1").arg(line)), QStringLiteral("-1")).toInt();
+        QVERIFY2(input >= 226 && input <= 234, qPrintable(QString::number(input)));
+        QVERIFY(one.value(mib(QStringLiteral("1.4.4.1.2.%1").arg(line))).toInt() > 200);
+        QVERIFY(one.contains(mib(QStringLiteral("1.4.4.1.5.%1").arg(line))));
+    }
+    QCOMPARE(one.value(mib(QStringLiteral("1.6.1.0"))), QStringLiteral("0"));
+    QCOMPARE(one.value(mib(QStringLiteral("1.7.3.0"))), QStringLiteral("6"));
+
+    // Unit 3 in its own context; its mains fail: battery as the output source, and the notification.
+    QCOMPARE(master.get(QStringLiteral("ups3"), mib(QStringLiteral("1.1.5.0"))),
+             mib(QStringLiteral("1.1.5.0 = \"Lab\"")));
+    QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("ups3"), mib(QStringLiteral("1.4.1.0"))),
+                              mib(QStringLiteral("1.4.1.0 = 5")), 30000);
+    const QString onBattery = QStringLiteral(".1.3.6.1.6.3.1.1.4.1.0 = OID: ") + mib(QStringLiteral("2.1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!master.notifications().filter(onBattery).isEmpty(), 10000);
+    QVERIFY(master.notifications().filter(onBattery).constFirst().contains(mib(QStringLiteral("1.2.2.0 = "))));
+    // The alarm table has the well-known alarm, told as added.
+    const QMap<QString, QString> three = master.walk(QStringLiteral("ups3"), mib(QStringLiteral("1.6")));
+    QVERIFY(std::find(three.begin(), three.end(), mib(QStringLiteral("1.6.3.2"))) != three.end());
+    QVERIFY(!master.notifications().filter(QStringLiteral("OID: ") + mib(QStringLiteral("2.3"))).isEmpty());
+    // Unit 1 is still on mains.
+    QCOMPARE(master.get(QStringLiteral("ups1"), mib(QStringLiteral("1.4.1.0"))), mib(QStringLiteral("1.4.1.0 = 3")));
+
+    // The silent unit: its name, none of its readings.
+    QCOMPARE(master.get(QStringLiteral("ups5"), mib(QStringLiteral("1.1.5.0"))),
+             mib(QStringLiteral("1.1.5.0 = \"Store\"")));
+    QVERIFY(master.get(QStringLiteral("ups5"), mib(QStringLiteral("1.4.1.0"))).contains(QLatin1String("No Such Instance")));
+    QVERIFY(master.get(QStringLiteral("ups5"), mib(QStringLiteral("1.3.3.1.3.1"))).contains(QLatin1String("No Such Instance")));
+    // The default context serves nothing of ours.
+    QVERIFY(master.get(QString(), mib(QStringLiteral("1.1.5.0"))).contains(QLatin1String("No Such Object")));
+}
+
+void TstSnmpClients::masterComesAndGoes()
+{
+    MonitorSite site({});
+    SnmpMaster master(site.dir(), {QStringLiteral("ups1")});
+    QString error;
+    QVERIFY2(master.start(&error), qPrintable(error));
+    // Off until switched on: the context is not even there (snmpd gives no answer).
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
+    QVERIFY(!master.get(QStringLiteral("ups1"), mib(QStringLiteral("1.1.5.0"))).contains(QLatin1String("Hall")));
+    QVERIFY(!site.errorOutput().contains(QLatin1String("SNMP")));
+    QCOMPARE(site.stop(), 0);
+
+    // Started without its master: told once, polling and NUT go on.
+    master.stop();
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--snmp-agentx"),
+                        master.socket()}));
+    const QString missing = QStringLiteral("SNMP: no master agent at %1").arg(master.socket());
+    QTRY_VERIFY_WITH_TIMEOUT(site.errorOutput().contains(missing), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
+
+    QVERIFY2(master.start(&error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("ups1"), mib(QStringLiteral("1.1.5.0"))),
+                              mib(QStringLiteral("1.1.5.0 = \"Hall\"")), 20000);
+    QCOMPARE(site.errorOutput().count(missing), 1);
+
+    // The master goes away and comes back while NUT clients keep reading fresh values.
+    master.stop();
+    const QString lost = QStringLiteral("SNMP: lost the master agent at %1").arg(master.socket());
+    QTRY_VERIFY_WITH_TIMEOUT(site.errorOutput().contains(lost), 20000);
+    QCOMPARE(site.status(1), QStringLiteral("OL"));
+    QVERIFY2(master.start(&error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("ups1"), mib(QStringLiteral("1.1.5.0"))),
+                              mib(QStringLiteral("1.1.5.0 = \"Hall\"")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!master.get(QStringLiteral("ups1"), mib(QStringLiteral("1.3.3.1.3.1"))).contains(
+                                 QLatin1String("No Such")),
+                             10000);
+    QCOMPARE(site.errorOutput().count(lost), 1);
+    QCOMPARE(site.status(1), QStringLiteral("OL"));
+    QCOMPARE(site.stop(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstSnmpClients)
+#include "tst_SnmpClients.moc"

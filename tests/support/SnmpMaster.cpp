@@ -1,0 +1,178 @@
+#include "SnmpMaster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QUdpSocket>
+
+namespace {
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.localPort();
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return QString();
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The agents live in /usr/sbin, which a user's PATH may lack.
+QString program(const char *name)
+{
+    const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    return found.isEmpty() ? QStandardPaths::findExecutable(QString::fromLatin1(name), {QStringLiteral("/usr/sbin")})
+                           : found;
+}
+
+bool writeFile(const QString &name, const QByteArray &text)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+} // namespace
+
+SnmpMaster::SnmpMaster(const QString &folder, const QStringList &contexts)
+    : m_folder(folder)
+    , m_contexts(contexts)
+    , m_port(freeUdpPort())
+    , m_trapPort(freeUdpPort())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // snmpd keeps its persistent state here instead of /var/lib/snmp; its own snmpd.conf there would replace ours.
+    const QString state = folder + QStringLiteral("/snmp-state");
+    QDir().mkpath(state);
+    environment.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), state);
+    m_snmpd.setProcessEnvironment(environment);
+    m_snmpd.setProcessChannelMode(QProcess::MergedChannels);
+    m_snmptrapd.setProcessEnvironment(environment);
+    m_snmptrapd.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+SnmpMaster::~SnmpMaster()
+{
+    stop();
+    if (m_snmptrapd.state() != QProcess::NotRunning) {
+        m_snmptrapd.terminate();
+        if (!m_snmptrapd.waitForFinished(5000))
+            m_snmptrapd.kill();
+        m_snmptrapd.waitForFinished(3000);
+    }
+}
+
+bool SnmpMaster::start(QString *error)
+{
+    QByteArray config = QStringLiteral("agentaddress udp:127.0.0.1:%1\n"
+                                       "master agentx\n"
+                                       "agentXSocket %2\n"
+                                       "agentXPerms 0660 0770\n"
+                                       "rocommunity public 127.0.0.1\n"
+                                       "view all included .1\n"
+                                       "trap2sink 127.0.0.1:%3 public\n")
+                            .arg(m_port)
+                            .arg(socket())
+                            .arg(m_trapPort)
+                            .toUtf8();
+    for (const QString &context : m_contexts) {
+        config += QStringLiteral("com2sec -Cn %1 c_%1 127.0.0.1 %1pw\n"
+                                 "group g_%1 v2c c_%1\n"
+                                 "access g_%1 %1 any noauth exact all none none\n")
+                      .arg(context)
+                      .toUtf8();
+    }
+    if (!writeFile(m_folder + QStringLiteral("/snmpd.conf"), config)
+        || !writeFile(m_folder + QStringLiteral("/snmptrapd.conf"), "disableAuthorization yes\n")) {
+        *error = QStringLiteral("cannot write the configuration");
+        return false;
+    }
+    if (m_snmptrapd.state() == QProcess::NotRunning) {
+        m_snmptrapd.start(program("snmptrapd"),
+                          {QStringLiteral("-f"), QStringLiteral("-Lo"), QStringLiteral("-C"), QStringLiteral("-c"),
+                           m_folder + QStringLiteral("/snmptrapd.conf"), QStringLiteral("-M"), QStringLiteral("/dev/null"),
+                           QStringLiteral("-On"), QStringLiteral("-Ot"), QStringLiteral("-F"),
+                           QStringLiteral("TRAP %v\\n"), QStringLiteral("udp:127.0.0.1:%1").arg(m_trapPort)});
+        if (!m_snmptrapd.waitForStarted(10000)) {
+            *error = QStringLiteral("snmptrapd did not start");
+            return false;
+        }
+    }
+    m_snmpd.start(program("snmpd"),
+                  {QStringLiteral("-f"), QStringLiteral("-Lo"), QStringLiteral("-C"), QStringLiteral("-c"),
+                   m_folder + QStringLiteral("/snmpd.conf"), QStringLiteral("-p"), m_folder + QStringLiteral("/snmpd.pid"),
+                   QStringLiteral("-M"), QStringLiteral("/dev/null")});
+    if (!m_snmpd.waitForStarted(10000)) {
+        *error = QStringLiteral("snmpd did not start");
+        return false;
+    }
+    // Ready once it answers on its port.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!run(QStringLiteral("snmpget"), tool(QStringLiteral("public")) + QStringList{QStringLiteral(".1.3.6.1.2.1.1.3.0")})
+                 .isEmpty())
+            return true;
+        if (m_snmpd.state() != QProcess::Running)
+            break;
+        m_snmpd.waitForFinished(100);
+    }
+    *error = QStringLiteral("snmpd does not answer: ") + QString::fromUtf8(m_snmpd.readAll());
+    return false;
+}
+
+void SnmpMaster::stop()
+{
+    if (m_snmpd.state() == QProcess::NotRunning)
+        return;
+    m_snmpd.terminate();
+    if (!m_snmpd.waitForFinished(10000))
+        m_snmpd.kill();
+    m_snmpd.waitForFinished(3000);
+}
+
+QStringList SnmpMaster::tool(const QString &community) const
+{
+    return {QStringLiteral("-v2c"), QStringLiteral("-c"), community,  QStringLiteral("-M"), QStringLiteral("/dev/null"),
+            QStringLiteral("-On"),  QStringLiteral("-OQ"), QStringLiteral("-Ot"), QStringLiteral("-t"),
+            QStringLiteral("2"),    QStringLiteral("-r"), QStringLiteral("1"), agent()};
+}
+
+QString SnmpMaster::get(const QString &context, const QString &oid) const
+{
+    const QString community = context.isEmpty() ? QStringLiteral("public") : context + QStringLiteral("pw");
+    return run(QStringLiteral("snmpget"), tool(community) + QStringList{oid}).trimmed();
+}
+
+QMap<QString, QString> SnmpMaster::walk(const QString &context, const QString &oid) const
+{
+    QMap<QString, QString> values;
+    const QString text = run(QStringLiteral("snmpwalk"), tool(context + QStringLiteral("pw")) + QStringList{oid});
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int equals = line.indexOf(QLatin1String(" = "));
+        // The end of the view is printed with the last OID walked.
+        if (equals > 0 && !line.mid(equals + 3).startsWith(QLatin1String("No more variables")))
+            values.insert(line.left(equals), line.mid(equals + 3));
+    }
+    return values;
+}
+
+QStringList SnmpMaster::notifications()
+{
+    m_traps += QString::fromUtf8(m_snmptrapd.readAll());
+    QStringList lines;
+    for (const QString &line : m_traps.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("TRAP")))
+            lines << line;
+    }
+    return lines;
+}
