@@ -1,3 +1,4 @@
+#include "ReservedPort.h"
 #include "UpsSimulator.h"
 
 #include "async/Token.h"
@@ -11,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -114,12 +116,21 @@ bool sameReading(const QVariant &a, const QVariant &b)
     return numberA && numberB && a.type() != QVariant::ByteArray && qAbs(x - y) <= 1.0;
 }
 
-// A free port of the loopback for a helper that listens by itself.
-quint16 freePort()
+// socat listening on a port the system chose; its number, from socat's own notice, or 0.
+quint16 socatListening(QProcess &socat, int timeout)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
+    static const QRegularExpression notice(QStringLiteral("listening on AF=2 127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeout && socat.state() != QProcess::NotRunning) {
+        socat.waitForReadyRead(100);
+        said += socat.readAllStandardError();
+        const QRegularExpressionMatch match = notice.match(QString::fromLatin1(said));
+        if (match.hasMatch())
+            return quint16(match.captured(1).toUInt());
+    }
+    return 0;
 }
 
 const QStringList TcpListeners = {QStringLiteral("--tcp-rtu"), QStringLiteral("127.0.0.1:0"),
@@ -169,6 +180,9 @@ private slots:
     void silentGateway();
     void refusedAndUnresolvable_data();
     void refusedAndUnresolvable();
+
+private:
+    ReservedPort m_refusing;
 };
 
 void TstBusTransports::valuesOverEachTransport_data()
@@ -193,17 +207,18 @@ void TstBusTransports::valuesOverEachTransport()
         // The serial line behind a transparent device server: bytes passed both ways unchanged.
         const QString socatPath = QStandardPaths::findExecutable(QStringLiteral("socat"));
         QVERIFY2(!socatPath.isEmpty(), "socat is installed by scripts/install-deps");
-        const quint16 listen = freePort();
-        socat.start(socatPath, {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(listen),
+        socat.start(socatPath, {QStringLiteral("-d"), QStringLiteral("-d"),
+                                QStringLiteral("TCP-LISTEN:0,bind=127.0.0.1,reuseaddr"),
                                 QStringLiteral("FILE:%1,rawer").arg(simulator.port())});
         QVERIFY(socat.waitForStarted());
+        const quint16 listen = socatListening(socat, 30000);
+        QVERIFY2(listen != 0, "socat did not say where it listens");
         port = QStringLiteral("tcp://127.0.0.1:%1").arg(listen);
     }
     Bus expected;
     Bus tested;
     QVERIFY(expected.openNow(portOf(simulator, reference)));
-    // socat listens a moment after it started; until then the connection is refused.
-    QVERIFY(QTest::qWaitFor([&] { return tested.openNow(port); }, 10000));
+    QVERIFY(tested.openNow(port));
 
     for (int address : {1, 5}) {
         for (unsigned long key : readableKeys()) {
@@ -471,7 +486,8 @@ void TstBusTransports::refusedAndUnresolvable_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("message");
-    const quint16 closed = freePort();
+    const quint16 closed = m_refusing.port();
+    QVERIFY(closed != 0);
     QTest::newRow("refused") << QStringLiteral("tcp://127.0.0.1:%1").arg(closed)
                              << QStringLiteral("Can't open tcp://127.0.0.1:%1 (9600), error 0 : Connection refused")
                                     .arg(closed);

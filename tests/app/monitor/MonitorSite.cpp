@@ -3,7 +3,6 @@
 #include "util/PasswordDigest.h"
 
 #include <QFile>
-#include <QTcpServer>
 
 ProgramRun RunProgram(const QString &program, const QStringList &arguments, int timeout)
 {
@@ -19,13 +18,6 @@ ProgramRun RunProgram(const QString &program, const QStringList &arguments, int 
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
-}
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 QMap<QString, QString> ParseUpsc(const QString &text)
@@ -53,7 +45,7 @@ QByteArray MonitorSite::DefaultConfig()
 
 MonitorSite::MonitorSite(const QStringList &simulatorArguments, const QString &units)
     : m_simulator(QStringList{QStringLiteral("--units"), units} + simulatorArguments)
-    , m_port(FreePort())
+    , m_port(m_reserved.port())
     , m_config(DefaultConfig())
 {
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReservedPort.h"
 #include "UpsSimulator.h"
 
 #include <QMap>
@@ -17,7 +18,6 @@ struct ProgramRun
 };
 
 ProgramRun RunProgram(const QString &program, const QStringList &arguments, int timeout = 60000);
-quint16 FreePort();
 // upsc's "name: value" lines.
 QMap<QString, QString> ParseUpsc(const QString &text);
 
@@ -52,6 +52,7 @@ public:
 private:
     QTemporaryDir m_dir;
     UpsSimulator m_simulator;
+    ReservedPort m_reserved; // the NUT server's, for every start of the program
     quint16 m_port;
     QByteArray m_config;
     QProcess m_monitor;

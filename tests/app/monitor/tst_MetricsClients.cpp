@@ -39,7 +39,7 @@ class Prometheus
 public:
     bool start(const QString &dir, const QString &target)
     {
-        m_port = FreePort();
+        m_port = m_reserved.port();
         QFile config(dir + QStringLiteral("/prometheus.yml"));
         if (!config.open(QIODevice::WriteOnly))
             return false;
@@ -87,6 +87,7 @@ public:
 
 private:
     QProcess m_process;
+    ReservedPort m_reserved;
     quint16 m_port = 0;
 };
 
@@ -118,7 +119,8 @@ void TstMetricsClients::prometheusScrapesTheMonitor()
     MonitorSite site({QStringLiteral("--scenario"), QStringLiteral("mains-failure=6@3")});
     site.setConfig(MonitorSite::DefaultConfig().replace("DeviceVector=1, Hall, 3, Lab",
                                                         "DeviceVector=1, Hall, 3, Lab, 5, Store"));
-    const QString metrics = QStringLiteral("127.0.0.1:%1").arg(FreePort());
+    const ReservedPort metricsPort;
+    const QString metrics = QStringLiteral("127.0.0.1:%1").arg(metricsPort.port());
     QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--metrics-listen"), metrics}));
     const QUrl url(QStringLiteral("http://%1/metrics").arg(metrics));
     QTRY_VERIFY_WITH_TIMEOUT(fetch(url).contains("vantrel_ups_input_voltage_volts{ups=\"ups3\""), 15000);
@@ -164,7 +166,8 @@ void TstMetricsClients::prometheusScrapesTheMonitor()
 void TstMetricsClients::hostileClientsDoNotStopPolling()
 {
     MonitorSite site({});
-    const QString metrics = QStringLiteral("127.0.0.1:%1").arg(FreePort());
+    const ReservedPort metricsPort;
+    const QString metrics = QStringLiteral("127.0.0.1:%1").arg(metricsPort.port());
     QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--metrics-listen"), metrics}));
     const QUrl url(QStringLiteral("http://%1/metrics").arg(metrics));
     QTRY_VERIFY_WITH_TIMEOUT(fetch(url).contains("vantrel_ups_up{ups=\"ups1\",address=\"1\"} 1"), 15000);
@@ -210,7 +213,8 @@ void TstMetricsClients::offUntilSwitchedOn()
 {
     // Without the option or the settings, nothing listens on the usual port; a bad endpoint ends the monitor.
     MonitorSite site({});
-    const quint16 port = FreePort();
+    const ReservedPort reserved;
+    const quint16 port = reserved.port();
     site.setConfig(MonitorSite::DefaultConfig() + "[Metrics]\nEnabled=false\nListen=127.0.0.1:"
                    + QByteArray::number(port) + "\n");
     QVERIFY(site.start());
@@ -230,7 +234,8 @@ void TstMetricsClients::offUntilSwitchedOn()
 void TstMetricsClients::desktopProgramServesToo()
 {
     MonitorSite site({});
-    const quint16 port = FreePort();
+    const ReservedPort reserved;
+    const quint16 port = reserved.port();
     site.setConfig(MonitorSite::DefaultConfig() + "[Metrics]\nEnabled=true\nListen=127.0.0.1:"
                    + QByteArray::number(port) + "\n");
     QVERIFY(site.start(QStringLiteral(VANTREL_EXECUTABLE), {QStringLiteral("--connect")}));
