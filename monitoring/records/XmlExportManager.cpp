@@ -63,8 +63,37 @@ QString XmlExportManager::IsoDateTime(const QModelIndex &index)
     const QVariant time = index.data(LogRoles::TimeRole);
     if (time.isValid())
         return LogTime::IsoText(time.toLongLong());
-    return QDateTime::fromString(index.data(Qt::DisplayRole).toString(), Utils::DateTimeFormat)
-        .toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
+    // The displayed wall-clock time, read field by field: Qt's date parsers make a local QDateTime on the way,
+    // which costs a look at the system's time zone file per row (mktime), most of a million-row export's time.
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString &format = Utils::DateTimeFormat;
+    int fields[128] = {};
+    int at = 0;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar letter = format.at(i);
+        if (at >= text.size())
+            return QString();
+        if (QStringLiteral("dMyhms").contains(letter)) {
+            if (!text.at(at).isDigit())
+                return QString();
+            fields[letter.unicode()] = fields[letter.unicode()] * 10 + text.at(at).digitValue();
+        } else if (text.at(at) != letter) {
+            return QString();
+        }
+        ++at;
+    }
+    const QDate date(fields['y'], fields['M'], fields['d']);
+    const QTime clock(fields['h'], fields['m'], fields['s']);
+    if (at != text.size() || !date.isValid() || !clock.isValid())
+        return QString();
+    const QChar zero(QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3T%4:%5:%6.000")
+        .arg(date.year(), 4, 10, zero)
+        .arg(date.month(), 2, 10, zero)
+        .arg(date.day(), 2, 10, zero)
+        .arg(clock.hour(), 2, 10, zero)
+        .arg(clock.minute(), 2, 10, zero)
+        .arg(clock.second(), 2, 10, zero);
 }
 
 QString XmlExportManager::CancelledText()
