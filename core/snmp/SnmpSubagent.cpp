@@ -21,7 +21,7 @@ namespace {
 std::atomic<bool> processUsed{false};
 
 // net-snmp's own log goes nowhere: the subagent reports what matters through its signal, and a master that is
-// not there would otherwise be logged every PingInterval.
+// not there would otherwise be logged every ping interval.
 int discardLog(int, int, void *, void *)
 {
     return 0;
@@ -204,6 +204,11 @@ bool SnmpSubagent::start(const QString &socket, QString *error)
     return true;
 }
 
+void SnmpSubagent::setPingInterval(int seconds)
+{
+    m_pingInterval = qBound(MinPingInterval, seconds, MaxPingInterval);
+}
+
 void SnmpSubagent::stop()
 {
     if (!m_thread.joinable())
@@ -233,7 +238,6 @@ void SnmpSubagent::run()
     snmp_register_callback(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_LOGGING, discardLog, nullptr);
     snmp_enable_calllog();
     netsnmp_ds_set_boolean(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_ROLE, 1);
-    netsnmp_ds_set_int(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_AGENTX_PING_INTERVAL, PingInterval);
     if (!m_socket.isEmpty())
         netsnmp_ds_set_string(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_X_SOCKET, m_socket.toLocal8Bit().constData());
     // No SIGALRM in a threaded program: the loop below runs net-snmp's timers itself.
@@ -243,6 +247,8 @@ void SnmpSubagent::run()
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
     init_agent(m_name.constData());
+    // init_agent() sets its own default (15 s) over an earlier value; init_snmp() connects and arms the retries.
+    netsnmp_ds_set_int(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_AGENTX_PING_INTERVAL, m_pingInterval);
     init_snmp(m_name.constData());
 
     Worker worker(m_root);

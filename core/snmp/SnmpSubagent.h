@@ -22,7 +22,7 @@
 //
 // net-snmp keeps its state in globals and is not thread-safe, so every call into it is made on one thread of
 // the subagent's own; the owner's thread only hands over new objects and notifications under a mutex, and never
-// waits for the master agent. A master that is not there or goes away is tried again every PingInterval seconds.
+// waits for the master agent. A master that is not there or goes away is tried again every pingInterval() seconds.
 // One subagent per process.
 class MIRROXCORE_EXPORT SnmpSubagent : public QObject
 {
@@ -39,8 +39,10 @@ public:
         std::vector<std::pair<Oid, SnmpObjects::Value>> bindings;
     };
 
-    // Seconds between attempts to reach a master agent that is not there.
+    // Seconds between attempts to reach a master agent that is not there, unless set otherwise.
     static constexpr int PingInterval = 5;
+    static constexpr int MinPingInterval = 1;
+    static constexpr int MaxPingInterval = 300;
     // Notifications waiting for the subagent's thread; beyond this the oldest are dropped.
     static constexpr int MaxQueuedNotifications = 256;
     // The longest the thread waits for the master before it looks at what was handed over.
@@ -56,6 +58,9 @@ public:
     // Closes the session with the master; within LoopInterval.
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
+    // From the next start(); bounded to MinPingInterval..MaxPingInterval.
+    void setPingInterval(int seconds);
+    int pingInterval() const { return m_pingInterval; }
     bool isConnected() const { return m_connected.load(); }
     QString socket() const { return m_socket; }
 
@@ -76,6 +81,7 @@ private:
     const QByteArray m_name;
     const Oid m_root;
     QString m_socket;
+    int m_pingInterval = PingInterval;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_connected{false};

@@ -6,6 +6,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "metrics/MetricsServer.h"
+#include "snmp/SnmpSubagent.h"
 #include "nut/NutServer.h"
 #include "monitor/MonitorCommandLine.h"
 #include "params/TimeManager.h"
@@ -114,9 +115,11 @@ bool MonitorService::startMetricsServer()
 bool MonitorService::startSnmpSubagent()
 {
     const QStringList problems = m_objects->startSnmpSubagent(m_options.snmpAgentX());
+    // A setting out of range is told and its default used; only a subagent that could not start ends the monitor.
+    const bool running = m_objects->snmpSubagent->isRunning();
     for (const QString &problem : problems)
-        tell(Error, problem);
-    return problems.isEmpty();
+        tell(running ? Warning : Error, problem);
+    return problems.isEmpty() || running;
 }
 
 void MonitorService::start()

@@ -200,13 +200,29 @@ QStringList CoreObjects::startSnmpSubagent(const QString &socket)
         return {};
     QString master = socket.isEmpty() ? settings->getValue(group, QStringLiteral("AgentXSocket")).toString().trimmed()
                                       : socket;
+    QStringList problems;
+    const QVariant interval = settings->getValue(group, QStringLiteral("PingInterval"));
+    bool number = !interval.isValid();
+    const int seconds = interval.toString().trimmed().toInt(number ? nullptr : &number);
+    if (interval.isValid() && number && seconds >= SnmpSubagent::MinPingInterval
+        && seconds <= SnmpSubagent::MaxPingInterval) {
+        snmpSubagent->setPingInterval(seconds);
+    } else if (interval.isValid()) {
+        problems << QCoreApplication::translate(
+                        "CoreObjects", "SNMP: ping interval \"%1\" in the settings file is not %2 to %3 s; %4 s is used.")
+                        .arg(interval.toString())
+                        .arg(SnmpSubagent::MinPingInterval)
+                        .arg(SnmpSubagent::MaxPingInterval)
+                        .arg(SnmpSubagent::PingInterval);
+    }
     QString error;
     if (!snmpSubagent->start(master, &error))
-        return {QCoreApplication::translate("CoreObjects", "SNMP: %1").arg(error)};
+        return problems << QCoreApplication::translate("CoreObjects", "SNMP: %1").arg(error);
     if (master.isEmpty())
         master = QStringLiteral("/var/agentx/master");
+    const int subagentInterval = snmpSubagent->pingInterval();
     QObject::connect(snmpSubagent, &SnmpSubagent::connectionChanged, messageHandler,
-                     [handler = messageHandler, master, told = false](bool connected) mutable {
+                     [handler = messageHandler, master, subagentInterval, told = false](bool connected) mutable {
                          if (connected) {
                              handler->addMessage(QCoreApplication::translate(
                                                      "CoreObjects", "SNMP: serving UPS-MIB through the master agent at %1")
@@ -219,13 +235,13 @@ QStringList CoreObjects::startSnmpSubagent(const QString &socket)
                                        : QCoreApplication::translate(
                                              "CoreObjects", "SNMP: no master agent at %1; trying again every %2 s"))
                                      .arg(master)
-                                     .arg(SnmpSubagent::PingInterval),
+                                     .arg(subagentInterval),
                                  true);
                          }
                          told = true;
                      });
     upsMibSource->publishTo(snmpSubagent);
-    return {};
+    return problems;
 }
 
 CoreObjects::~CoreObjects()

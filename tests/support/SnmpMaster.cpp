@@ -1,6 +1,7 @@
 #include "SnmpMaster.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -117,14 +118,19 @@ bool SnmpMaster::start(QString *error)
         *error = QStringLiteral("snmpd did not start");
         return false;
     }
-    // Ready once it answers on its port.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (!run(QStringLiteral("snmpget"), tool(QStringLiteral("public")) + QStringList{QStringLiteral(".1.3.6.1.2.1.1.3.0")})
-                 .isEmpty())
+    // Ready once it answers on its port. Asked with a short time-out, so that a request sent before it listened
+    // (and lost, as UDP is) does not hold up the next one; 30 s in all for a busy machine.
+    QStringList probe = tool(QStringLiteral("public"));
+    probe[probe.indexOf(QStringLiteral("-t")) + 1] = QStringLiteral("0.2");
+    probe[probe.indexOf(QStringLiteral("-r")) + 1] = QStringLiteral("0");
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+        if (!run(QStringLiteral("snmpget"), probe + QStringList{QStringLiteral(".1.3.6.1.2.1.1.3.0")}).isEmpty())
             return true;
         if (m_snmpd.state() != QProcess::Running)
             break;
-        m_snmpd.waitForFinished(100);
+        m_snmpd.waitForFinished(50);
     }
     *error = QStringLiteral("snmpd does not answer: ") + QString::fromUtf8(m_snmpd.readAll());
     return false;

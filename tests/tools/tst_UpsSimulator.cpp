@@ -180,9 +180,10 @@ void TstUpsSimulator::mainsFailureScenario()
 
 void TstUpsSimulator::drainScenarioRunsTheBatteryDown()
 {
-    UpsSimulator simulator({QStringLiteral("--scenario"), QStringLiteral("drain=1")});
+    UpsSimulator simulator({QStringLiteral("--scenario"), QStringLiteral("drain=1/10")});
     QVERIFY(simulator.start());
-    // Battery mode after a second and for good; the charge (30036) falls well below 20 % within 25 s.
+    // Battery mode after a second and for good; the charge (30036) falls 10 % a second, well below 20 % within
+    // 10 s.
     QTRY_VERIFY_WITH_TIMEOUT(poll(simulator.port(), 1, 4, 30080, 1).value(30080) == 5, 5000);
     const int early = poll(simulator.port(), 1, 4, 30036, 1).value(30036);
     QVERIFY2(early > 80, qPrintable(QString::number(early)));

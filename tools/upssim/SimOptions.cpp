@@ -27,9 +27,9 @@ const char *SimOptions::usage()
            "  --scenario alarms[=SECONDS]\n"
            "                            a fan fault comes and goes every SECONDS (default 20)\n"
            "  --scenario fan-fault      a fan fault that stays\n"
-           "  --scenario drain[=SECONDS]\n"
+           "  --scenario drain[=SECONDS[/PERCENT]]\n"
            "                            mains present for SECONDS (default 10), then failed for good, the charge\n"
-           "                            falling 4 % a second\n"
+           "                            falling PERCENT a second (default 4, at most 100)\n"
            "  --fault KIND[,unit=N][,register=R][,count=N|,rate=P][,skip=N][,ms=N][,bytes=N][,code=N]\n"
            "                            KIND: silent, noise, bad-crc, exception, wrong-address, short (a read\n"
            "                            answered one register short), delay (the reply sent ms=N late,\n"
@@ -68,9 +68,21 @@ bool parseScenario(std::string text, SimOptions *options, std::string *message)
     const auto equals = text.find('=');
     const std::string name = text.substr(0, equals);
     int seconds = 0;
+    int rate = 0;
     if (equals != std::string::npos) {
+        const auto slash = text.find('/', equals);
+        std::size_t used = 0;
         try {
-            seconds = std::stoi(text.substr(equals + 1));
+            const std::string period = text.substr(equals + 1, slash == std::string::npos ? slash : slash - equals - 1);
+            seconds = std::stoi(period, &used);
+            if (used != period.size())
+                throw std::invalid_argument(period);
+            if (slash != std::string::npos) {
+                const std::string percent = text.substr(slash + 1);
+                rate = std::stoi(percent, &used);
+                if (name != "drain" || used != percent.size() || rate <= 0 || rate > 100)
+                    throw std::invalid_argument(percent);
+            }
         } catch (const std::exception &) {
             *message = "bad scenario period: " + text;
             return false;
@@ -86,6 +98,7 @@ bool parseScenario(std::string text, SimOptions *options, std::string *message)
         scenario->alarmPeriod = seconds ? seconds : 20;
     } else if (name == "drain") {
         scenario->drainAfter = seconds ? seconds : 10;
+        scenario->drainRate = rate ? rate : 4;
     } else if (name == "fan-fault") {
         scenario->fanFault = true;
     } else {

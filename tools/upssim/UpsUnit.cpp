@@ -116,7 +116,7 @@ void UpsUnit::update(Clock::time_point now)
 
     const bool discharging = failed || testing;
     // A draining unit runs down fast enough for a test to see its battery go low.
-    const double dischargeRate = m_scenario.drainAfter > 0 ? 4.0 : 1.5;
+    const double dischargeRate = m_scenario.drainAfter > 0 ? double(m_scenario.drainRate) : 1.5;
     m_charge += discharging ? -dischargeRate * elapsed : 0.5 * elapsed;
     m_charge = std::clamp(m_charge, 5.0, 100.0);
     // The battery voltage as of one block, in two halves: the program multiplies by the block count.

@@ -18,6 +18,7 @@ public:
         int alarmPeriod = 0;        // seconds an alarm stays, then as long gone; 0: never
         bool fanFault = false;      // a fan fault that stays
         int drainAfter = 0;         // seconds of mains present, then failed for good with a fast discharge; 0: never
+        int drainRate = 4;          // percent of charge a second that a drain takes
 
         // This scenario with the settings of another one added.
         Scenario merged(const Scenario &other) const
@@ -27,6 +28,7 @@ public:
             result.alarmPeriod = other.alarmPeriod ? other.alarmPeriod : alarmPeriod;
             result.fanFault = fanFault || other.fanFault;
             result.drainAfter = other.drainAfter ? other.drainAfter : drainAfter;
+            result.drainRate = other.drainAfter ? other.drainRate : drainRate;
             return result;
         }
     };

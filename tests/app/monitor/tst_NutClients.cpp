@@ -34,7 +34,7 @@ QString upsmonProgram()
 }
 
 // upsmon watching unit 3 of a site as a secondary, with its files in the site's folder; its shutdown command
-// makes a flag file. Stopped with everything it started when it goes out of scope.
+// makes a flag file. Its debug output (level 2) tells each poll it judged. Stopped with everything it started when it goes out of scope.
 class Upsmon
 {
 public:
@@ -78,7 +78,7 @@ public:
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         // One process (-p: no privileged helper, whose orphan could outlive the test and keep upsmon's PID file
         // taken), in a process group of its own so that nothing it starts stays behind.
-        m_process.start(QStringLiteral("setsid"), {m_program, QStringLiteral("-D"), QStringLiteral("-p")});
+        m_process.start(QStringLiteral("setsid"), {m_program, QStringLiteral("-D"), QStringLiteral("-D"), QStringLiteral("-p")});
         if (!m_process.waitForStarted())
             return false;
         m_group = m_process.processId();
@@ -337,8 +337,9 @@ void TstNutClients::upsmonShutsDownOnlyOnLowBattery_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<bool>("shutdown");
-    QTest::newRow("battery runs down") << "drain=8@3" << true;
-    QTest::newRow("mains back before low battery") << "mains-failure=20@3" << false;
+    // upsmon is logged in before the mains fail; the charge falls 10 % a second, or 1.5 % for 12 s.
+    QTest::newRow("battery runs down") << "drain=8/10@3" << true;
+    QTest::newRow("mains back before low battery") << "mains-failure=12@3" << false;
 }
 
 void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
@@ -365,8 +366,12 @@ void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
         QVERIFY(site.status(3).contains(QLatin1String("LB")));
     } else {
         QTRY_VERIFY2_WITH_TIMEOUT(said("on line power"), log.constData(), 30000);
-        // Another poll or two, in case a shutdown were on its way.
-        QTest::qWait(2500);
+        // Two more of upsmon's polls judged (its debug output tells each), in case a shutdown were on its way.
+        const auto pollsSinceLinePower = [&monitor, &log] {
+            monitor.said("");
+            return log.mid(log.indexOf("on line power")).count("parse_status:");
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(pollsSinceLinePower() >= 2, log.constData(), 20000);
         QVERIFY2(!QFile::exists(flag), log.constData());
     }
 }

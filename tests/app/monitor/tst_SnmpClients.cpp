@@ -25,6 +25,7 @@ private slots:
     void initTestCase();
     void walkEveryUnitInItsContext();
     void masterComesAndGoes();
+    void pingIntervalOutOfRange();
 };
 
 void TstSnmpClients::initTestCase()
@@ -104,7 +105,9 @@ void TstSnmpClients::walkEveryUnitInItsContext()
 
 void TstSnmpClients::masterComesAndGoes()
 {
+    // The master is tried every second, so that its coming back shows soon.
     MonitorSite site({});
+    site.setConfig(MonitorSite::DefaultConfig() + "[Snmp]\nPingInterval=1\n");
     SnmpMaster master(site.dir(), {QStringLiteral("ups1")});
     QString error;
     QVERIFY2(master.start(&error), qPrintable(error));
@@ -119,7 +122,7 @@ void TstSnmpClients::masterComesAndGoes()
     master.stop();
     QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--snmp-agentx"),
                         master.socket()}));
-    const QString missing = QStringLiteral("SNMP: no master agent at %1").arg(master.socket());
+    const QString missing = QStringLiteral("SNMP: no master agent at %1; trying again every 1 s").arg(master.socket());
     QTRY_VERIFY_WITH_TIMEOUT(site.errorOutput().contains(missing), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
 
@@ -141,6 +144,23 @@ void TstSnmpClients::masterComesAndGoes()
                              10000);
     QCOMPARE(site.errorOutput().count(lost), 1);
     QCOMPARE(site.status(1), QStringLiteral("OL"));
+    QCOMPARE(site.stop(), 0);
+}
+
+void TstSnmpClients::pingIntervalOutOfRange()
+{
+    // Told, and the default used: the subagent still runs and says how often it tries.
+    MonitorSite site({});
+    site.setConfig(MonitorSite::DefaultConfig() + "[Snmp]\nPingInterval=0\n");
+    const QString socket = site.dir() + QStringLiteral("/no-master");
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--snmp-agentx"), socket}));
+    QTRY_VERIFY_WITH_TIMEOUT(site.errorOutput().contains(
+                                 QStringLiteral("SNMP: no master agent at %1; trying again every 5 s").arg(socket)),
+                             15000);
+    QVERIFY2(site.errorOutput().contains(QLatin1String(
+                 "SNMP: ping interval \"0\" in the settings file is not 1 to 300 s; 5 s is used.")),
+             qPrintable(site.errorOutput()));
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
     QCOMPARE(site.stop(), 0);
 }
 

@@ -58,8 +58,14 @@ void TstSnmpSubagent::initTestCase()
 
 void TstSnmpSubagent::servesContextsThroughTheMaster()
 {
+    // The master is tried every second; a reconnection is awaited for that and a margin for a busy machine, well
+    // short of net-snmp's own default of 15 s.
+    const int interval = 1;
+    const int wait = (interval + 5) * 1000;
     SnmpMaster master(m_dir.path(), {QStringLiteral("alpha"), QStringLiteral("beta")});
     SnmpSubagent subagent("vantrel-test", Root);
+    subagent.setPingInterval(interval);
+    QCOMPARE(subagent.pingInterval(), interval);
     QSignalSpy connection(&subagent, &SnmpSubagent::connectionChanged);
     subagent.setContexts({{"alpha", objects(42, "Hall")}, {"beta", objects(-3, "Lab")}});
     QString error;
@@ -69,7 +75,7 @@ void TstSnmpSubagent::servesContextsThroughTheMaster()
     QTRY_COMPARE(connection.count(), 1);
     QCOMPARE(connection.at(0).at(0).toBool(), false);
     QVERIFY(master.start(&error));
-    QTRY_COMPARE_WITH_TIMEOUT(connection.count(), 2, 3 * SnmpSubagent::PingInterval * 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(connection.count(), 2, wait);
     QCOMPARE(connection.at(1).at(0).toBool(), true);
 
     const QString base = QStringLiteral(".1.3.6.1.4.1.99999.7");
@@ -110,10 +116,10 @@ void TstSnmpSubagent::servesContextsThroughTheMaster()
 
     // The master goes and comes back: told each time, and served again.
     master.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(connection.count(), 3, 3 * SnmpSubagent::PingInterval * 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(connection.count(), 3, wait);
     QCOMPARE(connection.at(2).at(0).toBool(), false);
     QVERIFY(master.start(&error));
-    QTRY_COMPARE_WITH_TIMEOUT(connection.count(), 4, 3 * SnmpSubagent::PingInterval * 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(connection.count(), 4, wait);
     QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("alpha"), base + QStringLiteral(".1.0")),
                               base + QStringLiteral(".1.0 = 43"), 10000);
 
