@@ -71,8 +71,8 @@ void ModbusWorker::enqueueCommand(Token *token)
 {
     const std::lock_guard<std::mutex> locker(m_mutex);
     m_commands.append(token);
-    if (m_portOpen || m_lost)
-        m_condition.notify_one();
+    // Woken whatever the port's state: an open asked for while none is open waited for the idle wait's end.
+    m_condition.notify_one();
 }
 
 void ModbusWorker::enqueueRequest(Token *token)

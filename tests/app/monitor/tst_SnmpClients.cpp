@@ -51,9 +51,10 @@ void TstSnmpClients::walkEveryUnitInItsContext()
                         master.socket()}));
     QTRY_VERIFY_WITH_TIMEOUT(master.walk(QStringLiteral("ups1"), Mib).contains(mib(QStringLiteral("1.3.3.1.3.3"))),
                              20000);
-    QVERIFY2(site.errorOutput().contains(QStringLiteral("SNMP: serving UPS-MIB through the master agent at %1")
-                                             .arg(master.socket())),
-             qPrintable(site.errorOutput()));
+    // The line on standard error may come a moment after the master already answers for the subagent.
+    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(
+                                  QStringLiteral("SNMP: serving UPS-MIB through the master agent at %1").arg(master.socket())),
+                              qPrintable(site.errorOutput()), 10000);
 
     const QMap<QString, QString> one = master.walk(QStringLiteral("ups1"), Mib);
     QCOMPARE(one.value(mib(QStringLiteral("1.1.1.0"))), QStringLiteral("\"Mirrox\""));
