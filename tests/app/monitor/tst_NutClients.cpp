@@ -337,9 +337,10 @@ void TstNutClients::upsmonShutsDownOnlyOnLowBattery_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<bool>("shutdown");
-    // upsmon is logged in before the mains fail; the charge falls 10 % a second, or 1.5 % for 12 s.
-    QTest::newRow("battery runs down") << "drain=8/10@3" << true;
-    QTest::newRow("mains back before low battery") << "mains-failure=12@3" << false;
+    // The mains fail a few seconds after the start, most often after upsmon logged in (it tells battery mode
+    // at its first poll too); the charge falls 10 % a second, or 1.5 % for 8 s.
+    QTest::newRow("battery runs down") << "drain=4/10@3" << true;
+    QTest::newRow("mains back before low battery") << "mains-failure=8@3" << false;
 }
 
 void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
