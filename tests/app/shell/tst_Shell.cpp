@@ -397,11 +397,15 @@ void TstShell::failedOpenIsReported()
 {
     auto *port = child<QComboBox>(m_objects->mainWindow, "cbComUsbPort");
     port->setEditText(QStringLiteral("/dev/vantrel-no-such-port"));
+    // The error stays readable for its time (five seconds in the program, shortened here), then the stable text
+    // returns.
+    const int readable = 600;
+    m_objects->messageHandler->setErrorDelay(readable);
+    const auto restore = qScopeGuard([this] { m_objects->messageHandler->setErrorDelay(5000); });
     button("btConnect")->click();
     QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(QStringLiteral("Can't open /dev/vantrel-no-such-port (9600)")), 5000);
     QCOMPARE(child<QLabel>(m_objects->mainWindow, "connState")->styleSheet(), QStringLiteral("background: #FFDDDD"));
-    // The error stays readable for five seconds, then the stable text returns.
-    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Disconnected"), 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Disconnected"), readable + 5000);
     QVERIFY(button("btConnect")->isEnabled());
     QVERIFY(port->isEnabled());
 }
