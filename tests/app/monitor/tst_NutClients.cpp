@@ -77,8 +77,18 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         // One process (-p: no privileged helper, whose orphan could outlive the test and keep upsmon's PID file
-        // taken), in a process group of its own so that nothing it starts stays behind.
-        m_process.start(QStringLiteral("setsid"), {m_program, QStringLiteral("-D"), QStringLiteral("-D"), QStringLiteral("-p")});
+        // taken), in a process group of its own so that nothing it starts stays behind. As root its PID file is
+        // the system's (/run/nut), where another upsmon (another run of this test) would refuse it: it gets a
+        // /run/nut of its own in a mount namespace of its own.
+        QStringList command{m_program, QStringLiteral("-D"), QStringLiteral("-D"), QStringLiteral("-p")};
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (geteuid() == 0 && !unshare.isEmpty() && QFileInfo(QStringLiteral("/run/nut")).isDir()) {
+            command = QStringList{unshare, QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                  QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("mount -t tmpfs vantrel-test /run/nut && exec \"$0\" \"$@\"")}
+                      + command;
+        }
+        m_process.start(QStringLiteral("setsid"), command);
         if (!m_process.waitForStarted())
             return false;
         m_group = m_process.processId();
