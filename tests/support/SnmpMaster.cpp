@@ -5,16 +5,8 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QUdpSocket>
 
 namespace {
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
-}
 
 QString run(const QString &program, const QStringList &arguments)
 {
@@ -49,8 +41,6 @@ bool writeFile(const QString &name, const QByteArray &text)
 SnmpMaster::SnmpMaster(const QString &folder, const QStringList &contexts)
     : m_folder(folder)
     , m_contexts(contexts)
-    , m_port(freeUdpPort())
-    , m_trapPort(freeUdpPort())
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // snmpd keeps its persistent state here instead of /var/lib/snmp; its own snmpd.conf there would replace ours.
@@ -76,22 +66,24 @@ SnmpMaster::~SnmpMaster()
 
 bool SnmpMaster::start(QString *error)
 {
-    QByteArray config = QStringLiteral("agentaddress udp:127.0.0.1:%1\n"
+    // Managers and notifications reach the agents through sockets in the folder, not ports that another test
+    // could hold; the communities are those of the agent's socket (com2secunix).
+    QByteArray config = QStringLiteral("agentaddress %1\n"
                                        "master agentx\n"
                                        "agentXSocket %2\n"
                                        "agentXPerms 0660 0770\n"
-                                       "rocommunity public 127.0.0.1\n"
+                                       "com2secunix c_public %3 public\n"
+                                       "group g_public v2c c_public\n"
                                        "view all included .1\n"
-                                       "trap2sink 127.0.0.1:%3 public\n")
-                            .arg(m_port)
-                            .arg(socket())
-                            .arg(m_trapPort)
+                                       "access g_public \"\" any noauth exact all none none\n"
+                                       "trap2sink %4 public\n")
+                            .arg(agent(), socket(), agentSocket(), trapSink())
                             .toUtf8();
     for (const QString &context : m_contexts) {
-        config += QStringLiteral("com2sec -Cn %1 c_%1 127.0.0.1 %1pw\n"
+        config += QStringLiteral("com2secunix -Cn %1 c_%1 %2 %1pw\n"
                                  "group g_%1 v2c c_%1\n"
                                  "access g_%1 %1 any noauth exact all none none\n")
-                      .arg(context)
+                      .arg(context, agentSocket())
                       .toUtf8();
     }
     if (!writeFile(m_folder + QStringLiteral("/snmpd.conf"), config)
@@ -104,7 +96,7 @@ bool SnmpMaster::start(QString *error)
                           {QStringLiteral("-f"), QStringLiteral("-Lo"), QStringLiteral("-C"), QStringLiteral("-c"),
                            m_folder + QStringLiteral("/snmptrapd.conf"), QStringLiteral("-M"), QStringLiteral("/dev/null"),
                            QStringLiteral("-On"), QStringLiteral("-Ot"), QStringLiteral("-F"),
-                           QStringLiteral("TRAP %v\\n"), QStringLiteral("udp:127.0.0.1:%1").arg(m_trapPort)});
+                           QStringLiteral("TRAP %v\\n"), trapSink()});
         if (!m_snmptrapd.waitForStarted(10000)) {
             *error = QStringLiteral("snmptrapd did not start");
             return false;

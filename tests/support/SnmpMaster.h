@@ -6,8 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-// net-snmp's own programs for tests of a subagent: snmpd as the AgentX master on the loopback with its
-// configuration, socket and state in a folder, snmptrapd receiving its notifications, and snmpget/snmpwalk.
+// net-snmp's own programs for tests of a subagent: snmpd as the AgentX master with its configuration, sockets and
+// state in a folder, snmptrapd receiving its notifications, and snmpget/snmpwalk; every one of them reached through
+// a Unix socket in the folder.
 class SnmpMaster
 {
 public:
@@ -15,14 +16,14 @@ public:
     SnmpMaster(const QString &folder, const QStringList &contexts);
     ~SnmpMaster();
 
-    // Starts snmpd (again on the same port and socket after stop()), and snmptrapd on first start; false with
+    // Starts snmpd (again on the same sockets after stop()), and snmptrapd on first start; false with
     // the programs' output in error.
     bool start(QString *error);
     void stop();
     bool isRunning() const { return m_snmpd.state() == QProcess::Running; }
 
     QString socket() const { return m_folder + QStringLiteral("/agentx.sock"); }
-    QString agent() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString agent() const { return QStringLiteral("unix:") + agentSocket(); }
 
     // "OID = value" of snmpget -On -OQ -Ot (numeric OIDs, values without their types, time ticks as numbers);
     // empty when the program failed. An empty context is the default one.
@@ -34,11 +35,11 @@ public:
 
 private:
     QStringList tool(const QString &context) const;
+    QString agentSocket() const { return m_folder + QStringLiteral("/snmpd.sock"); }
+    QString trapSink() const { return QStringLiteral("unix:") + m_folder + QStringLiteral("/snmptrapd.sock"); }
 
     QString m_folder;
     QStringList m_contexts;
-    quint16 m_port = 0;
-    quint16 m_trapPort = 0;
     QProcess m_snmpd;
     QProcess m_snmptrapd;
     QString m_traps;
