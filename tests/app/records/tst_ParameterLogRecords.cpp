@@ -82,11 +82,18 @@ struct OpenLog
 };
 
 // Applies the filter in its worker and waits for the rows.
+// A filter's pass over 2 GiB takes seconds; under a sanitizer on two busy cores, up to ten times as long.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int FilterWait = 180000;
+#else
+constexpr int FilterWait = 60000;
+#endif
+
 bool apply(LogFilterProxyModel &proxy, const LogFilter &filter)
 {
     QSignalSpy finished(&proxy, &LogFilterProxyModel::filteringFinished);
     proxy.setFilter(filter);
-    return !proxy.isFiltering() || finished.wait(60000);
+    return !proxy.isFiltering() || finished.wait(FilterWait);
 }
 
 } // namespace
