@@ -34,6 +34,7 @@ bool isWritable(unsigned long key)
 
 ModbusModule::ModbusModule(QObject *parent)
     : ConnectionModuleBase(parent)
+    , m_reopenInterval(ModbusWorker::ReopenInterval)
 {
     start();
     // Requests may come as soon as the constructor returns; the worker must exist by then.
@@ -54,7 +55,7 @@ ModbusModule::~ModbusModule()
 
 void ModbusModule::run()
 {
-    m_worker = new ModbusWorker(&m_exchangeTimes);
+    m_worker = new ModbusWorker(&m_exchangeTimes, &m_reopenInterval);
     connect(m_worker, &ModbusWorker::portLost, this, &ModbusModule::onPortLost, Qt::QueuedConnection);
     connect(m_worker, &ModbusWorker::portRestored, this, &ModbusModule::onPortRestored, Qt::QueuedConnection);
     {

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QPair>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -29,6 +30,9 @@ public:
     void executeToken(Token *token) override;
     // How long the exchanges on the bus have taken since the module was made.
     const ExchangeTimes &exchangeTimes() const { return m_exchangeTimes; }
+    // Milliseconds between attempts to open a lost port again (ModbusWorker::ReopenInterval unless set), from
+    // the next attempt on.
+    void setReopenInterval(int milliseconds) { m_reopenInterval = qMax(1, milliseconds); }
 
 public slots:
     void openConnection(Token *token) override;
@@ -48,6 +52,7 @@ private:
     void onPortRestored();
 
     ExchangeTimes m_exchangeTimes;
+    std::atomic<int> m_reopenInterval;
     ModbusWorker *m_worker = nullptr;
     // Set by the module's thread once the worker exists; standard primitives, which ThreadSanitizer sees.
     std::mutex m_readyMutex;

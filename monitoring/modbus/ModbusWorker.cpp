@@ -52,8 +52,9 @@ bool isPortLoss(QSerialPort::SerialPortError error)
 
 } // namespace
 
-ModbusWorker::ModbusWorker(ExchangeTimes *times)
+ModbusWorker::ModbusWorker(ExchangeTimes *times, const std::atomic<int> *reopenInterval)
     : m_times(times)
+    , m_reopenInterval(reopenInterval)
 {
 }
 
@@ -260,7 +261,7 @@ void ModbusWorker::reopenLostPort()
 {
     QString error;
     if (!openDevice(m_address, m_baudRate, &error)) {
-        m_reopenAt.setRemainingTime(ReopenInterval);
+        m_reopenAt.setRemainingTime(reopenInterval());
         return;
     }
     // Whatever the line held while it was away belongs to no request of ours.
@@ -298,7 +299,7 @@ bool ModbusWorker::checkPort()
     m_portOpen = false;
     closeDevice();
     m_lost = true;
-    m_reopenAt.setRemainingTime(ReopenInterval);
+    m_reopenAt.setRemainingTime(reopenInterval());
     {
         const std::lock_guard<std::mutex> locker(m_mutex);
         clearQueue();

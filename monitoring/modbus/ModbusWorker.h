@@ -37,8 +37,9 @@ public:
     // A gateway that neither accepts nor refuses is given up after this long.
     static constexpr int ConnectTimeout = 5000;
 
-    // Each exchange's time goes into times, when given.
-    explicit ModbusWorker(ExchangeTimes *times = nullptr);
+    // Each exchange's time goes into times, when given; a lost port is tried again every *reopenInterval ms
+    // when given (its owner may change it at any time), else every ReopenInterval.
+    explicit ModbusWorker(ExchangeTimes *times = nullptr, const std::atomic<int> *reopenInterval = nullptr);
 
     void enqueueCommand(Token *token);
     void enqueueRequest(Token *token);
@@ -92,7 +93,10 @@ private:
     void finishCurrent(const QString &error, int reason);
     static void Fail(Token *token, const QString &error, int reason);
 
+    int reopenInterval() const { return m_reopenInterval ? m_reopenInterval->load() : ReopenInterval; }
+
     ExchangeTimes *m_times;
+    const std::atomic<int> *m_reopenInterval;
     QSerialPort *m_serial = nullptr;
     QTcpSocket *m_socket = nullptr;
     // The open one of the two; null while the port is closed.

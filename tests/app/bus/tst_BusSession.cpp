@@ -4,6 +4,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "modbus/KeyUtils.h"
+#include "modbus/ModbusModule.h"
 #include "params/MappedParameter.h"
 #include "params/TimeManager.h"
 #include "startup/CoreObjects.h"
@@ -72,6 +73,8 @@ void TstBusSession::lostPortIsRestoredWhilePollingGoesOn()
     objects.deviceModel->addDevice(1, QStringLiteral("Device 1"));
     BusSession *bus = objects.busSession;
     bus->setPollingInterval(1000);
+    // The port is tried again every 200 ms instead of 2 s.
+    objects.modbusModule->setReopenInterval(200);
     QSignalSpy opened(bus, &BusSession::opened);
     QSignalSpy lost(bus, &BusSession::lost);
     QSignalSpy restored(bus, &BusSession::restored);

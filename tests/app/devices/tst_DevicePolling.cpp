@@ -5,6 +5,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "modbus/KeyUtils.h"
+#include "modbus/ModbusModule.h"
 #include "modbus/ModbusWorker.h"
 #include "hub/ConnectionHub.h"
 #include "params/MappedParameter.h"
@@ -112,6 +113,9 @@ void TstDevicePolling::lostPortIsReopened()
     ApplicationObjects objects(dir.path());
     objects.mainWindow->show();
     objects.deviceModel->addDevice(1, QStringLiteral("Device 1"));
+    // The port is tried again every 200 ms instead of 2 s.
+    const int reopen = 200;
+    objects.modbusModule->setReopenInterval(reopen);
     QVERIFY(connectTo(objects, link));
     objects.timeManager->start(1000);
     MappedParameter *voltage = parameter(objects, 1, Keys::InVoltageA);
@@ -154,7 +158,8 @@ void TstDevicePolling::lostPortIsReopened()
     QVERIFY(!objects.timeManager->isActive());
     simulator = std::make_unique<UpsSimulator>(arguments);
     QVERIFY(simulator->start());
-    QTest::qWait(ModbusWorker::ReopenInterval + 1500);
+    // Ten intervals: an attempt still going on would have opened the port by then.
+    QTest::qWait(10 * reopen);
     QCOMPARE(status(objects), QStringLiteral("Disconnected"));
     QCOMPARE(simulator->count("rx"), 0);
     QCOMPARE(connectButton->text(), QStringLiteral("Connect"));

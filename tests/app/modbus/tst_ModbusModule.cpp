@@ -695,6 +695,9 @@ void TstModbusModule::portLossAndRecovery()
     const QString link = dir.filePath(QStringLiteral("ttyUPS"));
     const QStringList arguments = {QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--link"), link};
     QVERIFY(connectBus(arguments, link));
+    // Attempts every 200 ms instead of the program's 2 s, so that the port's return shows at once.
+    const int reopen = 200;
+    m_module->setReopenInterval(reopen);
     QSignalSpy lost(m_hub.get(), &ConnectionHub::disconnected);
     QSignalSpy restored(m_hub.get(), &ConnectionHub::reconnected);
     QVERIFY(waitFor(request(1, Keys::Ping)));
@@ -733,7 +736,8 @@ void TstModbusModule::portLossAndRecovery()
     QCOMPARE(closed.count(), 1);
     m_simulator = std::make_unique<UpsSimulator>(arguments);
     QVERIFY(m_simulator->start());
-    QTest::qWait(ModbusWorker::ReopenInterval + 1000);
+    // Ten intervals: an attempt still going on would have opened the port by then.
+    QTest::qWait(10 * reopen);
     QCOMPARE(restored.count(), 1);
     QVERIFY(!m_module->isConnected());
 }
