@@ -29,6 +29,11 @@ ModbusDataBufferBase::~ModbusDataBufferBase()
     delete m_freshTimer;
 }
 
+void ModbusDataBufferBase::setFreshTime(int milliseconds)
+{
+    m_freshTimer->setInterval(milliseconds);
+}
+
 void ModbusDataBufferBase::setConnectionState(bool connected, int connectionType)
 {
     Q_UNUSED(connected)

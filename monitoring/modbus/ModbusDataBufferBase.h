@@ -23,6 +23,8 @@ public:
     ~ModbusDataBufferBase() override;
 
     void setConnectionState(bool connected, int connectionType);
+    // How long a copy answers without a new read: FreshTime unless set.
+    void setFreshTime(int milliseconds);
     // The device's registers are about to change: the next read goes to the wire, and a block read
     // already on its way answers only the requests made before now.
     void markStale();

@@ -35,6 +35,7 @@ bool isWritable(unsigned long key)
 ModbusModule::ModbusModule(QObject *parent)
     : ConnectionModuleBase(parent)
     , m_reopenInterval(ModbusWorker::ReopenInterval)
+    , m_freshTime(ModbusDataBufferBase::FreshTime)
 {
     start();
     // Requests may come as soon as the constructor returns; the worker must exist by then.
@@ -194,6 +195,13 @@ void ModbusModule::readDirect(Token *token, int functionCode, int registerNumber
     m_worker->enqueueRequest(token);
 }
 
+void ModbusModule::setFreshTime(int milliseconds)
+{
+    m_freshTime = qMax(1, milliseconds);
+    for (ModbusDataBufferBase *buffer : qAsConst(m_buffers))
+        buffer->setFreshTime(m_freshTime);
+}
+
 void ModbusModule::readBuffered(Token *token, BufferKind kind)
 {
     const CoreContent content(token);
@@ -206,6 +214,7 @@ void ModbusModule::readBuffered(Token *token, BufferKind kind)
         };
         for (const auto &entry : created) {
             entry.second->setConnectionState(m_connected, m_connectionType);
+            entry.second->setFreshTime(m_freshTime);
             m_buffers.insert({address, entry.first}, entry.second);
         }
     }

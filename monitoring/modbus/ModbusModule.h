@@ -33,6 +33,9 @@ public:
     // Milliseconds between attempts to open a lost port again (ModbusWorker::ReopenInterval unless set), from
     // the next attempt on.
     void setReopenInterval(int milliseconds) { m_reopenInterval = qMax(1, milliseconds); }
+    // How long a block read whole answers the device's keys without another read
+    // (ModbusDataBufferBase::FreshTime unless set); for every device's blocks, those read already included.
+    void setFreshTime(int milliseconds);
 
 public slots:
     void openConnection(Token *token) override;
@@ -53,6 +56,7 @@ private:
 
     ExchangeTimes m_exchangeTimes;
     std::atomic<int> m_reopenInterval;
+    int m_freshTime;
     ModbusWorker *m_worker = nullptr;
     // Set by the module's thread once the worker exists; standard primitives, which ThreadSanitizer sees.
     std::mutex m_readyMutex;

@@ -368,8 +368,11 @@ void TstModbusModule::readAfterWrite()
 void TstModbusModule::commandsAct()
 {
     QVERIFY(connectBus());
-    const auto upsState = [this] {
-        QTest::qWait(ModbusDataBufferBase::FreshTime + 100); // past the block's fresh copy
+    // Copies of a block answer for 100 ms here instead of 900 ms: each state below is read anew.
+    const int fresh = 100;
+    m_module->setFreshTime(fresh);
+    const auto upsState = [this, fresh] {
+        QTest::qWait(fresh + 100); // past the block's fresh copy
         const OutcomePtr read = request(1, Keys::UpsState);
         return waitFor(read) ? read->result.value<qulonglong>() : 0ULL;
     };
@@ -386,7 +389,7 @@ void TstModbusModule::commandsAct()
     const OutcomePtr test = request(1, Keys::StartAccTest, Send, 30);
     QVERIFY(waitFor(test) && test->completed);
     QCOMPARE(m_simulator->count("rx 01 06 4e 22 00 1e"), 1);
-    QTest::qWait(1000);
+    QTest::qWait(fresh + 100);
     const OutcomePtr state = request(1, Keys::ControllerState);
     QVERIFY(waitFor(state));
     QCOMPARE(state->result, QVariant(6));
