@@ -38,8 +38,9 @@ void TstSnmpClients::initTestCase()
 
 void TstSnmpClients::walkEveryUnitInItsContext()
 {
-    // Unit 3's mains fail for good after a few seconds; unit 5 is listed but not on the bus.
-    MonitorSite site({QStringLiteral("--scenario"), QStringLiteral("drain=8@3")});
+    // Unit 3's mains fail for good after a few seconds, once the subagent is with its master (a notification of a
+    // change while there is none is dropped, as a network card would); unit 5 is listed but not on the bus.
+    MonitorSite site({QStringLiteral("--scenario"), QStringLiteral("drain=12@3")});
     site.setConfig(MonitorSite::DefaultConfig().replace(
         "DeviceVector=1, Hall, 3, Lab",
         "DeviceVector=1, Hall, 3, Lab, 5, Store\nIdentity\\1\\Manufacturer=Mirrox\nIdentity\\1\\Model=PX-10"
@@ -86,6 +87,10 @@ void TstSnmpClients::walkEveryUnitInItsContext()
     QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("ups3"), mib(QStringLiteral("1.4.1.0"))),
                               mib(QStringLiteral("1.4.1.0 = 5")), 30000);
     const QString onBattery = QStringLiteral(".1.3.6.1.6.3.1.1.4.1.0 = OID: ") + mib(QStringLiteral("2.1"));
+    const QString mainsLost = QStringLiteral("alert warning mains-lost: Lab (address 3)");
+    QTRY_VERIFY_WITH_TIMEOUT(site.errorOutput().contains(mainsLost), 10000);
+    QVERIFY2(site.errorOutput().indexOf(QLatin1String("SNMP: serving UPS-MIB")) < site.errorOutput().indexOf(mainsLost),
+             "the mains failed before the subagent reached its master: start the drain later");
     QTRY_VERIFY_WITH_TIMEOUT(!master.notifications().filter(onBattery).isEmpty(), 10000);
     QVERIFY(master.notifications().filter(onBattery).constFirst().contains(mib(QStringLiteral("1.2.2.0 = "))));
     // The alarm table has the well-known alarm, told as added.
