@@ -39,12 +39,13 @@ void TstSnmpClients::initTestCase()
 void TstSnmpClients::walkEveryUnitInItsContext()
 {
     // Unit 3's mains fail for good after a few seconds, once the subagent is with its master (a notification of a
-    // change while there is none is dropped, as a network card would); unit 5 is listed but not on the bus.
+    // change while there is none is dropped, as a network card would; a first attempt that failed is made again
+    // within a second); unit 5 is listed but not on the bus.
     MonitorSite site({QStringLiteral("--scenario"), QStringLiteral("drain=12@3")});
     site.setConfig(MonitorSite::DefaultConfig().replace(
         "DeviceVector=1, Hall, 3, Lab",
         "DeviceVector=1, Hall, 3, Lab, 5, Store\nIdentity\\1\\Manufacturer=Mirrox\nIdentity\\1\\Model=PX-10"
-        "\nIdentity\\1\\AttachedDevices=Rack B servers"));
+        "\nIdentity\\1\\AttachedDevices=Rack B servers") + "[Snmp]\nPingInterval=1\n");
     SnmpMaster master(site.dir(), {QStringLiteral("ups1"), QStringLiteral("ups3"), QStringLiteral("ups5")});
     QString error;
     QVERIFY2(master.start(&error), qPrintable(error));
