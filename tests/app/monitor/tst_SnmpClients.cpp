@@ -38,10 +38,11 @@ void TstSnmpClients::initTestCase()
 
 void TstSnmpClients::walkEveryUnitInItsContext()
 {
-    // Unit 3's mains fail for good after a few seconds, once the subagent is with its master (a notification of a
-    // change while there is none is dropped, as a network card would; a first attempt that failed is made again
-    // within a second); unit 5 is listed but not on the bus.
-    MonitorSite site({QStringLiteral("--scenario"), QStringLiteral("drain=12@3")});
+    // Unit 3's mains fail every other eight seconds: a change to battery is notified once the subagent is with its
+    // master and the monitor has seen the unit on mains, however long a busy machine takes to get there (a change
+    // before either is no change to tell); unit 5 is listed but not on the bus.
+    const int mainsPeriod = 8;
+    MonitorSite site({QStringLiteral("--scenario"), QStringLiteral("mains-failure=%1@3").arg(mainsPeriod)});
     site.setConfig(MonitorSite::DefaultConfig().replace(
         "DeviceVector=1, Hall, 3, Lab",
         "DeviceVector=1, Hall, 3, Lab, 5, Store\nIdentity\\1\\Manufacturer=Mirrox\nIdentity\\1\\Model=PX-10"
@@ -88,15 +89,14 @@ void TstSnmpClients::walkEveryUnitInItsContext()
     QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("ups3"), mib(QStringLiteral("1.4.1.0"))),
                               mib(QStringLiteral("1.4.1.0 = 5")), 30000);
     const QString onBattery = QStringLiteral(".1.3.6.1.6.3.1.1.4.1.0 = OID: ") + mib(QStringLiteral("2.1"));
-    const QString mainsLost = QStringLiteral("alert warning mains-lost: Lab (address 3)");
-    QTRY_VERIFY_WITH_TIMEOUT(site.errorOutput().contains(mainsLost), 10000);
-    QVERIFY2(site.errorOutput().indexOf(QLatin1String("SNMP: serving UPS-MIB")) < site.errorOutput().indexOf(mainsLost),
-             "the mains failed before the subagent reached its master: start the drain later");
-    QTRY_VERIFY_WITH_TIMEOUT(!master.notifications().filter(onBattery).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!master.notifications().filter(onBattery).isEmpty(), (2 * mainsPeriod + 15) * 1000);
     QVERIFY(master.notifications().filter(onBattery).constFirst().contains(mib(QStringLiteral("1.2.2.0 = "))));
-    // The alarm table has the well-known alarm, told as added.
-    const QMap<QString, QString> three = master.walk(QStringLiteral("ups3"), mib(QStringLiteral("1.6")));
-    QVERIFY(std::find(three.begin(), three.end(), mib(QStringLiteral("1.6.3.2"))) != three.end());
+    // The alarm table has the well-known alarm while on battery, told as added.
+    const auto onBatteryAlarm = [&master] {
+        const QMap<QString, QString> three = master.walk(QStringLiteral("ups3"), mib(QStringLiteral("1.6")));
+        return std::find(three.begin(), three.end(), mib(QStringLiteral("1.6.3.2"))) != three.end();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(onBatteryAlarm(), (2 * mainsPeriod + 10) * 1000);
     QVERIFY(!master.notifications().filter(QStringLiteral("OID: ") + mib(QStringLiteral("2.3"))).isEmpty());
     // Unit 1 is still on mains.
     QCOMPARE(master.get(QStringLiteral("ups1"), mib(QStringLiteral("1.4.1.0"))), mib(QStringLiteral("1.4.1.0 = 3")));

@@ -57,11 +57,12 @@ int TstCommandLine::run(const QStringList &arguments, const QByteArray &input, Q
     prepare(process);
     process.setArguments(arguments);
     process.start();
-    if (!process.waitForStarted(10000))
+    // A password's digest is 120 000 rounds: seconds under a sanitizer on two busy cores.
+    if (!process.waitForStarted(30000))
         return -100;
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(30000))
+    if (!process.waitForFinished(120000))
         return -101;
     if (out)
         *out = process.readAllStandardOutput();

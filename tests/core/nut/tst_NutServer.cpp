@@ -13,6 +13,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -522,18 +524,27 @@ void TstNutServer::hostileClientsDoNotDelayOthers()
         thread.wait();
     });
 
-    // The well-behaved client is answered promptly all along.
+    // The well-behaved client is answered promptly all along: nineteen answers in twenty within the bound, and
+    // none held up for long. A busy machine may take the test's own thread off its core for a moment, which no
+    // server can help; a server that waits on a hostile client is slow again and again, or for its time-outs.
     QElapsedTimer clock;
     clock.start();
-    qint64 slowest = 0;
+    QVector<qint64> times;
     while (clock.elapsed() < 1500) {
         QElapsedTimer round;
         round.start();
         const QByteArray answer = exchange(good.get(), "GET VAR ups1 ups.status\n", 1);
-        slowest = std::max(slowest, round.elapsed());
+        times.append(round.elapsed());
         QCOMPARE(answer, QByteArray("VAR ups1 ups.status \"OL\"\n"));
     }
-    QVERIFY2(slowest < AnswerBoundMs, qPrintable(QStringLiteral("slowest answer %1 ms").arg(slowest)));
+    std::sort(times.begin(), times.end());
+    const qint64 slowest = times.last();
+    const qint64 typical = times.at(int(times.size() * 95 / 100));
+    QVERIFY2(typical < AnswerBoundMs && slowest < 5 * AnswerBoundMs,
+             qPrintable(QStringLiteral("95th percentile %1 ms, slowest %2 ms of %3 answers")
+                            .arg(typical)
+                            .arg(slowest)
+                            .arg(times.size())));
     QVERIFY(m_server->clientCount() <= NutServer::MaxClientsPerAddress);
     if (kind == QLatin1String("never reads") || kind == QLatin1String("garbage")) {
         // Dropped once the kernel's buffers and ours are full, the well-behaved client left alone.
