@@ -101,6 +101,19 @@ bool SnmpMaster::start(QString *error)
             *error = QStringLiteral("snmptrapd did not start");
             return false;
         }
+        // snmpd connects to the notification socket once, as it starts: snmptrapd must be listening by then,
+        // which it says with its version.
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_traps.contains(QLatin1String("NET-SNMP version")) && waited.elapsed() < 30000
+               && m_snmptrapd.state() == QProcess::Running) {
+            m_snmptrapd.waitForReadyRead(100);
+            m_traps += QString::fromUtf8(m_snmptrapd.readAll());
+        }
+        if (!m_traps.contains(QLatin1String("NET-SNMP version"))) {
+            *error = QStringLiteral("snmptrapd does not listen: ") + m_traps;
+            return false;
+        }
     }
     m_snmpd.start(program("snmpd"),
                   {QStringLiteral("-f"), QStringLiteral("-Lo"), QStringLiteral("-C"), QStringLiteral("-c"),

@@ -1,6 +1,7 @@
 #include "UpsSimulator.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 UpsSimulator::UpsSimulator(const QStringList &arguments)
     : m_arguments(arguments)
@@ -22,6 +23,11 @@ void UpsSimulator::kill()
 {
     m_process.kill();
     m_process.waitForFinished(5000);
+    // The link goes with the port, as udev's do with a pulled adapter's node; left behind, it would lead to the
+    // next pseudo-terminal given that number, another test's.
+    const int link = m_arguments.indexOf(QStringLiteral("--link"));
+    if (link >= 0 && link + 1 < m_arguments.size())
+        QFile::remove(m_arguments.at(link + 1));
 }
 
 bool UpsSimulator::start()

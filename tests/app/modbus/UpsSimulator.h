@@ -17,7 +17,7 @@ public:
     // The listeners' port names, when started with --tcp-rtu or --modbus-tcp.
     QString tcpRtuPort() const { return m_tcpRtuPort; }
     QString modbusTcpPort() const { return m_modbusTcpPort; }
-    // Ends the process at once, as a pulled adapter would: no clean-up, the port just vanishes.
+    // Ends the process at once, as a pulled adapter would: no clean-up, the port and its --link just vanish.
     void kill();
     // Log lines so far ("rx ..." for requests, "tx ..." for replies).
     QByteArrayList lines();
