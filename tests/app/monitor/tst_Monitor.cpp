@@ -412,8 +412,10 @@ void TstMonitor::alertsReadTheSameInBothPrograms()
         }
         return QString();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!alarmLine(monitorData).isEmpty(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!alarmLine(desktopData).isEmpty(), 20000);
+    // A start, a poll and the notify command: seconds, but the desktop program under a sanitizer on two busy
+    // cores has taken 25.
+    QTRY_VERIFY_WITH_TIMEOUT(!alarmLine(monitorData).isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!alarmLine(desktopData).isEmpty(), 60000);
     desktop.kill();
     desktop.waitForFinished(5000);
     QCOMPARE(alarmLine(monitorData), alarmLine(desktopData));

@@ -82,12 +82,9 @@ struct OpenLog
 };
 
 // Applies the filter in its worker and waits for the rows.
-// A filter's pass over 2 GiB takes seconds; under a sanitizer on two busy cores, up to ten times as long.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int FilterWait = 180000;
-#else
-constexpr int FilterWait = 60000;
-#endif
+// A filter's pass over 2 GiB takes seconds alone, but more than a minute on two cores that a build and the
+// memory traffic of others share (seen in the normal build), and ten times as long under a sanitizer.
+constexpr int FilterWait = 200000;
 
 bool apply(LogFilterProxyModel &proxy, const LogFilter &filter)
 {
