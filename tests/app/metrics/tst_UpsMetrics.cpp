@@ -179,9 +179,12 @@ void TstUpsMetrics::staleValuesAreLeftOut()
     answerAll();
     const QString key = QStringLiteral("vantrel_ups_input_voltage_volts{ups=\"ups1\",address=\"1\",phase=\"L1\"}");
     QVERIFY(page().contains(key));
-    QTRY_VERIFY_WITH_TIMEOUT(!page().contains(key), 2000);
+    // The readings were answered one after another: on a busy machine the last may turn stale a tick after the
+    // first, and the unit is down once all of them are.
+    const QString up = QStringLiteral("vantrel_ups_up{ups=\"ups1\",address=\"1\"}");
+    QTRY_VERIFY_WITH_TIMEOUT(!page().contains(key) && page().value(up, -1) == 0.0, 5000);
     const QMap<QString, double> values = page();
-    QCOMPARE(values.value(QStringLiteral("vantrel_ups_up{ups=\"ups1\",address=\"1\"}"), -1), 0.0);
+    QCOMPARE(values.value(up, -1), 0.0);
     QCOMPARE(values.value(QStringLiteral("vantrel_ups_data{ups=\"ups1\",address=\"1\",state=\"stale\"}"), -1), 1.0);
     QVERIFY(!values.contains(QStringLiteral("vantrel_ups_status{ups=\"ups1\",address=\"1\",flag=\"OL\"}")));
     // A closed bus is told as such.
