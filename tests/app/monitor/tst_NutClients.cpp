@@ -1,12 +1,14 @@
 #include "MonitorSite.h"
 #include "TestCertificates.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -46,12 +48,19 @@ public:
     }
     ~Upsmon()
     {
-        if (m_process.state() == QProcess::NotRunning)
+        if (m_group <= 0)
             return;
+        // The whole group, whether or not its first process is still there: an upsmon that forked outlives it,
+        // and left behind it spins on its closed output.
         ::kill(-pid_t(m_group), SIGTERM);
-        if (!m_process.waitForFinished(5000))
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(5000))
             ::kill(-pid_t(m_group), SIGKILL);
         m_process.waitForFinished(5000);
+        QElapsedTimer gone;
+        gone.start();
+        while (::kill(-pid_t(m_group), 0) == 0 && gone.elapsed() < 5000)
+            QThread::msleep(20);
+        ::kill(-pid_t(m_group), SIGKILL);
     }
     QString shutdownFlag() const { return m_site.dir() + QStringLiteral("/shutdown-ran"); }
     bool start()
