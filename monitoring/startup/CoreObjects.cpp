@@ -202,12 +202,13 @@ QStringList CoreObjects::startSnmpSubagent(const QString &socket)
                                       : socket;
     QStringList problems;
     const QVariant interval = settings->getValue(group, QStringLiteral("PingInterval"));
-    bool number = !interval.isValid();
-    const int seconds = interval.toString().trimmed().toInt(number ? nullptr : &number);
-    if (interval.isValid() && number && seconds >= SnmpSubagent::MinPingInterval
-        && seconds <= SnmpSubagent::MaxPingInterval) {
+    bool number = false;
+    const int seconds = interval.toString().trimmed().toInt(&number);
+    if (!interval.isValid()) {
+        // The default, silently.
+    } else if (number && seconds >= SnmpSubagent::MinPingInterval && seconds <= SnmpSubagent::MaxPingInterval) {
         snmpSubagent->setPingInterval(seconds);
-    } else if (interval.isValid()) {
+    } else {
         problems << QCoreApplication::translate(
                         "CoreObjects", "SNMP: ping interval \"%1\" in the settings file is not %2 to %3 s; %4 s is used.")
                         .arg(interval.toString())
