@@ -3,67 +3,62 @@
 <context>
     <name>AlertPolicy</name>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="41" />
-        <source>Alert threshold %1/%2 = "%3" in the settings file is out of range; %4 is used</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="77" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="34" />
         <source>running on battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="79" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="36" />
         <source>no longer on battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="88" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="42" />
         <source>mains lost</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="90" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="44" />
         <source>mains back</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="94" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="51" />
         <source>alarm %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="102" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="54" />
         <source>monitor alarm %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="127" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="64" />
         <source>charge %1 %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="129" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="66" />
         <source>back-up time %1 min</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="131" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="68" />
         <source>battery low (%1)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="138" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="70" />
         <source>battery no longer low</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="149" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="28" />
         <source>answering again</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="158" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="26" />
         <source>not answering for %n polling tick(s)</source>
         <translation>
             <numerusform>not answering for %n polling tick</numerusform>
@@ -71,7 +66,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="186" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="80" />
+        <source>the bus's port is lost</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="82" />
+        <source>the bus's port is back</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="103" />
         <source>%1 (address %2): %3</source>
         <translation type="unfinished" />
     </message>
@@ -370,22 +375,27 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="205" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="212" />
+        <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="221" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="211" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="228" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="217" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="234" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="219" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="236" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
@@ -2013,13 +2023,13 @@
 <context>
     <name>ModbusDataBufferBase</name>
     <message>
-        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="68" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="176" />
+        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="73" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="178" />
         <source>device #%1, %2: data did not update</source>
         <translation>device %1, %2: the data did not update</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="95" />
+        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="100" />
         <source>device #%1, %2: data expired</source>
         <translation>device %1, %2: the data is out of date</translation>
     </message>
@@ -2027,8 +2037,8 @@
 <context>
     <name>ModbusModule</name>
     <message>
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="164" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="221" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="166" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="231" />
         <source>Wrong controllerParameter</source>
         <translation>Unknown device parameter</translation>
     </message>
@@ -2066,47 +2076,47 @@
         <translation>Reply of the wrong length: %1 bytes asked, %2 received</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="157" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="158" />
         <source>verify connect content</source>
         <translation>check the connection settings</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="173" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="174" />
         <source>Wrong connectionType %1</source>
         <translation>Unknown connection type %1</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="204" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="205" />
         <source>Can't open %1 (%2), error %3 : %4</source>
         <translation>Can't open %1 (%2), error %3: %4</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="332" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="333" />
         <source>Wrong connection type</source>
         <translation>Unknown connection type</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="368" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="369" />
         <source>Expired on write into device</source>
         <translation>Timed out while writing to the device</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="432" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="433" />
         <source>Expired on waiting answer from device</source>
         <translation>No answer from the device in time</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="534" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="535" />
         <source>Modbus TCP header error: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="544" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="545" />
         <source>Transaction id mismatch error: request id %1, reply id %2</source>
         <translation>Reply to another transaction: transaction %1 was sent, %2 answered</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="551" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="552" />
         <source>Length field mismatch error: length %1, the reply calls for %2</source>
         <translation>Length field %1 does not match the reply, which holds %2</translation>
     </message>
@@ -2252,63 +2262,63 @@
 <context>
     <name>MonitorService</name>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="49" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="50" />
         <source>Connection to %1 lost; trying to reconnect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="52" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="53" />
         <source>Connection to %1 restored</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="54" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="55" />
         <source>Connected to %1, but no device answers</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="56" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="57" />
         <source>Devices on %1 answer again</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="65" />
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="151" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="66" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="154" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="67" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="68" />
         <source>Device %1 listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="72" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="73" />
         <source>Device %1 is not listed: list it with --add-device before giving its identity</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="80" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="81" />
         <source>Device %1: %2 removed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="81" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="82" />
         <source>Device %1: %2 set to "%3"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="95" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="96" />
         <source>Network UPS Tools server listening on %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="108" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="109" />
         <source>Metrics served at http://%1/metrics</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="135" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="138" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -2316,12 +2326,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="153" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="156" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="157" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="160" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -2329,12 +2339,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="161" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="164" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="170" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="173" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
@@ -2397,37 +2407,37 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="143" />
+        <location filename="../app/shell/MwDesktop.cpp" line="144" />
         <source>Closing the window stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="145" />
+        <location filename="../app/shell/MwDesktop.cpp" line="146" />
         <source>Stop monitoring and quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="146" />
+        <location filename="../app/shell/MwDesktop.cpp" line="147" />
         <source>Keep monitoring in the tray</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="147" />
+        <location filename="../app/shell/MwDesktop.cpp" line="148" />
         <source>Keep monitoring, minimized</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="181" />
+        <location filename="../app/shell/MwDesktop.cpp" line="182" />
         <source>Still monitoring; Quit in this icon's menu ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="185" />
+        <location filename="../app/shell/MwDesktop.cpp" line="186" />
         <source>This desktop has no system tray: the window was minimized and monitoring goes on. Quit (Ctrl+Q) ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="337" />
+        <location filename="../app/shell/MwDesktop.cpp" line="61" />
         <source>Connection</source>
         <translation type="unfinished" />
     </message>
@@ -2506,17 +2516,17 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="215" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="207" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="220" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="212" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="229" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="221" />
         <source>unknown command %1</source>
         <translation type="unfinished" />
     </message>
@@ -2637,19 +2647,27 @@
     </message>
 </context>
 <context>
+    <name>UnitStatusBoard</name>
+    <message>
+        <location filename="../monitoring/devices/UnitStatusBoard.cpp" line="25" />
+        <source>Alert threshold %1/%2 = "%3" in the settings file is out of range; %4 is used</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>UpsMibSource</name>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="255" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="229" />
         <source>Battery test in progress</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="267" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="238" />
         <source>Battery test ended with an alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="270" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="241" />
         <source>Battery test ended without an alarm</source>
         <translation type="unfinished" />
     </message>
@@ -2860,7 +2878,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="48" />
-        <location filename="../app/pages/WdgControl.cpp" line="146" />
+        <location filename="../app/pages/WdgControl.cpp" line="149" />
         <source>Set working mode</source>
         <translation>Set working &amp;mode</translation>
     </message>
@@ -2876,8 +2894,8 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="75" />
-        <location filename="../app/pages/WdgControl.cpp" line="65" />
-        <location filename="../app/pages/WdgControl.cpp" line="205" />
+        <location filename="../app/pages/WdgControl.cpp" line="66" />
+        <location filename="../app/pages/WdgControl.cpp" line="208" />
         <source>Turn on/off invertor</source>
         <translation>&amp;Turn inverter on or off</translation>
     </message>
@@ -2893,102 +2911,102 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="104" />
-        <location filename="../app/pages/WdgControl.cpp" line="133" />
+        <location filename="../app/pages/WdgControl.cpp" line="136" />
         <source>Start battery test</source>
         <translation>Start &amp;battery test</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="31" />
+        <location filename="../app/pages/WdgControl.cpp" line="32" />
         <source>Set the working mode of %1 to "%2"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="38" />
+        <location filename="../app/pages/WdgControl.cpp" line="39" />
         <source>Turn off the inverter of %1? Its load loses the inverter's supply.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="40" />
+        <location filename="../app/pages/WdgControl.cpp" line="41" />
         <source>Turn on the inverter of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="45" />
+        <location filename="../app/pages/WdgControl.cpp" line="46" />
         <source>Stop the battery test of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="49" />
+        <location filename="../app/pages/WdgControl.cpp" line="50" />
         <source>Start a %1-second battery test on %2?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="133" />
+        <location filename="../app/pages/WdgControl.cpp" line="136" />
         <source>Stop battery test</source>
         <translation>Stop &amp;battery test</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="107" />
+        <location filename="../app/pages/WdgControl.cpp" line="108" />
         <source>No connection</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="119" />
+        <location filename="../app/pages/WdgControl.cpp" line="24" />
         <source>Inverter lamp</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="120" />
+        <location filename="../app/pages/WdgControl.cpp" line="121" />
         <source>Grey: inverter off or not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="121" />
+        <location filename="../app/pages/WdgControl.cpp" line="122" />
         <source>Red: inverter fault</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="122" />
+        <location filename="../app/pages/WdgControl.cpp" line="123" />
         <source>Green: inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="132" />
+        <location filename="../app/pages/WdgControl.cpp" line="135" />
         <source>Turn off invertor</source>
         <translation>&amp;Turn inverter off</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="132" />
+        <location filename="../app/pages/WdgControl.cpp" line="135" />
         <source>Turn on invertor</source>
         <translation>&amp;Turn inverter on</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="135" />
+        <location filename="../app/pages/WdgControl.cpp" line="138" />
         <source>Turning inverter on...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="137" />
+        <location filename="../app/pages/WdgControl.cpp" line="140" />
         <source>Turning inverter off...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="139" />
+        <location filename="../app/pages/WdgControl.cpp" line="142" />
         <source>Starting battery test...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="141" />
+        <location filename="../app/pages/WdgControl.cpp" line="144" />
         <source>Stopping battery test...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="145" />
+        <location filename="../app/pages/WdgControl.cpp" line="148" />
         <source>Setting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="181" />
+        <location filename="../app/pages/WdgControl.cpp" line="184" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
@@ -3888,7 +3906,7 @@
     <message>
         <location filename="../app/pages/WdgScheme.ui" line="214" />
         <location filename="../app/pages/WdgScheme.cpp" line="162" />
-        <location filename="../app/pages/WdgScheme.cpp" line="176" />
+        <location filename="../app/pages/WdgScheme.cpp" line="174" />
         <source>Alarms</source>
         <translation type="unfinished" />
     </message>
@@ -4037,14 +4055,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="177" />
-        <location filename="../app/pages/WdgScheme.cpp" line="215" />
+        <location filename="../app/pages/WdgScheme.cpp" line="182" />
         <source>Grey: alarms not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="178" />
-        <location filename="../app/pages/WdgScheme.cpp" line="216" />
+        <location filename="../app/pages/WdgScheme.cpp" line="183" />
         <source>Alarms not read</source>
         <translation type="unfinished" />
     </message>
@@ -4590,7 +4606,7 @@
 <context>
     <name>XmlExportManager</name>
     <message>
-        <location filename="../monitoring/records/XmlExportManager.cpp" line="78" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="107" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
@@ -4615,12 +4631,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/XmlExportManager.cpp" line="72" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="101" />
         <source>cancelled</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/XmlExportManager.cpp" line="96" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="125" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>

@@ -58,8 +58,10 @@ void DevicePoller::readStatesAndValues(int address)
     beginExchange(address, Exchange::Reading, &serial);
     const QPointer<DevicePoller> self(this);
     TokenPool *pool = TokenPool::Create([self, address, serial](TokenPool *) {
-        if (self)
-            self->endExchange(address, serial);
+        if (!self)
+            return;
+        self->endExchange(address, serial);
+        emit self->readingEnded(address);
     });
     for (MappedParameter *parameter :
          m_deviceModel->deviceParameters(address, {Keys::InformationGroup, Keys::CoreGroup}))

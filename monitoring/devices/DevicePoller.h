@@ -35,6 +35,8 @@ signals:
     void pingEnded(int address, bool answered);
     // A ping of the polling ticks went unanswered, for reason (an ExchangeFailure reason); told before pingEnded().
     void pingFailed(int address, int reason);
+    // The reading of a unit that answered its ping ended: every value it brought has been handed on.
+    void readingEnded(int address);
     // An exchange with the device had not ended after pendingLimit(); the device is polled afresh.
     void exchangeGivenUp(int address);
 

@@ -5,8 +5,8 @@
 #include <QObject>
 
 class DevicePoller;
-class SlotManager;
-class TimeManager;
+class UnitStatusBoard;
+class UnitStatus;
 
 // What happened to each unit since the program started, as monitoring systems count it: polls and failed
 // polls by reason, transfers to battery and the time spent on battery.
@@ -24,7 +24,7 @@ public:
         double secondsOnBattery = 0;
     };
 
-    UnitCounters(SlotManager *slotManager, DevicePoller *poller, TimeManager *timeManager, QObject *parent = nullptr);
+    UnitCounters(const UnitStatusBoard *statuses, DevicePoller *poller, QObject *parent = nullptr);
 
     Counts counts(int address) const { return m_units.value(address).counts; }
 
@@ -37,8 +37,8 @@ private:
         QElapsedTimer since;
     };
 
-    void onState(int address, uint state);
+    void onStatus(int address, const UnitStatus &status);
 
-    TimeManager *m_timeManager;
+    const UnitStatusBoard *m_statuses;
     QHash<int, Unit> m_units;
 };

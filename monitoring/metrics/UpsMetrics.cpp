@@ -3,20 +3,20 @@
 #include "bus/BusSession.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
-#include "devices/LatestReadings.h"
+#include "devices/UnitStatusBoard.h"
 #include "metrics/MetricsServer.h"
 #include "metrics/MetricsText.h"
 #include "metrics/UnitCounters.h"
 #include "modbus/ExchangeFailure.h"
-#include "modbus/KeyUtils.h"
 #include "modbus/ModbusModule.h"
 #include "nut/NutDeviceSource.h"
-#include "records/MirroxEnums.h"
 #include "util/AppInfo.h"
 
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <functional>
 
 namespace {
@@ -30,15 +30,16 @@ struct Unit
     int address;
     const Device *device;
     Labels labels;
+    UnitStatus status;
 };
 
 } // namespace
 
-UpsMetrics::UpsMetrics(const DeviceModel *devices, const LatestReadings *readings, const UnitCounters *counters,
+UpsMetrics::UpsMetrics(const DeviceModel *devices, const UnitStatusBoard *statuses, const UnitCounters *counters,
                        const BusSession *bus, const ModbusModule *module, QObject *parent)
     : QObject(parent)
     , m_devices(devices)
-    , m_readings(readings)
+    , m_statuses(statuses)
     , m_counters(counters)
     , m_bus(bus)
     , m_module(module)
@@ -74,7 +75,8 @@ void UpsMetrics::renderUnits(MetricsText &page) const
         if (const Device *device = m_devices->device(column)) {
             units.append({device->address(), device,
                           {{"ups", NutDeviceSource::UpsName(device->address())},
-                           {"address", QString::number(device->address())}}});
+                           {"address", QString::number(device->address())}},
+                          m_statuses->status(device->address())});
         }
     }
     std::sort(units.begin(), units.end(), [](const Unit &a, const Unit &b) { return a.address < b.address; });
@@ -98,15 +100,14 @@ void UpsMetrics::renderUnits(MetricsText &page) const
 
     page.family("vantrel_ups_up", "gauge", "Whether the unit's readings are fresh (1) or missing (0).");
     for (const Unit &unit : units)
-        page.sample("vantrel_ups_up", unit.labels, m_readings->fresh(unit.address, Keys::ControllerState).isValid());
+        page.sample("vantrel_ups_up", unit.labels, bool(unit.status.controllerState));
     page.family("vantrel_ups_data", "gauge",
                 "Why the unit's readings are served or not: fresh, stale (not read within three polling ticks) or "
                 "not_connected (the bus is closed or lost); 1 for the one that holds.");
     for (const Unit &unit : units) {
-        const QString state = !m_readings->isConnected() ? QStringLiteral("not_connected")
-                              : m_readings->fresh(unit.address, Keys::ControllerState).isValid()
-                                  ? QStringLiteral("fresh")
-                                  : QStringLiteral("stale");
+        const QString state = unit.status.link == UnitStatus::Link::NotConnected ? QStringLiteral("not_connected")
+                              : unit.status.controllerState                       ? QStringLiteral("fresh")
+                                                                                  : QStringLiteral("stale");
         for (const char *name : {"fresh", "stale", "not_connected"}) {
             Labels labels = unit.labels;
             labels.append({"state", QString::fromLatin1(name)});
@@ -114,55 +115,60 @@ void UpsMetrics::renderUnits(MetricsText &page) const
         }
     }
 
-    const auto perPhase = [&](const char *name, const char *help, unsigned long firstKey, double scale) {
+    using Phases3 = std::array<std::optional<double>, 3>;
+    const auto perPhase = [&](const char *name, const char *help, const std::function<Phases3(const UnitStatus &)> &of) {
         page.family(name, "gauge", help);
         for (const Unit &unit : units) {
+            const Phases3 values = of(unit.status);
             for (int phase = 0; phase < 3; ++phase) {
-                const QVariant value = m_readings->fresh(unit.address, firstKey + phase);
-                if (!value.isValid())
+                if (!values[phase])
                     continue;
                 Labels labels = unit.labels;
                 labels.append({"phase", QString::fromLatin1(Phases[phase])});
-                page.sample(name, labels, value.toDouble() * scale);
+                page.sample(name, labels, *values[phase]);
             }
         }
     };
-    perPhase("vantrel_ups_input_voltage_volts", "Input voltage, phase to neutral.", Keys::InVoltageA, 1);
-    perPhase("vantrel_ups_output_voltage_volts", "Output voltage, phase to neutral.", Keys::OutVoltageA, 1);
-    perPhase("vantrel_ups_output_load_ratio", "Output load of the phase, as a fraction of full load.", Keys::OutLoadA,
-             0.01);
+    perPhase("vantrel_ups_input_voltage_volts", "Input voltage, phase to neutral.",
+             [](const UnitStatus &status) { return status.inputVolts; });
+    perPhase("vantrel_ups_output_voltage_volts", "Output voltage, phase to neutral.",
+             [](const UnitStatus &status) { return status.outputVolts; });
+    perPhase("vantrel_ups_output_load_ratio", "Output load of the phase, as a fraction of full load.",
+             [](const UnitStatus &status) {
+                 Phases3 ratios;
+                 for (int phase = 0; phase < 3; ++phase) {
+                     if (status.loadPercent[phase])
+                         ratios[phase] = *status.loadPercent[phase] * 0.01;
+                 }
+                 return ratios;
+             });
 
-    const auto single = [&](const char *name, const char *help, const std::function<QVariant(int)> &value) {
+    const auto single = [&](const char *name, const char *help,
+                            const std::function<std::optional<double>(const UnitStatus &)> &of) {
         page.family(name, "gauge", help);
         for (const Unit &unit : units) {
-            const QVariant read = value(unit.address);
-            if (read.isValid())
-                page.sample(name, unit.labels, read.toDouble());
+            if (const std::optional<double> value = of(unit.status))
+                page.sample(name, unit.labels, *value);
         }
     };
-    const auto scaled = [this](unsigned long key, double scale) {
-        return [this, key, scale](int address) {
-            const QVariant value = m_readings->fresh(address, key);
-            return value.isValid() ? QVariant(value.toDouble() * scale) : QVariant();
-        };
-    };
-    single("vantrel_ups_output_frequency_hertz", "Output frequency.", scaled(Keys::OutFrequency, 1));
-    single("vantrel_ups_battery_charge_ratio", "Battery charge, as a fraction of full.", scaled(Keys::ChargeLevel, 0.01));
-    single("vantrel_ups_battery_runtime_seconds", "Back-up time left at the present load.",
-           scaled(Keys::BackupTime, 60));
-    single("vantrel_ups_battery_voltage_volts", "Battery voltage, positive and negative string together.",
-           [this](int address) {
-               const QVariant positive = m_readings->fresh(address, Keys::PositiveVoltage);
-               const QVariant negative = m_readings->fresh(address, Keys::NegativeVoltage);
-               return positive.isValid() && negative.isValid() ? QVariant(positive.toDouble() + negative.toDouble())
-                                                               : QVariant();
+    single("vantrel_ups_output_frequency_hertz", "Output frequency.",
+           [](const UnitStatus &status) { return status.outputHertz; });
+    single("vantrel_ups_battery_charge_ratio", "Battery charge, as a fraction of full.",
+           [](const UnitStatus &status) {
+               return status.chargePercent ? std::optional<double>(*status.chargePercent * 0.01) : std::nullopt;
            });
+    single("vantrel_ups_battery_runtime_seconds", "Back-up time left at the present load.",
+           [](const UnitStatus &status) {
+               return status.runtimeSeconds ? std::optional<double>(*status.runtimeSeconds) : std::nullopt;
+           });
+    single("vantrel_ups_battery_voltage_volts", "Battery voltage, positive and negative string together.",
+           [](const UnitStatus &status) { return status.batteryVolts; });
 
     page.family("vantrel_ups_status", "gauge",
                 "The unit's Network UPS Tools status flags, each 1 when set; left out while the state is not fresh.");
-    const QStringList allFlags = LatestReadings::AllStatusFlags();
+    const QStringList allFlags = UnitStatus::AllNutFlags();
     for (const Unit &unit : units) {
-        const QStringList flags = m_readings->statusFlags(unit.address);
+        const QStringList flags = unit.status.nutFlags();
         if (flags.isEmpty())
             continue;
         for (const QString &flag : allFlags) {
@@ -173,17 +179,17 @@ void UpsMetrics::renderUnits(MetricsText &page) const
     }
 
     page.family("vantrel_ups_alarm", "gauge",
-                "Each alarm of the unit and its monitor, 1 while active; left out while the alarms are not fresh.");
-    const QStringList allAlarms = MirroxEnums::allAlarmIdentifiers();
+                "Each alarm of the unit (source \"ups\") and of its battery monitor (source \"monitor\"), 1 while "
+                "active; left out while the alarms are not fresh.");
+    const QVector<UnitAlarm> allAlarms = UnitStatus::Alarms(~quint64(0), 0xFFFF);
     for (const Unit &unit : units) {
-        if (!m_readings->fresh(unit.address, Keys::UpsAlarm).isValid()
-            || !m_readings->fresh(unit.address, Keys::MonitorAlarm).isValid())
+        if (!unit.status.alarmsKnown)
             continue;
-        const QStringList active = m_readings->activeAlarms(unit.address);
-        for (const QString &alarm : allAlarms) {
+        for (const UnitAlarm &alarm : allAlarms) {
             Labels labels = unit.labels;
-            labels.append({"alarm", alarm});
-            page.sample("vantrel_ups_alarm", labels, active.contains(alarm));
+            labels.append({"alarm", alarm.identifier});
+            labels.append({"source", UnitAlarm::SourceName(alarm.source)});
+            page.sample("vantrel_ups_alarm", labels, unit.status.alarms.contains(alarm));
         }
     }
 

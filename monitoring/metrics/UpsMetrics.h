@@ -5,7 +5,7 @@
 
 class BusSession;
 class DeviceModel;
-class LatestReadings;
+class UnitStatusBoard;
 class MetricsServer;
 class ModbusModule;
 class QTimer;
@@ -22,7 +22,7 @@ public:
     // How often the page served is made anew.
     static constexpr int RefreshInterval = 1000;
 
-    UpsMetrics(const DeviceModel *devices, const LatestReadings *readings, const UnitCounters *counters,
+    UpsMetrics(const DeviceModel *devices, const UnitStatusBoard *statuses, const UnitCounters *counters,
                const BusSession *bus, const ModbusModule *module, QObject *parent = nullptr);
 
     QByteArray render() const;
@@ -34,7 +34,7 @@ private:
     void renderBus(class MetricsText &page) const;
 
     const DeviceModel *m_devices;
-    const LatestReadings *m_readings;
+    const UnitStatusBoard *m_statuses;
     const UnitCounters *m_counters;
     const BusSession *m_bus;
     const ModbusModule *m_module;

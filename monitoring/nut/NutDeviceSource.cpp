@@ -3,7 +3,7 @@
 #include "async/Token.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
-#include "devices/LatestReadings.h"
+#include "devices/UnitStatusBoard.h"
 #include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
 #include "modbus/KeyUtils.h"
@@ -17,18 +17,18 @@ const QString TestStop = QStringLiteral("test.battery.stop");
 const QString LoadOff = QStringLiteral("load.off");
 const QString LoadOn = QStringLiteral("load.on");
 
-QString tenths(const QVariant &value)
+QString tenths(double value)
 {
-    return QString::number(value.toDouble(), 'f', 1);
+    return QString::number(value, 'f', 1);
 }
 
 } // namespace
 
-NutDeviceSource::NutDeviceSource(ConnectionHub *hub, const LatestReadings *readings, DeviceModel *deviceModel,
+NutDeviceSource::NutDeviceSource(ConnectionHub *hub, const UnitStatusBoard *statuses, DeviceModel *deviceModel,
                                  QObject *parent)
     : QObject(parent)
     , m_hub(hub)
-    , m_readings(readings)
+    , m_statuses(statuses)
     , m_deviceModel(deviceModel)
 {
 }
@@ -70,10 +70,10 @@ QString NutDeviceSource::description(const QString &ups) const
 
 NutDataSource::Availability NutDeviceSource::availability(const QString &ups) const
 {
-    if (!m_readings->isConnected())
+    const UnitStatus status = m_statuses->status(AddressOf(ups));
+    if (status.link == UnitStatus::Link::NotConnected)
         return Availability::NotConnected;
-    return m_readings->fresh(AddressOf(ups), Keys::ControllerState).isValid() ? Availability::Fresh
-                                                                             : Availability::Stale;
+    return status.controllerState ? Availability::Fresh : Availability::Stale;
 }
 
 QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) const
@@ -83,7 +83,6 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
     const auto add = [&variables](const char *name, const QString &value, bool isNumber = true) {
         variables.append({QString::fromLatin1(name), value, isNumber});
     };
-    const auto number = [this, address](unsigned long key) { return m_readings->fresh(address, key); };
 
     add("device.type", QStringLiteral("ups"), false);
     add("driver.name", QStringLiteral("vantrel"), false);
@@ -106,48 +105,41 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
                 add(name, value, false);
         }
     }
-    const QStringList flags = m_readings->statusFlags(address);
+    const UnitStatus status = m_statuses->status(address);
+    const QStringList flags = status.nutFlags();
     if (!flags.isEmpty())
         add("ups.status", flags.join(QLatin1Char(' ')), false);
-    const QStringList alarms = m_readings->activeAlarms(address);
-    if (!alarms.isEmpty())
-        add("ups.alarm", alarms.join(QLatin1Char(' ')), false);
-    const QVariant charge = number(Keys::ChargeLevel);
-    const QVariant backupTime = number(Keys::BackupTime);
+    if (status.hasAlarm())
+        add("ups.alarm", status.alarmIdentifiers().join(QLatin1Char(' ')), false);
 
-    const QVariant loads[] = {number(Keys::OutLoadA), number(Keys::OutLoadB), number(Keys::OutLoadC)};
-    if (loads[0].isValid() && loads[1].isValid() && loads[2].isValid())
-        add("ups.load", QString::number(std::max({loads[0].toInt(), loads[1].toInt(), loads[2].toInt()})));
-    if (charge.isValid())
-        add("battery.charge", QString::number(charge.toInt()));
-    if (backupTime.isValid())
-        add("battery.runtime", QString::number(backupTime.toInt() * 60));
-    const QVariant positive = number(Keys::PositiveVoltage);
-    const QVariant negative = number(Keys::NegativeVoltage);
-    if (positive.isValid() && negative.isValid())
-        add("battery.voltage", QString::number(positive.toDouble() + negative.toDouble(), 'f', 1));
+    const auto &loads = status.loadPercent;
+    if (loads[0] && loads[1] && loads[2])
+        add("ups.load", QString::number(std::max({*loads[0], *loads[1], *loads[2]})));
+    if (status.chargePercent)
+        add("battery.charge", QString::number(*status.chargePercent));
+    if (status.runtimeSeconds)
+        add("battery.runtime", QString::number(*status.runtimeSeconds));
+    if (status.batteryVolts)
+        add("battery.voltage", tenths(*status.batteryVolts));
 
     add("input.phases", QStringLiteral("3"));
     const char *const inputs[] = {"input.L1-N.voltage", "input.L2-N.voltage", "input.L3-N.voltage"};
     const char *const outputs[] = {"output.L1-N.voltage", "output.L2-N.voltage", "output.L3-N.voltage"};
     const char *const powers[] = {"output.L1.power.percent", "output.L2.power.percent", "output.L3.power.percent"};
     for (int phase = 0; phase < 3; ++phase) {
-        const QVariant value = number(Keys::InVoltageA + phase);
-        if (value.isValid())
-            add(inputs[phase], tenths(value));
+        if (status.inputVolts[phase])
+            add(inputs[phase], tenths(*status.inputVolts[phase]));
     }
     add("output.phases", QStringLiteral("3"));
     for (int phase = 0; phase < 3; ++phase) {
-        const QVariant value = number(Keys::OutVoltageA + phase);
-        if (value.isValid())
-            add(outputs[phase], tenths(value));
+        if (status.outputVolts[phase])
+            add(outputs[phase], tenths(*status.outputVolts[phase]));
     }
-    const QVariant frequency = number(Keys::OutFrequency);
-    if (frequency.isValid())
-        add("output.frequency", tenths(frequency));
+    if (status.outputHertz)
+        add("output.frequency", tenths(*status.outputHertz));
     for (int phase = 0; phase < 3; ++phase) {
-        if (loads[phase].isValid())
-            add(powers[phase], QString::number(loads[phase].toInt()));
+        if (loads[phase])
+            add(powers[phase], QString::number(*loads[phase]));
     }
     return variables;
 }

@@ -6,10 +6,10 @@
 
 class ConnectionHub;
 class DeviceModel;
-class LatestReadings;
+class UnitStatusBoard;
 
-// The listed devices as Network UPS Tools units "ups<address>", with the standard variables made from the
-// latest readings of the polling (only fresh ones: the unit is stale until it answers again). Instant commands
+// The listed devices as Network UPS Tools units "ups<address>", with the standard variables made from each
+// unit's status (only a fresh one: the unit is stale until it answers again). Instant commands
 // become the Control page's commands.
 class NutDeviceSource : public QObject, public NutDataSource
 {
@@ -19,7 +19,7 @@ public:
     // Battery test length when the client names none, in seconds (the unit takes 1 to 100).
     static constexpr int DefaultTestSeconds = 10;
 
-    NutDeviceSource(ConnectionHub *hub, const LatestReadings *readings, DeviceModel *deviceModel,
+    NutDeviceSource(ConnectionHub *hub, const UnitStatusBoard *statuses, DeviceModel *deviceModel,
                     QObject *parent = nullptr);
 
     static QString UpsName(int address);
@@ -38,6 +38,6 @@ public:
 
 private:
     ConnectionHub *m_hub;
-    const LatestReadings *m_readings;
+    const UnitStatusBoard *m_statuses;
     DeviceModel *m_deviceModel;
 };

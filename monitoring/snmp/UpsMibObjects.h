@@ -85,6 +85,8 @@ public:
         OutputOverload = 8,
         OnBypass = 9,
         ChargerFailed = 13,
+        // upsAlarmUpsOutputOff
+        OutputOff = 14,
         FanFailure = 16,
         FuseFailure = 17,
         GeneralFault = 18,

@@ -1,11 +1,8 @@
 #include "snmp/UpsMibSource.h"
 
-#include "devices/AlertPolicy.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
-#include "devices/LatestReadings.h"
-#include "modbus/KeyUtils.h"
-#include "modbus/RegisterBits.h"
+#include "devices/UnitStatusBoard.h"
 #include "nut/NutDeviceSource.h"
 #include "util/AppInfo.h"
 
@@ -26,15 +23,6 @@ Oid mib(std::initializer_list<unsigned long> suffix)
     return oid;
 }
 
-template<typename T>
-std::optional<T> freshValue(const LatestReadings *readings, int address, unsigned long key)
-{
-    const QVariant value = readings->fresh(address, key);
-    if (!value.isValid())
-        return std::nullopt;
-    return value.value<T>();
-}
-
 // The notification with the bindings the objects hold now; one the objects lack (not fresh) is left out.
 SnmpSubagent::Notification notification(const QByteArray &context, const Oid &trap, const UpsMibObjects &objects,
                                         const std::vector<Oid> &bindings)
@@ -51,12 +39,10 @@ SnmpSubagent::Notification notification(const QByteArray &context, const Oid &tr
 
 } // namespace
 
-UpsMibSource::UpsMibSource(const DeviceModel *devices, const LatestReadings *readings, const AlertPolicy *alerts,
-                           QObject *parent)
+UpsMibSource::UpsMibSource(const DeviceModel *devices, const UnitStatusBoard *statuses, QObject *parent)
     : QObject(parent)
     , m_devices(devices)
-    , m_readings(readings)
-    , m_alerts(alerts)
+    , m_statuses(statuses)
 {
     m_clock.start();
 }
@@ -77,7 +63,6 @@ unsigned long UpsMibSource::WellKnownAlarm(const QString &identifier)
         {QStringLiteral("ParallelOverload"), UpsMibObjects::OutputOverload},
         {QStringLiteral("FanFault"), UpsMibObjects::FanFailure},
         {QStringLiteral("FanPowerFault"), UpsMibObjects::FanFailure},
-        {QStringLiteral("BatteryLowPrewarning"), UpsMibObjects::LowBattery},
         {QStringLiteral("BatteryFault"), UpsMibObjects::BatteryBad},
         {QStringLiteral("PositiveBatteryChargerFault"), UpsMibObjects::ChargerFailed},
         {QStringLiteral("NegativeBatteryChargerFault"), UpsMibObjects::ChargerFailed},
@@ -154,36 +139,25 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
     unit.name = device.name();
     unit.attachedDevices = identity.value(DeviceIdentity::Field::AttachedDevices);
     unit.agentVersion = QStringLiteral("Vantrel %1").arg(AppInfo::Version());
-    unit.lowBatteryMinutes = m_alerts->lowBackupTime();
+    unit.lowBatteryMinutes = m_statuses->lowBackupTime();
 
-    const auto state = freshValue<uint>(m_readings, address, Keys::ControllerState);
-    const bool alarmsFresh = m_readings->fresh(address, Keys::UpsAlarm).isValid()
-                             && m_readings->fresh(address, Keys::MonitorAlarm).isValid();
-    const QStringList identifiers = alarmsFresh ? m_readings->activeAlarms(address) : QStringList();
-    const bool chargeFresh = m_readings->fresh(address, Keys::ChargeLevel).isValid()
-                             || m_readings->fresh(address, Keys::BackupTime).isValid();
-    if (chargeFresh || alarmsFresh) {
-        unit.lowBattery = (chargeFresh && m_readings->isLowBattery(address))
-                          || identifiers.contains(QStringLiteral("BatteryLowPrewarning"));
-    }
-    unit.controllerState = state;
-    unit.minutesRemaining = freshValue<int>(m_readings, address, Keys::BackupTime);
-    unit.chargePercent = freshValue<int>(m_readings, address, Keys::ChargeLevel);
-    const auto positive = freshValue<double>(m_readings, address, Keys::PositiveVoltage);
-    const auto negative = freshValue<double>(m_readings, address, Keys::NegativeVoltage);
-    if (positive && negative)
-        unit.batteryVolts = *positive + *negative;
+    const UnitStatus status = m_statuses->status(address);
+    if (status.chargePercent || status.runtimeSeconds)
+        unit.lowBattery = status.lowBattery;
+    unit.controllerState = status.controllerState;
+    if (status.runtimeSeconds)
+        unit.minutesRemaining = *status.runtimeSeconds / 60;
+    unit.chargePercent = status.chargePercent;
+    unit.batteryVolts = status.batteryVolts;
     for (int line = 0; line < 3; ++line) {
-        unit.inputVolts[line] = freshValue<double>(m_readings, address, Keys::InVoltageA + line);
-        unit.outputVolts[line] = freshValue<double>(m_readings, address, Keys::OutVoltageA + line);
-        unit.loadPercent[line] = freshValue<int>(m_readings, address, Keys::OutLoadA + line);
+        unit.inputVolts[line] = status.inputVolts[line];
+        unit.outputVolts[line] = status.outputVolts[line];
+        unit.loadPercent[line] = status.loadPercent[line];
     }
-    unit.outputHertz = freshValue<double>(m_readings, address, Keys::OutFrequency);
+    unit.outputHertz = status.outputHertz;
 
-    if (state) {
-        using namespace ControllerStates;
-        const uint mode = *state & 0xFF;
-        const bool onBattery = mode == AccMode;
+    if (status.controllerState) {
+        const bool onBattery = status.onBattery;
         if (onBattery && (!track->onBattery || now - track->onBatteryTold >= OnBatteryRepeat)) {
             if (!track->onBattery)
                 track->onBatterySince = now;
@@ -193,20 +167,20 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
         track->onBattery = onBattery;
         unit.secondsOnBattery = onBattery ? (now - track->onBatterySince) / 1000 : 0;
 
-        const auto upsState = freshValue<qulonglong>(m_readings, address, Keys::UpsState);
-        const bool testing = mode == AccTest || (upsState && (*upsState & BitMask(UpsStatusBits::BatteryTest)));
-        if (alarmsFresh) {
+        if (status.alarmsKnown) {
             QList<unsigned long> active;
-            for (const QString &identifier : identifiers)
-                active << WellKnownAlarm(identifier);
+            for (const UnitAlarm &alarm : status.alarms)
+                active << WellKnownAlarm(alarm.identifier);
             if (onBattery)
                 active << UpsMibObjects::OnBattery;
-            if (unit.lowBattery.value_or(false))
+            if (status.lowBattery)
                 active << UpsMibObjects::LowBattery;
-            if (mode == Bypass || mode == ServiceBypass)
+            if (status.onBypass)
                 active << UpsMibObjects::OnBypass;
-            if (testing)
+            if (status.testing)
                 active << UpsMibObjects::TestInProgress;
+            if (!status.outputOn)
+                active << UpsMibObjects::OutputOff;
             followAlarms(active, now, track, events);
             const bool inputBad = active.contains(UpsMibObjects::InputBad);
             if (inputBad && !track->inputBad)
@@ -216,8 +190,8 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
                 unit.alarms.push_back(alarm);
             std::sort(unit.alarms.begin(), unit.alarms.end(),
                       [](const UpsMibObjects::Alarm &a, const UpsMibObjects::Alarm &b) { return a.id < b.id; });
-            followTest(testing, !identifiers.isEmpty(), now, track);
         }
+        followTest(status.test, now, track);
     }
     unit.inputLineBads = track->inputLineBads;
     unit.test = track->test;
@@ -245,24 +219,21 @@ void UpsMibSource::followAlarms(const QList<unsigned long> &active, qint64 now, 
     }
 }
 
-void UpsMibSource::followTest(bool testing, bool alarm, qint64 now, Track *track) const
+void UpsMibSource::followTest(UnitStatus::Test outcome, qint64 now, Track *track) const
 {
     using Result = UpsMibObjects::TestResult;
     UpsMibObjects::Test &test = track->test;
-    if (testing) {
-        if (test.result != Result::InProgress) {
+    if (outcome == UnitStatus::Test::InProgress) {
+        if (test.result != Result::InProgress)
             test = {Result::InProgress, now / 10, 0,
                     QCoreApplication::translate("UpsMibSource", "Battery test in progress")};
-            track->alarmDuringTest = false;
-        }
-        track->alarmDuringTest = track->alarmDuringTest || alarm;
         return;
     }
     if (test.result != Result::InProgress)
         return;
     test.elapsed = now / 10 - test.started;
     // The unit tells no result of its own: an alarm during the test is the only sign of one that did not pass.
-    if (track->alarmDuringTest) {
+    if (outcome == UnitStatus::Test::EndedWithAlarm) {
         test.result = Result::DoneWarning;
         test.detail = QCoreApplication::translate("UpsMibSource", "Battery test ended with an alarm");
     } else {

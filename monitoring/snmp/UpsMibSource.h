@@ -2,6 +2,7 @@
 
 #include "snmp/SnmpSubagent.h"
 #include "snmp/UpsMibObjects.h"
+#include "devices/UnitStatus.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -12,12 +13,11 @@
 
 class Device;
 class DeviceModel;
-class LatestReadings;
-class AlertPolicy;
+class UnitStatusBoard;
 class QTimer;
 
 // The listed units as an SNMP agent with the standard UPS-MIB serves them: each in its own context, named as the
-// unit is for Network UPS Tools ("ups3"), from fresh readings only; and the MIB's notifications as the units
+// unit is for Network UPS Tools ("ups3"), from each unit's status while it is fresh; and the MIB's notifications as the units
 // change: upsTrapOnBattery when a unit is on battery (again each minute while it stays there), and
 // upsTrapAlarmEntryAdded / Removed as rows come and go in its alarm table.
 class UpsMibSource : public QObject
@@ -29,7 +29,7 @@ public:
     // RFC 1628: upsTrapOnBattery again once a minute while on battery.
     static constexpr qint64 OnBatteryRepeat = 60000;
 
-    UpsMibSource(const DeviceModel *devices, const LatestReadings *readings, const AlertPolicy *alerts,
+    UpsMibSource(const DeviceModel *devices, const UnitStatusBoard *statuses,
                  QObject *parent = nullptr);
 
     // Looks at the units as they are at now (milliseconds since the source was made, the agent's uptime): the
@@ -60,7 +60,6 @@ private:
         bool inputBad = false;
         long long inputLineBads = 0;
         UpsMibObjects::Test test;
-        bool alarmDuringTest = false;
     };
 
     // What changed in a unit since the last look.
@@ -73,11 +72,10 @@ private:
 
     UpsMibObjects::Unit unit(const Device &device, qint64 now, Track *track, Events *events) const;
     void followAlarms(const QList<unsigned long> &active, qint64 now, Track *track, Events *events) const;
-    void followTest(bool testing, bool alarm, qint64 now, Track *track) const;
+    void followTest(UnitStatus::Test test, qint64 now, Track *track) const;
 
     const DeviceModel *m_devices;
-    const LatestReadings *m_readings;
-    const AlertPolicy *m_alerts;
+    const UnitStatusBoard *m_statuses;
     QElapsedTimer m_clock;
     QHash<int, Track> m_tracks;
     QTimer *m_timer = nullptr;

@@ -7,7 +7,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "devices/DevicePoller.h"
-#include "devices/LatestReadings.h"
+#include "devices/UnitStatusBoard.h"
 #include "devices/NotifyCommand.h"
 #include "nut/NutDeviceSource.h"
 #include "hub/ConnectionHub.h"
@@ -75,7 +75,8 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
         const Device *device = devices->deviceByAddress(address);
         return device ? device->name() : QString();
     });
-    alertPolicy->loadThresholds(*settings, &m_startProblems);
+    unitStatuses = new UnitStatusBoard(hub, slotManager, timeManager, nullptr);
+    unitStatuses->loadThresholds(*settings, &m_startProblems);
     notifyCommand = new NotifyCommand(nullptr);
     QString refusal;
     const QString command = settings->getValue(QStringLiteral("Notify"), QStringLiteral("Command")).toString();
@@ -84,16 +85,15 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
         m_startProblems << refusal;
     }
     connectAlerts();
-    latestReadings = new LatestReadings(hub, slotManager, timeManager, alertPolicy, nullptr);
-    nutSource = new NutDeviceSource(hub, latestReadings, deviceModel, nullptr);
+    nutSource = new NutDeviceSource(hub, unitStatuses, deviceModel, nullptr);
     nutServer = new NutServer(nutSource, nullptr);
     nutServer->setVersionText(QStringLiteral("Vantrel %1 - Network UPS Tools compatible data server")
                                   .arg(AppInfo::Version()));
     nutServer->setUsers(NutUserSettings::Load(*settings, &m_startProblems));
-    unitCounters = new UnitCounters(slotManager, devicePoller, timeManager, nullptr);
-    upsMetrics = new UpsMetrics(deviceModel, latestReadings, unitCounters, busSession, modbusModule, nullptr);
+    unitCounters = new UnitCounters(unitStatuses, devicePoller, nullptr);
+    upsMetrics = new UpsMetrics(deviceModel, unitStatuses, unitCounters, busSession, modbusModule, nullptr);
     metricsServer = new MetricsServer(nullptr);
-    upsMibSource = new UpsMibSource(deviceModel, latestReadings, alertPolicy, nullptr);
+    upsMibSource = new UpsMibSource(deviceModel, unitStatuses, nullptr);
     snmpSubagent = new SnmpSubagent("vantrel", UpsMibObjects::Root(), nullptr);
     QObject::connect(nutServer, &NutServer::commandReported, messageHandler,
                      [handler = messageHandler](const QString &report, bool failed) {
@@ -254,9 +254,9 @@ CoreObjects::~CoreObjects()
     delete unitCounters;
     delete nutServer;
     delete nutSource;
-    delete latestReadings;
     delete notifyCommand;
     delete alertPolicy;
+    delete unitStatuses;
     delete commandRunner;
     delete devicePoller;
     coreManager->logEvent(LogEvents::ProgramAddress, LogEvents::ProgramStopped);
@@ -273,18 +273,11 @@ CoreObjects::~CoreObjects()
 
 void CoreObjects::connectAlerts()
 {
-    for (unsigned long key : {Keys::ControllerState, Keys::UpsAlarm, Keys::MonitorAlarm, Keys::ChargeLevel,
-                              Keys::BackupTime}) {
-        slotManager->registerSetterSlot(key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) {
-            alertPolicy->onValueRead(address, key, value);
-        });
-    }
-    QObject::connect(devicePoller, &DevicePoller::pingEnded, alertPolicy, &AlertPolicy::onPingEnded);
+    QObject::connect(devicePoller, &DevicePoller::pingEnded, unitStatuses, &UnitStatusBoard::onPingEnded);
+    QObject::connect(devicePoller, &DevicePoller::readingEnded, unitStatuses, &UnitStatusBoard::takeReading);
     QObject::connect(devicePoller, &DevicePoller::pingEnded, busSession, &BusSession::onPingEnded);
-    QObject::connect(hub, &ConnectionHub::disconnected, alertPolicy, &AlertPolicy::onConnectionInterrupted);
-    QObject::connect(hub, &ConnectionHub::connectionClosed, alertPolicy, &AlertPolicy::onConnectionInterrupted);
-    QObject::connect(hub, &ConnectionHub::reconnected, alertPolicy, &AlertPolicy::onConnectionRestored);
-    QObject::connect(hub, &ConnectionHub::connectionOpened, alertPolicy, &AlertPolicy::onConnectionRestored);
+    QObject::connect(unitStatuses, &UnitStatusBoard::statusUpdated, alertPolicy, &AlertPolicy::onStatus);
+    QObject::connect(unitStatuses, &UnitStatusBoard::busChanged, alertPolicy, &AlertPolicy::onBusChanged);
     QObject::connect(alertPolicy, &AlertPolicy::alertRaised, notifyCommand, &NotifyCommand::run);
     QObject::connect(notifyCommand, &NotifyCommand::failed, messageHandler,
                      [handler = messageHandler](const QString &message) { handler->handleError(-1, message); });

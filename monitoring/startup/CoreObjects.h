@@ -11,7 +11,6 @@ class CoreManager;
 class DeviceModel;
 class DevicePoller;
 class IniSettings;
-class LatestReadings;
 class MessageHandler;
 class MetricsServer;
 class ModbusModule;
@@ -22,6 +21,7 @@ class SlotManager;
 class SnmpSubagent;
 class TimeManager;
 class UnitCounters;
+class UnitStatusBoard;
 class UpsMetrics;
 class UpsMibSource;
 
@@ -69,9 +69,9 @@ public:
     CoreManager *coreManager;
     DevicePoller *devicePoller;
     CommandRunner *commandRunner;
+    UnitStatusBoard *unitStatuses;
     AlertPolicy *alertPolicy;
     NotifyCommand *notifyCommand;
-    LatestReadings *latestReadings;
     NutDeviceSource *nutSource;
     NutServer *nutServer;
     UnitCounters *unitCounters;

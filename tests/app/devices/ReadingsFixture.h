@@ -2,21 +2,19 @@
 
 #include "pages/PageFixture.h"
 
-#include "devices/AlertPolicy.h"
-#include "devices/LatestReadings.h"
+#include "devices/UnitStatusBoard.h"
 
 #include <memory>
 
-// The latest readings of the listed units, as the services that serve them to other programs see them: unit 1
-// ("A") behind the page fixture's fake bus, the default alert thresholds, a polling tick of a minute so that what
-// a test answers stays fresh while it runs.
+// The statuses of the listed units, as the services that serve them to other programs see them: unit 1 ("A")
+// behind the page fixture's fake bus, the default low-battery thresholds, a polling tick of a minute so that
+// what a test answers stays fresh while it runs. Each answer ends a reading, as the polling's end does.
 struct ReadingsFixture
 {
     ReadingsFixture()
         : page(std::make_unique<PageFixture>())
-        , alerts(std::make_unique<AlertPolicy>([](int) { return QString(); }))
-        , readings(std::make_unique<LatestReadings>(page->hub.get(), page->core->slotManager.get(), page->time.get(),
-                                                    alerts.get()))
+        , statuses(std::make_unique<UnitStatusBoard>(page->hub.get(), page->core->slotManager.get(),
+                                                     page->time.get()))
     {
     }
 
@@ -38,6 +36,13 @@ struct ReadingsFixture
     void answer(int address, unsigned long key, const QVariant &value)
     {
         page->devices->deviceParameters(address, {key}).first()->setValue(value);
+        statuses->takeReading(address);
+    }
+    // The read of the key failed, and the reading it was part of ended.
+    void fail(int address, unsigned long key)
+    {
+        page->devices->deviceParameters(address, {key}).first()->setErrorOccurred(1, QStringLiteral("timeout"));
+        statuses->takeReading(address);
     }
     // Every measurement and state of a unit in a given controller state with given UPS alarms.
     void answerAll(int address, uint state = 4, quint64 upsAlarms = 0)
@@ -50,10 +55,10 @@ struct ReadingsFixture
             {Keys::BackupTime, 30}, {Keys::UpsState, quint64(0)}, {Keys::UpsAlarm, upsAlarms},
             {Keys::MonitorAlarm, 0u}, {Keys::ControllerState, state}};
         for (const auto &value : values)
-            answer(address, value.first, value.second);
+            page->devices->deviceParameters(address, {value.first}).first()->setValue(value.second);
+        statuses->takeReading(address);
     }
 
     std::unique_ptr<PageFixture> page;
-    std::unique_ptr<AlertPolicy> alerts;
-    std::unique_ptr<LatestReadings> readings;
+    std::unique_ptr<UnitStatusBoard> statuses;
 };

@@ -1,5 +1,6 @@
 #include "devices/AlertPolicy.h"
 
+#include "devices/ReadingsFixture.h"
 #include "modbus/KeyUtils.h"
 #include "util/IniSettings.h"
 
@@ -13,33 +14,55 @@ constexpr quint64 MainsBit = quint64(1) << 38;
 constexpr quint64 FanFaultBit = quint64(1) << 54;
 constexpr quint64 OverloadBit = quint64(1) << 12;
 
-// One step of a device's life as the policy sees it: "<what> <value>" for device 3.
-void apply(AlertPolicy &policy, const QString &step)
+// A unit's statuses, as the polling makes them, told to a policy.
+struct PolicySite
 {
-    const QStringList parts = step.split(QLatin1Char(' '));
-    const QString what = parts.at(0);
-    const qulonglong value = parts.value(1).toULongLong(nullptr, 0);
-    if (what == QLatin1String("state"))
-        policy.onValueRead(3, Keys::ControllerState, uint(value));
-    else if (what == QLatin1String("ups"))
-        policy.onValueRead(3, Keys::UpsAlarm, QVariant::fromValue(value));
-    else if (what == QLatin1String("monitor"))
-        policy.onValueRead(3, Keys::MonitorAlarm, uint(value));
-    else if (what == QLatin1String("charge"))
-        policy.onValueRead(3, Keys::ChargeLevel, int(value));
-    else if (what == QLatin1String("backup"))
-        policy.onValueRead(3, Keys::BackupTime, int(value));
-    else if (what == QLatin1String("answer"))
-        policy.onPingEnded(3, true);
-    else if (what == QLatin1String("silence"))
-        policy.onPingEnded(3, false);
-    else if (what == QLatin1String("interrupt"))
-        policy.onConnectionInterrupted();
-    else if (what == QLatin1String("restore"))
-        policy.onConnectionRestored();
-    else
-        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
-}
+    explicit PolicySite(const AlertPolicy::NameOf &nameOf)
+        : policy(nameOf)
+    {
+        QObject::connect(site.statuses.get(), &UnitStatusBoard::statusUpdated, &policy, &AlertPolicy::onStatus);
+        QObject::connect(site.statuses.get(), &UnitStatusBoard::busChanged, &policy, &AlertPolicy::onBusChanged);
+        site.start();
+    }
+    ~PolicySite() { site.stop(); }
+
+    // One step of a unit's life: "<what> <value>" for unit 1. A reading brings the value given and the others
+    // as the last step left them.
+    void apply(const QString &step)
+    {
+        const QStringList parts = step.split(QLatin1Char(' '));
+        const QString what = parts.at(0);
+        const qulonglong value = parts.value(1).toULongLong(nullptr, 0);
+        static const QHash<QString, unsigned long> keys = {
+            {"state", Keys::ControllerState}, {"ups", Keys::UpsAlarm}, {"monitor", Keys::MonitorAlarm},
+            {"charge", Keys::ChargeLevel}, {"backup", Keys::BackupTime}};
+        if (keys.contains(what)) {
+            const unsigned long key = keys.value(what);
+            reading[key] = key == Keys::UpsAlarm ? QVariant::fromValue(value) : QVariant(uint(value));
+            for (auto it = reading.cbegin(); it != reading.cend(); ++it)
+                site.page->devices->deviceParameters(1, {it.key()}).first()->setValue(it.value());
+            site.statuses->takeReading(1);
+        } else if (what == QLatin1String("answer")) {
+            site.statuses->onPingEnded(1, true);
+        } else if (what == QLatin1String("silence")) {
+            site.statuses->onPingEnded(1, false);
+        } else if (what == QLatin1String("interrupt")) {
+            site.page->hub->closeConnection(Token::Empty());
+            QCoreApplication::sendPostedEvents();
+        } else if (what == QLatin1String("restore")) {
+            site.page->hub->openConnection(0, Token::Empty());
+            QCoreApplication::sendPostedEvents();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+
+    ReadingsFixture site;
+    AlertPolicy policy;
+    // Both alarm words come in the same reply.
+    QMap<unsigned long, QVariant> reading = {{Keys::UpsAlarm, QVariant::fromValue(quint64(0))},
+                                             {Keys::MonitorAlarm, 0u}};
+};
 
 QString hex(quint64 value)
 {
@@ -56,6 +79,8 @@ private slots:
     void sequences_data();
     void sequences();
     void alertNamesTheDevice();
+    void lowBatteryTellsOneReading();
+    void portLostAndBack();
     void thresholdsFromSettings_data();
     void thresholdsFromSettings();
 };
@@ -120,10 +145,10 @@ void TstAlertPolicy::sequences()
 {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, events);
-    AlertPolicy policy([](int) { return QStringLiteral("Reserve"); });
-    QSignalSpy raised(&policy, &AlertPolicy::alertRaised);
+    PolicySite site([](int) { return QStringLiteral("Reserve"); });
+    QSignalSpy raised(&site.policy, &AlertPolicy::alertRaised);
     for (const QString &step : qAsConst(steps))
-        apply(policy, step);
+        site.apply(step);
     QStringList made;
     for (const QList<QVariant> &arguments : qAsConst(raised))
         made << arguments.at(0).value<Alert>().event;
@@ -132,25 +157,59 @@ void TstAlertPolicy::sequences()
 
 void TstAlertPolicy::alertNamesTheDevice()
 {
-    AlertPolicy policy([](int address) { return QStringLiteral("Unit %1").arg(address); });
-    QSignalSpy raised(&policy, &AlertPolicy::alertRaised);
+    PolicySite site([](int address) { return QStringLiteral("Unit %1").arg(address); });
+    QSignalSpy raised(&site.policy, &AlertPolicy::alertRaised);
     const QDateTime before = QDateTime::currentDateTime();
-    policy.onValueRead(3, Keys::UpsAlarm, QVariant::fromValue<qulonglong>(FanFaultBit));
-    policy.onValueRead(7, Keys::ChargeLevel, 9);
+    site.apply(QStringLiteral("ups ") + hex(FanFaultBit));
+    site.apply(QStringLiteral("charge 9"));
     QCOMPARE(raised.count(), 2);
     const Alert alarm = raised.at(0).at(0).value<Alert>();
-    QCOMPARE(alarm.address, 3);
-    QCOMPARE(alarm.deviceName, QStringLiteral("Unit 3"));
+    QCOMPARE(alarm.address, 1);
+    QCOMPARE(alarm.deviceName, QStringLiteral("Unit 1"));
     QCOMPARE(alarm.severity, Alert::Severity::Critical);
-    QCOMPARE(alarm.message, QStringLiteral("Unit 3 (address 3): alarm FanFault"));
+    QCOMPARE(alarm.message, QStringLiteral("Unit 1 (address 1): alarm FanFault"));
     QVERIFY(alarm.time >= before && alarm.time <= QDateTime::currentDateTime());
     const Alert low = raised.at(1).at(0).value<Alert>();
-    QCOMPARE(low.message, QStringLiteral("Unit 7 (address 7): battery low (charge 9 %)"));
-    policy.onValueRead(7, Keys::ChargeLevel, 40);
-    policy.onValueRead(7, Keys::BackupTime, 3);
+    QCOMPARE(low.message, QStringLiteral("Unit 1 (address 1): battery low (charge 9 %)"));
+    site.apply(QStringLiteral("charge 40"));
+    site.apply(QStringLiteral("backup 3"));
     QCOMPARE(raised.count(), 4);
     QCOMPARE(raised.at(3).at(0).value<Alert>().message,
-             QStringLiteral("Unit 7 (address 7): battery low (charge 40 %, back-up time 3 min)"));
+             QStringLiteral("Unit 1 (address 1): battery low (charge 40 %, back-up time 3 min)"));
+}
+
+void TstAlertPolicy::lowBatteryTellsOneReading()
+{
+    // Charge and back-up time fall together in one reply: the alert tells both as that reply had them, not
+    // the new charge with the back-up time of the reading before.
+    PolicySite site([](int) { return QStringLiteral("Reserve"); });
+    QSignalSpy raised(&site.policy, &AlertPolicy::alertRaised);
+    site.apply(QStringLiteral("backup 30"));
+    site.apply(QStringLiteral("charge 80"));
+    site.reading[Keys::BackupTime] = 8u;
+    site.apply(QStringLiteral("charge 13"));
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(raised.at(0).at(0).value<Alert>().message,
+             QStringLiteral("Reserve (address 1): battery low (charge 13 %, back-up time 8 min)"));
+}
+
+void TstAlertPolicy::portLostAndBack()
+{
+    PolicySite site([](int) { return QStringLiteral("Reserve"); });
+    QSignalSpy raised(&site.policy, &AlertPolicy::alertRaised);
+    emit site.site.page->hub->disconnected();
+    emit site.site.page->hub->disconnected();
+    emit site.site.page->hub->reconnected();
+    QCOMPARE(raised.count(), 2);
+    const Alert lost = raised.at(0).at(0).value<Alert>();
+    QCOMPARE(lost.event, QStringLiteral("port-lost"));
+    QCOMPARE(lost.severity, Alert::Severity::Critical);
+    QCOMPARE(lost.address, 0);
+    QCOMPARE(lost.message, QStringLiteral("The bus's port is lost"));
+    QCOMPARE(raised.at(1).at(0).value<Alert>().event, QStringLiteral("port-restored"));
+    // Closed by the operator is not lost.
+    site.apply(QStringLiteral("interrupt"));
+    QCOMPARE(raised.count(), 2);
 }
 
 void TstAlertPolicy::thresholdsFromSettings_data()
@@ -181,11 +240,11 @@ void TstAlertPolicy::thresholdsFromSettings()
         settings.setValue(QStringLiteral("Alerts"), QStringLiteral("LowChargeLevel"), charge);
     if (!time.isNull())
         settings.setValue(QStringLiteral("Alerts"), QStringLiteral("LowBackupTime"), time);
-    AlertPolicy policy({});
+    ReadingsFixture site;
     QStringList told;
-    policy.loadThresholds(settings, &told);
-    QCOMPARE(policy.lowCharge(), expectedCharge);
-    QCOMPARE(policy.lowBackupTime(), expectedTime);
+    site.statuses->loadThresholds(settings, &told);
+    QCOMPARE(site.statuses->lowCharge(), expectedCharge);
+    QCOMPARE(site.statuses->lowBackupTime(), expectedTime);
     QCOMPARE(told.size(), warnings);
 }
 

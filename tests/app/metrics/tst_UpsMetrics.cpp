@@ -4,7 +4,7 @@
 #include "devices/AlertPolicy.h"
 #include "devices/DeviceIdentity.h"
 #include "devices/DevicePoller.h"
-#include "devices/LatestReadings.h"
+#include "devices/UnitStatusBoard.h"
 #include "metrics/UnitCounters.h"
 #include "metrics/UpsMetrics.h"
 #include "modbus/ModbusModule.h"
@@ -66,10 +66,10 @@ void TstUpsMetrics::init()
     SlotManager *slotManager = m_site->page->core->slotManager.get();
     TimeManager *time = m_site->page->time.get();
     m_poller = std::make_unique<DevicePoller>(m_site->page->hub.get(), slotManager, m_site->page->devices.get(), time);
-    m_counters = std::make_unique<UnitCounters>(slotManager, m_poller.get(), time);
+    m_counters = std::make_unique<UnitCounters>(m_site->statuses.get(), m_poller.get());
     m_module = std::make_unique<ModbusModule>();
     m_bus = std::make_unique<BusSession>(m_site->page->hub.get(), time);
-    m_metrics = std::make_unique<UpsMetrics>(m_site->page->devices.get(), m_site->readings.get(), m_counters.get(),
+    m_metrics = std::make_unique<UpsMetrics>(m_site->page->devices.get(), m_site->statuses.get(), m_counters.get(),
                                              m_bus.get(), m_module.get());
     m_site->start();
 }
@@ -118,12 +118,15 @@ void TstUpsMetrics::valuesFromReadings()
     QCOMPARE(at("vantrel_ups_battery_runtime_seconds"), 1800.0);
     QCOMPARE(at("vantrel_ups_battery_voltage_volts"), 13.5);
     QCOMPARE(at("vantrel_ups_status", "flag=\"OL\""), 1.0);
-    for (const QString &flag : LatestReadings::AllStatusFlags()) {
+    for (const QString &flag : UnitStatus::AllNutFlags()) {
         if (flag != QLatin1String("OL"))
             QCOMPARE(at("vantrel_ups_status", QStringLiteral("flag=\"%1\"").arg(flag)), 0.0);
     }
-    for (const QString &alarm : MirroxEnums::allAlarmIdentifiers())
-        QCOMPARE(at("vantrel_ups_alarm", QStringLiteral("alarm=\"%1\"").arg(alarm)), 0.0);
+    for (const UnitAlarm &alarm : UnitStatus::Alarms(~quint64(0), 0xFFFF)) {
+        QCOMPARE(at("vantrel_ups_alarm", QStringLiteral("alarm=\"%1\",source=\"%2\"")
+                                             .arg(alarm.identifier, UnitAlarm::SourceName(alarm.source))),
+                 0.0);
+    }
 
     // An alarm and a battery-mode state show in the flags and the alarm set.
     answer(1, Keys::MonitorAlarm, 0u);
@@ -135,7 +138,8 @@ void TstUpsMetrics::valuesFromReadings()
     const QStringList active = MirroxEnums::activeAlarmIdentifiers(quint64(1) << bit, 0);
     QCOMPARE(active.size(), 1);
     const QMap<QString, double> after = page();
-    QCOMPARE(after.value(QStringLiteral("vantrel_ups_alarm{%1,alarm=\"%2\"}").arg(one, active.first())), 1.0);
+    QCOMPARE(after.value(QStringLiteral("vantrel_ups_alarm{%1,alarm=\"%2\",source=\"ups\"}").arg(one, active.first())),
+             1.0);
     for (const char *flag : {"OB", "DISCHRG", "ALARM"})
         QCOMPARE(after.value(QStringLiteral("vantrel_ups_status{%1,flag=\"%2\"}").arg(one, flag)), 1.0);
     QCOMPARE(after.value(QStringLiteral("vantrel_ups_status{%1,flag=\"OL\"}").arg(one)), 0.0);
@@ -215,7 +219,7 @@ void TstUpsMetrics::transfersAndTimeOnBattery()
     QCOMPARE(page().value(transfers), 2.0);
     // A unit that stops answering while on battery: the silence is not counted as time on battery.
     const double before = page().value(seconds);
-    m_site->page->devices->deviceParameters(1, {Keys::ControllerState}).first()->setErrorOccurred(-1, QStringLiteral("gone"));
+    m_site->fail(1, Keys::ControllerState);
     clock.restart();
     QTRY_VERIFY(clock.elapsed() >= 100);
     answer(1, Keys::ControllerState, 5u);

@@ -51,7 +51,7 @@ void TstNutDeviceSource::init()
 {
     m_site = std::make_unique<ReadingsFixture>();
     m_site->page->devices->addDevice(4, QStringLiteral("D"));
-    m_source = std::make_unique<NutDeviceSource>(m_site->page->hub.get(), m_site->readings.get(),
+    m_source = std::make_unique<NutDeviceSource>(m_site->page->hub.get(), m_site->statuses.get(),
                                                  m_site->page->devices.get());
     m_site->start();
 }
@@ -125,10 +125,17 @@ void TstNutDeviceSource::statusFlags()
     QFETCH(bool, alarm);
     QFETCH(bool, low);
     QFETCH(QString, flags);
-    const QStringList given = LatestReadings::StatusFlags(state, upsState, alarm, low);
-    QCOMPARE(given.join(QLatin1Char(' ')), flags);
+    // One reading of the unit, as the polling brings it.
+    for (const auto &value : QVector<QPair<unsigned long, QVariant>>{
+             {Keys::ControllerState, state}, {Keys::UpsState, upsState},
+             {Keys::UpsAlarm, alarm ? quint64(1) << 54 : quint64(0)}, {Keys::MonitorAlarm, 0u},
+             {Keys::ChargeLevel, low ? 10 : 80}, {Keys::BackupTime, 30}})
+        m_site->page->devices->deviceParameters(1, {value.first}).first()->setValue(value.second);
+    m_site->statuses->takeReading(1);
+    QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), flags);
+    const QStringList given = flags.split(QLatin1Char(' '));
     for (const QString &flag : given)
-        QVERIFY2(LatestReadings::AllStatusFlags().contains(flag), qPrintable(flag));
+        QVERIFY2(UnitStatus::AllNutFlags().contains(flag), qPrintable(flag));
 }
 
 void TstNutDeviceSource::variablesFromReadings()
@@ -165,7 +172,7 @@ void TstNutDeviceSource::variablesFromReadings()
     QCOMPARE(values.value("driver.name"), QStringLiteral("vantrel"));
     QCOMPARE(values.value("ups.status"), QStringLiteral("OL CHRG ALARM"));
     // Undefined bits (bit 0) name nothing; monitor alarms follow the UPS's own.
-    QCOMPARE(values.value("ups.alarm"), QStringLiteral("Overload FanFault SmogAlarm"));
+    QCOMPARE(values.value("ups.alarm"), QStringLiteral("Overload FanFault Monitor.SmogAlarm"));
     QCOMPARE(values.value("ups.load"), QStringLiteral("51"));
     QCOMPARE(values.value("battery.charge"), QStringLiteral("87"));
     QCOMPARE(values.value("battery.runtime"), QStringLiteral("3120"));
@@ -187,7 +194,6 @@ void TstNutDeviceSource::lowBatteryFollowsTheAlertThresholds()
     answer(1, Keys::ControllerState, 5u);
     // The charge reaches the alert policy and the source alike, as in the program.
     const auto charge = [this](int level) {
-        m_site->alerts->onValueRead(1, Keys::ChargeLevel, level);
         answer(1, Keys::ChargeLevel, level);
     };
     charge(19);
@@ -198,7 +204,7 @@ void TstNutDeviceSource::lowBatteryFollowsTheAlertThresholds()
     QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG"));
     // Low again, but the charge reading fails: the flag does not stand on the policy's older state alone.
     charge(10);
-    m_site->page->devices->deviceParameters(1, {Keys::ChargeLevel}).first()->setErrorOccurred(1, QStringLiteral("x"));
+    m_site->fail(1, Keys::ChargeLevel);
     QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG"));
 }
 
@@ -225,9 +231,9 @@ void TstNutDeviceSource::failedReadIsNotServed()
     answer(1, Keys::ControllerState, 4u);
     answer(1, Keys::ChargeLevel, 90);
     QCOMPARE(variables(QStringLiteral("ups1")).value("battery.charge"), QStringLiteral("90"));
-    m_site->page->devices->deviceParameters(1, {Keys::ChargeLevel}).first()->setErrorOccurred(1, QStringLiteral("timeout"));
+    m_site->fail(1, Keys::ChargeLevel);
     QVERIFY(!variables(QStringLiteral("ups1")).contains(QStringLiteral("battery.charge")));
-    m_site->page->devices->deviceParameters(1, {Keys::ControllerState}).first()->setErrorOccurred(1, QStringLiteral("x"));
+    m_site->fail(1, Keys::ControllerState);
     QCOMPARE(m_source->availability(QStringLiteral("ups1")), Availability::Stale);
 }
 

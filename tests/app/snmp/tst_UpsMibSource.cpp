@@ -82,7 +82,7 @@ private:
 void TstUpsMibSource::init()
 {
     m_site = std::make_unique<ReadingsFixture>();
-    m_source = std::make_unique<UpsMibSource>(m_site->page->devices.get(), m_site->readings.get(), m_site->alerts.get());
+    m_source = std::make_unique<UpsMibSource>(m_site->page->devices.get(), m_site->statuses.get());
     m_site->start();
 }
 
@@ -105,7 +105,7 @@ void TstUpsMibSource::onBatteryToldEachMinute()
     // The RFC's bindings: minutes remaining, seconds on battery, the low-battery time.
     QCOMPARE(binding(told[0], mib({1, 2, 3, 0}))->number, 30LL);
     QCOMPARE(binding(told[0], mib({1, 2, 2, 0}))->number, 0LL);
-    QCOMPARE(binding(told[0], mib({1, 9, 7, 0}))->number, qlonglong(AlertPolicy::DefaultLowBackupTime));
+    QCOMPARE(binding(told[0], mib({1, 9, 7, 0}))->number, qlonglong(UnitStatusBoard::DefaultLowBackupTime));
     QCOMPARE(objects(update).get(mib({1, 4, 1, 0}))->number, 5LL);
 
     QVERIFY(ofTrap(m_source->update(30000).notifications, 1).empty());
@@ -217,7 +217,7 @@ void TstUpsMibSource::staleAndRemovedUnits()
     // Unit 1 goes silent: nothing of its readings, and no alarm told as gone for it.
     m_site->page->time->stop();
     m_site->page->time->start(100);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_site->readings->fresh(1, Keys::ControllerState).isValid(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_site->statuses->status(1).controllerState, 2000);
     update = m_source->update(5000);
     QVERIFY(!objects(update).get(mib({1, 4, 1, 0})));
     QVERIFY(!objects(update).get(mib({1, 6, 1, 0})));
@@ -239,7 +239,8 @@ void TstUpsMibSource::wellKnownAlarms_data()
     QTest::newRow("mains voltage") << "MainsVoltAbnormal" << qulonglong(UpsMibObjects::InputBad);
     QTest::newRow("overload") << "Overload" << qulonglong(UpsMibObjects::OutputOverload);
     QTest::newRow("fan") << "FanFault" << qulonglong(UpsMibObjects::FanFailure);
-    QTest::newRow("prewarning") << "BatteryLowPrewarning" << qulonglong(UpsMibObjects::LowBattery);
+    // Low battery is the thresholds' alone, as everywhere; the unit raises this one as soon as it runs on battery.
+    QTest::newRow("prewarning") << "BatteryLowPrewarning" << qulonglong(UpsMibObjects::GeneralFault);
     QTest::newRow("temperature") << "RectifierOverTemperature" << qulonglong(UpsMibObjects::TemperatureBad);
     QTest::newRow("charger") << "PositiveBatteryChargerFault" << qulonglong(UpsMibObjects::ChargerFailed);
     QTest::newRow("fuse") << "FuseBroken" << qulonglong(UpsMibObjects::FuseFailure);

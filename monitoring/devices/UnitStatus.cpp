@@ -1,0 +1,116 @@
+#include "devices/UnitStatus.h"
+
+#include "modbus/RegisterBits.h"
+#include "records/LogUtils.h"
+#include "records/MirroxEnums.h"
+
+QString UnitAlarm::SourceName(Source source)
+{
+    return source == Source::Ups ? QStringLiteral("ups") : QStringLiteral("monitor");
+}
+
+QString UnitAlarm::qualifiedIdentifier() const
+{
+    return source == Source::Ups ? identifier : QStringLiteral("Monitor.") + identifier;
+}
+
+bool UnitStatus::hasAlarm(UnitAlarm::Source source, const QString &identifier) const
+{
+    for (const UnitAlarm &alarm : alarms) {
+        if (alarm.source == source && alarm.identifier == identifier)
+            return true;
+    }
+    return false;
+}
+
+QStringList UnitStatus::alarmIdentifiers() const
+{
+    QStringList identifiers;
+    for (const UnitAlarm &alarm : alarms)
+        identifiers << alarm.qualifiedIdentifier();
+    return identifiers;
+}
+
+bool UnitStatus::IsOnBattery(uint controllerState)
+{
+    return (controllerState & 0xFF) == ControllerStates::AccMode;
+}
+
+bool UnitStatus::IsOutputOn(uint controllerState)
+{
+    const uint state = controllerState & 0xFF;
+    return state != ControllerStates::NoOutput && state != ControllerStates::EmergencyPowerOff;
+}
+
+bool UnitStatus::IsOnBypass(uint controllerState, quint64 upsState)
+{
+    const uint state = controllerState & 0xFF;
+    return IsOutputOn(state)
+           && (state == ControllerStates::Bypass || state == ControllerStates::ServiceBypass
+               || (upsState & BitMask(UpsStatusBits::UpsSupplyPowerBypass)));
+}
+
+bool UnitStatus::IsInverterOn(quint64 upsState)
+{
+    return upsState & BitMask(UpsStatusBits::UpsSupplyPowerInvertor);
+}
+
+bool UnitStatus::IsCharging(uint controllerState, quint64 upsState)
+{
+    return !IsOnBattery(controllerState) && (upsState & BitMask(UpsStatusBits::BatteryCharge));
+}
+
+bool UnitStatus::IsTesting(uint controllerState, quint64 upsState)
+{
+    return (controllerState & 0xFF) == ControllerStates::AccTest || (upsState & BitMask(UpsStatusBits::BatteryTest));
+}
+
+QVector<UnitAlarm> UnitStatus::Alarms(quint64 upsAlarms, quint16 monitorAlarms)
+{
+    QVector<UnitAlarm> alarms;
+    const auto add = [&alarms](UnitAlarm::Source source, quint64 word, int bits) {
+        for (int bit = 0; bit < bits; ++bit) {
+            const quint64 flag = quint64(1) << bit;
+            if (!(word & flag))
+                continue;
+            const QStringList identifier = source == UnitAlarm::Source::Ups
+                                               ? MirroxEnums::activeAlarmIdentifiers(flag, 0)
+                                               : MirroxEnums::activeAlarmIdentifiers(0, quint16(flag));
+            if (!identifier.isEmpty())
+                alarms.append({source, identifier.first(), flag, QDateTime()});
+        }
+    };
+    add(UnitAlarm::Source::Ups, upsAlarms & LogUtils::UpsAlarmMask, 64);
+    add(UnitAlarm::Source::Monitor, monitorAlarms & LogUtils::MonitorAlarmMask, 16);
+    return alarms;
+}
+
+QStringList UnitStatus::AllNutFlags()
+{
+    return {QStringLiteral("OL"),     QStringLiteral("OB"),  QStringLiteral("LB"),  QStringLiteral("CHRG"),
+            QStringLiteral("DISCHRG"), QStringLiteral("BYPASS"), QStringLiteral("OFF"), QStringLiteral("CAL"),
+            QStringLiteral("ALARM")};
+}
+
+QStringList UnitStatus::nutFlags() const
+{
+    if (!fresh || !controllerState)
+        return {};
+    QStringList flags;
+    flags << (onBattery ? QStringLiteral("OB") : QStringLiteral("OL"));
+    if (onBattery)
+        flags << QStringLiteral("DISCHRG");
+    else if (charging)
+        flags << QStringLiteral("CHRG");
+    if (lowBattery)
+        flags << QStringLiteral("LB");
+    if (onBypass)
+        flags << QStringLiteral("BYPASS");
+    if (!outputOn)
+        flags << QStringLiteral("OFF");
+    if ((*controllerState & 0xFF) == ControllerStates::AccTest)
+        flags << QStringLiteral("CAL");
+    if (hasAlarm())
+        flags << QStringLiteral("ALARM");
+    return flags;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+#include <optional>
+
+// One active alarm of a unit. The UPS and its battery monitor have alarms of the same name
+// ("BatteryUnderVoltage"); the source tells them apart wherever an alarm is named.
+struct UnitAlarm
+{
+    enum class Source { Ups, Monitor };
+
+    Source source = Source::Ups;
+    // The vocabulary's identifier, "FanFault".
+    QString identifier;
+    // The alarm's bit in its word.
+    quint64 flag = 0;
+    // When the program first saw it active in this run.
+    QDateTime since;
+
+    // "ups" or "monitor", as labels and keys name the source.
+    static QString SourceName(Source source);
+    // The identifier, with the monitor's marked: "FanFault", "Monitor.BatteryUnderVoltage".
+    QString qualifiedIdentifier() const;
+    bool operator==(const UnitAlarm &other) const { return source == other.source && flag == other.flag; }
+};
+
+// What is known of one unit, made once from one reading and read by every view and service: the bus's and
+// the unit's link, and the states, measurements and alarms of the reading in the units consumers need. While
+// the reading is not fresh every value is absent, never an older one shown as current.
+class UnitStatus
+{
+public:
+    enum class Link { NotConnected, Answering, Silent };
+    // The last battery test of this run: under way, ended without an alarm, or ended with one (the unit tells no
+    // result of its own).
+    enum class Test { None, InProgress, Passed, EndedWithAlarm };
+
+    Link link = Link::NotConnected;
+    // Link::Silent only: since when the unit has not answered.
+    QDateTime silentSince;
+
+    // The values below belong to a reading of the last few polling ticks; when false all are absent.
+    bool fresh = false;
+    // How old the reading is, in milliseconds; -1 without one.
+    qint64 ageMs = -1;
+    std::optional<uint> controllerState;
+    bool onBattery = false;
+    bool onBypass = false;
+    bool outputOn = false;
+    bool inverterOn = false;
+    bool charging = false;
+    // By the one rule: the charge or the back-up time under its threshold, and not yet back above it with the
+    // margin. The unit's own "BatteryLowPrewarning" is an alarm, not this: units raise it as soon as they run on
+    // battery, and a low battery on battery is what shuts servers down.
+    bool lowBattery = false;
+    bool testing = false;
+    std::optional<int> chargePercent;
+    std::optional<int> runtimeSeconds;
+    std::array<std::optional<double>, 3> inputVolts;
+    std::array<std::optional<double>, 3> outputVolts;
+    std::optional<double> outputHertz;
+    std::array<std::optional<int>, 3> loadPercent;
+    // Positive and negative string together.
+    std::optional<double> batteryVolts;
+    // Both alarm words were read; alarms is meaningful only then.
+    bool alarmsKnown = false;
+    QVector<UnitAlarm> alarms;
+    Test test = Test::None;
+    // When the test began, and when it ended.
+    QDateTime testStarted;
+    QDateTime testEnded;
+
+    bool hasAlarm() const { return !alarms.isEmpty(); }
+    bool hasAlarm(UnitAlarm::Source source, const QString &identifier) const;
+    // The alarms' qualified identifiers, UPS alarms first, lowest bit first.
+    QStringList alarmIdentifiers() const;
+    // The status as Network UPS Tools flags ("OL CHRG"); empty without a fresh state.
+    QStringList nutFlags() const;
+    // Every flag nutFlags() may give.
+    static QStringList AllNutFlags();
+
+    // The rules that turn the unit's words into states, each written once.
+    static bool IsOnBattery(uint controllerState);
+    static bool IsOutputOn(uint controllerState);
+    static bool IsOnBypass(uint controllerState, quint64 upsState);
+    static bool IsInverterOn(quint64 upsState);
+    static bool IsCharging(uint controllerState, quint64 upsState);
+    static bool IsTesting(uint controllerState, quint64 upsState);
+    // The defined alarms set in the words, UPS alarms first, lowest bit first, without their times.
+    static QVector<UnitAlarm> Alarms(quint64 upsAlarms, quint16 monitorAlarms);
+};
+
+Q_DECLARE_METATYPE(UnitStatus)

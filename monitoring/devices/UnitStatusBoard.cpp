@@ -1,0 +1,290 @@
+#include "devices/UnitStatusBoard.h"
+
+#include "hub/ConnectionHub.h"
+#include "modbus/KeyUtils.h"
+#include "params/SlotManager.h"
+#include "params/TimeManager.h"
+
+#include "util/IniSettings.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString Group = QStringLiteral("Alerts");
+
+int readThreshold(const IniSettings &settings, const QString &key, int defaultValue, int maximum,
+                  QStringList *warnings)
+{
+    const QVariant stored = settings.getValue(Group, key, defaultValue);
+    bool number = false;
+    const int value = stored.toString().trimmed().toInt(&number);
+    if (number && value >= 0 && value <= maximum)
+        return value;
+    if (warnings)
+        *warnings << UnitStatusBoard::tr("Alert threshold %1/%2 = \"%3\" in the settings file is out of range; %4 is used")
+                         .arg(Group, key, stored.toString())
+                         .arg(defaultValue);
+    return defaultValue;
+}
+
+} // namespace
+
+UnitStatusBoard::UnitStatusBoard(ConnectionHub *hub, SlotManager *slotManager, TimeManager *timeManager,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_timeManager(timeManager)
+{
+    static const int registered = qRegisterMetaType<UnitStatus>() + qRegisterMetaType<UnitStatusBoard::Bus>();
+    Q_UNUSED(registered)
+    m_clock.start();
+    QVector<unsigned long> keys = {Keys::ControllerState, Keys::UpsState, Keys::UpsAlarm, Keys::MonitorAlarm};
+    for (int key : KeyUtils::groupKeys(Keys::CoreGroup))
+        keys << unsigned(key);
+    for (unsigned long key : keys) {
+        slotManager->registerSetterSlot(
+            key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) { store(address, key, value); },
+            [this, key](int address) { drop(address, key); });
+    }
+    connect(hub, &ConnectionHub::connectionOpened, this, [this] { setBus(Bus::Open); });
+    connect(hub, &ConnectionHub::reconnected, this, [this] { setBus(Bus::Open); });
+    connect(hub, &ConnectionHub::connectionClosed, this, [this] { setBus(Bus::Closed); });
+    connect(hub, &ConnectionHub::disconnected, this, [this] { setBus(Bus::Lost); });
+}
+
+void UnitStatusBoard::loadThresholds(const IniSettings &settings, QStringList *warnings)
+{
+    // A back-up time has no upper bound that matters; a day is far beyond any battery.
+    setLowBatteryThresholds(
+        readThreshold(settings, QStringLiteral("LowChargeLevel"), DefaultLowCharge, 100, warnings),
+        readThreshold(settings, QStringLiteral("LowBackupTime"), DefaultLowBackupTime, 24 * 60, warnings));
+}
+
+void UnitStatusBoard::setLowBatteryThresholds(int lowCharge, int lowBackupMinutes)
+{
+    m_lowCharge = lowCharge;
+    m_lowBackupTime = lowBackupMinutes;
+}
+
+qint64 UnitStatusBoard::freshnessWindow() const
+{
+    const int interval = m_timeManager->interval();
+    return qint64(FreshTicks) * (interval > 0 ? interval : 1000);
+}
+
+void UnitStatusBoard::store(int address, unsigned long key, const QVariant &value)
+{
+    m_units[address].readings[key] = {value, m_clock.elapsed()};
+}
+
+void UnitStatusBoard::drop(int address, unsigned long key)
+{
+    const auto found = m_units.find(address);
+    if (found != m_units.end())
+        found->readings.remove(key);
+}
+
+QVariant UnitStatusBoard::fresh(const Unit &unit, unsigned long key) const
+{
+    const auto reading = unit.readings.constFind(key);
+    if (reading == unit.readings.constEnd() || m_clock.elapsed() - reading->at > freshnessWindow())
+        return QVariant();
+    return reading->value;
+}
+
+void UnitStatusBoard::clearReading(UnitStatus &status)
+{
+    UnitStatus cleared;
+    cleared.link = status.link;
+    cleared.silentSince = status.silentSince;
+    cleared.test = status.test;
+    cleared.testStarted = status.testStarted;
+    cleared.testEnded = status.testEnded;
+    status = cleared;
+}
+
+UnitStatus UnitStatusBoard::linkedStatus(const Unit &unit) const
+{
+    UnitStatus status = unit.status;
+    if (m_bus != Bus::Open) {
+        status.link = UnitStatus::Link::NotConnected;
+        status.silentSince = QDateTime();
+    } else if (unit.missedTicks >= SilentTicks) {
+        status.link = UnitStatus::Link::Silent;
+    } else {
+        status.link = UnitStatus::Link::Answering;
+        status.silentSince = QDateTime();
+    }
+    return status;
+}
+
+UnitStatus UnitStatusBoard::status(int address) const
+{
+    const auto found = m_units.constFind(address);
+    if (found == m_units.constEnd()) {
+        UnitStatus unknown;
+        unknown.link = m_bus == Bus::Open ? UnitStatus::Link::Answering : UnitStatus::Link::NotConnected;
+        return unknown;
+    }
+    UnitStatus status = linkedStatus(*found);
+    const qint64 age = m_clock.elapsed() - found->madeAt;
+    if (m_bus != Bus::Open || found->madeAt < 0 || age > freshnessWindow())
+        clearReading(status);
+    else
+        status.ageMs += age;
+    return status;
+}
+
+void UnitStatusBoard::takeReading(int address)
+{
+    Unit &unit = m_units[address];
+    makeReading(unit);
+    emit statusUpdated(address, status(address));
+}
+
+void UnitStatusBoard::makeReading(Unit &unit) const
+{
+    const UnitStatus before = unit.status;
+    UnitStatus made;
+    made.silentSince = before.silentSince;
+    made.test = before.test;
+    made.testStarted = before.testStarted;
+    made.testEnded = before.testEnded;
+    const qint64 now = m_clock.elapsed();
+    qint64 oldest = now;
+    const auto value = [&](unsigned long key) {
+        const QVariant read = fresh(unit, key);
+        if (read.isValid())
+            oldest = std::min(oldest, unit.readings.value(key).at);
+        return read;
+    };
+    const auto number = [&](unsigned long key) -> std::optional<double> {
+        const QVariant read = value(key);
+        return read.isValid() ? std::optional<double>(read.toDouble()) : std::nullopt;
+    };
+    const auto integer = [&](unsigned long key) -> std::optional<int> {
+        const QVariant read = value(key);
+        return read.isValid() ? std::optional<int>(read.toInt()) : std::nullopt;
+    };
+
+    const QVariant state = value(Keys::ControllerState);
+    const QVariant upsState = value(Keys::UpsState);
+    const QVariant upsAlarms = value(Keys::UpsAlarm);
+    const QVariant monitorAlarms = value(Keys::MonitorAlarm);
+    if (state.isValid()) {
+        const uint controller = state.toUInt() & 0xFF;
+        const quint64 word = upsState.toULongLong();
+        made.fresh = true;
+        made.controllerState = controller;
+        made.onBattery = UnitStatus::IsOnBattery(controller);
+        made.outputOn = UnitStatus::IsOutputOn(controller);
+        made.onBypass = UnitStatus::IsOnBypass(controller, word);
+        made.inverterOn = UnitStatus::IsInverterOn(word);
+        made.charging = UnitStatus::IsCharging(controller, word);
+        made.testing = UnitStatus::IsTesting(controller, word);
+    }
+    if (upsAlarms.isValid() && monitorAlarms.isValid()) {
+        made.alarmsKnown = true;
+        const QDateTime seen = QDateTime::currentDateTime();
+        made.alarms = UnitStatus::Alarms(upsAlarms.toULongLong(), quint16(monitorAlarms.toUInt()));
+        for (UnitAlarm &alarm : made.alarms) {
+            const auto earlier = std::find(before.alarms.cbegin(), before.alarms.cend(), alarm);
+            alarm.since = before.alarmsKnown && earlier != before.alarms.cend() ? earlier->since : seen;
+        }
+    }
+    made.chargePercent = integer(Keys::ChargeLevel);
+    const std::optional<int> minutes = integer(Keys::BackupTime);
+    if (minutes)
+        made.runtimeSeconds = *minutes * 60;
+    for (int phase = 0; phase < 3; ++phase) {
+        made.inputVolts[phase] = number(Keys::InVoltageA + phase);
+        made.outputVolts[phase] = number(Keys::OutVoltageA + phase);
+        made.loadPercent[phase] = integer(Keys::OutLoadA + phase);
+    }
+    made.outputHertz = number(Keys::OutFrequency);
+    const std::optional<double> positive = number(Keys::PositiveVoltage);
+    const std::optional<double> negative = number(Keys::NegativeVoltage);
+    if (positive && negative)
+        made.batteryVolts = *positive + *negative;
+    if (!made.fresh && (made.chargePercent || made.runtimeSeconds || made.alarmsKnown))
+        made.fresh = true;
+
+    judgeBattery(unit, made);
+    if (made.controllerState)
+        followTest(unit, made, before);
+    made.ageMs = made.fresh ? now - oldest : -1;
+    unit.status = made;
+    unit.madeAt = made.fresh ? now : -1;
+}
+
+void UnitStatusBoard::judgeBattery(Unit &unit, UnitStatus &status) const
+{
+    const std::optional<int> charge = status.chargePercent;
+    const std::optional<int> minutes =
+        status.runtimeSeconds ? std::optional<int>(*status.runtimeSeconds / 60) : std::nullopt;
+    if (!charge && !minutes)
+        return;
+    const bool chargeLow = charge && *charge < m_lowCharge;
+    const bool timeLow = minutes && *minutes < m_lowBackupTime;
+    if (!unit.lowBattery && (chargeLow || timeLow)) {
+        unit.lowBattery = true;
+    } else if (unit.lowBattery) {
+        const bool chargeGood = !charge || *charge >= m_lowCharge + ChargeHysteresis;
+        const bool timeGood = !minutes || *minutes >= m_lowBackupTime + BackupTimeHysteresis;
+        if (chargeGood && timeGood)
+            unit.lowBattery = false;
+    }
+    status.lowBattery = unit.lowBattery;
+}
+
+void UnitStatusBoard::followTest(Unit &unit, UnitStatus &status, const UnitStatus &before)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (status.testing) {
+        if (before.test != UnitStatus::Test::InProgress) {
+            status.test = UnitStatus::Test::InProgress;
+            status.testStarted = now;
+            status.testEnded = QDateTime();
+            unit.alarmDuringTest = false;
+        }
+        unit.alarmDuringTest = unit.alarmDuringTest || status.hasAlarm();
+        return;
+    }
+    if (before.test != UnitStatus::Test::InProgress)
+        return;
+    status.test = unit.alarmDuringTest ? UnitStatus::Test::EndedWithAlarm : UnitStatus::Test::Passed;
+    status.testEnded = now;
+}
+
+void UnitStatusBoard::onPingEnded(int address, bool answered)
+{
+    Unit &unit = m_units[address];
+    const UnitStatus::Link before = linkedStatus(unit).link;
+    if (answered) {
+        unit.missedTicks = 0;
+    } else if (m_bus == Bus::Open) {
+        if (unit.missedTicks++ == 0)
+            unit.status.silentSince = QDateTime::currentDateTime();
+    }
+    if (linkedStatus(unit).link != before)
+        emit statusUpdated(address, status(address));
+}
+
+void UnitStatusBoard::forget(int address)
+{
+    m_units.remove(address);
+}
+
+void UnitStatusBoard::setBus(Bus bus)
+{
+    if (bus == m_bus)
+        return;
+    m_bus = bus;
+    // Silence on a bus that was not there says nothing about the units.
+    for (Unit &unit : m_units)
+        unit.missedTicks = 0;
+    emit busChanged(bus);
+    const QList<int> addresses = m_units.keys();
+    for (int address : addresses)
+        emit statusUpdated(address, status(address));
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "devices/UnitStatus.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+
+class ConnectionHub;
+class IniSettings;
+class SlotManager;
+class TimeManager;
+
+// The one status of each listed unit. The polling's values are kept as they arrive; when a reading of a unit
+// ends, its status is made once from what that reading brought, and every view and service reads it from
+// here. A status older than FreshTicks polling ticks has no values: the unit is stale until it answers again.
+// A failed read takes its value out of the next status at once.
+class UnitStatusBoard : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Bus { Closed, Open, Lost };
+
+    static constexpr int FreshTicks = 3;
+    // Consecutive polling ticks without an answer before a unit is said to be silent.
+    static constexpr int SilentTicks = 3;
+    static constexpr int DefaultLowCharge = 20;
+    static constexpr int DefaultLowBackupTime = 5;
+    // Low battery ends only this far above the thresholds, so that a level hovering at one is told once.
+    static constexpr int ChargeHysteresis = 5;
+    static constexpr int BackupTimeHysteresis = 2;
+
+    UnitStatusBoard(ConnectionHub *hub, SlotManager *slotManager, TimeManager *timeManager,
+                    QObject *parent = nullptr);
+
+    // The low-battery thresholds from the settings file (group "Alerts"); values out of range give the
+    // defaults, and a warning for each is added to warnings.
+    void loadThresholds(const IniSettings &settings, QStringList *warnings);
+    // Percent and minutes under which the battery is low.
+    void setLowBatteryThresholds(int lowCharge, int lowBackupMinutes);
+    int lowCharge() const { return m_lowCharge; }
+    int lowBackupTime() const { return m_lowBackupTime; }
+
+    Bus bus() const { return m_bus; }
+    bool isConnected() const { return m_bus == Bus::Open; }
+    // The unit's status as of now: its values only while the reading they came from is fresh.
+    UnitStatus status(int address) const;
+    qint64 freshnessWindow() const;
+
+public slots:
+    // A reading of the unit has ended: its status is made from the values it brought.
+    void takeReading(int address);
+    // The end of a polling tick's ping: answered or not.
+    void onPingEnded(int address, bool answered);
+    // A unit no longer listed: what was known of it goes.
+    void forget(int address);
+
+signals:
+    // The unit has a new status: a reading ended or its link changed.
+    void statusUpdated(int address, const UnitStatus &status);
+    void busChanged(UnitStatusBoard::Bus bus);
+
+private:
+    struct Reading
+    {
+        QVariant value;
+        qint64 at = 0;
+    };
+    struct Unit
+    {
+        QHash<unsigned long, Reading> readings;
+        UnitStatus status;
+        // When the status's reading was made, on m_clock; -1 before the first.
+        qint64 madeAt = -1;
+        int missedTicks = 0;
+        bool lowBattery = false;
+        bool alarmDuringTest = false;
+    };
+
+    void store(int address, unsigned long key, const QVariant &value);
+    void drop(int address, unsigned long key);
+    QVariant fresh(const Unit &unit, unsigned long key) const;
+    void setBus(Bus bus);
+    void makeReading(Unit &unit) const;
+    void judgeBattery(Unit &unit, UnitStatus &status) const;
+    static void followTest(Unit &unit, UnitStatus &status, const UnitStatus &before);
+    static void clearReading(UnitStatus &status);
+    UnitStatus linkedStatus(const Unit &unit) const;
+
+    TimeManager *m_timeManager;
+    QElapsedTimer m_clock;
+    QHash<int, Unit> m_units;
+    Bus m_bus = Bus::Closed;
+    int m_lowCharge = DefaultLowCharge;
+    int m_lowBackupTime = DefaultLowBackupTime;
+};
+
+Q_DECLARE_METATYPE(UnitStatusBoard::Bus)
