@@ -403,17 +403,17 @@
 <context>
     <name>Device</name>
     <message>
-        <location filename="../monitoring/devices/Device.cpp" line="25" />
+        <location filename="../monitoring/devices/Device.cpp" line="36" />
         <source>%1, alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/Device.cpp" line="28" />
+        <location filename="../monitoring/devices/Device.cpp" line="39" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/Device.cpp" line="37" />
+        <location filename="../monitoring/devices/Device.cpp" line="48" />
         <source>Unit %1 %2: %3</source>
         <translation type="unfinished" />
     </message>
@@ -489,57 +489,62 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="66" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="67" />
         <source>Red lamp: alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="66" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="68" />
         <source>Green lamp: no alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="191" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="68" />
+        <source>Red lamp: output off</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="195" />
         <source>%1 (address %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="198" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="202" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="201" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="205" />
         <source>Device: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="202" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="206" />
         <source>%1 — %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="291" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="295" />
         <source>"%1" (not an address from %2 to %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="295" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="299" />
         <source>%1 (listed before)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="302" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="306" />
         <source>"%1" (no name follows it)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="327" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="331" />
         <source>Left out of the settings file's device identities: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="330" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="334" />
         <source>Devices left out of the settings file's list: %1</source>
         <translation type="unfinished" />
     </message>
@@ -2628,21 +2633,45 @@
 <context>
     <name>TrayNotifier</name>
     <message>
-        <location filename="../app/shell/TrayNotifier.cpp" line="29" />
+        <location filename="../app/shell/TrayNotifier.cpp" line="35" />
         <source>%1: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/TrayNotifier.cpp" line="41" />
+        <location filename="../app/shell/TrayNotifier.cpp" line="47" />
         <source>%1 at %2</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/shell/TrayNotifier.cpp" line="54" />
+        <location filename="../app/shell/TrayNotifier.cpp" line="55" />
+        <source>%1: the port is lost; %n device(s) not read</source>
+        <translation>
+            <numerusform>%1: the port is lost; %n device not read</numerusform>
+            <numerusform>%1: the port is lost; %n devices not read</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../app/shell/TrayNotifier.cpp" line="57" />
+        <source>%1: not connected; %n device(s)</source>
+        <translation>
+            <numerusform>%1: not connected; %n device</numerusform>
+            <numerusform>%1: not connected; %n devices</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../app/shell/TrayNotifier.cpp" line="70" />
         <source>%1: %n device(s), %2 on battery, %3 with alarms</source>
         <translation>
             <numerusform>%1: %n device, %2 on battery, %3 with alarms</numerusform>
             <numerusform>%1: %n devices, %2 on battery, %3 with alarms</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../app/shell/TrayNotifier.cpp" line="75" />
+        <source>, %n not answering</source>
+        <translation type="unfinished">
+            <numerusform />
+            <numerusform />
         </translation>
     </message>
 </context>

@@ -37,7 +37,7 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     wdgDevices->setLeaveGuard([manager = widgetManager] { return !manager->root() || manager->root()->mayLeave(); });
     mainWindow = new MwDesktop(hub, widgetManager, wdgConnection, wdgDevices, coreManager, messageHandler, settings,
                                nullptr);
-    trayNotifier = new TrayNotifier(mainWindow->trayIcon(), deviceModel, nullptr);
+    trayNotifier = new TrayNotifier(mainWindow->trayIcon(), deviceModel, unitStatuses, nullptr);
     QObject::connect(alertPolicy, &AlertPolicy::alertRaised, trayNotifier, &TrayNotifier::notify);
     for (const QString &problem : startProblems())
         messageHandler->handleError(-1, problem);

@@ -6,8 +6,10 @@
 #include <QSystemTrayIcon>
 
 class DeviceModel;
+class UnitStatusBoard;
 
-// Tells each alert in a tray notification, critical ones with the critical icon. Keeps the tray icon's tool tip a summary of the listed devices.
+// Tells each alert in a tray notification, critical ones with the critical icon. Keeps the tray icon's tool tip
+// a summary of the listed devices from their statuses, or says that the port is lost or closed.
 class TrayNotifier : public QObject
 {
     Q_OBJECT
@@ -15,7 +17,8 @@ class TrayNotifier : public QObject
 public:
     static constexpr int NotificationTime = 15000;
 
-    TrayNotifier(QSystemTrayIcon *trayIcon, DeviceModel *deviceModel, QObject *parent = nullptr);
+    TrayNotifier(QSystemTrayIcon *trayIcon, DeviceModel *deviceModel, const UnitStatusBoard *statuses,
+                 QObject *parent = nullptr);
 
     void notify(const Alert &alert);
     // What a notification says: the alert and when it happened.
@@ -31,6 +34,7 @@ private:
 
     QSystemTrayIcon *m_trayIcon;
     DeviceModel *m_deviceModel;
+    const UnitStatusBoard *m_statuses;
     bool m_summaryScheduled = false;
 };
 

@@ -1,5 +1,6 @@
 #include "devices/Device.h"
 
+#include "devices/UnitStatus.h"
 #include "modbus/KeyUtils.h"
 #include "params/MappedParameter.h"
 #include "records/LogUtils.h"
@@ -10,6 +11,16 @@ Device::Device(int address, const QString &name, QObject *parent)
     , m_name(name)
 {
     initParameters();
+}
+
+bool Device::isOnBattery() const
+{
+    return m_online && UnitStatus::IsOnBattery(m_status);
+}
+
+bool Device::isOutputOff() const
+{
+    return m_online && m_status != NoConnection && !UnitStatus::IsOutputOn(m_status);
 }
 
 QString Device::text(DeviceField field) const
@@ -67,8 +78,12 @@ void Device::initParameters()
         setOnline();
         const auto status = quint8(state->value().toInt() & 0xFF);
         if (status != m_status) {
+            const bool wasOff = isOutputOff();
             m_status = status;
             emit dataChanged(DeviceField::State);
+            // The lamp beside the address shows an output gone off.
+            if (isOutputOff() != wasOff)
+                emit dataChanged(DeviceField::Address);
         }
     });
     connect(state, &MappedParameter::errorOccurred, this, &Device::disconnect);

@@ -23,7 +23,9 @@ public:
     void setIdentity(const DeviceIdentity &identity) { m_identity = identity; }
     quint8 status() const { return m_status; }
     bool isOnline() const { return m_online; }
-    bool isOnBattery() const { return m_status == ControllerStates::AccMode; }
+    bool isOnBattery() const;
+    // A unit that answers with its output off is not in order, alarm or not.
+    bool isOutputOff() const;
     bool hasAlarm() const { return m_upsAlarm != 0 || m_monitorAlarm != 0; }
     QString text(DeviceField field) const;
     // The device and what its lamp and state say, in one line for a screen reader: "Unit 3 Reserve: battery

@@ -63,10 +63,14 @@ QVariant DeviceModel::data(const QModelIndex &index, int role) const
     if (role == Qt::AccessibleDescriptionRole && field == DeviceField::Address) {
         if (!device->isOnline())
             return tr("Grey lamp: not answering");
-        return device->hasAlarm() ? tr("Red lamp: alarm") : tr("Green lamp: no alarm");
+        if (device->hasAlarm())
+            return tr("Red lamp: alarm");
+        return device->isOutputOff() ? tr("Red lamp: output off") : tr("Green lamp: no alarm");
     }
     if (role == LampRole && field == DeviceField::Address) {
-        const Lamp lamp = !device->isOnline() ? Lamp::Offline : device->hasAlarm() ? Lamp::Alarm : Lamp::Normal;
+        const Lamp lamp = !device->isOnline()                          ? Lamp::Offline
+                          : device->hasAlarm() || device->isOutputOff() ? Lamp::Alarm
+                                                                        : Lamp::Normal;
         return int(lamp);
     }
     return {};

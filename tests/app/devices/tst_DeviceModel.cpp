@@ -243,6 +243,21 @@ void TstDeviceModel::stateAndFailures()
     QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online, alarm"));
     answer(upsAlarm, QVariant::fromValue<qulonglong>(0));
     QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online"));
+    // Output off, or cut by the emergency switch: answering, no alarm, and still not a green lamp.
+    const auto lamp = [&model] { return DeviceModel::Lamp(model->index(0, 0).data(DeviceModel::LampRole).toInt()); };
+    QCOMPARE(lamp(), DeviceModel::Lamp::Normal);
+    for (uint off : {2u, 9u}) {
+        changed.clear();
+        answer(state, off);
+        QCOMPARE(lamp(), DeviceModel::Lamp::Alarm);
+        QCOMPARE(model->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("Red lamp: output off"));
+        QVERIFY(!device->hasAlarm());
+        answer(state, 4u);
+        QCOMPARE(lamp(), DeviceModel::Lamp::Normal);
+        // Each time the lamp and the state text.
+        QCOMPARE(changed.count(), 4);
+    }
     changed.clear();
 
     // A failed measurement falls back to its default, a failed setting keeps its value.

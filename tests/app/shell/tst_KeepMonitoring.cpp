@@ -115,6 +115,16 @@ void TstKeepMonitoring::closingWithTheSettingOnKeepsPollingAndAlerting()
                     }),
         15000);
     QVERIFY(objects.trayNotifier->summary().startsWith(QStringLiteral("Vantrel: 1 device")));
+    QTRY_VERIFY_WITH_TIMEOUT(objects.trayNotifier->summary().contains(QStringLiteral("1 on battery")), 15000);
+
+    // The port goes: the tool tip says so, and so does a notification.
+    notified.clear();
+    simulator.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(objects.trayNotifier->summary().startsWith(QStringLiteral("Vantrel: the port is lost")),
+                             20000);
+    QVERIFY(std::any_of(notified.cbegin(), notified.cend(), [](const QList<QVariant> &arguments) {
+        return arguments.at(1).toString().startsWith(QStringLiteral("The bus's port is lost at "));
+    }));
 }
 
 void TstKeepMonitoring::closingWhileConnectedAsks_data()
