@@ -246,47 +246,52 @@
 <context>
     <name>CommandRunner</name>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="40" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="41" />
         <source>inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="42" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="43" />
         <source>inverter off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="44" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="45" />
         <source>battery test start (%1 s)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="46" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="47" />
         <source>battery test stop</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="48" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="49" />
         <source>working mode "%1"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="96" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="97" />
+        <source>%1 (Network UPS Tools user %2 at %3)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="127" />
         <source>%1: %2 sent</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="177" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="212" />
         <source>%1: %2 carried out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="180" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="215" />
         <source>%1: %2 not carried out: the unit did not change within %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="185" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="220" />
         <source>%1: %2 refused: %3</source>
         <translation type="unfinished" />
     </message>
@@ -314,7 +319,7 @@
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="242" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="247" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -322,7 +327,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="244" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="249" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -330,12 +335,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="255" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="260" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="256" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="261" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -1535,8 +1540,8 @@
         <location filename="../monitoring/records/LogUtils.cpp" line="103" />
         <location filename="../monitoring/records/LogUtils.cpp" line="115" />
         <location filename="../monitoring/records/LogUtils.cpp" line="138" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="152" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="154" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="163" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
@@ -1576,53 +1581,58 @@
         <translation>Refused</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="143" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="142" />
+        <source>%1 (Network UPS Tools client)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="145" />
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="152" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="155" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="154" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
         <source>Occurred</source>
         <translation>Occurred</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="155" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
         <source>Entered</source>
         <translation>Entered</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="155" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
         <source>On</source>
         <translation>On</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
         <source>Left</source>
         <translation>Left</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
         <source>Cleared</source>
         <translation>Cleared</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
         <source>Off</source>
         <translation>Off</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
         <source>Found at start</source>
         <translation>Found at start</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
         <source>Active at start</source>
         <translation>Active at start</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
         <source>On at start</source>
         <translation>On at start</translation>
     </message>
@@ -2521,18 +2531,28 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="207" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="206" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="212" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="211" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="221" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="220" />
         <source>unknown command %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="224" />
+        <source>no unit %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="235" />
+        <source>another command to the unit is under way</source>
         <translation type="unfinished" />
     </message>
 </context>

@@ -26,6 +26,13 @@ public:
     // Called once with the outcome of an instant command, and why it failed.
     using CommandDone = std::function<void(CommandResult result, const QString &reason)>;
 
+    // Who sent an instant command: the user it logged in as, and where from.
+    struct Client
+    {
+        QString user;
+        QString peer;
+    };
+
     virtual ~NutDataSource();
 
     virtual QStringList upsNames() const = 0;
@@ -39,7 +46,7 @@ public:
     // Sends the command to the unit; parameter is empty when the client gave none. An unusable parameter is
     // told through done before anything is sent.
     virtual void runInstantCommand(const QString &ups, const QString &command, const QString &parameter,
-                                   const CommandDone &done) = 0;
+                                   const Client &client, const CommandDone &done) = 0;
 
     bool hasUps(const QString &ups) const { return upsNames().contains(ups); }
 };

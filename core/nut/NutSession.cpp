@@ -458,7 +458,7 @@ void NutSession::instantCommand(const Words &words)
                                          .arg(command, parameter, ups, m_username, m_peerAddress);
         QPointer<NutServer> server(m_server);
         m_server->source()->runInstantCommand(
-            ups, command, parameter,
+            ups, command, parameter, NutDataSource::Client{m_username, m_peerAddress},
             [alive, server, report](NutDataSource::CommandResult result, const QString &reason) {
                 if (!server)
                     return;

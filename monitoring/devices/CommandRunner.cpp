@@ -3,6 +3,7 @@
 #include "async/Token.h"
 #include "async/TokenPool.h"
 #include "devices/DeviceModel.h"
+#include "devices/UnitStatus.h"
 #include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
 #include "messages/MessageHandler.h"
@@ -66,7 +67,7 @@ const CommandRunner::Traits &CommandRunner::traits(Command command)
 
 bool CommandRunner::carriedOut(const Pending &pending, const QVariant &value)
 {
-    const bool invertorOn = value.toULongLong() & BitMask(UpsStatusBits::UpsSupplyPowerInvertor);
+    const bool invertorOn = UnitStatus::IsInverterOn(value.toULongLong());
     const bool testing = (value.toUInt() & 0xFF) == ControllerStates::AccTest;
     switch (pending.command) {
     case Command::InvertorOn:
@@ -85,20 +86,52 @@ bool CommandRunner::carriedOut(const Pending &pending, const QVariant &value)
 
 bool CommandRunner::run(int address, Command command, int value)
 {
+    return run(address, command, value, Requester());
+}
+
+QString CommandRunner::subject(int address, const Pending &pending) const
+{
+    const QString device = m_deviceModel->deviceText(address);
+    if (!pending.requester.networkClient)
+        return device;
+    return tr("%1 (Network UPS Tools user %2 at %3)").arg(device, pending.requester.user, pending.requester.peer);
+}
+
+void CommandRunner::log(int address, const Pending &pending, quint8 outcome)
+{
+    if (pending.requester.networkClient) {
+        m_coreManager->logCommand(address, traits(pending.command).event, outcome, EventStatus::NetworkClient);
+        // The record has no room for a name: the journal keeps who it was.
+        const char *what = outcome == EventStatus::CommandSent           ? "sent"
+                           : outcome == EventStatus::CommandCarriedOut    ? "carried out"
+                           : outcome == EventStatus::CommandNotCarriedOut ? "not carried out"
+                                                                          : "refused";
+        qInfo("unit %d: %s %s, given by Network UPS Tools user %s at %s", address,
+              qPrintable(describe(pending.command, pending.value)), what, qPrintable(pending.requester.user),
+              qPrintable(pending.requester.peer));
+    } else {
+        m_coreManager->logCommand(address, traits(pending.command).event, outcome);
+    }
+}
+
+bool CommandRunner::run(int address, Command command, int value, const Requester &requester, const Written &written)
+{
     if (m_pending.contains(address) || !m_deviceModel->deviceByAddress(address))
         return false;
     Pending pending;
     pending.command = command;
     pending.value = value;
+    pending.requester = requester;
     m_pending.insert(address, pending);
-    const QString device = m_deviceModel->deviceText(address);
-    m_coreManager->logCommand(address, traits(command).event, EventStatus::CommandSent);
-    m_messageHandler->addMessage(tr("%1: %2 sent").arg(device, describe(command, value)), false);
+    log(address, pending, EventStatus::CommandSent);
+    m_messageHandler->addMessage(tr("%1: %2 sent").arg(subject(address, pending), describe(command, value)), false);
     emit started(address, command);
 
     const QPointer<CommandRunner> self(this);
     Token *token = Token::Simple(
-        [self, address](Token *) {
+        [self, address, written](Token *) {
+            if (written)
+                written(true, QString());
             if (!self || !self->m_pending.contains(address))
                 return;
             Pending &sent = self->m_pending[address];
@@ -112,7 +145,9 @@ bool CommandRunner::run(int address, Command command, int value)
             emit self->accepted(address, sent.command);
             self->check();
         },
-        [self, address](Token *, int, const QString &message) {
+        [self, address, written](Token *, int, const QString &message) {
+            if (written)
+                written(false, message);
             if (self)
                 self->finish(address, EventStatus::CommandRefused, message);
         });
@@ -169,8 +204,8 @@ void CommandRunner::finish(int address, quint8 outcome, const QString &detail)
     if (m_pending.isEmpty())
         m_checkTimer->stop();
 
-    m_coreManager->logCommand(address, traits(pending.command).event, outcome);
-    const QString device = m_deviceModel->deviceText(address);
+    log(address, pending, outcome);
+    const QString device = subject(address, pending);
     const QString what = describe(pending.command, pending.value);
     switch (outcome) {
     case EventStatus::CommandCarriedOut:

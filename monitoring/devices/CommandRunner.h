@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class ConnectionHub;
 class CoreManager;
 class DeviceModel;
@@ -36,9 +38,21 @@ public:
     // Meaningful only while isPending(address).
     Command pendingCommand(int address) const { return m_pending.value(address).command; }
 
+    // Who asked for a command: the operator at the program's access level, or a network client, named.
+    struct Requester
+    {
+        bool networkClient = false;
+        // The client's user name and address, "mon", "127.0.0.1".
+        QString user;
+        QString peer;
+    };
+    // Told once the unit took the write (true) or it failed (false, with the reason).
+    using Written = std::function<void(bool taken, const QString &error)>;
+
     // Sends the command (value: the test's seconds or the working mode); false, and nothing sent, while the
-    // unit has a command pending.
+    // unit has a command pending or is not listed.
     bool run(int address, Command command, int value = 0);
+    bool run(int address, Command command, int value, const Requester &requester, const Written &written = {});
 
     // "inverter off", "battery test start (30 s)": the command in the words of the status line.
     static QString describe(Command command, int value);
@@ -57,6 +71,7 @@ private:
         int value = 0;
         bool written = false;
         qint64 deadlineAt = 0;
+        Requester requester;
     };
     struct Traits
     {
@@ -70,6 +85,9 @@ private:
     void onEvidence(int address, const QVariant &value);
     void check();
     void finish(int address, quint8 outcome, const QString &detail = QString());
+    void log(int address, const Pending &pending, quint8 outcome);
+    // "ups3: ", or "ups3 (NUT user mon at 127.0.0.1): ".
+    QString subject(int address, const Pending &pending) const;
 
     ConnectionHub *m_hub;
     DeviceModel *m_deviceModel;

@@ -1,11 +1,9 @@
 #include "nut/NutDeviceSource.h"
 
-#include "async/Token.h"
+#include "devices/CommandRunner.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "devices/UnitStatusBoard.h"
-#include "hub/ConnectionHub.h"
-#include "hub/CoreContent.h"
 #include "modbus/KeyUtils.h"
 
 #include <algorithm>
@@ -24,10 +22,10 @@ QString tenths(double value)
 
 } // namespace
 
-NutDeviceSource::NutDeviceSource(ConnectionHub *hub, const UnitStatusBoard *statuses, DeviceModel *deviceModel,
+NutDeviceSource::NutDeviceSource(CommandRunner *commands, const UnitStatusBoard *statuses, DeviceModel *deviceModel,
                                  QObject *parent)
     : QObject(parent)
-    , m_hub(hub)
+    , m_commands(commands)
     , m_statuses(statuses)
     , m_deviceModel(deviceModel)
 {
@@ -192,13 +190,14 @@ QString NutDeviceSource::commandDescription(const QString &command) const
 }
 
 void NutDeviceSource::runInstantCommand(const QString &ups, const QString &command, const QString &parameter,
-                                        const CommandDone &done)
+                                        const Client &client, const CommandDone &done)
 {
     const int address = AddressOf(ups);
-    unsigned long key = 0;
+    using Command = CommandRunner::Command;
+    Command given = Command::InvertorOn;
     int value = 0;
     if (command == TestStart) {
-        key = Keys::StartAccTest;
+        given = Command::StartBatteryTest;
         value = DefaultTestSeconds;
         if (!parameter.isEmpty()) {
             bool ok = false;
@@ -212,20 +211,26 @@ void NutDeviceSource::runInstantCommand(const QString &ups, const QString &comma
         done(CommandResult::InvalidArgument, tr("%1 takes no parameter").arg(command));
         return;
     } else if (command == TestStop) {
-        key = Keys::StartAccTest;
+        given = Command::StopBatteryTest;
     } else if (command == LoadOff) {
-        key = Keys::InvertorTurnOff;
+        given = Command::InvertorOff;
     } else if (command == LoadOn) {
-        key = Keys::InvertorTurnOn;
+        given = Command::InvertorOn;
     } else {
         done(CommandResult::Failed, tr("unknown command %1").arg(command));
         return;
     }
-    Token *token = Token::Simple([done](Token *) { done(CommandResult::Done, QString()); },
-                                 [done](Token *, int code, const QString &message) {
-                                     Q_UNUSED(code)
-                                     done(CommandResult::Failed, message);
-                                 });
-    CoreContent::SetupToken(token, address, key, Send, value);
-    m_hub->executeToken(token);
+    if (!m_deviceModel->deviceByAddress(address)) {
+        done(CommandResult::Failed, tr("no unit %1").arg(ups));
+        return;
+    }
+    CommandRunner::Requester requester;
+    requester.networkClient = true;
+    requester.user = client.user;
+    requester.peer = client.peer;
+    const bool sent = m_commands->run(address, given, value, requester, [done](bool taken, const QString &error) {
+        done(taken ? CommandResult::Done : CommandResult::Failed, error);
+    });
+    if (!sent)
+        done(CommandResult::Failed, tr("another command to the unit is under way"));
 }

@@ -4,13 +4,13 @@
 
 #include <QObject>
 
-class ConnectionHub;
+class CommandRunner;
 class DeviceModel;
 class UnitStatusBoard;
 
 // The listed devices as Network UPS Tools units "ups<address>", with the standard variables made from each
-// unit's status (only a fresh one: the unit is stale until it answers again). Instant commands
-// become the Control page's commands.
+// unit's status (only a fresh one: the unit is stale until it answers again). Instant commands take the
+// Control page's road: one at a time per unit, followed to their outcome, logged naming the client.
 class NutDeviceSource : public QObject, public NutDataSource
 {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     // Battery test length when the client names none, in seconds (the unit takes 1 to 100).
     static constexpr int DefaultTestSeconds = 10;
 
-    NutDeviceSource(ConnectionHub *hub, const UnitStatusBoard *statuses, DeviceModel *deviceModel,
+    NutDeviceSource(CommandRunner *commands, const UnitStatusBoard *statuses, DeviceModel *deviceModel,
                     QObject *parent = nullptr);
 
     static QString UpsName(int address);
@@ -34,10 +34,10 @@ public:
     QStringList instantCommands(const QString &ups) const override;
     QString commandDescription(const QString &command) const override;
     void runInstantCommand(const QString &ups, const QString &command, const QString &parameter,
-                           const CommandDone &done) override;
+                           const Client &client, const CommandDone &done) override;
 
 private:
-    ConnectionHub *m_hub;
+    CommandRunner *m_commands;
     const UnitStatusBoard *m_statuses;
     DeviceModel *m_deviceModel;
 };

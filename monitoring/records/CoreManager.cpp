@@ -184,7 +184,12 @@ void CoreManager::logEvent(int address, LogEvent event, quint8 status)
 
 void CoreManager::logCommand(int address, LogEvent command, quint8 outcome)
 {
-    logEvent(address, command, EventStatus::command(outcome, int(m_accessLevel)));
+    logCommand(address, command, outcome, int(m_accessLevel));
+}
+
+void CoreManager::logCommand(int address, LogEvent command, quint8 outcome, int giver)
+{
+    logEvent(address, command, EventStatus::command(outcome, giver));
 }
 
 void CoreManager::onStateValue(int address, unsigned long key, const QVariant &value)

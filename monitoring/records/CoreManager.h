@@ -54,7 +54,9 @@ public:
     // A happening of the program or its port (address LogEvents::ProgramAddress) or of a unit, logged now.
     void logEvent(int address, LogEvent event, quint8 status = EventStatus::Occur);
     // A command of the operator at the current access level, or its outcome (an EventStatus::Command... value).
+    // Logged with the current access level, or with giver (an access level or EventStatus::NetworkClient).
     void logCommand(int address, LogEvent command, quint8 outcome);
+    void logCommand(int address, LogEvent command, quint8 outcome, int giver);
     void onStateValue(int address, unsigned long key, const QVariant &value);
     void onParameterValue(int address, unsigned long key, const QVariant &value);
 

@@ -8,7 +8,8 @@
 using LogEvent = quint8;
 
 // What happened to the condition of an event. A command's record carries its outcome in the low four bits and
-// the access level it was given at, plus one, in the high four.
+// in the high four who gave it: the access level it was given at, plus one, or NetworkClient for a client of
+// the Network UPS Tools server.
 namespace EventStatus {
 enum : quint8 {
     Recover = 0,
@@ -20,6 +21,8 @@ enum : quint8 {
     CommandNotCarriedOut = 5,
     CommandRefused = 6,
 };
+// In the place of an access level: a client of the Network UPS Tools server.
+constexpr int NetworkClient = 3;
 constexpr quint8 command(quint8 outcome, int accessLevel)
 {
     return quint8(((accessLevel + 1) << 4) | (outcome & 0x0F));
@@ -28,7 +31,7 @@ constexpr quint8 commandOutcome(quint8 status)
 {
     return status & 0x0F;
 }
-// -1 when the record names no level.
+// -1 when the record names no level; NetworkClient for a network client.
 constexpr int commandAccessLevel(quint8 status)
 {
     return (status >> 4) - 1;

@@ -138,6 +138,8 @@ QString LogUtils::statusName(LogEvent event, quint8 status)
             return tr("Unknown");
         }
         const int level = commandAccessLevel(status);
+        if (level == NetworkClient)
+            return tr("%1 (Network UPS Tools client)").arg(outcome);
         if (level < 0 || level > int(AccessLevel::Servicer))
             return outcome;
         return tr("%1 (%2)").arg(outcome, AccessUtils::ToString(AccessLevel(level)));

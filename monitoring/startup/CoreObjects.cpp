@@ -85,7 +85,7 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
         m_startProblems << refusal;
     }
     connectAlerts();
-    nutSource = new NutDeviceSource(hub, unitStatuses, deviceModel, nullptr);
+    nutSource = new NutDeviceSource(commandRunner, unitStatuses, deviceModel, nullptr);
     nutServer = new NutServer(nutSource, nullptr);
     nutServer->setVersionText(QStringLiteral("Vantrel %1 - Network UPS Tools compatible data server")
                                   .arg(AppInfo::Version()));

@@ -1,5 +1,10 @@
 #include "devices/ReadingsFixture.h"
 
+#include "devices/CommandRunner.h"
+#include "messages/MessageHandler.h"
+#include "records/EventLogModel.h"
+#include "records/EventLogRecord.h"
+
 #include "nut/NutDeviceSource.h"
 #include "hub/CoreContent.h"
 
@@ -32,6 +37,7 @@ private slots:
     void instantCommands_data();
     void instantCommands();
     void commandOutcomeIsTold();
+    void commandTakesTheControlPagesRoad();
 
 private:
     void answer(int address, unsigned long key, const QVariant &value) { m_site->answer(address, key, value); }
@@ -44,6 +50,7 @@ private:
     }
 
     std::unique_ptr<ReadingsFixture> m_site;
+    std::unique_ptr<CommandRunner> m_commands;
     std::unique_ptr<NutDeviceSource> m_source;
 };
 
@@ -51,7 +58,10 @@ void TstNutDeviceSource::init()
 {
     m_site = std::make_unique<ReadingsFixture>();
     m_site->page->devices->addDevice(4, QStringLiteral("D"));
-    m_source = std::make_unique<NutDeviceSource>(m_site->page->hub.get(), m_site->statuses.get(),
+    CoreManagerFixture *core = m_site->page->core.get();
+    m_commands = std::make_unique<CommandRunner>(m_site->page->hub.get(), m_site->page->devices.get(),
+                                                 core->manager.get(), core->messages.get());
+    m_source = std::make_unique<NutDeviceSource>(m_commands.get(), m_site->statuses.get(),
                                                  m_site->page->devices.get());
     m_site->start();
 }
@@ -60,6 +70,7 @@ void TstNutDeviceSource::cleanup()
 {
     m_site->stop();
     m_source.reset();
+    m_commands.reset();
     m_site.reset();
 }
 
@@ -270,7 +281,7 @@ void TstNutDeviceSource::instantCommands()
     QVERIFY(m_source->instantCommands(QStringLiteral("ups4")).contains(command));
     m_site->page->module->executed.clear();
     QList<CommandResult> results;
-    m_source->runInstantCommand(QStringLiteral("ups4"), command, parameter,
+    m_source->runInstantCommand(QStringLiteral("ups4"), command, parameter, NutDataSource::Client{"mon", "127.0.0.1"},
                                 [&results](CommandResult result, const QString &) { results << result; });
     if (key == 0) {
         // Refused before anything goes to the unit.
@@ -294,8 +305,8 @@ void TstNutDeviceSource::commandOutcomeIsTold()
     QList<QPair<CommandResult, QString>> results;
     const auto done = [&results](CommandResult result, const QString &reason) { results.append({result, reason}); };
     m_site->page->module->executed.clear();
-    m_source->runInstantCommand(QStringLiteral("ups1"), QStringLiteral("load.off"), QString(), done);
-    m_source->runInstantCommand(QStringLiteral("ups1"), QStringLiteral("load.on"), QString(), done);
+    m_source->runInstantCommand(QStringLiteral("ups1"), QStringLiteral("load.off"), QString(), NutDataSource::Client{"a", "b"}, done);
+    m_source->runInstantCommand(QStringLiteral("ups4"), QStringLiteral("load.on"), QString(), NutDataSource::Client{"a", "b"}, done);
     QCOMPARE(m_site->page->module->executed.size(), 2);
     m_site->page->module->executed.at(0)->setCompleted(QVariant());
     m_site->page->module->executed.at(1)->setErrorOccurred(3, QStringLiteral("no answer"));
@@ -303,6 +314,47 @@ void TstNutDeviceSource::commandOutcomeIsTold()
     QCOMPARE(results.at(0).first, CommandResult::Done);
     QCOMPARE(results.at(1).first, CommandResult::Failed);
     QCOMPARE(results.at(1).second, QStringLiteral("no answer"));
+}
+
+void TstNutDeviceSource::commandTakesTheControlPagesRoad()
+{
+    EventLogModel *events = m_site->page->core->manager->eventLogModel();
+    const int before = events->rowCount();
+    QSignalSpy messages(m_site->page->core->messages.get(), &MessageHandler::messageAdded);
+    QList<CommandResult> results;
+    const auto done = [&results](CommandResult result, const QString &) { results << result; };
+    m_site->page->module->executed.clear();
+    m_source->runInstantCommand(QStringLiteral("ups1"), QStringLiteral("test.battery.start"), QStringLiteral("30"),
+                                NutDataSource::Client{"mon", "192.0.2.7"}, done);
+    QCOMPARE(m_site->page->module->executed.size(), 1);
+    // Logged as sent by a network client, and told with the client's name on the status line.
+    QCOMPARE(events->rowCount(), before + 1);
+    const EventLogRecord sent = events->recordAtRow(0);
+    QCOMPARE(sent.text(2), QStringLiteral("CMD_BatteryTestStart"));
+    QCOMPARE(sent.text(3), QStringLiteral("Sent (Network UPS Tools client)"));
+    QCOMPARE(messages.count(), 1);
+    QVERIFY2(messages.at(0).at(0).toString().contains(QStringLiteral("Network UPS Tools user mon at 192.0.2.7")),
+             qPrintable(messages.at(0).at(0).toString()));
+
+    // While it is pending, neither a second client nor the Control page reaches the unit.
+    m_source->runInstantCommand(QStringLiteral("ups1"), QStringLiteral("load.off"), QString(), NutDataSource::Client{"admin", "x"},
+                                done);
+    QCOMPARE(results, QList<CommandResult>{CommandResult::Failed});
+    QVERIFY(!m_commands->run(1, CommandRunner::Command::InvertorOff));
+    QCOMPARE(m_site->page->module->executed.size(), 1);
+    // The other way round: a Control page command holds the unit against a client.
+    QVERIFY(m_commands->run(4, CommandRunner::Command::InvertorOff));
+    m_source->runInstantCommand(QStringLiteral("ups4"), QStringLiteral("load.on"), QString(), NutDataSource::Client{"mon", "x"}, done);
+    QCOMPARE(results, (QList<CommandResult>{CommandResult::Failed, CommandResult::Failed}));
+    QCOMPARE(m_site->page->module->executed.size(), 2);
+
+    // The unit takes the write, then its readings show the test: carried out, and logged so.
+    m_site->page->module->executed.at(0)->setCompleted(QVariant());
+    QTRY_COMPARE(results.size(), 3);
+    QCOMPARE(results.last(), CommandResult::Done);
+    m_site->answer(1, Keys::ControllerState, 6u);
+    QTRY_COMPARE(events->recordAtRow(0).text(3), QStringLiteral("Carried out (Network UPS Tools client)"));
+    QVERIFY(!m_commands->isPending(1));
 }
 
 QTEST_MAIN(TstNutDeviceSource)

@@ -413,6 +413,10 @@ void TstEventLog::statusWordsByKind_data()
     QTest::newRow("settings accepted") << int(LogEvents::SettingsUploaded)
                                        << int(EventStatus::command(EventStatus::CommandCarriedOut, 1))
                                        << "CMD_SettingsUpload" << "Accepted (Master)";
+    QTest::newRow("command of a network client")
+        << int(LogEvents::BatteryTestStarted)
+        << int(EventStatus::command(EventStatus::CommandCarriedOut, EventStatus::NetworkClient))
+        << "CMD_BatteryTestStart" << "Carried out (Network UPS Tools client)";
     QTest::newRow("command of no level") << int(LogEvents::WorkingModeSet) << int(EventStatus::CommandNotCarriedOut)
                                          << "CMD_WorkingMode" << "Not carried out";
     QTest::newRow("state left") << 4 << 0 << "CS_Online" << "Left";

@@ -52,8 +52,9 @@ public:
         return command == QLatin1String("load.off") ? QStringLiteral("Turn off the load") : QString();
     }
     void runInstantCommand(const QString &ups, const QString &command, const QString &parameter,
-                           const CommandDone &done) override
+                           const Client &client, const CommandDone &done) override
     {
+        clients << client.user + QLatin1Char('@') + client.peer;
         ran << ups + QLatin1Char(' ') + command + (parameter.isEmpty() ? QString() : QLatin1Char(' ') + parameter);
         if (parameter == QLatin1String("bad"))
             done(CommandResult::InvalidArgument, QStringLiteral("bad"));
@@ -66,6 +67,8 @@ public:
     }
 
     QStringList ran;
+    // user@peer of each command.
+    QStringList clients;
     CommandDone held;
 };
 
@@ -622,6 +625,7 @@ void TstNutServer::commandsAreReported()
                                     "INSTCMD ups1 test.battery.stop\n", 4),
              QByteArray("OK\nOK\nOK\nERR INSTCMD-FAILED\n"));
     QCOMPARE(m_source->ran, QStringList({"ups1 load.off", "ups1 test.battery.stop"}));
+    QCOMPARE(m_source->clients, QStringList({"admin@127.0.0.1", "admin@127.0.0.1"}));
     QCOMPARE(reported.count(), 2);
     QCOMPARE(reported.at(0).at(0).toString(), QStringLiteral("Network UPS Tools: load.off on ups1 by admin from 127.0.0.1 done"));
     QCOMPARE(reported.at(0).at(1).toBool(), false);
