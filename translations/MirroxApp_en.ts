@@ -1583,7 +1583,7 @@
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="142" />
         <source>%1 (Network UPS Tools client)</source>
-        <translation type="unfinished" />
+        <translation>%1 (Network UPS Tools client)</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="145" />

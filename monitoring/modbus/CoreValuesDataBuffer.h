@@ -2,7 +2,7 @@
 
 #include "modbus/ModbusDataBufferBase.h"
 
-// The measurements: input registers 30000 to 30037.
+// The measurements: a block of the register map, read whole.
 class CoreValuesDataBuffer : public ModbusDataBufferBase
 {
     Q_OBJECT
@@ -10,9 +10,9 @@ class CoreValuesDataBuffer : public ModbusDataBufferBase
 public:
     CoreValuesDataBuffer(int address, ModbusWorker *worker, QObject *parent = nullptr);
 
-    int firstRegister() const override { return 30000; }
-    int registerCount() const override { return 38; }
-    int functionCode() const override { return 4; }
+    int firstRegister() const override { return RegisterMap::RangeOf(RegisterMap::Block::CoreValues)->first; }
+    int registerCount() const override { return RegisterMap::RangeOf(RegisterMap::Block::CoreValues)->count; }
+    int functionCode() const override { return RegisterMap::RangeOf(RegisterMap::Block::CoreValues)->functionCode; }
 
 protected:
     QVector<Field> fields() const override;

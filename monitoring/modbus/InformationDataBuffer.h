@@ -2,7 +2,7 @@
 
 #include "modbus/ModbusDataBufferBase.h"
 
-// States and alarms: input registers 30080 to 30090.
+// States and alarms: a block of the register map, read whole.
 class InformationDataBuffer : public ModbusDataBufferBase
 {
     Q_OBJECT
@@ -10,9 +10,9 @@ class InformationDataBuffer : public ModbusDataBufferBase
 public:
     InformationDataBuffer(int address, ModbusWorker *worker, QObject *parent = nullptr);
 
-    int firstRegister() const override { return 30080; }
-    int registerCount() const override { return 11; }
-    int functionCode() const override { return 4; }
+    int firstRegister() const override { return RegisterMap::RangeOf(RegisterMap::Block::Information)->first; }
+    int registerCount() const override { return RegisterMap::RangeOf(RegisterMap::Block::Information)->count; }
+    int functionCode() const override { return RegisterMap::RangeOf(RegisterMap::Block::Information)->functionCode; }
 
 protected:
     QVector<Field> fields() const override;

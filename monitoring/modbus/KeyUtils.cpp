@@ -1,6 +1,6 @@
 #include "modbus/KeyUtils.h"
 
-#include <QHash>
+#include "modbus/RegisterMap.h"
 
 namespace {
 
@@ -21,67 +21,12 @@ const GroupRange Groups[] = {
     {Keys::CommandGroup, Keys::ClearLogs},
 };
 
-const QHash<unsigned long, QString> &names()
-{
-    static const QHash<unsigned long, QString> table = {
-        {Keys::Ping, QStringLiteral("Ping")},
-        {Keys::InVoltageA, QStringLiteral("InVoltageA")},
-        {Keys::InVoltageB, QStringLiteral("InVoltageB")},
-        {Keys::InVoltageC, QStringLiteral("InVoltageC")},
-        {Keys::OutVoltageA, QStringLiteral("OutVoltageA")},
-        {Keys::OutVoltageB, QStringLiteral("OutVoltageB")},
-        {Keys::OutVoltageC, QStringLiteral("OutVoltageC")},
-        {Keys::OutFrequency, QStringLiteral("OutFrequency")},
-        {Keys::OutLoadA, QStringLiteral("OutLoadA")},
-        {Keys::OutLoadB, QStringLiteral("OutLoadB")},
-        {Keys::OutLoadC, QStringLiteral("OutLoadC")},
-        {Keys::PositiveVoltage, QStringLiteral("PositiveVoltage")},
-        {Keys::NegativeVoltage, QStringLiteral("NegativeVoltage")},
-        {Keys::ChargeLevel, QStringLiteral("ChargeLevel")},
-        {Keys::BackupTime, QStringLiteral("BackupTime")},
-        {Keys::ControllerState, QStringLiteral("ControllerState")},
-        {Keys::UpsState, QStringLiteral("UpsState")},
-        {Keys::UpsAlarm, QStringLiteral("UpsAlarm")},
-        {Keys::MonitorState, QStringLiteral("MonitorState")},
-        {Keys::MonitorAlarm, QStringLiteral("MonitorAlarm")},
-        {Keys::SystemVoltage, QStringLiteral("SystemVoltage")},
-        {Keys::ExpectedOutputFrequency, QStringLiteral("ExpectedOutputFrequency")},
-        {Keys::OutputVoltageDrift, QStringLiteral("OutputVoltageDrift")},
-        {Keys::BatteryCount, QStringLiteral("BatteryCount")},
-        {Keys::OneBatteryVoltage, QStringLiteral("OneBatteryVoltage")},
-        {Keys::BatteryGroupCount, QStringLiteral("BatteryGroupCount")},
-        {Keys::DeepDischargeVoltage, QStringLiteral("DeepDischargeVoltage")},
-        {Keys::OneBatteryCapacity, QStringLiteral("OneBatteryCapacity")},
-        {Keys::MaxChargeCurrent, QStringLiteral("MaxChargeCurrent")},
-        {Keys::WorkingMode, QStringLiteral("WorkingMode")},
-        {Keys::ParallelId, QStringLiteral("ParallelId")},
-        {Keys::ParallelUnitCount, QStringLiteral("ParallelUnitCount")},
-        {Keys::ParallelReservation, QStringLiteral("ParallelReservation")},
-        {Keys::BypassFrequencyRange, QStringLiteral("BypassFrequencyRange")},
-        {Keys::BypassVoltageHighLimit, QStringLiteral("BypassVoltageHighLimit")},
-        {Keys::BypassVoltageLowLimit, QStringLiteral("BypassVoltageLowLimit")},
-        {Keys::BoostChargeTimeLeft, QStringLiteral("BoostChargeTimeLeft")},
-        {Keys::UserSettings, QStringLiteral("UserSettings")},
-        {Keys::RemoteControl, QStringLiteral("RemoteControl")},
-        {Keys::DataOfBatteryBy, QStringLiteral("DataOfBatteryBy")},
-        {Keys::PowerRatingType, QStringLiteral("PowerRatingType")},
-        {Keys::RectifierElapsedTime, QStringLiteral("RectifierElapsedTime")},
-        {Keys::RectifierTimeLimit, QStringLiteral("RectifierTimeLimit")},
-        {Keys::EventLog, QStringLiteral("EventLog")},
-        {Keys::ParameterLog, QStringLiteral("ParameterLog")},
-        {Keys::InvertorTurnOn, QStringLiteral("InvertorTurnOn")},
-        {Keys::InvertorTurnOff, QStringLiteral("InvertorTurnOff")},
-        {Keys::StartAccTest, QStringLiteral("StartAccTest")},
-        {Keys::ClearLogs, QStringLiteral("ClearLogs")},
-    };
-    return table;
-}
-
 } // namespace
 
 QString KeyUtils::keyName(unsigned long key)
 {
-    return names().value(key, QStringLiteral("Unknown"));
+    const RegisterMap::Entry *entry = RegisterMap::Find(key);
+    return entry ? QString::fromLatin1(entry->name) : QStringLiteral("Unknown");
 }
 
 QVector<int> KeyUtils::groupKeys(unsigned long group)

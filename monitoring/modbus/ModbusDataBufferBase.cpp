@@ -139,21 +139,39 @@ void ModbusDataBufferBase::resetValues()
         m_values.insert(field.key, decode(zeros, field));
 }
 
+QVector<ModbusDataBufferBase::Field> ModbusDataBufferBase::FieldsOf(RegisterMap::Block block)
+{
+    const RegisterMap::BlockRange *range = RegisterMap::RangeOf(block);
+    QVector<Field> fields;
+    for (const RegisterMap::Entry &entry : RegisterMap::Entries) {
+        // Register r of the block starts at reply offset 3 + 2 (r - first).
+        if (range && entry.block == block)
+            fields.append({entry.key, 3 + 2 * (entry.address - range->first), entry.encoding});
+    }
+    return fields;
+}
+
 QVariant ModbusDataBufferBase::decode(const QByteArray &reply, const Field &field)
 {
-    switch (field.conversion) {
-    case Conversion::U16:
+    using Encoding = RegisterMap::Encoding;
+    switch (field.encoding) {
+    case Encoding::U16:
         return int(ModbusUtils::u16(reply, field.offset));
-    case Conversion::U16Tenth:
+    case Encoding::U16Tenth:
         return ModbusUtils::u16(reply, field.offset) * 0.1;
-    case Conversion::U16Hundredth:
+    case Encoding::U16Hundredth:
         return ModbusUtils::u16(reply, field.offset) * 0.01;
-    case Conversion::S16:
+    case Encoding::S16:
         return int(ModbusUtils::s16(reply, field.offset));
-    case Conversion::LowByte:
+    case Encoding::LowByte:
         return int(quint8(reply.at(field.offset + 1)));
-    case Conversion::U64:
+    case Encoding::LowByteSigned:
+        return int(qint8(reply.at(field.offset + 1)));
+    case Encoding::U64:
         return QVariant::fromValue<qulonglong>(ModbusUtils::u64(reply, field.offset));
+    case Encoding::Reply:
+    case Encoding::None:
+        break;
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/RegisterMap.h"
+
 #include <QHash>
 #include <QObject>
 #include <QVariant>
@@ -42,15 +44,16 @@ public:
     static constexpr int FreshTime = 900;
 
 protected:
-    enum class Conversion { U16, U16Tenth, U16Hundredth, S16, LowByte, U64 };
     struct Field
     {
         unsigned long key;
         int offset;
-        Conversion conversion;
+        RegisterMap::Encoding encoding;
     };
     // Where each key of the block sits in a reply, and how its bytes become a value.
     virtual QVector<Field> fields() const = 0;
+    // The fields of a block of the register map.
+    static QVector<Field> FieldsOf(RegisterMap::Block block);
     // Called by subclass constructors, once fields() can be called.
     void resetValues();
 

@@ -11,23 +11,18 @@
 #include "modbus/ModbusLogging.h"
 #include "modbus/ModbusUtils.h"
 #include "modbus/ModbusWorker.h"
+#include "modbus/RegisterMap.h"
 #include "modbus/SettingsDataBuffer.h"
 
 #include <QPointer>
 
 namespace {
 
-bool within(unsigned long key, unsigned long first, unsigned long last)
-{
-    return key >= first && key <= last;
-}
-
+// A key written with a register of its own; the log keys have none.
 bool isWritable(unsigned long key)
 {
-    return within(key, Keys::SystemVoltage, Keys::MaxChargeCurrent)
-           || within(key, Keys::WorkingMode, Keys::UserSettings)
-           || within(key, Keys::RemoteControl, Keys::RectifierTimeLimit)
-           || within(key, Keys::InvertorTurnOn, Keys::StartAccTest);
+    const RegisterMap::Entry *entry = RegisterMap::Find(key);
+    return entry && entry->write != RegisterMap::Write::No && entry->address != 0;
 }
 
 } // namespace
@@ -150,20 +145,27 @@ void ModbusModule::executeToken(Token *token)
 void ModbusModule::read(Token *token)
 {
     const unsigned long key = CoreContent(token).key();
-    if (key == Keys::Ping)
-        readDirect(token, ModbusUtils::ReadInputRegisters, 30080);
-    else if (within(key, Keys::InVoltageA, Keys::BackupTime))
+    const RegisterMap::Entry *entry = RegisterMap::Find(key);
+    switch (entry ? entry->block : RegisterMap::Block::None) {
+    case RegisterMap::Block::Ping:
+        readDirect(token, entry->readFunction, entry->address);
+        return;
+    case RegisterMap::Block::CoreValues:
         readBuffered(token, CoreValues);
-    else if (within(key, Keys::ControllerState, Keys::MonitorAlarm))
+        return;
+    case RegisterMap::Block::Information:
         readBuffered(token, Information);
-    else if (within(key, Keys::SystemVoltage, Keys::MaxChargeCurrent) || within(key, Keys::WorkingMode, Keys::UserSettings))
+        return;
+    case RegisterMap::Block::Settings:
         readBuffered(token, Settings);
-    else if (within(key, Keys::RemoteControl, Keys::PowerRatingType))
-        readSingle(token, true);
-    else if (within(key, Keys::RectifierElapsedTime, Keys::RectifierTimeLimit))
-        readSingle(token, false);
-    else
-        token->setErrorOccurred(-1, tr("Wrong controllerParameter"));
+        return;
+    case RegisterMap::Block::Single:
+        readSingle(token, entry->encoding == RegisterMap::Encoding::LowByteSigned);
+        return;
+    case RegisterMap::Block::None:
+        break;
+    }
+    token->setErrorOccurred(-1, tr("Wrong controllerParameter"));
 }
 
 void ModbusModule::readSingle(Token *token, bool lowByteSigned)

@@ -2,7 +2,7 @@
 
 #include "modbus/ModbusDataBufferBase.h"
 
-// System, battery, mode, parallel and bypass settings: holding registers 40000 to 40027.
+// System, battery, mode, parallel and bypass settings: a block of the register map, read whole.
 class SettingsDataBuffer : public ModbusDataBufferBase
 {
     Q_OBJECT
@@ -10,9 +10,9 @@ class SettingsDataBuffer : public ModbusDataBufferBase
 public:
     SettingsDataBuffer(int address, ModbusWorker *worker, QObject *parent = nullptr);
 
-    int firstRegister() const override { return 40000; }
-    int registerCount() const override { return 28; }
-    int functionCode() const override { return 3; }
+    int firstRegister() const override { return RegisterMap::RangeOf(RegisterMap::Block::Settings)->first; }
+    int registerCount() const override { return RegisterMap::RangeOf(RegisterMap::Block::Settings)->count; }
+    int functionCode() const override { return RegisterMap::RangeOf(RegisterMap::Block::Settings)->functionCode; }
 
 protected:
     QVector<Field> fields() const override;

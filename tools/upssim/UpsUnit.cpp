@@ -10,6 +10,12 @@
 
 namespace {
 
+// The register of a parameter key, as the program reads and writes it.
+constexpr int Reg(unsigned long key)
+{
+    return RegisterMap::RegisterOf(key);
+}
+
 uint16_t tenths(double value)
 {
     return uint16_t(std::lround(std::max(0.0, value) * 10));
@@ -26,31 +32,31 @@ UpsUnit::UpsUnit(int address, const Scenario &scenario, Clock::time_point start)
     if (!m_mapping)
         throw std::runtime_error("cannot allocate the register map");
 
-    holding(40001) = 1;      // parallel id
-    holding(40003) = 0;      // working mode: single
-    holding(40004) = 380;    // system voltage
-    holding(40005) = 50;     // expected output frequency
-    holding(40006) = 1;      // parallel unit count
-    holding(40007) = 0;      // parallel reservation
-    holding(40010) = 2;      // bypass frequency range
-    holding(40011) = 15;     // bypass voltage high limit
-    holding(40012) = uint16_t(int16_t(-20)); // bypass voltage low limit
-    holding(40013) = 10;     // output voltage drift 1.0
-    holding(40014) = 32;     // battery count
-    holding(40015) = 12;     // one battery voltage
-    holding(40016) = 1;      // battery group count
-    holding(40017) = 235;    // boost charge voltage 2.35
-    holding(40018) = 227;    // cyclic charge voltage 2.27
-    holding(40019) = 175;    // deep discharge voltage 1.75
-    holding(40020) = 100;    // one battery capacity
-    holding(40022) = 10;     // max charge current
-    holding(40024) = 0;      // boost charge time left
-    holding(40026) = 0;      // user settings
-    holding(30042) = 1200;   // rectifier elapsed time
-    holding(51050) = 8760;   // rectifier time limit
-    holding(51201) = 1;      // remote control
-    holding(51202) = 3;      // power rating type
-    holding(51207) = 24;     // data of battery by
+    holding(Reg(Keys::ParallelId)) = 1;      // parallel id
+    holding(Reg(Keys::WorkingMode)) = 0;      // working mode: single
+    holding(Reg(Keys::SystemVoltage)) = 380;    // system voltage
+    holding(Reg(Keys::ExpectedOutputFrequency)) = 50;     // expected output frequency
+    holding(Reg(Keys::ParallelUnitCount)) = 1;      // parallel unit count
+    holding(Reg(Keys::ParallelReservation)) = 0;      // parallel reservation
+    holding(Reg(Keys::BypassFrequencyRange)) = 2;      // bypass frequency range
+    holding(Reg(Keys::BypassVoltageHighLimit)) = 15;     // bypass voltage high limit
+    holding(Reg(Keys::BypassVoltageLowLimit)) = uint16_t(int16_t(-20)); // bypass voltage low limit
+    holding(Reg(Keys::OutputVoltageDrift)) = 10;     // output voltage drift 1.0
+    holding(Reg(Keys::BatteryCount)) = 32;     // battery count
+    holding(Reg(Keys::OneBatteryVoltage)) = 12;     // one battery voltage
+    holding(Reg(Keys::BatteryGroupCount)) = 1;      // battery group count
+    holding(Reg(Keys::BoostChargeVoltage)) = 235;    // boost charge voltage 2.35
+    holding(Reg(Keys::CyclicChargeVoltage)) = 227;    // cyclic charge voltage 2.27
+    holding(Reg(Keys::DeepDischargeVoltage)) = 175;    // deep discharge voltage 1.75
+    holding(Reg(Keys::OneBatteryCapacity)) = 100;    // one battery capacity
+    holding(Reg(Keys::MaxChargeCurrent)) = 10;     // max charge current
+    holding(Reg(Keys::BoostChargeTimeLeft)) = 0;      // boost charge time left
+    holding(Reg(Keys::UserSettings)) = 0;      // user settings
+    holding(Reg(Keys::RectifierElapsedTime)) = 1200;   // rectifier elapsed time
+    holding(Reg(Keys::RectifierTimeLimit)) = 8760;   // rectifier time limit
+    holding(Reg(Keys::RemoteControl)) = 1;      // remote control
+    holding(Reg(Keys::PowerRatingType)) = 3;      // power rating type
+    holding(Reg(Keys::DataOfBatteryBy)) = 24;     // data of battery by
     update(start);
 }
 
@@ -107,12 +113,12 @@ void UpsUnit::update(Clock::time_point now)
     // Slow drifts around nominal values, each unit a little different.
     for (int i = 0; i < 3; ++i) {
         const double in = failed ? 0.0 : 230.0 + 3.0 * std::sin(seconds / 40.0 + phase + i * 2.1);
-        input(30000 + i) = tenths(in);
+        input(Reg(Keys::InVoltageA) + i) = tenths(in);
         const double out = m_inverterOn ? 230.0 + 0.6 * std::sin(seconds / 25.0 + phase + i) : 0.0;
-        input(30010 + i) = tenths(out);
-        input(30020 + i) = m_inverterOn ? uint16_t(38 + 6 * std::sin(seconds / 60.0 + phase + i)) : 0;
+        input(Reg(Keys::OutVoltageA) + i) = tenths(out);
+        input(Reg(Keys::OutLoadA) + i) = m_inverterOn ? uint16_t(38 + 6 * std::sin(seconds / 60.0 + phase + i)) : 0;
     }
-    input(30013) = m_inverterOn ? tenths(50.0 + 0.05 * std::sin(seconds / 30.0)) : 0;
+    input(Reg(Keys::OutFrequency)) = m_inverterOn ? tenths(50.0 + 0.05 * std::sin(seconds / 30.0)) : 0;
 
     const bool discharging = failed || testing;
     // A draining unit runs down fast enough for a test to see its battery go low.
@@ -120,11 +126,11 @@ void UpsUnit::update(Clock::time_point now)
     m_charge += discharging ? -dischargeRate * elapsed : 0.5 * elapsed;
     m_charge = std::clamp(m_charge, 5.0, 100.0);
     // The battery voltage as of one block, in two halves: the program multiplies by the block count.
-    const double block = holding(40015) * (discharging ? 0.95 + 0.05 * m_charge / 100 : 1.13);
-    input(30030) = tenths(block / 2);
-    input(30031) = tenths(block / 2 + 0.05 * std::sin(seconds / 15.0));
-    input(30036) = uint16_t(std::lround(m_charge));
-    input(30037) = uint16_t(std::lround(m_charge * 0.6));
+    const double block = holding(Reg(Keys::OneBatteryVoltage)) * (discharging ? 0.95 + 0.05 * m_charge / 100 : 1.13);
+    input(Reg(Keys::NegativeVoltage)) = tenths(block / 2);
+    input(Reg(Keys::PositiveVoltage)) = tenths(block / 2 + 0.05 * std::sin(seconds / 15.0));
+    input(Reg(Keys::ChargeLevel)) = uint16_t(std::lround(m_charge));
+    input(Reg(Keys::BackupTime)) = uint16_t(std::lround(m_charge * 0.6));
 
     using namespace ControllerStates;
     using namespace UpsStatusBits;
@@ -136,7 +142,7 @@ void UpsUnit::update(Clock::time_point now)
         state = AccTest;
     else if (failed)
         state = AccMode;
-    input(30080) = state;
+    input(Reg(Keys::ControllerState)) = state;
 
     uint64_t status = BitMask(OutputSwitch) | BitMask(RectifierStatus) | BitMask(InputSwitch);
     if (m_inverterOn)
@@ -147,7 +153,7 @@ void UpsUnit::update(Clock::time_point now)
         status |= BitMask(BatteryCharge);
     if (testing)
         status |= BitMask(BatteryTest);
-    setWord64(30081, status);
+    setWord64(Reg(Keys::UpsState), status);
 
     uint64_t alarms = 0;
     if (failed) {
@@ -158,18 +164,26 @@ void UpsUnit::update(Clock::time_point now)
     const bool alarmOn = m_scenario.alarmPeriod > 0 && (long(seconds) / m_scenario.alarmPeriod) % 2 == 1;
     if (alarmOn || m_scenario.fanFault)
         alarms |= BitMask(FanFault);
-    setWord64(30085, alarms);
+    setWord64(Reg(Keys::UpsAlarm), alarms);
 
-    input(30089) = uint16_t(BitMask(MonitorStatusBits::BatteryMonitorConnected));
+    input(Reg(Keys::MonitorState)) = uint16_t(BitMask(MonitorStatusBits::BatteryMonitorConnected));
     const bool smog = m_scenario.alarmPeriod > 0 && (long(seconds) / (2 * m_scenario.alarmPeriod)) % 2 == 1;
-    input(30090) = smog ? uint16_t(BitMask(MonitorAlarmBits::SmogAlarm)) : 0;
+    input(Reg(Keys::MonitorAlarm)) = smog ? uint16_t(BitMask(MonitorAlarmBits::SmogAlarm)) : 0;
 }
 
 bool UpsUnit::covers(int functionCode, int firstRegister, int count) const
 {
+    // The settings block, and every register read or written on its own.
     const auto holdingKnown = [](int r) {
-        return (r >= 40000 && r <= 40027) || (r >= 20000 && r <= 20002) || r == 30042 || r == 51050 || r == 51201
-               || r == 51202 || r == 51207;
+        const RegisterMap::BlockRange *settings = RegisterMap::RangeOf(RegisterMap::Block::Settings);
+        if (r >= settings->first && r < settings->first + settings->count)
+            return true;
+        for (const RegisterMap::Entry &entry : RegisterMap::Entries) {
+            if ((entry.block == RegisterMap::Block::Single || entry.write != RegisterMap::Write::No)
+                && entry.address == r)
+                return true;
+        }
+        return false;
     };
     if (count < 1)
         return false;
@@ -184,18 +198,11 @@ bool UpsUnit::covers(int functionCode, int firstRegister, int count) const
 
 void UpsUnit::written(int registerNumber, uint16_t value, Clock::time_point now)
 {
-    switch (registerNumber) {
-    case 20000:
+    if (registerNumber == Reg(Keys::InvertorTurnOn))
         m_inverterOn = true;
-        break;
-    case 20001:
+    else if (registerNumber == Reg(Keys::InvertorTurnOff))
         m_inverterOn = false;
-        break;
-    case 20002:
+    else if (registerNumber == Reg(Keys::StartAccTest))
         m_testUntil = value > 0 ? now + std::chrono::seconds(value) : Clock::time_point{};
-        break;
-    default:
-        break;
-    }
     update(now);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/RegisterMap.h"
+
 #include <modbus.h>
 
 #include <chrono>
@@ -48,10 +50,13 @@ public:
     // Called after a register was written through the mapping.
     void written(int registerNumber, uint16_t value, Clock::time_point now);
 
-    static constexpr int HoldingStart = 20000;
-    static constexpr int HoldingCount = 51208 - HoldingStart;
-    static constexpr int InputStart = 30000;
-    static constexpr int InputCount = 91;
+    // The holding registers from the first command register to the last single one, the input registers of
+    // the two input blocks.
+    static constexpr int HoldingStart = RegisterMap::RegisterOf(Keys::InvertorTurnOn);
+    static constexpr int HoldingCount = RegisterMap::RegisterOf(Keys::DataOfBatteryBy) + 1 - HoldingStart;
+    static constexpr int InputStart = RegisterMap::RangeOf(RegisterMap::Block::CoreValues)->first;
+    static constexpr int InputCount = RegisterMap::RangeOf(RegisterMap::Block::Information)->first
+                                      + RegisterMap::RangeOf(RegisterMap::Block::Information)->count - InputStart;
 
 private:
     uint16_t &holding(int registerNumber);

@@ -26,8 +26,9 @@ void TstKeyUtils::names_data()
     QTest::newRow("513") << qulonglong(513) << "InVoltageA";
     QTest::newRow("524") << qulonglong(524) << "NegativeVoltage";
     QTest::newRow("1027") << qulonglong(1027) << "UpsAlarm";
-    QTest::newRow("2055 unnamed") << qulonglong(2055) << "Unknown";
-    QTest::newRow("2056 unnamed") << qulonglong(2056) << "Unknown";
+    // Every key has its name, the two charge voltages too.
+    QTest::newRow("2055") << qulonglong(2055) << "BoostChargeVoltage";
+    QTest::newRow("2056") << qulonglong(2056) << "CyclicChargeVoltage";
     QTest::newRow("4103") << qulonglong(4103) << "BypassVoltageLowLimit";
     QTest::newRow("8197") << qulonglong(8197) << "RectifierTimeLimit";
     QTest::newRow("16777222") << qulonglong(16777222) << "ClearLogs";
