@@ -76,7 +76,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="103" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="114" />
         <source>%1 (address %2): %3</source>
         <translation type="unfinished" />
     </message>
@@ -299,27 +299,42 @@
 <context>
     <name>CoreManager</name>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="49" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="58" />
         <source>Logging period "%1" in the settings file is not one offered; every minute is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="100" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="112" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="113" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="125" />
         <source>%1 level not entered: no password is set for it. Set one with "Vantrel --data-dir %2 --set-password %3" and try again.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="120" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="132" />
         <source>%1 level not entered: wrong password</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="182" />
+        <source>%1 is too large; the event log's tail is read instead</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="191" />
+        <source>%1 cannot be read; the event log's tail is read instead</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="262" />
+        <source>Event log baseline not written: %1</source>
+        <translation type="unfinished" />
+    </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="247" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="397" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -327,7 +342,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="249" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="399" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -335,12 +350,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="260" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="410" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="261" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="411" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -348,59 +363,59 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="124" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="136" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="129" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="141" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="125" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="139" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="130" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="144" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="153" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="158" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="159" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="164" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="187" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="192" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="190" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="195" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="212" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="217" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="221" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="226" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="228" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="233" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="234" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="239" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="236" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="241" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
@@ -2039,7 +2054,7 @@
     <name>ModbusDataBufferBase</name>
     <message>
         <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="73" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="178" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="180" />
         <source>device #%1, %2: data did not update</source>
         <translation>device %1, %2: the data did not update</translation>
     </message>
@@ -2052,8 +2067,8 @@
 <context>
     <name>ModbusModule</name>
     <message>
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="166" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="231" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="168" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="233" />
         <source>Wrong controllerParameter</source>
         <translation>Unknown device parameter</translation>
     </message>

@@ -84,6 +84,17 @@ void AlertPolicy::onBusChanged(UnitStatusBoard::Bus bus)
     m_bus = bus;
 }
 
+void AlertPolicy::seed(int address, std::optional<uint> controllerState, quint64 upsAlarms, quint16 monitorAlarms)
+{
+    DeviceState &device = m_devices[address];
+    if (controllerState)
+        device.onBattery = UnitStatus::IsOnBattery(*controllerState);
+    device.alarms = UnitStatus::Alarms(upsAlarms, monitorAlarms);
+    device.mainsLost = false;
+    for (const UnitAlarm &alarm : qAsConst(device.alarms))
+        device.mainsLost = device.mainsLost || (alarm.source == UnitAlarm::Source::Ups && alarm.identifier == MainsAlarm);
+}
+
 void AlertPolicy::forget(int address)
 {
     m_devices.remove(address);

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 // Decides which changes of the units' statuses are worth telling: mains lost and back, battery mode, low
 // battery, a UPS or monitor alarm occurring, a unit that stops answering and answers again, and the bus's port
@@ -25,6 +26,9 @@ public:
     void onStatus(int address, const UnitStatus &status);
     // The bus's port was lost, closed or opened.
     void onBusChanged(UnitStatusBoard::Bus bus);
+    // What the event log last said of a unit before this run: what it still shows at start is not told
+    // again.
+    void seed(int address, std::optional<uint> controllerState, quint64 upsAlarms, quint16 monitorAlarms);
     // A device no longer listed: what was known of it goes.
     void forget(int address);
 

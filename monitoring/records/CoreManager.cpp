@@ -14,13 +14,22 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
+#include <QTimer>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
 const QString Group = QStringLiteral("ParameterLog");
 const QString PeriodKey = QStringLiteral("LoggingPeriod");
 } // namespace
+
+const QString CoreManager::BaselineFileName = QStringLiteral("EventLogBaseline.json");
 
 const QVector<qint64> CoreManager::LoggingPeriods = {5000, 10000, 20000, 30000, 60000, 120000, 300000, 600000};
 
@@ -49,7 +58,8 @@ CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, Mes
         messageHandler->handleError(-1, tr("Logging period \"%1\" in the settings file is not one offered; every "
                                            "minute is used")
                                             .arg(stored.toString()));
-    loadBaseline();
+    if (!loadBaselineFile())
+        loadBaseline();
     for (int key : KeyUtils::groupKeys(Keys::InformationGroup)) {
         slotManager->registerSetterSlot(key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) {
             onStateValue(address, key, value);
@@ -67,6 +77,8 @@ CoreManager::~CoreManager()
     // Written only when chosen: a value read from the file, or put there by hand, is left as it is.
     if (m_loggingPeriodChosen)
         m_settings->setValue(Group, PeriodKey, m_loggingPeriod);
+    if (m_baselineSaveScheduled)
+        saveBaseline();
     delete m_parameterLogModel;
     delete m_eventLogModel;
 }
@@ -121,14 +133,151 @@ void CoreManager::changeAccessLevel(AccessLevel level, const QString &password)
     }
 }
 
+QString CoreManager::baselinePath() const
+{
+    return QFileInfo(m_eventLogModel->file().path()).absoluteDir().filePath(BaselineFileName);
+}
+
+CoreManager::UnitBaseline CoreManager::baseline(int address) const
+{
+    UnitBaseline unit;
+    const auto state = m_lastState.constFind(address);
+    unit.stateKnown = state != m_lastState.constEnd();
+    unit.state = unit.stateKnown ? *state : 0;
+    unit.upsState = m_lastUpsState.value(address);
+    unit.upsAlarm = m_lastUpsAlarm.value(address);
+    unit.monitorState = m_lastMonitorState.value(address);
+    unit.monitorAlarm = m_lastMonitorAlarm.value(address);
+    return unit;
+}
+
+QList<int> CoreManager::baselineUnits() const
+{
+    QSet<int> units;
+    for (const auto *words : {&m_lastUpsState, &m_lastUpsAlarm}) {
+        for (auto it = words->cbegin(); it != words->cend(); ++it)
+            units.insert(it.key());
+    }
+    for (const auto *words : {&m_lastMonitorState, &m_lastMonitorAlarm}) {
+        for (auto it = words->cbegin(); it != words->cend(); ++it)
+            units.insert(it.key());
+    }
+    for (auto it = m_lastState.cbegin(); it != m_lastState.cend(); ++it)
+        units.insert(it.key());
+    QList<int> sorted = units.values();
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+bool CoreManager::loadBaselineFile()
+{
+    // A log emptied or removed starts over: the units' states are told again as found at start.
+    if (QFileInfo(m_eventLogModel->file().path()).size() < EventLogRecord::RecordSize)
+        return false;
+    QFile file(baselinePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // A few hundred bytes a unit: anything far larger is not ours.
+    if (file.size() > 4 * 1024 * 1024) {
+        qWarning().noquote() << tr("%1 is too large; the event log's tail is read instead").arg(file.fileName());
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonObject units = document.object().value(QStringLiteral("units")).toObject();
+    const qint64 logged = qint64(document.object().value(QStringLiteral("logSize")).toDouble(-1));
+    if (error.error != QJsonParseError::NoError || document.object().value(QStringLiteral("version")).toInt() != 1
+        || logged < 0) {
+        qWarning().noquote() << tr("%1 cannot be read; the event log's tail is read instead").arg(file.fileName());
+        return false;
+    }
+    // A log shorter than when the baseline was written is another log (replaced, or emptied and written again).
+    const qint64 logSize = QFileInfo(m_eventLogModel->file().path()).size();
+    if (logSize < logged)
+        return false;
+    const auto word = [](const QJsonObject &unit, const char *name) {
+        return unit.value(QLatin1String(name)).toString().toULongLong(nullptr, 16);
+    };
+    for (auto it = units.constBegin(); it != units.constEnd(); ++it) {
+        bool number = false;
+        const int address = it.key().toInt(&number);
+        if (!number || address < 1 || address > 255)
+            continue;
+        const QJsonObject unit = it.value().toObject();
+        const QJsonValue state = unit.value(QStringLiteral("state"));
+        if (state.isDouble() && state.toInt(-1) >= 0 && state.toInt(-1) <= 255)
+            m_lastState.insert(address, quint8(state.toInt()));
+        m_lastUpsState.insert(address, word(unit, "upsState") & LogUtils::UpsStateMask);
+        m_lastUpsAlarm.insert(address, word(unit, "upsAlarm") & LogUtils::UpsAlarmMask);
+        m_lastMonitorState.insert(address, quint16(word(unit, "monitorState") & LogUtils::MonitorStateMask));
+        m_lastMonitorAlarm.insert(address, quint16(word(unit, "monitorAlarm") & LogUtils::MonitorAlarmMask));
+    }
+    // Records the baseline did not see yet (the program ended before it was written) count on top of it.
+    if (logSize > logged)
+        applyLogRecords(logged);
+    return true;
+}
+
+void CoreManager::scheduleBaselineSave()
+{
+    // A reading changes several words at once: one write for all of them.
+    if (m_baselineSaveScheduled)
+        return;
+    m_baselineSaveScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_baselineSaveScheduled)
+            saveBaseline();
+    });
+}
+
+void CoreManager::saveBaseline()
+{
+    m_baselineSaveScheduled = false;
+    QJsonObject units;
+    const auto hex = [](quint64 value) { return QStringLiteral("%1").arg(value, 0, 16); };
+    for (int address : baselineUnits()) {
+        const UnitBaseline known = baseline(address);
+        QJsonObject unit{{QStringLiteral("upsState"), hex(known.upsState)},
+                         {QStringLiteral("upsAlarm"), hex(known.upsAlarm)},
+                         {QStringLiteral("monitorState"), hex(known.monitorState)},
+                         {QStringLiteral("monitorAlarm"), hex(known.monitorAlarm)}};
+        if (known.stateKnown)
+            unit.insert(QStringLiteral("state"), int(known.state));
+        units.insert(QString::number(address), unit);
+    }
+    const qint64 logSize = QFileInfo(m_eventLogModel->file().path()).size();
+    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("version"), 1},
+                                                      {QStringLiteral("logSize"), double(logSize)},
+                                                      {QStringLiteral("units"), units}})
+                                .toJson();
+    QSaveFile file(baselinePath());
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {
+        m_baselineFailing = false;
+        return;
+    }
+    // Told once; the next change tries again. Until then a restart reads the log's tail.
+    if (m_baselineFailing)
+        return;
+    m_baselineFailing = true;
+    const QString message = tr("Event log baseline not written: %1").arg(file.errorString());
+    qWarning().noquote() << message;
+    m_messageHandler->handleError(-1, message);
+}
+
 void CoreManager::loadBaseline()
+{
+    applyLogRecords(0);
+}
+
+void CoreManager::applyLogRecords(qint64 from)
 {
     QFile file(m_eventLogModel->file().path());
     if (!file.open(QIODevice::ReadOnly))
         return;
     const qint64 size = file.size() / EventLogRecord::RecordSize * EventLogRecord::RecordSize;
-    const qint64 start = qMax<qint64>(0, (size - BaselineBytes) / EventLogRecord::RecordSize) * EventLogRecord::RecordSize;
-    if (!file.seek(start))
+    const qint64 tail = qMax<qint64>(0, (size - BaselineBytes) / EventLogRecord::RecordSize) * EventLogRecord::RecordSize;
+    const qint64 start = qMax(tail, from / EventLogRecord::RecordSize * EventLogRecord::RecordSize);
+    if (start >= size || !file.seek(start))
         return;
     const QByteArray bytes = file.read(size - start);
     const auto bitOf = [](LogEvent event, const auto &runs) {
@@ -209,6 +358,7 @@ void CoreManager::onStateValue(int address, unsigned long key, const QVariant &v
             m_eventLogModel->append(record, true);
         writeLog(Log::Events, record.toByteArray());
         m_lastState.insert(address, state);
+        scheduleBaselineSave();
         return;
     }
     case Keys::UpsState:
@@ -271,6 +421,8 @@ void CoreManager::detectBits(QHash<int, Word> &last, int address, Word value, Wo
     const Word previous = last.value(address, 0);
     last.insert(address, previous);
     const Word changed = Word((value ^ previous) & mask);
+    if (first)
+        scheduleBaselineSave();
     if (changed == 0)
         return;
     QVector<EventLogRecord> records;
@@ -289,6 +441,7 @@ void CoreManager::detectBits(QHash<int, Word> &last, int address, Word value, Wo
     if (m_recordsKept)
         m_eventLogModel->appendBatch(records);
     last.insert(address, Word(value & mask));
+    scheduleBaselineSave();
 }
 
 void CoreManager::onParameterValue(int address, unsigned long key, const QVariant &value)
@@ -300,16 +453,16 @@ void CoreManager::onParameterValue(int address, unsigned long key, const QVarian
     if (!record.isComplete())
         return;
 
+    // The first complete reading of a run makes a row at once: a program restarted more often than its
+    // period still logs.
     auto timer = m_periodTimers.find(address);
     if (timer == m_periodTimers.end()) {
         timer = m_periodTimers.insert(address, QElapsedTimer());
-        timer->start();
-    }
-    if (!timer->hasExpired(m_loggingPeriod - m_periodTolerance)) {
+    } else if (!timer->hasExpired(m_loggingPeriod - m_periodTolerance)) {
         record.reset();
         return;
     }
-    timer->restart();
+    timer->start();
     // The file first: the model reads rows that reached it from there.
     writeLog(Log::Parameters, record.toByteArray());
     if (m_recordsKept)

@@ -60,14 +60,38 @@ public:
     void onStateValue(int address, unsigned long key, const QVariant &value);
     void onParameterValue(int address, unsigned long key, const QVariant &value);
 
+    // What the event log last said of a unit: its state and words as logged.
+    struct UnitBaseline
+    {
+        bool stateKnown = false;
+        quint8 state = 0;
+        quint64 upsState = 0;
+        quint64 upsAlarm = 0;
+        quint16 monitorState = 0;
+        quint16 monitorAlarm = 0;
+    };
+    // Every unit with a history, as this run started from it or has logged since.
+    UnitBaseline baseline(int address) const;
+    QList<int> baselineUnits() const;
+    // The file beside the logs that keeps the baseline across restarts.
+    static const QString BaselineFileName;
+
 signals:
     void accessLevelChanged();
 
 private:
     enum class Log { Events, Parameters };
-    // The newest records of the event log are what each unit was last seen doing: a restart does not log it
-    // again. Only the file's tail is read, so that a start does not wait for years of records.
+    // What each unit was last logged doing, so that a restart logs only what really changed: from the
+    // baseline file, or, without one (a log written by an older version), from the event log's tail, read only
+    // so far that a start does not wait for years of records.
     void loadBaseline();
+    bool loadBaselineFile();
+    // Applies the event log's records from byte from to its end, or its last BaselineBytes if that is less.
+    void applyLogRecords(qint64 from);
+    // Written through a temporary file and a rename, so that a crash leaves the old one or the new one whole.
+    void saveBaseline();
+    void scheduleBaselineSave();
+    QString baselinePath() const;
     static constexpr qint64 BaselineBytes = 8 * 1024 * 1024;
     // Appends records to a log's file and tells the operator when that stops working.
     void writeLog(Log log, const QByteArray &records);
@@ -92,6 +116,8 @@ private:
     bool m_loggingPeriodChosen = false;
     bool m_recordsKept = true;
     bool m_eventLogFailing = false;
+    bool m_baselineSaveScheduled = false;
+    bool m_baselineFailing = false;
     bool m_parameterLogFailing = false;
     qint64 m_eventRecordsToldLost = 0;
     qint64 m_parameterRecordsToldLost = 0;

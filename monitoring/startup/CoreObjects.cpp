@@ -75,6 +75,11 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
         const Device *device = devices->deviceByAddress(address);
         return device ? device->name() : QString();
     });
+    for (int address : coreManager->baselineUnits()) {
+        const CoreManager::UnitBaseline known = coreManager->baseline(address);
+        alertPolicy->seed(address, known.stateKnown ? std::optional<uint>(known.state) : std::nullopt,
+                          known.upsAlarm, known.monitorAlarm);
+    }
     unitStatuses = new UnitStatusBoard(hub, slotManager, timeManager, nullptr);
     unitStatuses->loadThresholds(*settings, &m_startProblems);
     notifyCommand = new NotifyCommand(nullptr);

@@ -81,6 +81,7 @@ private slots:
     void alertNamesTheDevice();
     void lowBatteryTellsOneReading();
     void portLostAndBack();
+    void seededFromTheLogIsNotToldAgain();
     void thresholdsFromSettings_data();
     void thresholdsFromSettings();
 };
@@ -210,6 +211,24 @@ void TstAlertPolicy::portLostAndBack()
     // Closed by the operator is not lost.
     site.apply(QStringLiteral("interrupt"));
     QCOMPARE(raised.count(), 2);
+}
+
+void TstAlertPolicy::seededFromTheLogIsNotToldAgain()
+{
+    // Before the restart the unit was on battery, the mains gone, a fan fault on; after it, the same.
+    PolicySite site([](int) { return QStringLiteral("Reserve"); });
+    site.policy.seed(1, 5u, MainsBit | FanFaultBit, 0);
+    QSignalSpy raised(&site.policy, &AlertPolicy::alertRaised);
+    site.reading[Keys::UpsAlarm] = QVariant::fromValue(MainsBit | FanFaultBit);
+    site.apply(QStringLiteral("state 5"));
+    QCOMPARE(raised.count(), 0);
+    // What changed since is told as usual.
+    site.apply(QStringLiteral("ups ") + hex(FanFaultBit));
+    site.apply(QStringLiteral("state 4"));
+    QStringList made;
+    for (const QList<QVariant> &arguments : qAsConst(raised))
+        made << arguments.at(0).value<Alert>().event;
+    QCOMPARE(made, (QStringList{"mains-restored", "off-battery"}));
 }
 
 void TstAlertPolicy::thresholdsFromSettings_data()

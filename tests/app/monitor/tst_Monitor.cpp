@@ -244,37 +244,57 @@ void TstMonitor::monitorsLogsAndAlertsAcrossALostPort()
 
 // Units whose state did not change while the monitor was stopped add nothing to the event log when it starts
 // again: only its start and stop are logged.
+// A restart logs and announces only what changed: a unit with a fan fault that lasts is neither logged nor told
+// again, and a parameter row comes at its first reading even with a period longer than the run.
 void TstMonitor::restartLogsNoStateAgain()
 {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyUPS"));
-    UpsSimulator simulator({"--units", "3", "--link", link});
+    UpsSimulator simulator({"--units", "3", "--link", link, "--scenario", "fan-fault"});
     QVERIFY(simulator.start());
     const QString data = dir.filePath(QStringLiteral("data"));
     QVERIFY(QDir().mkpath(data));
-    writeFile(data + QStringLiteral("/config.ini"), "[Devices]\nDeviceVector=3, Reserve\n");
+    const QString notified = dir.filePath(QStringLiteral("notified.txt"));
+    const QString script = dir.filePath(QStringLiteral("notify.sh"));
+    writeFile(script, "#!/bin/sh\necho \"$VANTREL_EVENT\" >> \"$1\"\n", QFileDevice::ExeOwner);
+    writeFile(data + QStringLiteral("/config.ini"),
+              QStringLiteral("[Devices]\nDeviceVector=3, Reserve\n[ParameterLog]\nLoggingPeriod=600000\n"
+                             "[Notify]\nCommand=%1 %2\n")
+                  .arg(script, notified)
+                  .toUtf8());
     const QString eventLog = data + QStringLiteral("/EventLog.bin");
-    const auto runOnce = [&] {
+    const QString parameterLog = data + QStringLiteral("/ParameterLog.bin");
+    QString told;
+    const auto runOnce = [&](int rows) {
         Monitor monitor({"--port", link, "--data-dir", data, "--interval", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(fileBytes(parameterLog).size() == rows * ParameterLogRecord::RecordSize, 15000);
+        // Two polls more, in case anything were still to be logged or told of the first.
         const int readsBefore = simulator.count("rx 03 04");
         QTRY_VERIFY_WITH_TIMEOUT(simulator.count("rx 03 04") > readsBefore + 4, 15000);
         monitor.process().terminate();
         QVERIFY(monitor.process().waitForFinished(10000));
         QCOMPARE(monitor.process().exitCode(), 0);
+        told = monitor.errorOutput();
     };
-    runOnce();
+    runOnce(1);
+    QVERIFY2(told.contains(QStringLiteral("ups-alarm")), qPrintable(told));
+    QTRY_COMPARE(fileBytes(notified).count("ups-alarm"), 1);
     const QByteArray first = fileBytes(eventLog);
     int foundAtStart = 0;
     for (int at = 0; at < first.size(); at += EventLogRecord::RecordSize)
         foundAtStart += quint8(first.at(at + 4)) == 3 && quint8(first.at(at + 6)) == EventStatus::AtStart;
-    QVERIFY2(foundAtStart >= 2, qPrintable(QString::number(foundAtStart))); // the state and its set bits
+    QVERIFY2(foundAtStart >= 3, qPrintable(QString::number(foundAtStart))); // the state, its set bits, the alarm
 
-    runOnce();
+    // Restarted sooner than the logging period.
+    runOnce(2);
     const QByteArray added = fileBytes(eventLog).mid(first.size());
     QList<int> events;
     for (int at = 0; at < added.size(); at += EventLogRecord::RecordSize)
         events << quint8(added.at(at + 4)) * 1000 + quint8(added.at(at + 5));
     QCOMPARE(events, QList<int>({LogEvents::ProgramStarted, LogEvents::ProgramStopped}));
+    QVERIFY2(!told.contains(QStringLiteral("ups-alarm")), qPrintable(told));
+    QCOMPARE(fileBytes(notified).count("ups-alarm"), 1);
+    QVERIFY(QFile::exists(data + QStringLiteral("/EventLogBaseline.json")));
 }
 
 void TstMonitor::monitorsThroughAGateway_data()

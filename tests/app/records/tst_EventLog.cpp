@@ -5,6 +5,7 @@
 #include "records/CoreManager.h"
 #include "records/EventLogModel.h"
 #include "records/EventLogRecord.h"
+#include "records/LogUtils.h"
 #include "util/IniSettings.h"
 #include "util/Utils.h"
 #include "messages/MessageHandler.h"
@@ -39,6 +40,10 @@ class TstEventLog : public QObject
 {
     Q_OBJECT
 
+private:
+    void restart();
+    static QString baselinePath();
+
 private slots:
     void initTestCase();
     void init();
@@ -56,13 +61,30 @@ private slots:
     void oneReadingOneTimeAscendingBits();
     void filtersAndSelectionSurviveABatch();
     void reachedThroughSetterSlots();
+    void restartKeepsTheStatesOfTheLog_data();
     void restartKeepsTheStatesOfTheLog();
+    void restartAfterAFloodOfAnotherUnit();
+    void unknownStateLoggedOnce();
+    void baselineFileFaults_data();
+    void baselineFileFaults();
     void statusWordsByKind_data();
     void statusWordsByKind();
 
 private:
     std::unique_ptr<CoreManagerFixture> m_core;
 };
+
+void TstEventLog::restart()
+{
+    // The program ends before it starts again.
+    m_core.reset();
+    m_core = std::make_unique<CoreManagerFixture>();
+}
+
+QString TstEventLog::baselinePath()
+{
+    return QDir(Utils::DefaultLocation).filePath(CoreManager::BaselineFileName);
+}
 
 void TstEventLog::initTestCase()
 {
@@ -72,6 +94,7 @@ void TstEventLog::initTestCase()
 void TstEventLog::init()
 {
     QFile::remove(EventLogModel::DefaultPath());
+    QFile::remove(baselinePath());
     m_core = std::make_unique<CoreManagerFixture>();
 }
 
@@ -365,16 +388,37 @@ void TstEventLog::reachedThroughSetterSlots()
 }
 
 // A restart starts from what the log last says of each unit: an unchanged unit logs nothing, a change logs as
-// usual, and a unit the log has never seen logs the state it was found in.
+// usual, and a unit the log has never seen logs the state it was found in. Whether the baseline file is there,
+// is missing (a log of an older version) or lags behind the log (the program ended before writing it).
+void TstEventLog::restartKeepsTheStatesOfTheLog_data()
+{
+    QTest::addColumn<QString>("baseline");
+    QTest::newRow("baseline file") << "kept";
+    QTest::newRow("no baseline file") << "removed";
+    QTest::newRow("baseline behind the log") << "behind";
+}
+
 void TstEventLog::restartKeepsTheStatesOfTheLog()
 {
+    QFETCH(QString, baseline);
     const quint64 states = (quint64(1) << 58) | (quint64(1) << 24);
     m_core->manager->onStateValue(1, 0x401, 4u);
     m_core->manager->onStateValue(1, 0x402, QVariant::fromValue<qulonglong>(states | (quint64(1) << 56)));
+    QCoreApplication::sendPostedEvents();
+    QTRY_VERIFY(QFile::exists(baselinePath()));
+    const QByteArray early = fileBytes(baselinePath());
     m_core->manager->onStateValue(1, 0x402, QVariant::fromValue<qulonglong>(states)); // charging ended
     m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>(quint64(1) << 54));
     m_core->manager->onStateValue(1, 0x405, 0x0400u);
     m_core->manager->logEvent(0, LogEvents::ProgramStopped);
+    m_core.reset();
+    if (baseline == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(baselinePath()));
+    } else if (baseline == QLatin1String("behind")) {
+        QFile file(baselinePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(early), early.size());
+    }
     const int before = fileBytes(EventLogModel::DefaultPath()).size();
 
     m_core = std::make_unique<CoreManagerFixture>();
@@ -393,6 +437,83 @@ void TstEventLog::restartKeepsTheStatesOfTheLog()
     QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Cleared"));
     m_core->manager->onStateValue(2, 0x401, 5u);
     QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("Found at start"));
+
+    // And the next restart starts from all of it.
+    restart();
+    m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>(0));
+    m_core->manager->onStateValue(2, 0x401, 5u);
+    QCOMPARE(m_core->manager->eventLogModel()->rowCount(), 0);
+}
+
+void TstEventLog::restartAfterAFloodOfAnotherUnit()
+{
+    const quint64 states = (quint64(1) << 58) | (quint64(1) << 24);
+    const auto answer = [this, states] {
+        m_core->manager->onStateValue(1, 0x401, 4u);
+        m_core->manager->onStateValue(1, 0x402, QVariant::fromValue<qulonglong>(states));
+        m_core->manager->onStateValue(1, 0x403, QVariant::fromValue<qulonglong>(quint64(1) << 54));
+        m_core->manager->onStateValue(1, 0x404, 0x0200u);
+        m_core->manager->onStateValue(1, 0x405, 0x0400u);
+    };
+    answer();
+    m_core.reset();
+    // 1.2 million records of unit 2 after unit 1's, more than any tail read at start: written past the
+    // baseline, the worst case.
+    {
+        QByteArray flood;
+        flood.reserve(1200000 * EventLogRecord::RecordSize);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < 1200000; ++i)
+            flood += EventLogRecord(now, 2, LogEvent(54), i % 2 ? EventStatus::Occur : EventStatus::Recover).toByteArray();
+        QFile log(EventLogModel::DefaultPath());
+        QVERIFY(log.open(QIODevice::Append));
+        QCOMPARE(log.write(flood), flood.size());
+    }
+    const qint64 before = QFileInfo(EventLogModel::DefaultPath()).size();
+    m_core = std::make_unique<CoreManagerFixture>();
+    m_core->manager->setRecordsKept(false);
+    answer();
+    QCOMPARE(QFileInfo(EventLogModel::DefaultPath()).size(), before);
+}
+
+void TstEventLog::unknownStateLoggedOnce()
+{
+    // A state the vocabulary does not know is logged as unknown when found, and not again at every start.
+    m_core->manager->onStateValue(1, 0x401, 20u);
+    QCOMPARE(m_core->manager->eventLogModel()->rowCount(), 1);
+    QCOMPARE(m_core->manager->eventLogModel()->index(0, 2).data().toString(), LogUtils::eventName(LogEvents::Unknown));
+    restart();
+    m_core->manager->onStateValue(1, 0x401, 20u);
+    QCOMPARE(m_core->manager->eventLogModel()->rowCount(), 0);
+    m_core->manager->onStateValue(1, 0x401, 4u);
+    QCOMPARE(m_core->manager->eventLogModel()->rowCount(), 1);
+}
+
+void TstEventLog::baselineFileFaults_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not JSON") << QByteArray("\x00\xff garbage");
+    QTest::newRow("another version") << QByteArray(R"({"version": 2, "logSize": 0, "units": {}})");
+    QTest::newRow("no log size") << QByteArray(R"({"version": 1, "units": {"1": {"state": 5}}})");
+    QTest::newRow("log size beyond the log") << QByteArray(R"({"version": 1, "logSize": 99999999, "units": {"1": {"state": 5}}})");
+    QTest::newRow("odd units") << QByteArray(R"({"version": 1, "logSize": 7, "units": {"x": {}, "900": {"state": 5}, "1": {"state": "4"}}})");
+}
+
+void TstEventLog::baselineFileFaults()
+{
+    // A baseline that cannot be trusted is passed over for the log itself, which says unit 1 is online.
+    QFETCH(QByteArray, content);
+    m_core->manager->onStateValue(1, 0x401, 4u);
+    m_core.reset();
+    QFile file(baselinePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+    m_core = std::make_unique<CoreManagerFixture>();
+    m_core->manager->onStateValue(1, 0x401, 4u);
+    const int rows = m_core->manager->eventLogModel()->rowCount();
+    // Trusted but odd: the state given as text is no state, so it is found at start again; otherwise nothing.
+    QCOMPARE(rows, QTest::currentDataTag() == QByteArray("odd units") ? 1 : 0);
 }
 
 void TstEventLog::statusWordsByKind_data()

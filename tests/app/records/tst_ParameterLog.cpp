@@ -235,11 +235,7 @@ void TstParameterLog::rowsAtThePeriod()
 {
     m_core->manager->setLoggingPeriod(800); // due after 300 ms, with the 500 ms tolerance
     ParameterLogModel *model = m_core->manager->parameterLogModel();
-    deliverSet(1);
-    QCOMPARE(model->rowCount(), 0); // the first complete set only starts the clock
-    deliverSet(1);
-    QCOMPARE(model->rowCount(), 0);
-    QTest::qWait(350);
+    // The first complete set of a run makes a row at once, then one per period.
     deliverSet(1, 231.0);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("231.0"));
@@ -250,6 +246,15 @@ void TstParameterLog::rowsAtThePeriod()
     QTest::qWait(350);
     deliverSet(1);
     QCOMPARE(model->rowCount(), 2);
+    deliverSet(1);
+    QCOMPARE(model->rowCount(), 2);
+
+    // A restart sooner than the period still logs at its first complete set.
+    m_core.reset();
+    m_core = std::make_unique<CoreManagerFixture>();
+    m_core->manager->setLoggingPeriod(600000);
+    deliverSet(1);
+    QCOMPARE(fileBytes(ParameterLogModel::DefaultPath()).size(), 3 * 31);
 }
 
 void TstParameterLog::incompleteSetsAreNeverLogged()
@@ -272,13 +277,16 @@ void TstParameterLog::devicesAreTimedApart()
     ParameterLogModel *model = m_core->manager->parameterLogModel();
     deliverSet(1);
     QTest::qWait(350);
-    deliverSet(2); // starts device 2's clock only
+    deliverSet(2); // device 2's first row: its own clock starts
+    QCOMPARE(model->rowCount(), 2);
     deliverSet(1);
-    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("1"));
+    deliverSet(2);
+    QCOMPARE(model->rowCount(), 3);
     QTest::qWait(350);
     deliverSet(2);
-    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->rowCount(), 4);
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("2"));
 }
 
