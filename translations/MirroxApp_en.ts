@@ -2721,17 +2721,17 @@
 <context>
     <name>UpsMibSource</name>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="229" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="230" />
         <source>Battery test in progress</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="238" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="239" />
         <source>Battery test ended with an alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="241" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="242" />
         <source>Battery test ended without an alarm</source>
         <translation type="unfinished" />
     </message>
@@ -2942,7 +2942,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="48" />
-        <location filename="../app/pages/WdgControl.cpp" line="149" />
+        <location filename="../app/pages/WdgControl.cpp" line="150" />
         <source>Set working mode</source>
         <translation>Set working &amp;mode</translation>
     </message>
@@ -2958,8 +2958,8 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="75" />
-        <location filename="../app/pages/WdgControl.cpp" line="66" />
-        <location filename="../app/pages/WdgControl.cpp" line="208" />
+        <location filename="../app/pages/WdgControl.cpp" line="67" />
+        <location filename="../app/pages/WdgControl.cpp" line="209" />
         <source>Turn on/off invertor</source>
         <translation>&amp;Turn inverter on or off</translation>
     </message>
@@ -2975,102 +2975,102 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="104" />
-        <location filename="../app/pages/WdgControl.cpp" line="136" />
+        <location filename="../app/pages/WdgControl.cpp" line="137" />
         <source>Start battery test</source>
         <translation>Start &amp;battery test</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="32" />
+        <location filename="../app/pages/WdgControl.cpp" line="33" />
         <source>Set the working mode of %1 to "%2"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="39" />
+        <location filename="../app/pages/WdgControl.cpp" line="40" />
         <source>Turn off the inverter of %1? Its load loses the inverter's supply.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="41" />
+        <location filename="../app/pages/WdgControl.cpp" line="42" />
         <source>Turn on the inverter of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="46" />
+        <location filename="../app/pages/WdgControl.cpp" line="47" />
         <source>Stop the battery test of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="50" />
+        <location filename="../app/pages/WdgControl.cpp" line="51" />
         <source>Start a %1-second battery test on %2?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="136" />
+        <location filename="../app/pages/WdgControl.cpp" line="137" />
         <source>Stop battery test</source>
         <translation>Stop &amp;battery test</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="108" />
+        <location filename="../app/pages/WdgControl.cpp" line="109" />
         <source>No connection</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="24" />
+        <location filename="../app/pages/WdgControl.cpp" line="25" />
         <source>Inverter lamp</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="121" />
+        <location filename="../app/pages/WdgControl.cpp" line="122" />
         <source>Grey: inverter off or not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="122" />
+        <location filename="../app/pages/WdgControl.cpp" line="123" />
         <source>Red: inverter fault</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="123" />
+        <location filename="../app/pages/WdgControl.cpp" line="124" />
         <source>Green: inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="135" />
+        <location filename="../app/pages/WdgControl.cpp" line="136" />
         <source>Turn off invertor</source>
         <translation>&amp;Turn inverter off</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="135" />
+        <location filename="../app/pages/WdgControl.cpp" line="136" />
         <source>Turn on invertor</source>
         <translation>&amp;Turn inverter on</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="138" />
+        <location filename="../app/pages/WdgControl.cpp" line="139" />
         <source>Turning inverter on...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="140" />
+        <location filename="../app/pages/WdgControl.cpp" line="141" />
         <source>Turning inverter off...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="142" />
+        <location filename="../app/pages/WdgControl.cpp" line="143" />
         <source>Starting battery test...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="144" />
+        <location filename="../app/pages/WdgControl.cpp" line="145" />
         <source>Stopping battery test...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="148" />
+        <location filename="../app/pages/WdgControl.cpp" line="149" />
         <source>Setting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="184" />
+        <location filename="../app/pages/WdgControl.cpp" line="185" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
@@ -4132,127 +4132,127 @@
 <context>
     <name>WdgSchemePaint</name>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="53" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="54" />
         <source>Power path</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="179" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="180" />
         <source>Charge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="181" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="182" />
         <source>Discharge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="188" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="189" />
         <source>Out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="191" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="192" />
         <source>Bypass out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="192" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="193" />
         <source>Invertor out</source>
         <translation>Inverter out</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="192" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="193" />
         <source>No output</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="207" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="208" />
         <source>Not connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="209" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="210" />
         <source>The unit does not answer</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="211" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="212" />
         <source>State not read yet</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="214" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="215" />
         <source>Rectifier fault</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="216" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="217" />
         <source>Rectifier running</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="216" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="217" />
         <source>Rectifier off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="218" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="219" />
         <source>inverter off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="220" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="221" />
         <source>inverter fault</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="220" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="221" />
         <source>inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="223" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="224" />
         <source>battery charging</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="225" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="226" />
         <source>battery discharging</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="227" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="228" />
         <source>output from the bypass</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="229" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="230" />
         <source>output from the inverter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="229" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="230" />
         <source>no output</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="251" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="252" />
         <source>Bypass</source>
         <translation type="unfinished">Bypass</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="252" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="253" />
         <source>Source</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="253" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="254" />
         <source>Rectifier</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="254" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="255" />
         <source>Invertor</source>
         <translation>Inverter</translation>
     </message>

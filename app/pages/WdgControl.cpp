@@ -3,6 +3,7 @@
 #include "ui_WdgControl.h"
 
 #include "devices/DeviceModel.h"
+#include "devices/UnitStatus.h"
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
@@ -92,7 +93,7 @@ void WdgControl::registerAll()
         updateEnabling();
     });
     m_slotManager->registerSetterSlot(Keys::UpsState, current, [this](int, const QVariant &value) {
-        m_invertorOn = value.toULongLong() & BitMask(UpsStatusBits::UpsSupplyPowerInvertor);
+        m_invertorOn = UnitStatus::IsInverterOn(value.toULongLong());
         showInvertor();
     });
     m_slotManager->registerSetterSlot(Keys::UpsAlarm, current, [this](int, const QVariant &value) {

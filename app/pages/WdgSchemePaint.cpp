@@ -1,5 +1,6 @@
 #include "pages/WdgSchemePaint.h"
 
+#include "devices/UnitStatus.h"
 #include "modbus/RegisterBits.h"
 
 #include <QGridLayout>
@@ -115,7 +116,7 @@ void WdgSchemePaint::setUpsState(quint64 state)
         m_mode = Source;
     else
         m_mode = Static;
-    m_invertorOn = state & BitMask(UpsSupplyPowerInvertor);
+    m_invertorOn = UnitStatus::IsInverterOn(state);
     stateChanged();
 }
 

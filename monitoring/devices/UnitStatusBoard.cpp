@@ -128,7 +128,8 @@ UnitStatus UnitStatusBoard::status(int address) const
     }
     UnitStatus status = linkedStatus(*found);
     const qint64 age = m_clock.elapsed() - found->madeAt;
-    if (m_bus != Bus::Open || found->madeAt < 0 || age > freshnessWindow())
+    // A unit that stopped answering has no current values, however recent its last reading.
+    if (m_bus != Bus::Open || status.link == UnitStatus::Link::Silent || found->madeAt < 0 || age > freshnessWindow())
         clearReading(status);
     else
         status.ageMs += age;

@@ -46,22 +46,22 @@ UpsMibObjects::Oid UpsMibObjects::TestOid(unsigned long number)
     return oid;
 }
 
-int UpsMibObjects::OutputSource(unsigned controllerState)
+int UpsMibObjects::OutputSource(const UnitStatus &status)
 {
+    if (!status.controllerState)
+        return 0;
+    if (!status.outputOn)
+        return 2;
+    if (status.onBypass)
+        return 4;
+    if (status.onBattery)
+        return 5;
     using namespace ControllerStates;
-    switch (controllerState & 0xFF) {
+    switch (*status.controllerState & 0xFF) {
     case Online:
     case AccTest:
     case PowerSavingMode:
         return 3;
-    case Bypass:
-    case ServiceBypass:
-        return 4;
-    case AccMode:
-        return 5;
-    case NoOutput:
-    case EmergencyPowerOff:
-        return 2;
     default:
         return 1;
     }
@@ -104,8 +104,8 @@ UpsMibObjects::UpsMibObjects(const Unit &unit)
     }
 
     // upsOutput (1.4).
-    if (unit.controllerState)
-        add({1, 4, 1, 0}, integer(OutputSource(*unit.controllerState)));
+    if (unit.controllerState && unit.outputSource > 0)
+        add({1, 4, 1, 0}, integer(unit.outputSource));
     if (unit.outputHertz)
         add({1, 4, 2, 0}, integer(rounded(*unit.outputHertz * 10)));
     add({1, 4, 3, 0}, integer(3));

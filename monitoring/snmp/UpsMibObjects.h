@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/UnitStatus.h"
+
 #include "snmp/SnmpObjects.h"
 
 #include <QByteArray>
@@ -50,6 +52,8 @@ public:
         QString attachedDevices;
         QString agentVersion;
         std::optional<unsigned> controllerState;
+        // upsOutputSource, from the unit's status.
+        int outputSource = 0;
         std::optional<bool> lowBattery;
         std::optional<long long> secondsOnBattery;
         std::optional<int> minutesRemaining;
@@ -93,8 +97,8 @@ public:
         TestInProgress = 24,
     };
 
-    // upsOutputSource: other(1), none(2), normal(3), bypass(4), battery(5).
-    static int OutputSource(unsigned controllerState);
+    // upsOutputSource: other(1), none(2), normal(3), bypass(4), battery(5); 0 without a fresh state.
+    static int OutputSource(const UnitStatus &status);
 
     explicit UpsMibObjects(const Unit &unit);
 

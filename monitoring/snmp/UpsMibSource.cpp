@@ -145,6 +145,7 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
     if (status.chargePercent || status.runtimeSeconds)
         unit.lowBattery = status.lowBattery;
     unit.controllerState = status.controllerState;
+    unit.outputSource = UpsMibObjects::OutputSource(status);
     if (status.runtimeSeconds)
         unit.minutesRemaining = *status.runtimeSeconds / 60;
     unit.chargePercent = status.chargePercent;

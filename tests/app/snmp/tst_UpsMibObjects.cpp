@@ -22,6 +22,7 @@ UpsMibObjects::Unit fullUnit()
     unit.name = QStringLiteral("Hall");
     unit.agentVersion = QStringLiteral("Vantrel 1.0.4");
     unit.controllerState = 4;
+    unit.outputSource = 3;
     unit.lowBattery = false;
     unit.secondsOnBattery = 0;
     unit.minutesRemaining = 60;
@@ -85,22 +86,31 @@ void TstUpsMibObjects::valuesAndScaling()
 void TstUpsMibObjects::outputSource_data()
 {
     QTest::addColumn<uint>("state");
+    QTest::addColumn<quint64>("upsState");
     QTest::addColumn<int>("source");
-    QTest::newRow("online") << 4u << 3;
-    QTest::newRow("battery") << 5u << 5;
-    QTest::newRow("battery test") << 6u << 3;
-    QTest::newRow("bypass") << 3u << 4;
-    QTest::newRow("service bypass") << 10u << 4;
-    QTest::newRow("no output") << 2u << 2;
-    QTest::newRow("emergency power off") << 9u << 2;
-    QTest::newRow("starting") << 0u << 1;
+    const quint64 bypassSupply = quint64(1) << 23;
+    QTest::newRow("online") << 4u << quint64(0) << 3;
+    QTest::newRow("battery") << 5u << quint64(0) << 5;
+    QTest::newRow("battery test") << 6u << quint64(0) << 3;
+    QTest::newRow("bypass") << 3u << quint64(0) << 4;
+    QTest::newRow("service bypass") << 10u << quint64(0) << 4;
+    QTest::newRow("online, supplied by bypass") << 4u << bypassSupply << 4;
+    QTest::newRow("no output") << 2u << bypassSupply << 2;
+    QTest::newRow("emergency power off") << 9u << quint64(0) << 2;
+    QTest::newRow("starting") << 0u << quint64(0) << 1;
 }
 
 void TstUpsMibObjects::outputSource()
 {
     QFETCH(uint, state);
+    QFETCH(quint64, upsState);
     QFETCH(int, source);
-    QCOMPARE(UpsMibObjects::OutputSource(state), source);
+    UnitStatus status;
+    status.controllerState = state;
+    status.outputOn = UnitStatus::IsOutputOn(state);
+    status.onBypass = UnitStatus::IsOnBypass(state, upsState);
+    status.onBattery = UnitStatus::IsOnBattery(state);
+    QCOMPARE(UpsMibObjects::OutputSource(status), source);
 }
 
 void TstUpsMibObjects::staleReadingsAreNotServed()
