@@ -1,6 +1,14 @@
 <?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AlarmListModel</name>
+    <message>
+        <location filename="../monitoring/records/AlarmListModel.cpp" line="52" />
+        <source>Battery monitor: %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>AlertPolicy</name>
     <message>
         <location filename="../monitoring/devices/AlertPolicy.cpp" line="34" />
@@ -2546,27 +2554,27 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="206" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="208" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="211" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="213" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="220" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="222" />
         <source>unknown command %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="224" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="226" />
         <source>no unit %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="235" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="237" />
         <source>another command to the unit is under way</source>
         <translation type="unfinished" />
     </message>
@@ -3969,8 +3977,8 @@
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.ui" line="214" />
-        <location filename="../app/pages/WdgScheme.cpp" line="162" />
-        <location filename="../app/pages/WdgScheme.cpp" line="174" />
+        <location filename="../app/pages/WdgScheme.cpp" line="164" />
+        <location filename="../app/pages/WdgScheme.cpp" line="176" />
         <source>Alarms</source>
         <translation type="unfinished" />
     </message>
@@ -3985,133 +3993,103 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="125" />
+        <location filename="../app/pages/WdgScheme.cpp" line="127" />
         <source>Battery voltage</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="125" />
-        <location filename="../app/pages/WdgScheme.cpp" line="126" />
-        <location filename="../app/pages/WdgScheme.cpp" line="127" />
         <location filename="../app/pages/WdgScheme.cpp" line="128" />
-        <location filename="../app/pages/WdgScheme.cpp" line="129" />
-        <location filename="../app/pages/WdgScheme.cpp" line="130" />
-        <location filename="../app/pages/WdgScheme.cpp" line="131" />
-        <location filename="../app/pages/WdgScheme.cpp" line="132" />
-        <source>V</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="126" />
         <source>DC input voltage</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="127" />
+        <location filename="../app/pages/WdgScheme.cpp" line="129" />
         <source>Input voltage, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="128" />
+        <location filename="../app/pages/WdgScheme.cpp" line="130" />
         <source>Input voltage, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="129" />
+        <location filename="../app/pages/WdgScheme.cpp" line="131" />
         <source>Input voltage, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="130" />
+        <location filename="../app/pages/WdgScheme.cpp" line="132" />
         <source>Output voltage, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="131" />
+        <location filename="../app/pages/WdgScheme.cpp" line="133" />
         <source>Output voltage, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="132" />
+        <location filename="../app/pages/WdgScheme.cpp" line="134" />
         <source>Output voltage, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="133" />
+        <location filename="../app/pages/WdgScheme.cpp" line="135" />
         <source>Load, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="133" />
-        <location filename="../app/pages/WdgScheme.cpp" line="134" />
-        <location filename="../app/pages/WdgScheme.cpp" line="135" />
         <location filename="../app/pages/WdgScheme.cpp" line="136" />
-        <source>%</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="134" />
         <source>Load, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="135" />
+        <location filename="../app/pages/WdgScheme.cpp" line="137" />
         <source>Load, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="136" />
+        <location filename="../app/pages/WdgScheme.cpp" line="138" />
         <source>Charge level</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="137" />
+        <location filename="../app/pages/WdgScheme.cpp" line="139" />
         <source>Back-up time</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="137" />
-        <source>minutes</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="138" />
+        <location filename="../app/pages/WdgScheme.cpp" line="140" />
         <source>Output frequency</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="138" />
-        <source>Hz</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="143" />
+        <location filename="../app/pages/WdgScheme.cpp" line="145" />
         <source>not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="143" />
+        <location filename="../app/pages/WdgScheme.cpp" line="145" />
         <source>%1 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="162" />
-        <location filename="../app/pages/WdgScheme.cpp" line="168" />
+        <location filename="../app/pages/WdgScheme.cpp" line="164" />
+        <location filename="../app/pages/WdgScheme.cpp" line="170" />
         <source>No alarms</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="163" />
+        <location filename="../app/pages/WdgScheme.cpp" line="165" />
         <source>Red: alarms present</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="163" />
+        <location filename="../app/pages/WdgScheme.cpp" line="165" />
         <source>Green: no alarms</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgScheme.cpp" line="168" />
+        <location filename="../app/pages/WdgScheme.cpp" line="170" />
         <source>%n alarm(s): %1</source>
         <translation>
             <numerusform>%n alarm: %1</numerusform>
@@ -4119,12 +4097,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="182" />
+        <location filename="../app/pages/WdgScheme.cpp" line="184" />
         <source>Grey: alarms not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="183" />
+        <location filename="../app/pages/WdgScheme.cpp" line="185" />
         <source>Alarms not read</source>
         <translation type="unfinished" />
     </message>

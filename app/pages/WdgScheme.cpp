@@ -121,21 +121,23 @@ void WdgScheme::showNumber(unsigned long key, QLineEdit *edit, bool decimal)
 
 void WdgScheme::nameValueFields()
 {
+    // The units are the register map's; the two battery voltages are sums of the string voltages.
+    const auto unit = [](unsigned long key) { return KeyUtils::unitOf(key); };
     const QVector<std::tuple<QLineEdit *, QString, QString>> fields = {
-        {m_ui->edAccVoltage, tr("Battery voltage"), tr("V")},
-        {m_ui->edDcInputVoltage, tr("DC input voltage"), tr("V")},
-        {m_ui->edInVoltageA, tr("Input voltage, phase A"), tr("V")},
-        {m_ui->edInVoltageB, tr("Input voltage, phase B"), tr("V")},
-        {m_ui->edInVoltageC, tr("Input voltage, phase C"), tr("V")},
-        {m_ui->edOutVoltageA, tr("Output voltage, phase A"), tr("V")},
-        {m_ui->edOutVoltageB, tr("Output voltage, phase B"), tr("V")},
-        {m_ui->edOutVoltageC, tr("Output voltage, phase C"), tr("V")},
-        {m_ui->edOutLoadA, tr("Load, phase A"), tr("%")},
-        {m_ui->edOutLoadB, tr("Load, phase B"), tr("%")},
-        {m_ui->edOutLoadC, tr("Load, phase C"), tr("%")},
-        {m_ui->edChargeLevel, tr("Charge level"), tr("%")},
-        {m_ui->edBackupTime, tr("Back-up time"), tr("minutes")},
-        {m_ui->edOutFrequency, tr("Output frequency"), tr("Hz")},
+        {m_ui->edAccVoltage, tr("Battery voltage"), unit(Keys::PositiveVoltage)},
+        {m_ui->edDcInputVoltage, tr("DC input voltage"), unit(Keys::PositiveVoltage)},
+        {m_ui->edInVoltageA, tr("Input voltage, phase A"), unit(Keys::InVoltageA)},
+        {m_ui->edInVoltageB, tr("Input voltage, phase B"), unit(Keys::InVoltageB)},
+        {m_ui->edInVoltageC, tr("Input voltage, phase C"), unit(Keys::InVoltageC)},
+        {m_ui->edOutVoltageA, tr("Output voltage, phase A"), unit(Keys::OutVoltageA)},
+        {m_ui->edOutVoltageB, tr("Output voltage, phase B"), unit(Keys::OutVoltageB)},
+        {m_ui->edOutVoltageC, tr("Output voltage, phase C"), unit(Keys::OutVoltageC)},
+        {m_ui->edOutLoadA, tr("Load, phase A"), unit(Keys::OutLoadA)},
+        {m_ui->edOutLoadB, tr("Load, phase B"), unit(Keys::OutLoadB)},
+        {m_ui->edOutLoadC, tr("Load, phase C"), unit(Keys::OutLoadC)},
+        {m_ui->edChargeLevel, tr("Charge level"), unit(Keys::ChargeLevel)},
+        {m_ui->edBackupTime, tr("Back-up time"), unit(Keys::BackupTime)},
+        {m_ui->edOutFrequency, tr("Output frequency"), unit(Keys::OutFrequency)},
     };
     for (const auto &[edit, name, unit] : fields) {
         edit->setAccessibleName(name);

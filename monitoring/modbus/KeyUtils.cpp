@@ -29,6 +29,12 @@ QString KeyUtils::keyName(unsigned long key)
     return entry ? QString::fromLatin1(entry->name) : QStringLiteral("Unknown");
 }
 
+QString KeyUtils::unitOf(unsigned long key)
+{
+    const RegisterMap::Entry *entry = RegisterMap::Find(key);
+    return entry ? QString::fromLatin1(entry->unit) : QString();
+}
+
 QVector<int> KeyUtils::groupKeys(unsigned long group)
 {
     QVector<int> keys;

@@ -160,13 +160,15 @@ QString NutDeviceSource::variableDescription(const QString &variable) const
         {QStringLiteral("ups.load"), QStringLiteral("Load on UPS (percent of full)")},
         {QStringLiteral("battery.charge"), QStringLiteral("Battery charge (percent of full)")},
         {QStringLiteral("battery.runtime"), QStringLiteral("Battery runtime (seconds)")},
-        {QStringLiteral("battery.voltage"), QStringLiteral("Battery voltage (V)")},
+        {QStringLiteral("battery.voltage"),
+         QStringLiteral("Battery voltage (%1)").arg(KeyUtils::unitOf(Keys::PositiveVoltage))},
         {QStringLiteral("input.phases"), QStringLiteral("Input phases")},
         {QStringLiteral("output.phases"), QStringLiteral("Output phases")},
-        {QStringLiteral("output.frequency"), QStringLiteral("Output frequency (Hz)")},
+        {QStringLiteral("output.frequency"),
+         QStringLiteral("Output frequency (%1)").arg(KeyUtils::unitOf(Keys::OutFrequency))},
     };
     if (variable.endsWith(QLatin1String("-N.voltage")))
-        return QStringLiteral("Phase to neutral voltage (V)");
+        return QStringLiteral("Phase to neutral voltage (%1)").arg(KeyUtils::unitOf(Keys::InVoltageA));
     if (variable.endsWith(QLatin1String(".power.percent")))
         return QStringLiteral("Phase load (percent of full)");
     return descriptions.value(variable);

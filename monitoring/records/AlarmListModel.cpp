@@ -46,5 +46,9 @@ QVariant AlarmListModel::data(const QModelIndex &index, int role) const
 
 QStringList AlarmListModel::activeAlarms() const
 {
-    return MirroxEnums::activeAlarmNames(m_upsAlarms, m_monitorAlarms);
+    // The battery monitor has alarms of the same names as the UPS's: its own are marked.
+    QStringList names = MirroxEnums::activeAlarmNames(m_upsAlarms, 0);
+    for (const QString &name : MirroxEnums::activeAlarmNames(0, m_monitorAlarms))
+        names << tr("Battery monitor: %1").arg(name);
+    return names;
 }

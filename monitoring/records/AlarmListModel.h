@@ -2,7 +2,8 @@
 
 #include <QAbstractListModel>
 
-// The alarms active on the current device, UPS alarms first, by their short names.
+// The alarms active on the current device, UPS alarms first, by their short names; the battery monitor's
+// marked as its own.
 class AlarmListModel : public QAbstractListModel
 {
     Q_OBJECT

@@ -61,7 +61,8 @@ void TstLogFilters::alarmList()
     model.setUpsAlarms((quint64(1) << 7) | (quint64(1) << 38));
     model.setMonitorAlarms(0x0100);
     QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(column(model, 0), QStringList({"DcBusVoltAbnormal", "MainsVoltAbnormal", "OverMaintenanceTime"}));
+    QCOMPARE(column(model, 0),
+             QStringList({"DcBusVoltAbnormal", "MainsVoltAbnormal", "Battery monitor: OverMaintenanceTime"}));
     QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("MainsVoltAbnormal"));
     QVERIFY(!model.index(1, 0).data(Qt::DecorationRole).isValid());
     QVERIFY(!model.data(model.index(3, 0)).isValid());
