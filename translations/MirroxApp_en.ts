@@ -284,22 +284,22 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="127" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="119" />
         <source>%1: %2 sent</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="212" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="204" />
         <source>%1: %2 carried out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="215" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="207" />
         <source>%1: %2 not carried out: the unit did not change within %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="220" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="212" />
         <source>%1: %2 refused: %3</source>
         <translation type="unfinished" />
     </message>
@@ -307,42 +307,47 @@
 <context>
     <name>CoreManager</name>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="58" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="59" />
         <source>Logging period "%1" in the settings file is not one offered; every minute is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="112" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="113" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="125" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="126" />
         <source>%1 level not entered: no password is set for it. Set one with "Vantrel --data-dir %2 --set-password %3" and try again.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="132" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="133" />
         <source>%1 level not entered: wrong password</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="182" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="183" />
         <source>%1 is too large; the event log's tail is read instead</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="191" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="192" />
         <source>%1 cannot be read; the event log's tail is read instead</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="262" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="263" />
         <source>Event log baseline not written: %1</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="356" />
+        <source>Event log: the names of network clients not written: %1</source>
+        <translation type="unfinished" />
+    </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="397" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="418" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -350,7 +355,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="399" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="420" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -358,12 +363,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="410" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="431" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="411" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="432" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -635,6 +640,12 @@
     <message>
         <location filename="../monitoring/records/EventLogRecord.cpp" line="46" />
         <source>Unknown</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventLogClients.cpp" line="49" />
+        <location filename="../monitoring/records/EventLogClients.cpp" line="60" />
+        <source>%1 at %2</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1562,9 +1573,9 @@
         <location filename="../monitoring/records/LogUtils.cpp" line="69" />
         <location filename="../monitoring/records/LogUtils.cpp" line="103" />
         <location filename="../monitoring/records/LogUtils.cpp" line="115" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="138" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="154" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="163" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="143" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="170" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
@@ -1579,83 +1590,88 @@
         <translation>Occurred</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="126" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="131" />
         <source>Sent</source>
         <translation>Sent</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="129" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="134" />
         <source>Accepted</source>
         <translation>Accepted</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="129" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="134" />
         <source>Carried out</source>
         <translation>Carried out</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="132" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="137" />
         <source>Not carried out</source>
         <translation>Not carried out</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="135" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="140" />
         <source>Refused</source>
         <translation>Refused</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="142" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="147" />
+        <source>%1 (Network UPS Tools user %2)</source>
+        <translation>%1 (Network UPS Tools user %2)</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="149" />
         <source>%1 (Network UPS Tools client)</source>
         <translation>%1 (Network UPS Tools client)</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="145" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="152" />
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="154" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="164" />
         <source>Occurred</source>
         <translation>Occurred</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="164" />
         <source>Entered</source>
         <translation>Entered</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="157" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="164" />
         <source>On</source>
         <translation>On</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="166" />
         <source>Left</source>
         <translation>Left</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="166" />
         <source>Cleared</source>
         <translation>Cleared</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="159" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="166" />
         <source>Off</source>
         <translation>Off</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
         <source>Found at start</source>
         <translation>Found at start</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
         <source>Active at start</source>
         <translation>Active at start</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
         <source>On at start</source>
         <translation>On at start</translation>
     </message>

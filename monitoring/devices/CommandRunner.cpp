@@ -99,19 +99,11 @@ QString CommandRunner::subject(int address, const Pending &pending) const
 
 void CommandRunner::log(int address, const Pending &pending, quint8 outcome)
 {
-    if (pending.requester.networkClient) {
-        m_coreManager->logCommand(address, traits(pending.command).event, outcome, EventStatus::NetworkClient);
-        // The record has no room for a name: the journal keeps who it was.
-        const char *what = outcome == EventStatus::CommandSent           ? "sent"
-                           : outcome == EventStatus::CommandCarriedOut    ? "carried out"
-                           : outcome == EventStatus::CommandNotCarriedOut ? "not carried out"
-                                                                          : "refused";
-        qInfo("unit %d: %s %s, given by Network UPS Tools user %s at %s", address,
-              qPrintable(describe(pending.command, pending.value)), what, qPrintable(pending.requester.user),
-              qPrintable(pending.requester.peer));
-    } else {
+    if (pending.requester.networkClient)
+        m_coreManager->logClientCommand(address, traits(pending.command).event, outcome, pending.requester.user,
+                                        pending.requester.peer);
+    else
         m_coreManager->logCommand(address, traits(pending.command).event, outcome);
-    }
 }
 
 bool CommandRunner::run(int address, Command command, int value, const Requester &requester, const Written &written)

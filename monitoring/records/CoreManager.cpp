@@ -2,6 +2,7 @@
 
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
+#include "records/EventLogClients.h"
 #include "records/EventLogModel.h"
 #include "records/EventLogRecord.h"
 #include "records/EventVocabulary.h"
@@ -339,6 +340,26 @@ void CoreManager::logCommand(int address, LogEvent command, quint8 outcome)
 void CoreManager::logCommand(int address, LogEvent command, quint8 outcome, int giver)
 {
     logEvent(address, command, EventStatus::command(outcome, giver));
+}
+
+void CoreManager::logClientCommand(int address, LogEvent command, quint8 outcome, const QString &user,
+                                   const QString &peer)
+{
+    const EventLogRecord record(QDateTime::currentDateTimeUtc(), quint8(address), command,
+                                EventStatus::command(outcome, EventStatus::NetworkClient));
+    // The name first, so that a view shows the record with it.
+    QString error;
+    if (m_eventLogModel->clients().append(record, user, peer, &error)) {
+        m_clientsFailing = false;
+    } else if (!m_clientsFailing) {
+        m_clientsFailing = true;
+        const QString message = tr("Event log: the names of network clients not written: %1").arg(error);
+        qWarning().noquote() << message;
+        m_messageHandler->handleError(-1, message);
+    }
+    if (m_recordsKept)
+        m_eventLogModel->append(record, true);
+    writeLog(Log::Events, record.toByteArray());
 }
 
 void CoreManager::onStateValue(int address, unsigned long key, const QVariant &value)

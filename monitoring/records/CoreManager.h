@@ -57,6 +57,8 @@ public:
     // Logged with the current access level, or with giver (an access level or EventStatus::NetworkClient).
     void logCommand(int address, LogEvent command, quint8 outcome);
     void logCommand(int address, LogEvent command, quint8 outcome, int giver);
+    // A command of a network client, named in the event log by its user and peer.
+    void logClientCommand(int address, LogEvent command, quint8 outcome, const QString &user, const QString &peer);
     void onStateValue(int address, unsigned long key, const QVariant &value);
     void onParameterValue(int address, unsigned long key, const QVariant &value);
 
@@ -118,6 +120,7 @@ private:
     bool m_eventLogFailing = false;
     bool m_baselineSaveScheduled = false;
     bool m_baselineFailing = false;
+    bool m_clientsFailing = false;
     bool m_parameterLogFailing = false;
     qint64 m_eventRecordsToldLost = 0;
     qint64 m_parameterRecordsToldLost = 0;

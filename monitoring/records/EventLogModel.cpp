@@ -1,7 +1,11 @@
 #include "records/EventLogModel.h"
 
+#include "records/EventLogClients.h"
 #include "records/LogUtils.h"
 #include "util/Utils.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 const QString EventLogModel::FileName = QStringLiteral("EventLog.bin");
 
@@ -10,8 +14,28 @@ QString EventLogModel::DefaultPath()
     return QStringLiteral("%1/%2").arg(Utils::DefaultLocation, FileName);
 }
 
+namespace {
+
+std::unique_ptr<EventLogRecords> recordsNaming(const std::shared_ptr<EventLogClients> &clients)
+{
+    auto records = std::make_unique<EventLogRecords>();
+    records->setClients(clients);
+    return records;
+}
+
+} // namespace
+
 EventLogModel::EventLogModel(const QString &path, QObject *parent)
-    : LogTableModel(path, EventLogRecord::RecordSize, std::make_unique<EventLogRecords>(), parent)
+    : EventLogModel(path,
+                    std::make_shared<EventLogClients>(
+                        QFileInfo(path).absoluteDir().filePath(EventLogClients::FileName)),
+                    parent)
+{
+}
+
+EventLogModel::EventLogModel(const QString &path, const std::shared_ptr<EventLogClients> &clients, QObject *parent)
+    : LogTableModel(path, EventLogRecord::RecordSize, recordsNaming(clients), parent)
+    , m_clients(clients)
 {
 }
 

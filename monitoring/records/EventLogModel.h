@@ -6,7 +6,12 @@
 
 #include <QVector>
 
-// The event log in memory, newest record in row 0, backed by "EventLog.bin".
+#include <memory>
+
+class EventLogClients;
+
+// The event log in memory, newest record in row 0, backed by "EventLog.bin", with the names of the network
+// clients that gave commands in "EventLogClients.tsv" beside it.
 class EventLogModel : public LogTableModel
 {
     Q_OBJECT
@@ -25,7 +30,11 @@ public:
     // Appends several records as one insertion at the top: filters and views keep their rows and selection.
     void appendBatch(const QVector<EventLogRecord> &records);
     const EventLogRecord &recordAtRow(int row) const { return events().at(positionOfRow(row)); }
+    EventLogClients &clients() const { return *m_clients; }
 
 private:
+    EventLogModel(const QString &path, const std::shared_ptr<EventLogClients> &clients, QObject *parent);
+
+    std::shared_ptr<EventLogClients> m_clients;
     const EventLogRecords &events() const { return static_cast<const EventLogRecords &>(records()); }
 };

@@ -1,6 +1,8 @@
 #include "records/EventLogRecords.h"
 
+#include "records/EventLogClients.h"
 #include "records/LogRoles.h"
+#include "records/LogUtils.h"
 
 std::unique_ptr<LogRecords> EventLogRecords::copy() const
 {
@@ -9,7 +11,9 @@ std::unique_ptr<LogRecords> EventLogRecords::copy() const
 
 std::unique_ptr<LogRecords> EventLogRecords::createEmpty() const
 {
-    return std::make_unique<EventLogRecords>();
+    auto empty = std::make_unique<EventLogRecords>();
+    empty->setClients(m_clients);
+    return empty;
 }
 
 void EventLogRecords::appendBytes(const char *records, int count)
@@ -24,6 +28,9 @@ QVariant EventLogRecords::data(int position, int column, int role) const
     const EventLogRecord &record = m_records.at(position);
     switch (role) {
     case Qt::DisplayRole:
+        if (column == 3 && m_clients
+            && EventStatus::commandAccessLevel(record.status()) == EventStatus::NetworkClient)
+            return LogUtils::statusName(record.event(), record.status(), m_clients->clientOf(record));
         return record.text(column);
     case Qt::ToolTipRole:
         return column == 2 ? QVariant(record.text(2)) : QVariant();

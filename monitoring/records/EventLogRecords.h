@@ -5,6 +5,10 @@
 
 #include <QVector>
 
+#include <memory>
+
+class EventLogClients;
+
 // The event log's records, decoded (an event is a few bytes, and the log holds far fewer of them than
 // measurements).
 class EventLogRecords : public LogRecords
@@ -23,8 +27,11 @@ public:
     QVariant data(int position, int column, int role) const override;
 
     const EventLogRecord &at(int position) const { return m_records.at(position); }
+    // Names the network clients of command records; shared by every copy.
+    void setClients(const std::shared_ptr<const EventLogClients> &clients) { m_clients = clients; }
     void append(const EventLogRecord &record) { m_records.append(record); }
 
 private:
     QVector<EventLogRecord> m_records;
+    std::shared_ptr<const EventLogClients> m_clients;
 };

@@ -118,6 +118,11 @@ QString LogUtils::statusName(quint8 status)
 
 QString LogUtils::statusName(LogEvent event, quint8 status)
 {
+    return statusName(event, status, QString());
+}
+
+QString LogUtils::statusName(LogEvent event, quint8 status, const QString &client)
+{
     using namespace EventStatus;
     if (event >= EventVocabulary::CommandFirst && event < EventVocabulary::Count) {
         QString outcome;
@@ -138,6 +143,8 @@ QString LogUtils::statusName(LogEvent event, quint8 status)
             return tr("Unknown");
         }
         const int level = commandAccessLevel(status);
+        if (level == NetworkClient && !client.isEmpty())
+            return tr("%1 (Network UPS Tools user %2)").arg(outcome, client);
         if (level == NetworkClient)
             return tr("%1 (Network UPS Tools client)").arg(outcome);
         if (level < 0 || level > int(AccessLevel::Servicer))

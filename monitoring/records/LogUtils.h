@@ -30,6 +30,8 @@ public:
     // The status in the words of its kind of event: a state is entered, a status bit goes on or off, an alarm
     // occurs or clears, a command is sent, carried out or refused at an access level.
     static QString statusName(LogEvent event, quint8 status);
+    // The same, naming the network client that gave a command ("mon at 192.0.2.7") when it is known.
+    static QString statusName(LogEvent event, quint8 status, const QString &client);
     static QString eventLogColumnName(int column);
     static QString parameterColumnShortName(int column);
     static QString parameterColumnLongName(int column);

@@ -1,5 +1,6 @@
 #include "MonitorSite.h"
 #include "TestCertificates.h"
+#include "records/EventLogModel.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+
 #include <QtTest>
 
 #include <memory>
@@ -245,6 +247,25 @@ void TstNutClients::instantCommandsWithUpscmd()
     QTRY_VERIFY(site.errorOutput().contains(
         QLatin1String("Network UPS Tools: load.off on ups1 by admin from 127.0.0.1 done")));
     QVERIFY(!site.errorOutput().contains(QLatin1String("by mon")));
+
+    // In the event log as the Control page's commands are, naming the client; carried out once the unit's
+    // readings show its output off.
+    const auto logged = [&site] {
+        EventLogModel events(site.dir() + QStringLiteral("/EventLog.bin"));
+        QSignalSpy loaded(&events, &LogTableModel::loaded);
+        events.load();
+        QStringList texts;
+        if (!loaded.wait(30000))
+            return texts;
+        for (int row = events.rowCount() - 1; row >= 0; --row) {
+            if (events.index(row, 2).data().toString() == QLatin1String("CMD_InvertorTurnOff"))
+                texts << events.index(row, 3).data().toString();
+        }
+        return texts;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(logged(), (QStringList{"Sent (Network UPS Tools user admin at 127.0.0.1)",
+                                                     "Carried out (Network UPS Tools user admin at 127.0.0.1)"}),
+                              20000);
 }
 
 void TstNutClients::identityOnceEntered()

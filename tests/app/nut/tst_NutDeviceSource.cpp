@@ -329,9 +329,8 @@ void TstNutDeviceSource::commandTakesTheControlPagesRoad()
     QCOMPARE(m_site->page->module->executed.size(), 1);
     // Logged as sent by a network client, and told with the client's name on the status line.
     QCOMPARE(events->rowCount(), before + 1);
-    const EventLogRecord sent = events->recordAtRow(0);
-    QCOMPARE(sent.text(2), QStringLiteral("CMD_BatteryTestStart"));
-    QCOMPARE(sent.text(3), QStringLiteral("Sent (Network UPS Tools client)"));
+    QCOMPARE(events->index(0, 2).data().toString(), QStringLiteral("CMD_BatteryTestStart"));
+    QCOMPARE(events->index(0, 3).data().toString(), QStringLiteral("Sent (Network UPS Tools user mon at 192.0.2.7)"));
     QCOMPARE(messages.count(), 1);
     QVERIFY2(messages.at(0).at(0).toString().contains(QStringLiteral("Network UPS Tools user mon at 192.0.2.7")),
              qPrintable(messages.at(0).at(0).toString()));
@@ -353,7 +352,8 @@ void TstNutDeviceSource::commandTakesTheControlPagesRoad()
     QTRY_COMPARE(results.size(), 3);
     QCOMPARE(results.last(), CommandResult::Done);
     m_site->answer(1, Keys::ControllerState, 6u);
-    QTRY_COMPARE(events->recordAtRow(0).text(3), QStringLiteral("Carried out (Network UPS Tools client)"));
+    QTRY_COMPARE(events->index(0, 3).data().toString(),
+                 QStringLiteral("Carried out (Network UPS Tools user mon at 192.0.2.7)"));
     QVERIFY(!m_commands->isPending(1));
 }
 

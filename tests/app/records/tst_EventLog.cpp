@@ -3,6 +3,7 @@
 #include "LoadedLog.h"
 #include "records/LogFilterProxyModel.h"
 #include "records/CoreManager.h"
+#include "records/EventLogClients.h"
 #include "records/EventLogModel.h"
 #include "records/EventLogRecord.h"
 #include "records/LogUtils.h"
@@ -65,6 +66,7 @@ private slots:
     void restartKeepsTheStatesOfTheLog();
     void restartAfterAFloodOfAnotherUnit();
     void unknownStateLoggedOnce();
+    void networkClientsNamedAcrossRestarts();
     void baselineFileFaults_data();
     void baselineFileFaults();
     void statusWordsByKind_data();
@@ -95,6 +97,7 @@ void TstEventLog::init()
 {
     QFile::remove(EventLogModel::DefaultPath());
     QFile::remove(baselinePath());
+    QFile::remove(QDir(Utils::DefaultLocation).filePath(EventLogClients::FileName));
     m_core = std::make_unique<CoreManagerFixture>();
 }
 
@@ -487,6 +490,37 @@ void TstEventLog::unknownStateLoggedOnce()
     QCOMPARE(m_core->manager->eventLogModel()->rowCount(), 0);
     m_core->manager->onStateValue(1, 0x401, 4u);
     QCOMPARE(m_core->manager->eventLogModel()->rowCount(), 1);
+}
+
+void TstEventLog::networkClientsNamedAcrossRestarts()
+{
+    m_core->manager->logClientCommand(3, LogEvents::BatteryTestStarted, EventStatus::CommandSent, QStringLiteral("mon"),
+                                      QStringLiteral("192.0.2.7"));
+    // A name that would break the file's lines, and the Control page's record between them: named by level.
+    m_core->manager->logCommand(3, LogEvents::InvertorTurnedOff, EventStatus::CommandSent);
+    m_core->manager->logClientCommand(3, LogEvents::InvertorTurnedOff, EventStatus::CommandRefused,
+                                      QStringLiteral("ev\til\nname"), QStringLiteral("::1"));
+    const QStringList expected = {"Refused (Network UPS Tools user ev il name at ::1)", "Sent (User)",
+                                  "Sent (Network UPS Tools user mon at 192.0.2.7)"};
+    const auto statuses = [](const EventLogModel &model) {
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts << model.index(row, 3).data().toString();
+        return texts;
+    };
+    QCOMPARE(statuses(*m_core->manager->eventLogModel()), expected);
+
+    // Read back from the files, as the next start or the desktop program on the service's folder does.
+    restart();
+    EventLogModel *model = m_core->manager->eventLogModel();
+    QVERIFY(loadLog(*model));
+    QCOMPARE(statuses(*model), expected);
+    // Without the names' file the records still say who: a network client.
+    m_core.reset();
+    QVERIFY(QFile::remove(QDir(Utils::DefaultLocation).filePath(EventLogClients::FileName)));
+    EventLogModel bare;
+    QVERIFY(loadLog(bare));
+    QCOMPARE(bare.index(0, 3).data().toString(), QStringLiteral("Refused (Network UPS Tools client)"));
 }
 
 void TstEventLog::baselineFileFaults_data()
