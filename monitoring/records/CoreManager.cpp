@@ -221,11 +221,12 @@ bool CoreManager::loadBaselineFile()
 
 void CoreManager::scheduleBaselineSave()
 {
-    // A reading changes several words at once: one write for all of them.
+    // A flapping unit changes its words at every poll: written at most every BaselineSaveDelay, off the
+    // moment of the change. Nothing is lost by the wait: a start reads the records written after the file.
     if (m_baselineSaveScheduled)
         return;
     m_baselineSaveScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(m_baselineSaveDelay, this, [this] {
         if (m_baselineSaveScheduled)
             saveBaseline();
     });

@@ -72,6 +72,9 @@ public:
         quint16 monitorState = 0;
         quint16 monitorAlarm = 0;
     };
+    // How long after a change the baseline file is written: BaselineSaveDelay unless set.
+    static constexpr int BaselineSaveDelay = 2000;
+    void setBaselineSaveDelay(int milliseconds) { m_baselineSaveDelay = milliseconds; }
     // Every unit with a history, as this run started from it or has logged since.
     UnitBaseline baseline(int address) const;
     QList<int> baselineUnits() const;
@@ -119,6 +122,7 @@ private:
     bool m_recordsKept = true;
     bool m_eventLogFailing = false;
     bool m_baselineSaveScheduled = false;
+    int m_baselineSaveDelay = BaselineSaveDelay;
     bool m_baselineFailing = false;
     bool m_clientsFailing = false;
     bool m_parameterLogFailing = false;

@@ -405,6 +405,7 @@ void TstEventLog::restartKeepsTheStatesOfTheLog()
 {
     QFETCH(QString, baseline);
     const quint64 states = (quint64(1) << 58) | (quint64(1) << 24);
+    m_core->manager->setBaselineSaveDelay(0);
     m_core->manager->onStateValue(1, 0x401, 4u);
     m_core->manager->onStateValue(1, 0x402, QVariant::fromValue<qulonglong>(states | (quint64(1) << 56)));
     QCoreApplication::sendPostedEvents();
