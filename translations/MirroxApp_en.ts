@@ -11,62 +11,62 @@
 <context>
     <name>AlertPolicy</name>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="34" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="44" />
         <source>running on battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="36" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="46" />
         <source>no longer on battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="42" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="53" />
         <source>mains lost</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="44" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="55" />
         <source>mains back</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="51" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="61" />
         <source>alarm %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="54" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="64" />
         <source>monitor alarm %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="64" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="74" />
         <source>charge %1 %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="66" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="76" />
         <source>back-up time %1 min</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="68" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="78" />
         <source>battery low (%1)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="70" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="80" />
         <source>battery no longer low</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="28" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="38" />
         <source>answering again</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="26" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="36" />
         <source>not answering for %n polling tick(s)</source>
         <translation>
             <numerusform>not answering for %n polling tick</numerusform>
@@ -74,17 +74,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="80" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="90" />
         <source>the bus's port is lost</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="82" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="92" />
         <source>the bus's port is back</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="114" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="121" />
         <source>%1 (address %2): %3</source>
         <translation type="unfinished" />
     </message>
@@ -342,12 +342,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="356" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="360" />
         <source>Event log: the names of network clients not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="418" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="417" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -355,7 +355,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="420" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="419" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -363,12 +363,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="431" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="430" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="432" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="431" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -436,17 +436,17 @@
 <context>
     <name>Device</name>
     <message>
-        <location filename="../monitoring/devices/Device.cpp" line="36" />
+        <location filename="../monitoring/devices/Device.cpp" line="37" />
         <source>%1, alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/Device.cpp" line="39" />
+        <location filename="../monitoring/devices/Device.cpp" line="40" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/Device.cpp" line="48" />
+        <location filename="../monitoring/devices/Device.cpp" line="49" />
         <source>Unit %1 %2: %3</source>
         <translation type="unfinished" />
     </message>
@@ -643,8 +643,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/EventLogClients.cpp" line="49" />
-        <location filename="../monitoring/records/EventLogClients.cpp" line="60" />
+        <location filename="../monitoring/records/EventLogClients.cpp" line="23" />
         <source>%1 at %2</source>
         <translation type="unfinished" />
     </message>

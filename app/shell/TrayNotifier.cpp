@@ -64,7 +64,7 @@ QString TrayNotifier::summary() const
     for (int column = 0; column < count; ++column) {
         const UnitStatus status = m_statuses->status(m_deviceModel->device(column)->address());
         onBattery += status.onBattery;
-        withAlarms += status.hasAlarm() || (status.controllerState && !status.outputOn);
+        withAlarms += status.needsAttention();
         silent += status.link == UnitStatus::Link::Silent;
     }
     QString text = tr("%1: %n device(s), %2 on battery, %3 with alarms", nullptr, count)

@@ -2,10 +2,20 @@
 
 #include "records/MirroxEnums.h"
 
+#include <algorithm>
+
 namespace {
 
 // The alarm that says the mains is gone: told as such, not as one alarm among others.
-const QString MainsAlarm = QStringLiteral("MainsVoltAbnormal");
+bool isMainsAlarm(const UnitAlarm &alarm)
+{
+    return alarm.source == UnitAlarm::Source::Ups && alarm.identifier == QLatin1String("MainsVoltAbnormal");
+}
+
+bool hasMainsAlarm(const QVector<UnitAlarm> &alarms)
+{
+    return std::any_of(alarms.cbegin(), alarms.cend(), isMainsAlarm);
+}
 
 } // namespace
 
@@ -37,14 +47,14 @@ void AlertPolicy::onStatus(int address, const UnitStatus &status)
         device.onBattery = status.onBattery;
     }
     if (status.alarmsKnown) {
-        const bool mainsLost = status.hasAlarm(UnitAlarm::Source::Ups, MainsAlarm);
-        if (mainsLost && !device.mainsLost)
+        const bool mainsLost = hasMainsAlarm(status.alarms);
+        const bool mainsWasLost = hasMainsAlarm(device.alarms);
+        if (mainsLost && !mainsWasLost)
             raise(address, QStringLiteral("mains-lost"), Alert::Severity::Warning, tr("mains lost"));
-        else if (!mainsLost && device.mainsLost)
+        else if (!mainsLost && mainsWasLost)
             raise(address, QStringLiteral("mains-restored"), Alert::Severity::Info, tr("mains back"));
-        device.mainsLost = mainsLost;
         for (const UnitAlarm &alarm : status.alarms) {
-            if (device.alarms.contains(alarm) || (alarm.source == UnitAlarm::Source::Ups && alarm.identifier == MainsAlarm))
+            if (device.alarms.contains(alarm) || isMainsAlarm(alarm))
                 continue;
             if (alarm.source == UnitAlarm::Source::Ups)
                 raise(address, QStringLiteral("ups-alarm"), Alert::Severity::Critical,
@@ -57,7 +67,7 @@ void AlertPolicy::onStatus(int address, const UnitStatus &status)
     }
     // Judged only on a reading that holds what the rule rests on; the charge and back-up time told are of
     // that one reading.
-    if (status.chargePercent || status.runtimeSeconds) {
+    if (status.batteryKnown()) {
         if (status.lowBattery && !device.lowBattery) {
             QStringList known;
             if (status.chargePercent)
@@ -90,9 +100,6 @@ void AlertPolicy::seed(int address, std::optional<uint> controllerState, quint64
     if (controllerState)
         device.onBattery = UnitStatus::IsOnBattery(*controllerState);
     device.alarms = UnitStatus::Alarms(upsAlarms, monitorAlarms);
-    device.mainsLost = false;
-    for (const UnitAlarm &alarm : qAsConst(device.alarms))
-        device.mainsLost = device.mainsLost || (alarm.source == UnitAlarm::Source::Ups && alarm.identifier == MainsAlarm);
 }
 
 void AlertPolicy::forget(int address)

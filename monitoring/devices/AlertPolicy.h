@@ -39,7 +39,6 @@ private:
     struct DeviceState
     {
         bool onBattery = false;
-        bool mainsLost = false;
         QVector<UnitAlarm> alarms;
         bool lowBattery = false;
         bool silent = false;

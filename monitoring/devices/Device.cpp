@@ -15,12 +15,13 @@ Device::Device(int address, const QString &name, QObject *parent)
 
 bool Device::isOnBattery() const
 {
-    return m_online && UnitStatus::IsOnBattery(m_status);
+    return UnitStatus::IsOnBattery(m_status);
 }
 
 bool Device::isOutputOff() const
 {
-    return m_online && m_status != NoConnection && !UnitStatus::IsOutputOn(m_status);
+    // Offline devices hold NoConnection.
+    return m_status != NoConnection && !UnitStatus::IsOutputOn(m_status);
 }
 
 QString Device::text(DeviceField field) const

@@ -76,6 +76,10 @@ public:
     QDateTime testEnded;
 
     bool hasAlarm() const { return !alarms.isEmpty(); }
+    // The reading holds what low battery is judged on: the charge or the back-up time.
+    bool batteryKnown() const { return chargePercent || runtimeSeconds; }
+    // Answering and not in order: an alarm, or its output off.
+    bool needsAttention() const { return hasAlarm() || (controllerState && !outputOn); }
     bool hasAlarm(UnitAlarm::Source source, const QString &identifier) const;
     // The alarms' qualified identifiers, UPS alarms first, lowest bit first.
     QStringList alarmIdentifiers() const;

@@ -92,30 +92,22 @@ QVariant UnitStatusBoard::fresh(const Unit &unit, unsigned long key) const
     return reading->value;
 }
 
-void UnitStatusBoard::clearReading(UnitStatus &status)
+UnitStatus UnitStatusBoard::carriedOver(const UnitStatus &from)
 {
-    UnitStatus cleared;
-    cleared.link = status.link;
-    cleared.silentSince = status.silentSince;
-    cleared.test = status.test;
-    cleared.testStarted = status.testStarted;
-    cleared.testEnded = status.testEnded;
-    status = cleared;
+    UnitStatus kept;
+    kept.link = from.link;
+    kept.silentSince = from.silentSince;
+    kept.test = from.test;
+    kept.testStarted = from.testStarted;
+    kept.testEnded = from.testEnded;
+    return kept;
 }
 
-UnitStatus UnitStatusBoard::linkedStatus(const Unit &unit) const
+UnitStatus::Link UnitStatusBoard::linkOf(const Unit &unit) const
 {
-    UnitStatus status = unit.status;
-    if (m_bus != Bus::Open) {
-        status.link = UnitStatus::Link::NotConnected;
-        status.silentSince = QDateTime();
-    } else if (unit.missedTicks >= SilentTicks) {
-        status.link = UnitStatus::Link::Silent;
-    } else {
-        status.link = UnitStatus::Link::Answering;
-        status.silentSince = QDateTime();
-    }
-    return status;
+    if (m_bus != Bus::Open)
+        return UnitStatus::Link::NotConnected;
+    return unit.missedTicks >= SilentTicks ? UnitStatus::Link::Silent : UnitStatus::Link::Answering;
 }
 
 UnitStatus UnitStatusBoard::status(int address) const
@@ -126,13 +118,15 @@ UnitStatus UnitStatusBoard::status(int address) const
         unknown.link = m_bus == Bus::Open ? UnitStatus::Link::Answering : UnitStatus::Link::NotConnected;
         return unknown;
     }
-    UnitStatus status = linkedStatus(*found);
+    UnitStatus status = found->status;
+    status.link = linkOf(*found);
+    if (status.link != UnitStatus::Link::Silent)
+        status.silentSince = QDateTime();
     const qint64 age = m_clock.elapsed() - found->madeAt;
     // A unit that stopped answering has no current values, however recent its last reading.
-    if (m_bus != Bus::Open || status.link == UnitStatus::Link::Silent || found->madeAt < 0 || age > freshnessWindow())
-        clearReading(status);
-    else
-        status.ageMs += age;
+    if (status.link != UnitStatus::Link::Answering || found->madeAt < 0 || age > freshnessWindow())
+        return carriedOver(status);
+    status.ageMs += age;
     return status;
 }
 
@@ -146,11 +140,7 @@ void UnitStatusBoard::takeReading(int address)
 void UnitStatusBoard::makeReading(Unit &unit) const
 {
     const UnitStatus before = unit.status;
-    UnitStatus made;
-    made.silentSince = before.silentSince;
-    made.test = before.test;
-    made.testStarted = before.testStarted;
-    made.testEnded = before.testEnded;
+    UnitStatus made = carriedOver(before);
     const qint64 now = m_clock.elapsed();
     qint64 oldest = now;
     const auto value = [&](unsigned long key) {
@@ -207,7 +197,7 @@ void UnitStatusBoard::makeReading(Unit &unit) const
     const std::optional<double> negative = number(Keys::NegativeVoltage);
     if (positive && negative)
         made.batteryVolts = *positive + *negative;
-    if (!made.fresh && (made.chargePercent || made.runtimeSeconds || made.alarmsKnown))
+    if (!made.fresh && (made.batteryKnown() || made.alarmsKnown))
         made.fresh = true;
 
     judgeBattery(unit, made);
@@ -220,11 +210,11 @@ void UnitStatusBoard::makeReading(Unit &unit) const
 
 void UnitStatusBoard::judgeBattery(Unit &unit, UnitStatus &status) const
 {
+    if (!status.batteryKnown())
+        return;
     const std::optional<int> charge = status.chargePercent;
     const std::optional<int> minutes =
         status.runtimeSeconds ? std::optional<int>(*status.runtimeSeconds / 60) : std::nullopt;
-    if (!charge && !minutes)
-        return;
     const bool chargeLow = charge && *charge < m_lowCharge;
     const bool timeLow = minutes && *minutes < m_lowBackupTime;
     if (!unit.lowBattery && (chargeLow || timeLow)) {
@@ -260,20 +250,15 @@ void UnitStatusBoard::followTest(Unit &unit, UnitStatus &status, const UnitStatu
 void UnitStatusBoard::onPingEnded(int address, bool answered)
 {
     Unit &unit = m_units[address];
-    const UnitStatus::Link before = linkedStatus(unit).link;
+    const UnitStatus::Link before = linkOf(unit);
     if (answered) {
         unit.missedTicks = 0;
     } else if (m_bus == Bus::Open) {
         if (unit.missedTicks++ == 0)
             unit.status.silentSince = QDateTime::currentDateTime();
     }
-    if (linkedStatus(unit).link != before)
+    if (linkOf(unit) != before)
         emit statusUpdated(address, status(address));
-}
-
-void UnitStatusBoard::forget(int address)
-{
-    m_units.remove(address);
 }
 
 void UnitStatusBoard::setBus(Bus bus)

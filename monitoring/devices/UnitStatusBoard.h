@@ -54,8 +54,6 @@ public slots:
     void takeReading(int address);
     // The end of a polling tick's ping: answered or not.
     void onPingEnded(int address, bool answered);
-    // A unit no longer listed: what was known of it goes.
-    void forget(int address);
 
 signals:
     // The unit has a new status: a reading ended or its link changed.
@@ -86,8 +84,9 @@ private:
     void makeReading(Unit &unit) const;
     void judgeBattery(Unit &unit, UnitStatus &status) const;
     static void followTest(Unit &unit, UnitStatus &status, const UnitStatus &before);
-    static void clearReading(UnitStatus &status);
-    UnitStatus linkedStatus(const Unit &unit) const;
+    // A status without a reading, with what outlives readings: the link and the last battery test.
+    static UnitStatus carriedOver(const UnitStatus &from);
+    UnitStatus::Link linkOf(const Unit &unit) const;
 
     TimeManager *m_timeManager;
     QElapsedTimer m_clock;

@@ -181,7 +181,7 @@ void UpsMetrics::renderUnits(MetricsText &page) const
     page.family("vantrel_ups_alarm", "gauge",
                 "Each alarm of the unit (source \"ups\") and of its battery monitor (source \"monitor\"), 1 while "
                 "active; left out while the alarms are not fresh.");
-    const QVector<UnitAlarm> allAlarms = UnitStatus::Alarms(~quint64(0), 0xFFFF);
+    static const QVector<UnitAlarm> allAlarms = UnitStatus::Alarms(~quint64(0), 0xFFFF);
     for (const Unit &unit : units) {
         if (!unit.status.alarmsKnown)
             continue;

@@ -155,16 +155,15 @@ CoreManager::UnitBaseline CoreManager::baseline(int address) const
 QList<int> CoreManager::baselineUnits() const
 {
     QSet<int> units;
-    for (const auto *words : {&m_lastUpsState, &m_lastUpsAlarm}) {
-        for (auto it = words->cbegin(); it != words->cend(); ++it)
+    const auto add = [&units](const auto &last) {
+        for (auto it = last.cbegin(); it != last.cend(); ++it)
             units.insert(it.key());
-    }
-    for (const auto *words : {&m_lastMonitorState, &m_lastMonitorAlarm}) {
-        for (auto it = words->cbegin(); it != words->cend(); ++it)
-            units.insert(it.key());
-    }
-    for (auto it = m_lastState.cbegin(); it != m_lastState.cend(); ++it)
-        units.insert(it.key());
+    };
+    add(m_lastState);
+    add(m_lastUpsState);
+    add(m_lastUpsAlarm);
+    add(m_lastMonitorState);
+    add(m_lastMonitorAlarm);
     QList<int> sorted = units.values();
     std::sort(sorted.begin(), sorted.end());
     return sorted;
@@ -173,7 +172,8 @@ QList<int> CoreManager::baselineUnits() const
 bool CoreManager::loadBaselineFile()
 {
     // A log emptied or removed starts over: the units' states are told again as found at start.
-    if (QFileInfo(m_eventLogModel->file().path()).size() < EventLogRecord::RecordSize)
+    const qint64 logSize = QFileInfo(m_eventLogModel->file().path()).size();
+    if (logSize < EventLogRecord::RecordSize)
         return false;
     QFile file(baselinePath());
     if (!file.open(QIODevice::ReadOnly))
@@ -193,7 +193,6 @@ bool CoreManager::loadBaselineFile()
         return false;
     }
     // A log shorter than when the baseline was written is another log (replaced, or emptied and written again).
-    const qint64 logSize = QFileInfo(m_eventLogModel->file().path()).size();
     if (logSize < logged)
         return false;
     const auto word = [](const QJsonObject &unit, const char *name) {
@@ -327,7 +326,11 @@ void CoreManager::applyLogRecords(qint64 from)
 
 void CoreManager::logEvent(int address, LogEvent event, quint8 status)
 {
-    const EventLogRecord record(QDateTime::currentDateTimeUtc(), quint8(address), event, status);
+    logRecord(EventLogRecord(QDateTime::currentDateTimeUtc(), quint8(address), event, status));
+}
+
+void CoreManager::logRecord(const EventLogRecord &record)
+{
     if (m_recordsKept)
         m_eventLogModel->append(record, true);
     writeLog(Log::Events, record.toByteArray());
@@ -358,9 +361,7 @@ void CoreManager::logClientCommand(int address, LogEvent command, quint8 outcome
         qWarning().noquote() << message;
         m_messageHandler->handleError(-1, message);
     }
-    if (m_recordsKept)
-        m_eventLogModel->append(record, true);
-    writeLog(Log::Events, record.toByteArray());
+    logRecord(record);
 }
 
 void CoreManager::onStateValue(int address, unsigned long key, const QVariant &value)
@@ -375,10 +376,7 @@ void CoreManager::onStateValue(int address, unsigned long key, const QVariant &v
             return;
         // Nothing known of the unit, from this run or the log: this is the state it was found in.
         const quint8 status = last == m_lastState.constEnd() ? EventStatus::AtStart : EventStatus::Occur;
-        const EventLogRecord record(now, quint8(address), LogUtils::controllerStateEvent(state), status);
-        if (m_recordsKept)
-            m_eventLogModel->append(record, true);
-        writeLog(Log::Events, record.toByteArray());
+        logRecord(EventLogRecord(now, quint8(address), LogUtils::controllerStateEvent(state), status));
         m_lastState.insert(address, state);
         scheduleBaselineSave();
         return;

@@ -10,6 +10,7 @@
 #include <QVector>
 
 class EventLogModel;
+class EventLogRecord;
 class IniSettings;
 class MessageHandler;
 class ParameterLogModel;
@@ -98,6 +99,8 @@ private:
     void scheduleBaselineSave();
     QString baselinePath() const;
     static constexpr qint64 BaselineBytes = 8 * 1024 * 1024;
+    // One event record to the model (when records are kept) and the file.
+    void logRecord(const EventLogRecord &record);
     // Appends records to a log's file and tells the operator when that stops working.
     void writeLog(Log log, const QByteArray &records);
     template <typename Word, typename EventOf>

@@ -17,6 +17,12 @@ QString clean(QString text)
     return text.left(128);
 }
 
+// How a client is named with its record.
+QString named(const QString &user, const QString &peer)
+{
+    return EventLogRecord::tr("%1 at %2").arg(user, peer);
+}
+
 } // namespace
 
 EventLogClients::EventLogClients(const QString &path)
@@ -46,8 +52,7 @@ void EventLogClients::load()
             continue;
         const EventLogRecord record(QDateTime::fromSecsSinceEpoch(time, Qt::UTC), quint8(address), LogEvent(event),
                                     quint8(status));
-        m_clients.insert(record.toByteArray(), EventLogRecord::tr("%1 at %2")
-                                                   .arg(QString::fromUtf8(fields[4]), QString::fromUtf8(fields[5])));
+        m_clients.insert(record.toByteArray(), named(QString::fromUtf8(fields[4]), QString::fromUtf8(fields[5])));
     }
 }
 
@@ -57,7 +62,7 @@ bool EventLogClients::append(const EventLogRecord &record, const QString &user, 
     const QString cleanPeer = clean(peer);
     {
         QMutexLocker lock(&m_mutex);
-        m_clients.insert(record.toByteArray(), EventLogRecord::tr("%1 at %2").arg(cleanUser, cleanPeer));
+        m_clients.insert(record.toByteArray(), named(cleanUser, cleanPeer));
     }
     const QByteArray line = QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
                                 .arg(record.time())

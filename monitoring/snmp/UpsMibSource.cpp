@@ -142,7 +142,7 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
     unit.lowBatteryMinutes = m_statuses->lowBackupTime();
 
     const UnitStatus status = m_statuses->status(address);
-    if (status.chargePercent || status.runtimeSeconds)
+    if (status.batteryKnown())
         unit.lowBattery = status.lowBattery;
     unit.controllerState = status.controllerState;
     unit.outputSource = UpsMibObjects::OutputSource(status);
