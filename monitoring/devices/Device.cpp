@@ -3,8 +3,9 @@
 #include "devices/UnitStatus.h"
 #include "modbus/KeyUtils.h"
 #include "params/MappedParameter.h"
-#include "records/LogUtils.h"
 #include "records/MirroxEnums.h"
+
+#include <utility>
 
 Device::Device(int address, const QString &name, QObject *parent)
     : DeviceBase(address, parent)
@@ -20,8 +21,7 @@ bool Device::isOnBattery() const
 
 bool Device::isOutputOff() const
 {
-    // Offline devices hold NoConnection.
-    return m_status != NoConnection && !UnitStatus::IsOutputOn(m_status);
+    return m_online && m_outputOff;
 }
 
 QString Device::text(DeviceField field) const
@@ -69,32 +69,6 @@ void Device::initParameters()
         addParameter(key, int(0), false);
     for (unsigned long key = Keys::RemoteControl; key <= Keys::RectifierTimeLimit; ++key)
         addParameter(key, int(0), false);
-
-    MappedParameter *ping = m_parameterMap.value(Keys::Ping);
-    connect(ping, &MappedParameter::valueReceived, this, &Device::setOnline);
-    connect(ping, &MappedParameter::errorOccurred, this, &Device::disconnect);
-
-    MappedParameter *state = m_parameterMap.value(Keys::ControllerState);
-    connect(state, &MappedParameter::valueReceived, this, [this, state] {
-        setOnline();
-        const auto status = quint8(state->value().toInt() & 0xFF);
-        if (status != m_status) {
-            const bool wasOff = isOutputOff();
-            m_status = status;
-            emit dataChanged(DeviceField::State);
-            // The lamp beside the address shows an output gone off.
-            if (isOutputOff() != wasOff)
-                emit dataChanged(DeviceField::Address);
-        }
-    });
-    connect(state, &MappedParameter::errorOccurred, this, &Device::disconnect);
-
-    MappedParameter *upsAlarm = m_parameterMap.value(Keys::UpsAlarm);
-    connect(upsAlarm, &MappedParameter::valueReceived, this,
-            [this, upsAlarm] { setUpsAlarm(upsAlarm->value().toULongLong() & LogUtils::UpsAlarmMask); });
-    MappedParameter *monitorAlarm = m_parameterMap.value(Keys::MonitorAlarm);
-    connect(monitorAlarm, &MappedParameter::valueReceived, this,
-            [this, monitorAlarm] { setMonitorAlarm(quint16(monitorAlarm->value().toUInt() & LogUtils::MonitorAlarmMask)); });
 }
 
 void Device::addParameter(unsigned long key, const QVariant &defaultValue, bool measurement)
@@ -137,36 +111,37 @@ void Device::disconnect()
     }
 }
 
-void Device::setOnline()
+void Device::applyStatus(const UnitStatus &status)
 {
-    if (!m_online) {
-        m_online = true;
-        emit dataChanged(DeviceField::Address);
-        if (hasAlarm())
-            emit dataChanged(DeviceField::State);
+    // Online is what every service calls fresh: a state from a reading of the last few ticks.
+    const bool online = status.link == UnitStatus::Link::Answering && status.controllerState.has_value();
+    const quint8 state = online ? quint8(*status.controllerState & 0xFF) : NoConnection;
+    const bool outputOff = online && !status.outputOn;
+    quint64 upsAlarm = m_upsAlarm;
+    quint16 monitorAlarm = m_monitorAlarm;
+    // Without both words read the alarms stay as last known; the gray lamp says nothing of them.
+    if (status.alarmsKnown) {
+        upsAlarm = 0;
+        monitorAlarm = 0;
+        for (const UnitAlarm &alarm : status.alarms) {
+            if (alarm.source == UnitAlarm::Source::Ups)
+                upsAlarm |= alarm.flag;
+            else
+                monitorAlarm |= quint16(alarm.flag);
+        }
     }
-}
-
-void Device::setUpsAlarm(quint64 alarm)
-{
-    if (alarm == m_upsAlarm)
-        return;
-    const bool had = hasAlarm();
-    m_upsAlarm = alarm;
-    if (hasAlarm() != had) {
+    const auto lamp = [this] { return std::make_pair(m_online, m_online && (hasAlarm() || m_outputOff)); };
+    const auto lampBefore = lamp();
+    const QString textBefore = text(DeviceField::State);
+    m_online = online;
+    m_status = state;
+    m_outputOff = outputOff;
+    m_upsAlarm = upsAlarm;
+    m_monitorAlarm = monitorAlarm;
+    const bool lampChanged = lamp() != lampBefore;
+    const bool textChanged = text(DeviceField::State) != textBefore;
+    if (lampChanged)
         emit dataChanged(DeviceField::Address);
+    if (textChanged)
         emit dataChanged(DeviceField::State);
-    }
-}
-
-void Device::setMonitorAlarm(quint16 alarm)
-{
-    if (alarm == m_monitorAlarm)
-        return;
-    const bool had = hasAlarm();
-    m_monitorAlarm = alarm;
-    if (hasAlarm() != had) {
-        emit dataChanged(DeviceField::Address);
-        emit dataChanged(DeviceField::State);
-    }
 }

@@ -5,9 +5,12 @@
 #include "modbus/RegisterBits.h"
 #include "params/DeviceBase.h"
 
+class UnitStatus;
+
 #include <QString>
 
-// One UPS on the bus with all its parameters and a status summary: online, controller state, alarms.
+// One UPS on the bus with all its parameters and a status summary: online, controller state, alarms. The
+// summary is the unit's one status as the status board made it (applyStatus), never worked out again here.
 class Device : public DeviceBase
 {
     Q_OBJECT
@@ -41,12 +44,11 @@ signals:
 
 public slots:
     void disconnect();
+    // The unit's status changed: answering with a state, or not; its alarms; its output.
+    void applyStatus(const UnitStatus &status);
 
 private:
     void addParameter(unsigned long key, const QVariant &defaultValue, bool measurement);
-    void setOnline();
-    void setUpsAlarm(quint64 alarm);
-    void setMonitorAlarm(quint16 alarm);
 
     QString m_name;
     DeviceIdentity m_identity;
@@ -54,4 +56,5 @@ private:
     bool m_online = false;
     quint64 m_upsAlarm = 0;
     quint16 m_monitorAlarm = 0;
+    bool m_outputOff = false;
 };

@@ -1,6 +1,7 @@
 #include "devices/DeviceModel.h"
 
 #include "devices/Device.h"
+#include "devices/UnitStatusBoard.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/KeyUtils.h"
 #include "params/MappedParameter.h"
@@ -99,6 +100,17 @@ bool DeviceModel::setData(const QModelIndex &index, const QVariant &value, int r
     return true;
 }
 
+void DeviceModel::followStatuses(const UnitStatusBoard *statuses)
+{
+    m_statuses = statuses;
+    connect(statuses, &UnitStatusBoard::statusUpdated, this, [this](int address, const UnitStatus &status) {
+        if (Device *device = deviceByAddress(address))
+            device->applyStatus(status);
+    });
+    for (Device *device : qAsConst(m_devices))
+        device->applyStatus(statuses->status(device->address()));
+}
+
 void DeviceModel::addDevice(int address, const QString &name)
 {
     for (int column = 0; column < m_devices.size(); ++column) {
@@ -124,6 +136,8 @@ void DeviceModel::addDevice(int address, const QString &name)
     beginInsertColumns(QModelIndex(), column, column);
     m_devices.append(device);
     endInsertColumns();
+    if (m_statuses)
+        device->applyStatus(m_statuses->status(address));
 
     QVector<unsigned long> groups;
     for (int group : KeyUtils::keyGroups())

@@ -14,6 +14,7 @@ class IniSettings;
 class MessageHandler;
 class MappedParameter;
 class SlotManager;
+class UnitStatusBoard;
 
 // The device list: a transposed table (a column per device, rows address, name and state), kept in the
 // settings file, with the current device, and the place where every device parameter's values and errors
@@ -46,6 +47,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    // The lamps and states follow the units' statuses on this board from now on.
+    void followStatuses(const UnitStatusBoard *statuses);
     void addDevice(int address, const QString &name);
     // What the operator entered of a listed unit's identity; kept in the settings file at once.
     void setIdentity(int address, const DeviceIdentity &identity);
@@ -94,5 +97,6 @@ private:
     QVector<Device *> m_removed;
     // No device is current until a listed one is selected.
     int m_currentAddress = -1;
+    const UnitStatusBoard *m_statuses = nullptr;
     bool m_loading = false;
 };

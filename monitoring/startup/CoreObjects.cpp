@@ -82,6 +82,7 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     }
     unitStatuses = new UnitStatusBoard(hub, slotManager, timeManager, nullptr);
     unitStatuses->loadThresholds(*settings, &m_startProblems);
+    deviceModel->followStatuses(unitStatuses);
     notifyCommand = new NotifyCommand(nullptr);
     QString refusal;
     const QString command = settings->getValue(QStringLiteral("Notify"), QStringLiteral("Command")).toString();

@@ -16,6 +16,7 @@ struct ReadingsFixture
         , statuses(std::make_unique<UnitStatusBoard>(page->hub.get(), page->core->slotManager.get(),
                                                      page->time.get()))
     {
+        page->devices->followStatuses(statuses.get());
     }
 
     // The readings hear the connection open, as at start; the hub ends the close first.

@@ -1,6 +1,9 @@
 #include "async/Token.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
+#include "devices/UnitStatus.h"
+#include "devices/UnitStatusBoard.h"
+#include "params/TimeManager.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/KeyUtils.h"
 #include "params/MappedParameter.h"
@@ -25,6 +28,19 @@ void answer(MappedParameter *parameter, const QVariant &value)
     parameter->setValue(value);
 }
 
+// A unit answering in this controller state with these alarm words, as the status board says it.
+UnitStatus answering(uint state, quint64 upsAlarms = 0, quint16 monitorAlarms = 0)
+{
+    UnitStatus status;
+    status.link = UnitStatus::Link::Answering;
+    status.fresh = true;
+    status.controllerState = state;
+    status.outputOn = UnitStatus::IsOutputOn(state);
+    status.alarmsKnown = true;
+    status.alarms = UnitStatus::Alarms(upsAlarms, monitorAlarms);
+    return status;
+}
+
 void fail(MappedParameter *parameter)
 {
     parameter->setErrorOccurred(-1, QStringLiteral("Expired on waiting answer from device"));
@@ -46,6 +62,7 @@ private slots:
     void renameByAddingKnownAddress();
     void lampFollowsAnswersAndAlarms();
     void stateAndFailures();
+    void followsTheStatusBoard();
     void movedDeviceRefreshesItsNewColumn();
     void editingOnlyTheNameRow();
     void currentAddressAndLamps();
@@ -199,29 +216,38 @@ void TstDeviceModel::lampFollowsAnswersAndAlarms()
     QVERIFY(!device->isOnline());
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
 
+    // The values themselves decide nothing: only the unit's status does.
     answer(device->parameters({Keys::Ping}).first(), QByteArray("\x01\x04\x02\x00\x04", 5));
+    answer(device->parameters({Keys::ControllerState}).first(), 4u);
+    answer(device->parameters({Keys::UpsAlarm}).first(), QVariant::fromValue<qulonglong>(quint64(1) << 40));
+    QVERIFY(!device->isOnline());
+    QVERIFY(!device->hasAlarm());
+    QCOMPARE(changed.count(), 0);
+
+    device->applyStatus(answering(4));
     QVERIFY(device->isOnline());
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.count(), 2); // the lamp, and the state under it
     QCOMPARE(changed.first().at(0).toModelIndex(), model->index(0, 0));
-    answer(device->parameters({Keys::Ping}).first(), QByteArray("\x01", 1));
-    QCOMPARE(changed.count(), 1);
+    device->applyStatus(answering(4));
+    QCOMPARE(changed.count(), 2);
 
-    MappedParameter *upsAlarm = device->parameters({Keys::UpsAlarm}).first();
-    answer(upsAlarm, QVariant::fromValue<qulonglong>(0x0000003F0000007FULL));
+    // Bits that are no alarms leave the lamp green.
+    device->applyStatus(answering(4, 0x0000003F0000007FULL, 0x00FF));
     QVERIFY(!device->hasAlarm());
-    QCOMPARE(changed.count(), 1);
-    answer(upsAlarm, QVariant::fromValue<qulonglong>(quint64(1) << 40));
+    QCOMPARE(changed.count(), 2);
+    device->applyStatus(answering(4, quint64(1) << 40));
     QVERIFY(device->hasAlarm());
-    QCOMPARE(changed.count(), 3); // the lamp, and the text that names it
-    answer(upsAlarm, QVariant::fromValue<qulonglong>((quint64(1) << 40) | 1));
-    QCOMPARE(changed.count(), 3);
-    answer(upsAlarm, QVariant::fromValue<qulonglong>(0));
+    QCOMPARE(changed.count(), 4); // the lamp, and the text that names it
+    device->applyStatus(answering(4, (quint64(1) << 40) | 1));
+    QCOMPARE(changed.count(), 4);
+    device->applyStatus(answering(4));
     QVERIFY(!device->hasAlarm());
-
-    MappedParameter *monitorAlarm = device->parameters({Keys::MonitorAlarm}).first();
-    answer(monitorAlarm, 0x00FFu);
-    QVERIFY(!device->hasAlarm());
-    answer(monitorAlarm, 0x0100u);
+    device->applyStatus(answering(4, 0, 0x0100));
+    QVERIFY(device->hasAlarm());
+    // A reading without the alarm words keeps the alarms known.
+    UnitStatus withoutAlarms = answering(4);
+    withoutAlarms.alarmsKnown = false;
+    device->applyStatus(withoutAlarms);
     QVERIFY(device->hasAlarm());
 }
 
@@ -230,30 +256,28 @@ void TstDeviceModel::stateAndFailures()
     auto model = makeModel();
     model->addDevice(2, QStringLiteral("UPS"));
     Device *device = model->device(0);
-    MappedParameter *state = device->parameters({Keys::ControllerState}).first();
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
-    answer(state, 0x0104u);
+    device->applyStatus(answering(0x0104u));
     QVERIFY(device->isOnline());
     QCOMPARE(device->status(), quint8(4));
     QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online"));
     QCOMPARE(changed.count(), 2); // lamp, then state
     // The text names what a red lamp shows.
-    MappedParameter *upsAlarm = device->parameters({Keys::UpsAlarm}).first();
-    answer(upsAlarm, QVariant::fromValue<qulonglong>(quint64(1) << 40));
+    device->applyStatus(answering(4, quint64(1) << 40));
     QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online, alarm"));
-    answer(upsAlarm, QVariant::fromValue<qulonglong>(0));
+    device->applyStatus(answering(4));
     QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Online"));
     // Output off, or cut by the emergency switch: answering, no alarm, and still not a green lamp.
     const auto lamp = [&model] { return DeviceModel::Lamp(model->index(0, 0).data(DeviceModel::LampRole).toInt()); };
     QCOMPARE(lamp(), DeviceModel::Lamp::Normal);
     for (uint off : {2u, 9u}) {
         changed.clear();
-        answer(state, off);
+        device->applyStatus(answering(off));
         QCOMPARE(lamp(), DeviceModel::Lamp::Alarm);
         QCOMPARE(model->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
                  QStringLiteral("Red lamp: output off"));
         QVERIFY(!device->hasAlarm());
-        answer(state, 4u);
+        device->applyStatus(answering(4));
         QCOMPARE(lamp(), DeviceModel::Lamp::Normal);
         // Each time the lamp and the state text.
         QCOMPARE(changed.count(), 4);
@@ -271,10 +295,53 @@ void TstDeviceModel::stateAndFailures()
     QCOMPARE(count->value(), QVariant(32));
     QVERIFY(device->isOnline());
 
+    // A status without a state (its read failed, or the unit went silent) is no connection.
+    UnitStatus failed;
+    failed.link = UnitStatus::Link::Answering;
+    for (const UnitStatus &status : {failed, UnitStatus{}}) {
+        device->applyStatus(answering(4));
+        device->applyStatus(status);
+        QVERIFY(!device->isOnline());
+        QCOMPARE(device->status(), Device::NoConnection);
+        QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("NoConnection"));
+        QCOMPARE(lamp(), DeviceModel::Lamp::Offline);
+    }
+}
+
+void TstDeviceModel::followsTheStatusBoard()
+{
+    auto model = makeModel();
+    model->addDevice(1, QStringLiteral("A"));
+    TimeManager timeManager(m_hub.get(), model.get());
+    UnitStatusBoard board(m_hub.get(), m_slots.get(), &timeManager);
+    model->followStatuses(&board);
+    QVariantMap attributes;
+    emit m_hub->connectionOpened(&attributes);
+    // A device listed later starts from what the board knows.
+    model->addDevice(2, QStringLiteral("B"));
+    QVERIFY(!model->device(1)->isOnline());
+
+    Device *device = model->device(0);
+    MappedParameter *state = device->parameters({Keys::ControllerState}).first();
+    answer(state, 2u);
+    answer(device->parameters({Keys::UpsAlarm}).first(), QVariant::fromValue<qulonglong>(0));
+    answer(device->parameters({Keys::MonitorAlarm}).first(), 0x0100u);
+    QVERIFY(!device->isOnline()); // until the reading has ended
+    board.takeReading(1);
+    QVERIFY(device->isOnline());
+    QVERIFY(device->isOutputOff());
+    QVERIFY(device->hasAlarm());
+    QVERIFY(!model->device(1)->isOnline());
+
     fail(state);
+    board.takeReading(1);
     QVERIFY(!device->isOnline());
-    QCOMPARE(device->status(), Device::NoConnection);
-    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("NoConnection"));
+    answer(state, 4u);
+    board.takeReading(1);
+    QVERIFY(device->isOnline() && !device->isOutputOff());
+    // The bus gone: the board says so for every unit.
+    emit m_hub->disconnected();
+    QVERIFY(!device->isOnline());
 }
 
 void TstDeviceModel::movedDeviceRefreshesItsNewColumn()
@@ -285,8 +352,8 @@ void TstDeviceModel::movedDeviceRefreshesItsNewColumn()
     model->moveLeft(2);
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("3"));
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
-    answer(model->device(1)->parameters({Keys::Ping}).first(), QByteArray("x"));
-    QCOMPARE(changed.count(), 1);
+    model->device(1)->applyStatus(answering(4));
+    QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.first().at(0).toModelIndex(), model->index(0, 1));
     model->moveRight(0);
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("3"));
@@ -318,7 +385,7 @@ void TstDeviceModel::currentAddressAndLamps()
     QVariantMap attributes;
     emit m_hub->connectionOpened(&attributes);
     for (int column : {0, 1})
-        answer(model->device(column)->parameters({Keys::Ping}).first(), QByteArray("x"));
+        model->device(column)->applyStatus(answering(4));
 
     const auto lamp = [&model](int column) {
         return DeviceModel::Lamp(model->index(0, column).data(DeviceModel::LampRole).toInt());
@@ -427,8 +494,7 @@ void TstDeviceModel::connectionClosedGraysLamps()
 {
     auto model = makeModel();
     model->addDevice(1, QStringLiteral("A"));
-    answer(model->device(0)->parameters({Keys::ControllerState}).first(), 4u);
-    answer(model->device(0)->parameters({Keys::UpsAlarm}).first(), QVariant::fromValue<qulonglong>(quint64(1) << 40));
+    model->device(0)->applyStatus(answering(4, quint64(1) << 40));
     emit m_hub->connectionClosed();
     QVERIFY(!model->device(0)->isOnline());
     QCOMPARE(model->device(0)->status(), Device::NoConnection);
