@@ -3,11 +3,10 @@
 #include "ui_WdgControl.h"
 
 #include "devices/DeviceModel.h"
-#include "devices/UnitStatus.h"
+#include "devices/UnitStatusBoard.h"
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
-#include "modbus/RegisterBits.h"
 #include "records/CoreManager.h"
 #include "records/MirroxEnums.h"
 
@@ -77,31 +76,34 @@ void WdgControl::registerAll()
     connect(m_deviceModel, &DeviceModel::dataChanged, this,
             [this] { m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader()); });
     const RegisterType current = RegisterType::CurrentDevice;
-    m_slotManager->registerSetterSlot(
-        Keys::Ping, current,
-        [this](int, const QVariant &) {
-            m_noConnection = false;
-            updateEnabling();
-        },
-        [this](int) { showNoConnection(); });
     m_slotManager->registerSetterSlot(Keys::WorkingMode, current, [this](int, const QVariant &value) {
         m_ui->fdCurrentWorkingMode->setText(MirroxEnums::workingModeName(value.toUInt()));
     });
-    m_slotManager->registerSetterSlot(Keys::ControllerState, current, [this](int, const QVariant &value) {
-        m_batteryTestRunning = value.toUInt() == ControllerStates::AccTest;
-        showCommandButtons();
-        updateEnabling();
-    });
-    m_slotManager->registerSetterSlot(Keys::UpsState, current, [this](int, const QVariant &value) {
-        m_invertorOn = UnitStatus::IsInverterOn(value.toULongLong());
-        showInvertor();
-    });
-    m_slotManager->registerSetterSlot(Keys::UpsAlarm, current, [this](int, const QVariant &value) {
-        m_invertorFault = value.toULongLong() & BitMask(UpsAlarmBits::InvertorFault);
-        showInvertor();
-    });
+    // Whether the unit answers, tests its battery and runs its inverter is its status's, as everywhere else.
+    if (const UnitStatusBoard *statuses = m_deviceModel->statuses())
+        connect(statuses, &UnitStatusBoard::statusUpdated, this, &WdgControl::showStatus);
     m_timeManager->registerTabOnStart(this, {Keys::InformationGroup, Keys::WorkingMode});
     m_timeManager->registerTabOnTimer(this, {Keys::WorkingMode});
+}
+
+void WdgControl::showStatus(int address, const UnitStatus &status)
+{
+    if (address != m_deviceModel->currentAddress())
+        return;
+    if (status.link != UnitStatus::Link::Answering) {
+        showNoConnection();
+        return;
+    }
+    if (!status.controllerState)
+        return;
+    m_noConnection = false;
+    m_batteryTestRunning = status.testing;
+    m_invertorOn = status.inverterOn;
+    if (status.alarmsKnown)
+        m_invertorFault = status.hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("InvertorFault"));
+    showInvertor();
+    showCommandButtons();
+    updateEnabling();
 }
 
 void WdgControl::showNoConnection()

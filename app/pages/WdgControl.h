@@ -8,6 +8,7 @@
 
 class CoreManager;
 class DeviceModel;
+class UnitStatus;
 
 namespace Ui {
 class WdgControl;
@@ -40,6 +41,7 @@ private:
     void updateEnabling();
     void showInvertor();
     void showNoConnection();
+    void showStatus(int address, const UnitStatus &status);
     void onCurrentDeviceChanged();
     void command(CommandRunner::Command command, int value, const QString &question);
     void showCommandButtons();

@@ -3,6 +3,7 @@
 #include "ui_WdgScheme.h"
 
 #include "devices/DeviceModel.h"
+#include "devices/UnitStatusBoard.h"
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
 #include "params/TimeManager.h"
@@ -40,9 +41,6 @@ WdgSchemePaint *WdgScheme::diagram() const
 void WdgScheme::registerAll()
 {
     const RegisterType current = RegisterType::CurrentDevice;
-    m_slotManager->registerSetterSlot(
-        Keys::Ping, current, [this](int, const QVariant &) { m_ui->wdgSchemePaint->setOnline(true); },
-        [this](int) { clearPage(); });
 
     const QVector<QPair<unsigned long, QLineEdit *>> decimals = {
         {Keys::InVoltageA, m_ui->edInVoltageA},   {Keys::InVoltageB, m_ui->edInVoltageB},
@@ -87,21 +85,9 @@ void WdgScheme::registerAll()
         },
         [this](int) { m_ui->edDcInputVoltage->clear(); });
 
-    m_slotManager->registerSetterSlot(Keys::UpsState, current, [this](int, const QVariant &value) {
-        m_ui->wdgSchemePaint->setUpsState(value.toULongLong());
-    });
-    m_slotManager->registerSetterSlot(Keys::UpsAlarm, current, [this](int, const QVariant &value) {
-        const quint64 alarms = value.toULongLong();
-        m_alarmModel->setUpsAlarms(alarms);
-        updateAlarmHeader();
-        m_ui->wdgSchemePaint->setUpsAlarms(alarms);
-    });
-    m_slotManager->registerSetterSlot(Keys::MonitorAlarm, current, [this](int, const QVariant &value) {
-        m_alarmModel->setMonitorAlarms(quint16(value.toUInt()));
-        updateAlarmHeader();
-    });
-    for (unsigned long key : {Keys::UpsAlarm, Keys::MonitorAlarm})
-        m_slotManager->registerSetterSlot(key, current, {}, [this](int) { resetAlarms(); });
+    // What the unit is doing is its status's, as every other view shows it; the values above are only shown.
+    if (const UnitStatusBoard *statuses = m_deviceModel->statuses())
+        connect(statuses, &UnitStatusBoard::statusUpdated, this, &WdgScheme::showStatus);
 
     m_timeManager->registerTabOnStart(this, {Keys::CoreGroup, Keys::InformationGroup, Keys::BatteryCount});
     connect(m_deviceModel, &DeviceModel::noCurrentAddress, this, &WdgScheme::clearPage);
@@ -204,6 +190,26 @@ void WdgScheme::clearPage()
     m_ui->wdgSchemePaint->setOnline(false);
     clearValues();
     resetAlarms();
+}
+
+void WdgScheme::showStatus(int address, const UnitStatus &status)
+{
+    if (address != m_deviceModel->currentAddress())
+        return;
+    // Silent or not connected: nothing shown stands for the unit now. A reading without its state darkens
+    // only the picture; each value clears itself when its own read fails.
+    if (status.link != UnitStatus::Link::Answering) {
+        clearPage();
+        return;
+    }
+    m_ui->wdgSchemePaint->setStatus(status);
+    if (!status.alarmsKnown) {
+        resetAlarms();
+        return;
+    }
+    m_alarmModel->setUpsAlarms(status.alarmWord(UnitAlarm::Source::Ups));
+    m_alarmModel->setMonitorAlarms(quint16(status.alarmWord(UnitAlarm::Source::Monitor)));
+    updateAlarmHeader();
 }
 
 void WdgScheme::onConnect(QVariantMap *attributes)

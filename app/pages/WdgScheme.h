@@ -7,6 +7,7 @@
 class AlarmListModel;
 class DeviceModel;
 class QLineEdit;
+class UnitStatus;
 class WdgSchemePaint;
 
 namespace Ui {
@@ -43,6 +44,8 @@ private:
     void showAlarmsUnknown();
     void clearValues();
     void clearPage();
+    // The current unit's status: the picture, the lamp and the alarm list follow it.
+    void showStatus(int address, const UnitStatus &status);
     QVector<QLineEdit *> valueEdits() const;
 
     std::unique_ptr<Ui::WdgScheme> m_ui;

@@ -103,21 +103,27 @@ void WdgSchemePaint::resetUnlessLive()
 
 void WdgSchemePaint::setUpsState(quint64 state)
 {
-    using namespace UpsStatusBits;
-    m_upsState = state;
-    m_stateKnown = true;
-    if (!(state & BitMask(InputSupplyPowerMode)) || (state & BitMask(BatteryTest)))
+    takePath(UnitStatus::PathOf(state));
+    stateChanged();
+}
+
+void WdgSchemePaint::takePath(const UnitStatus::PowerPath &path)
+{
+    m_path = path;
+    m_stateKnown = path.known;
+    if (!path.known)
+        m_mode = Static;
+    else if (!path.mainsPresent || path.batteryTest)
         m_mode = Discharge;
-    else if (state & BitMask(UpsSupplyPowerBypass))
-        m_mode = (state & BitMask(BatteryCharge)) ? BypassCharge : Bypass;
-    else if (state & BitMask(BatteryCharge))
+    else if (path.bypassSupplies)
+        m_mode = path.batteryCharging ? BypassCharge : Bypass;
+    else if (path.batteryCharging)
         m_mode = Charge;
-    else if (state & BitMask(InputSwitch))
+    else if (path.inputSwitchClosed)
         m_mode = Source;
     else
         m_mode = Static;
-    m_invertorOn = UnitStatus::IsInverterOn(state);
-    stateChanged();
+    m_invertorOn = path.inverterSupplies;
 }
 
 void WdgSchemePaint::setUpsAlarms(quint64 alarms)
@@ -127,31 +133,40 @@ void WdgSchemePaint::setUpsAlarms(quint64 alarms)
     stateChanged();
 }
 
-bool WdgSchemePaint::has(int bit) const
+void WdgSchemePaint::setStatus(const UnitStatus &status)
 {
-    return m_upsState & BitMask(bit);
+    // Only a fresh state is a picture of the unit now.
+    m_online = status.link == UnitStatus::Link::Answering && status.controllerState.has_value();
+    if (!isLive()) {
+        resetUnlessLive();
+        return;
+    }
+    takePath(status.path);
+    if (status.alarmsKnown) {
+        m_rectifierFault = status.hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("RectifierFault"));
+        m_invertorFault = status.hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("InvertorFault"));
+    }
+    stateChanged();
 }
 
 bool WdgSchemePaint::isRectifierRunning() const
 {
-    using namespace UpsStatusBits;
-    return isStateKnown() && has(InputSupplyPowerMode) && has(RectifierStatus);
+    return isStateKnown() && m_path.mainsPresent && m_path.rectifierOn;
 }
 
 WdgSchemePaint::Flows WdgSchemePaint::flows() const
 {
-    using namespace UpsStatusBits;
     Flows flows;
     if (!isStateKnown())
         return flows;
     // The bypass carries mains; with the mains gone nothing comes through it.
-    const bool bypass = has(UpsSupplyPowerBypass) && has(InputSupplyPowerMode);
-    const bool invertor = has(UpsSupplyPowerInvertor) && !bypass;
+    const bool bypass = m_path.bypassSupplies && m_path.mainsPresent;
+    const bool invertor = m_path.inverterSupplies && !bypass;
     // A battery test runs the inverter from the battery while the mains are still there.
-    const bool input = isRectifierRunning() && !m_rectifierFault && !has(BatteryTest);
+    const bool input = isRectifierRunning() && !m_rectifierFault && !m_path.batteryTest;
     flows.setFlag(BypassFlow, bypass);
     flows.setFlag(InputFlow, input);
-    flows.setFlag(ChargeFlow, input && has(BatteryCharge));
+    flows.setFlag(ChargeFlow, input && m_path.batteryCharging);
     flows.setFlag(DischargeFlow, invertor && !input);
     flows.setFlag(InvertorFlow, invertor);
     return flows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/UnitStatus.h"
 #include "widgets/IPaintedTexts.h"
 
 #include <QHash>
@@ -38,6 +39,8 @@ public:
     void setUpsState(quint64 state);
     // From the UPS alarm word: rectifier (bit 63) and inverter (bit 31) faults.
     void setUpsAlarms(quint64 alarms);
+    // Everything at once from the unit's status: answering, its power path and its faults.
+    void setStatus(const UnitStatus &status);
 
     quint8 mode() const { return m_mode; }
     // What is drawn as flowing: nothing until the unit's state is known.
@@ -68,9 +71,9 @@ protected:
 private:
     bool isLive() const { return m_connected && m_online; }
     bool isStateKnown() const { return isLive() && m_stateKnown; }
-    bool has(int bit) const;
     bool isRectifierRunning() const;
     void resetUnlessLive();
+    void takePath(const UnitStatus::PowerPath &path);
     void cutStretches();
     void updateAnimatedRect();
     // A state, alarm or connection change: the picture and its description follow.
@@ -83,7 +86,7 @@ private:
     bool m_invertorOn = true;
     // A state read before the unit stopped answering, or from another unit, is no picture of it now.
     bool m_stateKnown = false;
-    quint64 m_upsState = 0;
+    UnitStatus::PowerPath m_path;
     quint8 m_mode = Static;
     int m_frame = 0;
     const QPixmap &lamp(const QString &resource);

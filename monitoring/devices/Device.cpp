@@ -121,14 +121,8 @@ void Device::applyStatus(const UnitStatus &status)
     quint16 monitorAlarm = m_monitorAlarm;
     // Without both words read the alarms stay as last known; the gray lamp says nothing of them.
     if (status.alarmsKnown) {
-        upsAlarm = 0;
-        monitorAlarm = 0;
-        for (const UnitAlarm &alarm : status.alarms) {
-            if (alarm.source == UnitAlarm::Source::Ups)
-                upsAlarm |= alarm.flag;
-            else
-                monitorAlarm |= quint16(alarm.flag);
-        }
+        upsAlarm = status.alarmWord(UnitAlarm::Source::Ups);
+        monitorAlarm = quint16(status.alarmWord(UnitAlarm::Source::Monitor));
     }
     const auto lamp = [this] { return std::make_pair(m_online, m_online && (hasAlarm() || m_outputOff)); };
     const auto lampBefore = lamp();

@@ -49,6 +49,7 @@ public:
 
     // The lamps and states follow the units' statuses on this board from now on.
     void followStatuses(const UnitStatusBoard *statuses);
+    const UnitStatusBoard *statuses() const { return m_statuses; }
     void addDevice(int address, const QString &name);
     // What the operator entered of a listed unit's identity; kept in the settings file at once.
     void setIdentity(int address, const DeviceIdentity &identity);

@@ -65,6 +65,32 @@ bool UnitStatus::IsTesting(uint controllerState, quint64 upsState)
     return (controllerState & 0xFF) == ControllerStates::AccTest || (upsState & BitMask(UpsStatusBits::BatteryTest));
 }
 
+quint64 UnitStatus::alarmWord(UnitAlarm::Source source) const
+{
+    quint64 word = 0;
+    for (const UnitAlarm &alarm : alarms) {
+        if (alarm.source == source)
+            word |= alarm.flag;
+    }
+    return word;
+}
+
+UnitStatus::PowerPath UnitStatus::PathOf(quint64 upsState)
+{
+    using namespace UpsStatusBits;
+    const auto has = [upsState](int bit) { return (upsState & BitMask(bit)) != 0; };
+    PowerPath path;
+    path.known = true;
+    path.mainsPresent = has(InputSupplyPowerMode);
+    path.inputSwitchClosed = has(InputSwitch);
+    path.rectifierOn = has(RectifierStatus);
+    path.bypassSupplies = has(UpsSupplyPowerBypass);
+    path.inverterSupplies = IsInverterOn(upsState);
+    path.batteryCharging = has(BatteryCharge);
+    path.batteryTest = has(BatteryTest);
+    return path;
+}
+
 QVector<UnitAlarm> UnitStatus::Alarms(quint64 upsAlarms, quint16 monitorAlarms)
 {
     QVector<UnitAlarm> alarms;

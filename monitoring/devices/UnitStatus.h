@@ -40,6 +40,20 @@ public:
     // result of its own).
     enum class Test { None, InProgress, Passed, EndedWithAlarm };
 
+    // The power path as the unit's state word tells it, switch by switch: what the mimic draws.
+    struct PowerPath
+    {
+        // The state word was read; every other member is false without it.
+        bool known = false;
+        bool mainsPresent = false;
+        bool inputSwitchClosed = false;
+        bool rectifierOn = false;
+        bool bypassSupplies = false;
+        bool inverterSupplies = false;
+        bool batteryCharging = false;
+        bool batteryTest = false;
+    };
+
     Link link = Link::NotConnected;
     // Link::Silent only: since when the unit has not answered.
     QDateTime silentSince;
@@ -54,6 +68,7 @@ public:
     bool outputOn = false;
     bool inverterOn = false;
     bool charging = false;
+    PowerPath path;
     // By the one rule: the charge or the back-up time under its threshold, and not yet back above it with the
     // margin. The unit's own "BatteryLowPrewarning" is an alarm, not this: units raise it as soon as they run on
     // battery, and a low battery on battery is what shuts servers down.
@@ -81,6 +96,8 @@ public:
     // Answering and not in order: an alarm, or its output off.
     bool needsAttention() const { return hasAlarm() || (controllerState && !outputOn); }
     bool hasAlarm(UnitAlarm::Source source, const QString &identifier) const;
+    // The defined alarms of one source as their word's bits.
+    quint64 alarmWord(UnitAlarm::Source source) const;
     // The alarms' qualified identifiers, UPS alarms first, lowest bit first.
     QStringList alarmIdentifiers() const;
     // The status as Network UPS Tools flags ("OL CHRG"); empty without a fresh state.
@@ -95,6 +112,7 @@ public:
     static bool IsInverterOn(quint64 upsState);
     static bool IsCharging(uint controllerState, quint64 upsState);
     static bool IsTesting(uint controllerState, quint64 upsState);
+    static PowerPath PathOf(quint64 upsState);
     // The defined alarms set in the words, UPS alarms first, lowest bit first, without their times.
     static QVector<UnitAlarm> Alarms(quint64 upsAlarms, quint16 monitorAlarms);
 };

@@ -173,6 +173,8 @@ void UnitStatusBoard::makeReading(Unit &unit) const
         made.inverterOn = UnitStatus::IsInverterOn(word);
         made.charging = UnitStatus::IsCharging(controller, word);
         made.testing = UnitStatus::IsTesting(controller, word);
+        if (upsState.isValid())
+            made.path = UnitStatus::PathOf(word);
     }
     if (upsAlarms.isValid() && monitorAlarms.isValid()) {
         made.alarmsKnown = true;

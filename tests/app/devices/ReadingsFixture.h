@@ -13,10 +13,8 @@ struct ReadingsFixture
 {
     ReadingsFixture()
         : page(std::make_unique<PageFixture>())
-        , statuses(std::make_unique<UnitStatusBoard>(page->hub.get(), page->core->slotManager.get(),
-                                                     page->time.get()))
+        , statuses(page->statuses.get())
     {
-        page->devices->followStatuses(statuses.get());
     }
 
     // The readings hear the connection open, as at start; the hub ends the close first.
@@ -61,5 +59,5 @@ struct ReadingsFixture
     }
 
     std::unique_ptr<PageFixture> page;
-    std::unique_ptr<UnitStatusBoard> statuses;
+    UnitStatusBoard *statuses;
 };

@@ -20,8 +20,8 @@ struct PolicySite
     explicit PolicySite(const AlertPolicy::NameOf &nameOf)
         : policy(nameOf)
     {
-        QObject::connect(site.statuses.get(), &UnitStatusBoard::statusUpdated, &policy, &AlertPolicy::onStatus);
-        QObject::connect(site.statuses.get(), &UnitStatusBoard::busChanged, &policy, &AlertPolicy::onBusChanged);
+        QObject::connect(site.statuses, &UnitStatusBoard::statusUpdated, &policy, &AlertPolicy::onStatus);
+        QObject::connect(site.statuses, &UnitStatusBoard::busChanged, &policy, &AlertPolicy::onBusChanged);
         site.start();
     }
     ~PolicySite() { site.stop(); }

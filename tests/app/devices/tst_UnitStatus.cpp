@@ -77,7 +77,7 @@ void TstUnitStatus::init()
 {
     m_site = std::make_unique<ReadingsFixture>();
     PageFixture *page = m_site->page.get();
-    UnitStatusBoard *statuses = m_site->statuses.get();
+    UnitStatusBoard *statuses = m_site->statuses;
     m_alerts = std::make_unique<AlertPolicy>([](int) { return QStringLiteral("A"); });
     connect(statuses, &UnitStatusBoard::statusUpdated, m_alerts.get(), &AlertPolicy::onStatus);
     connect(statuses, &UnitStatusBoard::busChanged, m_alerts.get(), &AlertPolicy::onBusChanged);

@@ -66,10 +66,10 @@ void TstUpsMetrics::init()
     SlotManager *slotManager = m_site->page->core->slotManager.get();
     TimeManager *time = m_site->page->time.get();
     m_poller = std::make_unique<DevicePoller>(m_site->page->hub.get(), slotManager, m_site->page->devices.get(), time);
-    m_counters = std::make_unique<UnitCounters>(m_site->statuses.get(), m_poller.get());
+    m_counters = std::make_unique<UnitCounters>(m_site->statuses, m_poller.get());
     m_module = std::make_unique<ModbusModule>();
     m_bus = std::make_unique<BusSession>(m_site->page->hub.get(), time);
-    m_metrics = std::make_unique<UpsMetrics>(m_site->page->devices.get(), m_site->statuses.get(), m_counters.get(),
+    m_metrics = std::make_unique<UpsMetrics>(m_site->page->devices.get(), m_site->statuses, m_counters.get(),
                                              m_bus.get(), m_module.get());
     m_site->start();
 }

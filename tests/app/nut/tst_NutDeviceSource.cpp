@@ -61,7 +61,7 @@ void TstNutDeviceSource::init()
     CoreManagerFixture *core = m_site->page->core.get();
     m_commands = std::make_unique<CommandRunner>(m_site->page->hub.get(), m_site->page->devices.get(),
                                                  core->manager.get(), core->messages.get());
-    m_source = std::make_unique<NutDeviceSource>(m_commands.get(), m_site->statuses.get(),
+    m_source = std::make_unique<NutDeviceSource>(m_commands.get(), m_site->statuses,
                                                  m_site->page->devices.get());
     m_site->start();
 }

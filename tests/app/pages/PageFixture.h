@@ -4,6 +4,7 @@
 
 #include "async/Token.h"
 #include "devices/DeviceModel.h"
+#include "devices/UnitStatusBoard.h"
 #include "hub/ConnectionHub.h"
 #include "hub/FakeModule.h"
 #include "modbus/KeyUtils.h"
@@ -24,22 +25,25 @@ struct PageFixture
         , hub(std::make_unique<ConnectionHub>())
     {
         hub->registerConnectionModule(0, module.get());
-        hub->openConnection(0, Token::Empty());
         devices = std::make_unique<DeviceModel>(hub.get(), core->slotManager.get(), core->messages.get(),
                                                 core->settings.get());
         devices->addDevice(1, QStringLiteral("A"));
         devices->setCurrentAddress(1);
         time = std::make_unique<TimeManager>(hub.get(), devices.get());
+        statuses = std::make_unique<UnitStatusBoard>(hub.get(), core->slotManager.get(), time.get());
+        devices->followStatuses(statuses.get());
+        hub->openConnection(0, Token::Empty());
     }
     ~PageFixture()
     {
+        statuses.reset();
         time.reset();
         devices.reset();
         hub.reset();
         module.reset();
     }
 
-    // A connected page whose device has answered its ping.
+    // A connected page whose device answers: its ping and its state.
     template <typename Page>
     std::unique_ptr<Page> make()
     {
@@ -53,7 +57,7 @@ struct PageFixture
                                            core->manager.get());
         QVariantMap attributes;
         page->onConnect(&attributes);
-        answer(Keys::Ping, QByteArray("ok"));
+        answering();
         return page;
     }
 
@@ -68,9 +72,27 @@ struct PageFixture
         }
     }
 
-    void answer(unsigned long key, const QVariant &value)
+    // The unit answers its ping and reads as online, its monitor without alarms.
+    void answering(int address = 1)
     {
-        devices->deviceParameters(1, {key}).first()->setValue(value);
+        answer(Keys::Ping, QByteArray("ok"), address);
+        statuses->onPingEnded(address, true);
+        answer(Keys::MonitorAlarm, 0u, address);
+        answer(Keys::ControllerState, 4u, address);
+    }
+    // The unit has not answered for as many ticks as make it silent.
+    void silence(int address = 1)
+    {
+        for (int tick = 0; tick < UnitStatusBoard::SilentTicks; ++tick) {
+            devices->deviceParameters(address, {Keys::Ping}).first()->setErrorOccurred(-1, QStringLiteral("timeout"));
+            statuses->onPingEnded(address, false);
+        }
+    }
+    // Each answer ends a reading of the unit, as the polling's end does.
+    void answer(unsigned long key, const QVariant &value, int address = 1)
+    {
+        devices->deviceParameters(address, {key}).first()->setValue(value);
+        statuses->takeReading(address);
     }
 
     std::unique_ptr<CoreManagerFixture> core;
@@ -78,4 +100,6 @@ struct PageFixture
     std::unique_ptr<ConnectionHub> hub;
     std::unique_ptr<DeviceModel> devices;
     std::unique_ptr<TimeManager> time;
+    // The units' statuses, made from what a test answers.
+    std::unique_ptr<UnitStatusBoard> statuses;
 };

@@ -245,11 +245,11 @@ void TstWdgControl::workingModeAtServicerOnly()
 void TstWdgControl::noAnswerDisablesCommands()
 {
     QVERIFY(button("btInvertorTurn")->isEnabled());
-    m_fixture->devices->deviceParameters(1, {Keys::Ping}).first()->setErrorOccurred(-1, QStringLiteral("timeout"));
+    m_fixture->silence();
     QVERIFY(!button("btInvertorTurn")->isEnabled());
     QVERIFY(!button("btStartTest")->isEnabled());
     QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("fdCurrentWorkingMode"))->text(), QStringLiteral("No connection"));
-    m_fixture->answer(Keys::Ping, QByteArray("ok"));
+    m_fixture->answering();
     QVERIFY(button("btInvertorTurn")->isEnabled());
     m_page->setControlState(ControlState::Busy);
     QVERIFY(!button("btInvertorTurn")->isEnabled());
@@ -277,7 +277,7 @@ void TstWdgControl::enabling()
     m_fixture->devices->setCurrentAddress(-1);
     m_fixture->devices->setCurrentAddress(current);
     if (pinged && m_fixture->devices->currentAddress() == 1)
-        m_fixture->answer(Keys::Ping, QByteArray("ok"));
+        m_fixture->answering();
     for (const char *name : {"btInvertorTurn", "btStartTest", "btWorkingMode"})
         QCOMPARE(button(name)->isEnabled(), enabled);
     QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("stCurrentDevice"))->text(),

@@ -1,5 +1,6 @@
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
+#include "devices/UnitStatusBoard.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/KeyUtils.h"
 #include "pages/WdgScheme.h"
@@ -27,7 +28,6 @@ constexpr quint64 bit(int n)
 }
 } // namespace
 
-// The Scheme page fed through the device model, as values of the current device arrive.
 // Tells the region of every paint event of the object it filters.
 class PaintCounter : public QObject
 {
@@ -79,6 +79,7 @@ private:
     std::unique_ptr<ConnectionHub> m_hub;
     std::unique_ptr<DeviceModel> m_model;
     std::unique_ptr<TimeManager> m_time;
+    std::unique_ptr<UnitStatusBoard> m_statuses;
     std::unique_ptr<WdgScheme> m_page;
 };
 
@@ -94,15 +95,21 @@ void TstWdgScheme::init()
     m_model->addDevice(2, QStringLiteral("B"));
     m_model->setCurrentAddress(1);
     m_time = std::make_unique<TimeManager>(m_hub.get(), m_model.get());
+    m_statuses = std::make_unique<UnitStatusBoard>(m_hub.get(), m_slots.get(), m_time.get());
+    m_model->followStatuses(m_statuses.get());
     m_page = std::make_unique<WdgScheme>(m_slots.get(), m_model.get(), m_time.get());
     QVariantMap attributes;
+    emit m_hub->connectionOpened(&attributes);
     m_page->onConnect(&attributes);
     answer(Keys::Ping, QByteArray("ok"));
+    answer(Keys::ControllerState, 4u);
+    answer(Keys::MonitorAlarm, 0u);
 }
 
 void TstWdgScheme::cleanup()
 {
     m_page.reset();
+    m_statuses.reset();
     m_time.reset();
     m_model.reset();
     m_hub.reset();
@@ -114,11 +121,13 @@ void TstWdgScheme::cleanup()
 void TstWdgScheme::answer(unsigned long key, const QVariant &value, int address)
 {
     m_model->deviceParameters(address, {key}).first()->setValue(value);
+    m_statuses->takeReading(address);
 }
 
 void TstWdgScheme::fail(unsigned long key, int address)
 {
     m_model->deviceParameters(address, {key}).first()->setErrorOccurred(-1, QStringLiteral("timeout"));
+    m_statuses->takeReading(address);
 }
 
 void TstWdgScheme::modeFromUpsState_data()
@@ -262,17 +271,24 @@ void TstWdgScheme::failedPingClearsAndAnswerRelights()
     QCOMPARE(int(diagram->mode()), 2);
     QVERIFY(diagram->flows() & WdgSchemePaint::InvertorFlow);
 
-    fail(Keys::Ping);
+    // A unit silent for the ticks that make it so, as every view and service then says.
+    for (int tick = 0; tick < UnitStatusBoard::SilentTicks; ++tick) {
+        fail(Keys::Ping);
+        m_statuses->onPingEnded(1, false);
+    }
     QCOMPARE(text("edChargeLevel"), QString());
     QCOMPARE(diagram->rectifierLamp(), QStringLiteral(":/res/bigGray.png"));
     QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGray.png"));
     QCOMPARE(int(diagram->mode()), 0);
     QCOMPARE(diagram->outputCaption(), QStringLiteral("Out"));
 
-    // An answer again shows nothing lit or flowing until the unit's state is read anew.
-    answer(Keys::Ping, QByteArray("ok"));
+    // A reading without the state lights nothing; the state read anew does.
+    m_statuses->onPingEnded(1, true);
+    fail(Keys::ControllerState);
     QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGray.png"));
     QCOMPARE(diagram->flows(), WdgSchemePaint::Flows());
+    answer(Keys::ControllerState, 4u);
+    answer(Keys::UpsAlarm, QVariant::fromValue<qulonglong>(0));
     answer(Keys::UpsState, QVariant::fromValue<qulonglong>(bit(58) | bit(62) | bit(24)));
     QCOMPARE(diagram->rectifierLamp(), QStringLiteral(":/res/bigGreen.png"));
     QCOMPARE(diagram->invertorLamp(), QStringLiteral(":/res/bigGreen.png"));

@@ -82,7 +82,7 @@ private:
 void TstUpsMibSource::init()
 {
     m_site = std::make_unique<ReadingsFixture>();
-    m_source = std::make_unique<UpsMibSource>(m_site->page->devices.get(), m_site->statuses.get());
+    m_source = std::make_unique<UpsMibSource>(m_site->page->devices.get(), m_site->statuses);
     m_site->start();
 }
 
