@@ -21,6 +21,10 @@
 
 #include <cmath>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int IdleWait = 2000;
@@ -50,6 +54,22 @@ bool isPortLoss(QSerialPort::SerialPortError error)
     }
 }
 
+// A peer that vanished without closing (a gateway powered off, a cable cut) is found by the system within
+// about half a minute even while no request is under way.
+void EnableKeepAlive(QTcpSocket *socket)
+{
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor < 0)
+        return;
+    const int idle = 10;
+    const int interval = 5;
+    const int count = 3;
+    setsockopt(int(descriptor), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(int(descriptor), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(int(descriptor), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
 } // namespace
 
 ModbusWorker::ModbusWorker(ExchangeTimes *times, const std::atomic<int> *reopenInterval)
@@ -61,6 +81,12 @@ ModbusWorker::ModbusWorker(ExchangeTimes *times, const std::atomic<int> *reopenI
 int ModbusWorker::ExchangeLimit(int baudRate, int replyWait)
 {
     return replyWait + wireTime(ModbusReplyCollector::LongestReply, baudRate) + ExchangeMargin;
+}
+
+int ModbusWorker::SilenceLimit(int replyWait, int retries)
+{
+    // At the slowest baud rate a network bus can mean behind a gateway.
+    return (retries + 2) * ExchangeLimit(9600, replyWait);
 }
 
 int ModbusWorker::FrameGap(int baudRate)
@@ -181,6 +207,8 @@ void ModbusWorker::openPort(Token *token)
         return;
     }
     m_lost = false;
+    m_silenced = false;
+    m_toldLost = false;
     m_timing = content.timing();
     if (openDevice(address, content.baudRate(), &error)) {
         {
@@ -226,6 +254,7 @@ bool ModbusWorker::openDevice(const BusAddress &address, int baudRate, QString *
         }
         // Requests are single small frames: sent at once, not gathered.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        EnableKeepAlive(m_socket);
         m_device = m_socket;
     }
     m_address = address;
@@ -233,6 +262,7 @@ bool ModbusWorker::openDevice(const BusAddress &address, int baudRate, QString *
     m_replyWait = m_timing.replyWaitFor(address.isNetwork());
     m_sinceExchange.invalidate();
     m_lineDirty = false;
+    m_silentSince.invalidate();
     return true;
 }
 
@@ -248,6 +278,8 @@ void ModbusWorker::closeDevice()
 void ModbusWorker::closePort(Token *token)
 {
     m_lost = false;
+    m_silenced = false;
+    m_toldLost = false;
     m_portOpen = false;
     closeDevice();
     {
@@ -273,6 +305,9 @@ void ModbusWorker::reopenLostPort()
         m_portOpen = true;
     }
     qCDebug(lcModbus, "port %s opened again", qPrintable(m_address.portName()));
+    if (m_silenced)
+        return;
+    m_toldLost = false;
     emit portRestored();
 }
 
@@ -295,6 +330,12 @@ bool ModbusWorker::checkPort()
             return true;
         reason = m_socket->errorString();
     }
+    loseConnection(reason);
+    return false;
+}
+
+void ModbusWorker::loseConnection(const QString &reason)
+{
     qCDebug(lcModbus, "port %s lost: %s", qPrintable(m_address.portName()), qPrintable(reason));
     m_portOpen = false;
     closeDevice();
@@ -304,8 +345,35 @@ bool ModbusWorker::checkPort()
         const std::lock_guard<std::mutex> locker(m_mutex);
         clearQueue();
     }
+    // Told once for as long as the bus stays away, however often it is tried again meanwhile.
+    if (m_toldLost)
+        return;
+    m_toldLost = true;
     emit portLost(reason);
-    return false;
+}
+
+bool ModbusWorker::dropIfSilent()
+{
+    if (!m_device || m_device != m_socket || !m_silentSince.isValid())
+        return false;
+    const qint64 silent = m_silentSince.elapsed();
+    if (silent < SilenceLimit(m_replyWait, m_timing.retries()))
+        return false;
+    m_silenced = true;
+    loseConnection(tr("nothing heard from %1 for %2 s").arg(m_address.portName()).arg(silent / 1000));
+    return true;
+}
+
+void ModbusWorker::heard()
+{
+    m_silentSince.invalidate();
+    if (!m_silenced)
+        return;
+    m_silenced = false;
+    if (m_toldLost) {
+        m_toldLost = false;
+        emit portRestored();
+    }
 }
 
 void ModbusWorker::clearQueue()
@@ -337,10 +405,17 @@ void ModbusWorker::processRequest()
     const bool read = ModbusUtils::byteAt(unit, 1) != ModbusUtils::WriteSingleRegister;
     const int tries = read ? 1 + m_timing.retries() : 1;
     for (int attempt = 1; attempt <= tries; ++attempt) {
-        if (exchange(unit, attempt == tries))
+        const bool ended = exchange(unit, attempt == tries);
+        if (!ended && dropIfSilent()) {
+            finishCurrent(tr("Expired on waiting answer from device"), ExchangeFailure::NotConnected);
+            return;
+        }
+        if (ended)
             break;
         qCDebug(lcModbus, "exchange failed, try %d of %d", attempt + 1, tries);
     }
+    if (m_portOpen)
+        dropIfSilent();
 }
 
 bool ModbusWorker::exchange(const QByteArray &unit, bool lastTry)
@@ -354,6 +429,9 @@ bool ModbusWorker::exchange(const QByteArray &unit, bool lastTry)
             ModbusUtils::byteAt(unit, 5));
 
     keepRequestGap();
+    // Silence is counted from the first exchange left unheard, never across a time without requests.
+    if (!m_silentSince.isValid())
+        m_silentSince.start();
     // Anything that arrived between exchanges cannot answer this request.
     if (m_lineDirty)
         drainLine();
@@ -465,6 +543,7 @@ QByteArray ModbusWorker::collectRtu(ModbusReplyCollector &collector, const QDead
             if (read <= 0)
                 break;
             anything = true;
+            heard();
             collector.append(QByteArray::fromRawData(chunk.constData(), int(read)));
         }
         if (collector.isComplete())
@@ -519,9 +598,10 @@ QByteArray ModbusWorker::collectMbap(const QDeadlineTimer &deadline, Collected *
     QByteArray frame;
     const auto fill = [&](int size) {
         while (frame.size() < size) {
-            if (m_device->bytesAvailable() > 0)
+            if (m_device->bytesAvailable() > 0) {
                 frame += m_device->read(size - frame.size());
-            else if (!waitForBytes(deadline) && m_device->bytesAvailable() <= 0)
+                heard();
+            } else if (!waitForBytes(deadline) && m_device->bytesAvailable() <= 0)
                 return false;
         }
         return true;

@@ -27,6 +27,11 @@ class Token;
 // A port that fails (the adapter unplugged, the device node gone, the connection dropped) is closed, what is
 // queued is failed, portLost() is emitted, and the same port is opened again every ReopenInterval until it opens
 // (portRestored()) or a close command ends the attempts.
+//
+// A network connection on which nothing at all has been heard for SilenceLimit() is lost too: a gateway that
+// keeps the connection open but stopped answering is only cured by a new connection. After such a loss the
+// connection is restored once a unit answers on a new one, so that a bus whose units are all off reconnects
+// quietly and is told lost and restored once.
 class ModbusWorker : public QObject
 {
     Q_OBJECT
@@ -55,6 +60,9 @@ public:
     static int ExchangeLimit(int baudRate, int replyWait = ReplyWait);
     // Silence that ends a frame on the line: three and a half characters, at least 2 ms.
     static int FrameGap(int baudRate);
+    // How long a network connection may hear nothing before it is given up: one exchange more than a
+    // single silent unit takes with all its tries, so that one dead unit among answering ones never counts.
+    static int SilenceLimit(int replyWait, int retries);
 
 signals:
     // Emitted in the worker's thread.
@@ -78,6 +86,11 @@ private:
     void closeDevice();
     void reopenLostPort();
     bool checkPort();
+    // Gives up a network connection that has heard nothing for too long; true when it did.
+    bool dropIfSilent();
+    void loseConnection(const QString &reason);
+    // Bytes came from the line: whoever sent them, the connection is alive.
+    void heard();
     void clearQueue();
     // The next whole frame of the reply, in serial-line form; frames answering another request are for the
     // caller to drop, after which it calls again with the same collector.
@@ -121,4 +134,10 @@ private:
     QElapsedTimer m_sinceExchange;
     // Bytes that formed no frame may still be on their way: the line is drained before the next write.
     bool m_lineDirty = false;
+    // Since the first exchange that has heard nothing yet; invalid while the last one heard something.
+    QElapsedTimer m_silentSince;
+    // The loss was told and its restoration not yet.
+    bool m_toldLost = false;
+    // The last loss was for silence: restored only by an answer.
+    bool m_silenced = false;
 };

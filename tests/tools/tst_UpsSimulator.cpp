@@ -240,7 +240,8 @@ void TstUpsSimulator::helpNamesEveryFault()
     for (const char *option : {"--tcp-rtu HOST:PORT", "--modbus-tcp HOST:PORT", "--log-times"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     for (const char *kind : {"silent", "noise", "bad-crc", "exception", "wrong-address", "short", "delay", "truncate",
-                             "babble", "double", "wrong-function", "bad-echo", "drop-connection", "wrong-transaction"}) {
+                             "babble", "double", "wrong-function", "bad-echo", "drop-connection", "wrong-transaction",
+                             "freeze-connection"}) {
         QVERIFY2(help.contains(QLatin1String(kind)), kind);
         // Every kind named in the help is one the simulator takes.
         QProcess check;

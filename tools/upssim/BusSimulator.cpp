@@ -378,7 +378,7 @@ void BusSimulator::handleFrame(Link &link, const Bytes &frame, Clock::time_point
         sleepUntil(firstByte + byteTime() * frame.size());
 
     UpsUnit *target = unit(frame[0]);
-    if (!target)
+    if (!target || link.frozen)
         return;
 
     modbus_set_slave(m_context, target->address());
@@ -402,6 +402,13 @@ void BusSimulator::handleFrame(Link &link, const Bytes &frame, Clock::time_point
     if (fault.kind == FaultPlan::Kind::Silent || (fault.kind == FaultPlan::Kind::DropConnection && !connection)) {
         if (m_options.log)
             std::printf("-- unit %d silent at %lld\n", target->address(), static_cast<long long>(std::time(nullptr)));
+        return;
+    }
+    if (fault.kind == FaultPlan::Kind::FreezeConnection) {
+        if (m_options.log)
+            std::printf("-- connection of unit %d frozen at %lld\n", target->address(),
+                        static_cast<long long>(std::time(nullptr)));
+        link.frozen = connection;
         return;
     }
     if (fault.kind == FaultPlan::Kind::DropConnection) {

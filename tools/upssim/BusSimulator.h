@@ -44,6 +44,8 @@ private:
         Clock::time_point firstByte;
         Clock::time_point lastByte;
         bool dropped = false;
+        // A gateway gone deaf: the connection stays open and nothing more on it is answered.
+        bool frozen = false;
     };
 
     // Frame length from the bytes so far: 0 while unknown, -1 for a function framed by silence.

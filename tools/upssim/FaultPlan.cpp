@@ -35,6 +35,8 @@ FaultPlan::Kind kindOf(const std::string &name)
         return Kind::DropConnection;
     if (name == "wrong-transaction")
         return Kind::WrongTransaction;
+    if (name == "freeze-connection")
+        return Kind::FreezeConnection;
     return Kind::None;
 }
 

@@ -8,13 +8,13 @@
 // Faults injected into replies, each limited to a unit, a register and a count or a rate.
 // Syntax: KIND[,unit=N][,register=R][,count=N|,rate=P][,skip=N][,ms=N][,bytes=N][,code=N]
 // KIND: silent, noise, bad-crc, exception, wrong-address, short, delay, truncate, babble, double,
-// wrong-function, bad-echo, drop-connection, wrong-transaction.
+// wrong-function, bad-echo, drop-connection, wrong-transaction, freeze-connection.
 class FaultPlan
 {
 public:
     enum class Kind {
         None, Silent, Noise, BadCrc, Exception, WrongAddress, Short, Delay, Truncate, Babble, Double, WrongFunction,
-        BadEcho, DropConnection, WrongTransaction
+        BadEcho, DropConnection, WrongTransaction, FreezeConnection
     };
 
     struct Fault

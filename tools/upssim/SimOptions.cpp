@@ -39,7 +39,8 @@ const char *SimOptions::usage()
            "                            bad-echo (a write echoed with another value), drop-connection (the TCP\n"
            "                            connection closed instead of a reply; silent on the pseudo-terminal),\n"
            "                            wrong-transaction (Modbus TCP: the reply under another transaction\n"
-           "                            identifier); bad-crc over Modbus TCP is a length field that disagrees\n"
+           "                            identifier), freeze-connection (the TCP connection left open but\n"
+           "                            nothing more answered on it; new connections are answered); bad-crc over Modbus TCP is a length field that disagrees\n"
            "                            with the frame; without count or rate it happens once\n"
            "  -h, --help                shows this help and exits\n";
 }

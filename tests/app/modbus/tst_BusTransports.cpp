@@ -9,6 +9,7 @@
 #include "modbus/ModbusConnectContent.h"
 #include "modbus/ModbusModule.h"
 #include "modbus/ModbusWorker.h"
+#include "util/Crc.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -178,6 +180,10 @@ private slots:
     void transactionMismatchDropped();
     void silentGateway_data();
     void silentGateway();
+    void deafGatewayReconnected_data();
+    void deafGatewayReconnected();
+    void deadUnitIsNoSilence_data();
+    void deadUnitIsNoSilence();
     void refusedAndUnresolvable_data();
     void refusedAndUnresolvable();
 
@@ -480,6 +486,96 @@ void TstBusTransports::silentGateway()
              qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(waitFor(queued));
     QVERIFY(!queued->completed);
+}
+
+void TstBusTransports::deafGatewayReconnected_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("rtu over tcp") << "tcp";
+    QTest::newRow("modbus tcp") << "modbus-tcp";
+}
+
+// A gateway that keeps its connections open and answers nothing: given up after the silence limit, told lost
+// once however often it is tried again, and restored by the first answer on a new connection.
+void TstBusTransports::deafGatewayReconnected()
+{
+    QFETCH(QString, scheme);
+    QTcpServer gateway;
+    QVERIFY(gateway.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> clients;
+    bool answering = false;
+    connect(&gateway, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *client = gateway.nextPendingConnection()) {
+            clients << client;
+            connect(client, &QTcpSocket::readyRead, client, [&answering, client, scheme] {
+                const QByteArray request = client->readAll();
+                if (!answering)
+                    return;
+                // A ping's answer, in the form of the transport.
+                const QByteArray pdu = QByteArray::fromHex("04020004");
+                if (scheme == QLatin1String("modbus-tcp"))
+                    client->write(request.left(4) + QByteArray::fromHex("0005") + request.mid(6, 1) + pdu);
+                else
+                    client->write(QByteArray(1, request.at(0)) + pdu + Crc::Calculate(QByteArray(1, request.at(0)) + pdu, LowByteFirst));
+            });
+        }
+    });
+    Bus bus;
+    bus.module.setReopenInterval(100);
+    BusTiming timing;
+    timing.setReplyWait(100);
+    QVERIFY(bus.openNow(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(gateway.serverPort()), timing));
+    QSignalSpy lost(&bus.hub, &ConnectionHub::disconnected);
+    QSignalSpy restored(&bus.hub, &ConnectionHub::reconnected);
+    QElapsedTimer silent;
+    silent.start();
+    // Polling on: a ping whenever the last has ended.
+    while (clients.size() < 3) {
+        const OutcomePtr ping = bus.request(1, Keys::Ping);
+        QVERIFY(waitFor(ping));
+        QVERIFY(!ping->completed);
+        QVERIFY2(silent.elapsed() < 20000, "no new connection after the silence");
+    }
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(restored.count(), 0);
+    QVERIFY(silent.elapsed() >= ModbusWorker::SilenceLimit(100, 0));
+    // The old connections are closed, not left open beside the new one.
+    QTRY_COMPARE(std::count_if(clients.cbegin(), clients.cend(),
+                               [](QTcpSocket *client) { return client->state() == QAbstractSocket::ConnectedState; }),
+                 std::ptrdiff_t(1));
+    answering = true;
+    QTRY_VERIFY_WITH_TIMEOUT(bus.read(1, Keys::Ping).toByteArray().toHex(' ') == QByteArray("01 04 02 00 04"), 10000);
+    QCOMPARE(restored.count(), 1);
+    QCOMPARE(lost.count(), 1);
+}
+
+void TstBusTransports::deadUnitIsNoSilence_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("rtu over tcp") << "tcp-rtu";
+    QTest::newRow("modbus tcp") << "modbus-tcp";
+}
+
+// A unit that never answers, with all its tries, beside one that does: the connection is kept.
+void TstBusTransports::deadUnitIsNoSilence()
+{
+    QFETCH(QString, transport);
+    UpsSimulator simulator(QStringList{QStringLiteral("--units"), QStringLiteral("1")} + TcpListeners);
+    QVERIFY(simulator.start());
+    Bus bus;
+    BusTiming timing;
+    timing.setReplyWait(100);
+    timing.setRetries(BusTiming::MaxRetries);
+    QVERIFY(bus.openNow(portOf(simulator, transport), timing));
+    QSignalSpy lost(&bus.hub, &ConnectionHub::disconnected);
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < 2 * ModbusWorker::SilenceLimit(100, BusTiming::MaxRetries)) {
+        QCOMPARE(bus.read(2, Keys::Ping), QVariant(QStringLiteral("Expired on waiting answer from device")));
+        QCOMPARE(bus.read(1, Keys::Ping).toByteArray().toHex(' '), QByteArray("01 04 02 00 04"));
+    }
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(simulator.count("-- modbus-tcp connection accepted") + simulator.count("-- tcp-rtu connection accepted"), 1);
 }
 
 void TstBusTransports::refusedAndUnresolvable_data()

@@ -80,6 +80,8 @@ private slots:
     void restartLogsNoStateAgain();
     void monitorsThroughAGateway_data();
     void monitorsThroughAGateway();
+    void deafGatewayIsReconnected_data();
+    void deafGatewayIsReconnected();
     void lateUnitKeepsItsRows();
     void serviceUnitIsValid();
     void alertsReadTheSameInBothPrograms();
@@ -338,6 +340,54 @@ void TstMonitor::monitorsThroughAGateway()
     for (int at = 0; at < rows.size(); at += ParameterLogRecord::RecordSize)
         units << ParameterLogRecord::AddressOf(rows.constData() + at);
     QCOMPARE(units, QSet<int>({3, 5}));
+    const QByteArray events = fileBytes(data + QStringLiteral("/EventLog.bin"));
+    QList<int> happenings;
+    for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize) {
+        if (quint8(events.at(at + 4)) == LogEvents::ProgramAddress)
+            happenings << quint8(events.at(at + 5));
+    }
+    QCOMPARE(happenings, QList<int>({LogEvents::ProgramStarted, LogEvents::PortLost, LogEvents::PortRestored,
+                                     LogEvents::ProgramStopped}));
+}
+
+void TstMonitor::deafGatewayIsReconnected_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("rtu over tcp") << "--tcp-rtu";
+    QTest::newRow("modbus tcp") << "--modbus-tcp";
+}
+
+// A gateway that keeps the connection open but answers nothing more on it, while it answers a new one: the
+// monitor connects anew by itself, rows resume, and the loss is logged once.
+void TstMonitor::deafGatewayIsReconnected()
+{
+    QFETCH(QString, transport);
+    QTemporaryDir dir;
+    UpsSimulator simulator({"--units", "3,5", transport, "127.0.0.1:0", "--fault", "freeze-connection,unit=5,skip=12"});
+    QVERIFY(simulator.start());
+    const QString port = transport == QLatin1String("--tcp-rtu") ? simulator.tcpRtuPort() : simulator.modbusTcpPort();
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    writeFile(data + QStringLiteral("/config.ini"),
+              "[Devices]\nDeviceVector=3, Reserve, 5, Plant\n[ParameterLog]\nLoggingPeriod=5000\n");
+
+    Monitor monitor({"--port", port, "--data-dir", data, "--interval", "1"});
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connected to %1 at 9600 Bd; 2 devices listed").arg(port)),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connection to %1 lost; trying to reconnect").arg(port)),
+                             30000);
+    QElapsedTimer sinceLost;
+    sinceLost.start();
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.told(QStringLiteral("Connection to %1 restored").arg(port)), 30000);
+    qInfo("restored %lld ms after the loss was told", sinceLost.elapsed());
+    const QString parameterLog = data + QStringLiteral("/ParameterLog.bin");
+    const qint64 rowsBefore = fileBytes(parameterLog).size();
+    // Rows of both units on the new connection.
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(parameterLog).size() >= rowsBefore + 2 * ParameterLogRecord::RecordSize, 30000);
+    monitor.process().terminate();
+    QVERIFY(monitor.process().waitForFinished(10000));
+    QCOMPARE(monitor.process().exitCode(), 0);
+
     const QByteArray events = fileBytes(data + QStringLiteral("/EventLog.bin"));
     QList<int> happenings;
     for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize) {
