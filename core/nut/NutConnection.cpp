@@ -10,8 +10,25 @@
 NutConnection::NutConnection(QTcpSocket *socket, NutServer *server)
     : QObject(server)
     , m_socket(socket)
+    , m_idle(new QTimer(this))
+    , m_line(new QTimer(this))
     , m_peerAddress(socket->peerAddress().toString())
 {
+    m_age.start();
+    m_sinceRequest.start();
+    m_idle->setSingleShot(true);
+    m_line->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, [this] {
+        // A request still being answered (a command waiting for the unit) is no idleness.
+        if (m_session->isBusy()) {
+            m_idle->start();
+            return;
+        }
+        drop();
+    });
+    connect(m_line, &QTimer::timeout, this, &NutConnection::drop);
+    m_idle->start(server->idleTimeout());
+    m_line->setInterval(server->lineTimeout());
     m_socket->setParent(this);
     // Qt stops reading from the system once this much waits, so a flood stays in the kernel's buffers.
     m_socket->setReadBufferSize(NutServer::MaxLineLength + 2);
@@ -59,13 +76,20 @@ void NutConnection::readLines()
                 drop();
                 return;
             }
-            if (m_socket->bytesAvailable() == 0)
+            if (m_socket->bytesAvailable() == 0) {
+                // Part of a line: the rest must follow within the line time.
+                if (!m_pending.isEmpty() && !m_line->isActive())
+                    m_line->start();
                 return;
+            }
             m_pending += m_socket->read(NutServer::MaxLineLength + 2 - m_pending.size());
             continue;
         }
         QByteArray line = m_pending.left(end);
         m_pending.remove(0, end + 1);
+        m_sinceRequest.restart();
+        m_idle->start();
+        m_line->stop();
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.size() > NutServer::MaxLineLength) {
@@ -86,8 +110,19 @@ void NutConnection::send(const QByteArray &lines)
         drop();
 }
 
+void NutConnection::close()
+{
+    drop();
+    // The server has already let it go; nobody else deletes it.
+    connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater, Qt::UniqueConnection);
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        deleteLater();
+}
+
 void NutConnection::drop()
 {
+    m_idle->stop();
+    m_line->stop();
     if (m_closing)
         return;
     m_closing = true;

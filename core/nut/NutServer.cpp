@@ -13,6 +13,7 @@ NutServer::NutServer(NutDataSource *source, QObject *parent)
     , m_source(source)
     , m_authGuard(new NutAuthGuard(&m_users, this))
 {
+    connect(m_authGuard, &NutAuthGuard::refusalReported, this, &NutServer::loginRefused);
 }
 
 NutServer::~NutServer()
@@ -91,9 +92,10 @@ void NutServer::acceptConnections(QTcpServer *listener)
 {
     while (QTcpSocket *socket = listener->nextPendingConnection()) {
         const QString peer = socket->peerAddress().toString();
-        const int fromPeer = int(std::count_if(m_connections.cbegin(), m_connections.cend(),
-                                               [&peer](const NutConnection *c) { return c->peerAddress() == peer; }));
-        if (m_connections.size() >= MaxClients || fromPeer >= MaxClientsPerAddress) {
+        const int fromPeer = int(std::count_if(m_connections.cbegin(), m_connections.cend(), [&](const NutConnection *c) {
+            return c->peerAddress() == peer && holdsPlace(c);
+        }));
+        if ((m_connections.size() >= MaxClients && !makeRoom()) || fromPeer >= MaxClientsPerAddress) {
             // Refused before anything is read: a flood of connections costs nothing more.
             socket->abort();
             socket->deleteLater();
@@ -104,6 +106,28 @@ void NutServer::acceptConnections(QTcpServer *listener)
         m_connections << connection;
         emit clientCountChanged(m_connections.size());
     }
+}
+
+bool NutServer::holdsPlace(const NutConnection *connection) const
+{
+    return !connection->session()->loggedInUps().isEmpty() || connection->age() < m_newConnectionTime;
+}
+
+bool NutServer::makeRoom()
+{
+    NutConnection *idlest = nullptr;
+    for (NutConnection *connection : qAsConst(m_connections)) {
+        if (holdsPlace(connection) || connection->isClosing())
+            continue;
+        if (!idlest || connection->idleTime() > idlest->idleTime())
+            idlest = connection;
+    }
+    if (!idlest)
+        return false;
+    // Gone from the count at once; the socket itself closes as it would after its idle time.
+    m_connections.removeOne(idlest);
+    idlest->close();
+    return true;
 }
 
 void NutServer::forget(NutConnection *connection)

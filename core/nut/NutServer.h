@@ -30,6 +30,17 @@ public:
     static constexpr int MaxLineLength = 512;
     // Answers waiting for a client that does not read; beyond this it is disconnected.
     static constexpr int MaxUnsentBytes = 64 * 1024;
+    // A client that sends no request for this long is closed: upsmon asks every POLLFREQ (5 s by default) and
+    // Home Assistant every 60 s, both far below it.
+    static constexpr int DefaultIdleTimeoutMs = 300000;
+    static constexpr int MinIdleTimeoutMs = 10000;
+    static constexpr int MaxIdleTimeoutMs = 3600000;
+    // A line must be complete this long after its first byte: a client trickling a byte now and then holds no
+    // place.
+    static constexpr int LineTimeoutMs = 10000;
+    // A connection counts against its address's cap while it is this young or logged in; an idle one that
+    // has not logged in makes room for a client that talks.
+    static constexpr int NewConnectionMs = 10000;
 
     using Endpoint = NetEndpoint;
 
@@ -50,6 +61,11 @@ public:
     void setTlsRequired(bool required) { m_tlsRequired = required; }
     bool isTlsRequired() const { return m_tlsRequired; }
     QString versionText() const { return m_versionText; }
+    void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
+    int idleTimeout() const { return m_idleTimeout; }
+    void setLineTimeout(int milliseconds) { m_lineTimeout = milliseconds; }
+    int lineTimeout() const { return m_lineTimeout; }
+    void setNewConnectionTime(int milliseconds) { m_newConnectionTime = milliseconds; }
 
     // Listens on every endpoint it can; errors gets a sentence for each one that failed. True when at
     // least one listens.
@@ -75,9 +91,15 @@ signals:
     void clientCountChanged(int count);
     // A client made the server act on a unit; failed when the unit did not carry it out.
     void commandReported(const QString &report, bool failed);
+    // A login refused or an address locked out, at most once a minute for each address.
+    void loginRefused(const QString &report);
 
 private:
     void acceptConnections(QTcpServer *listener);
+    // Whether a connection holds a place against its address's cap.
+    bool holdsPlace(const NutConnection *connection) const;
+    // Closes the connection idle longest that has not logged in and is no longer new; false when none.
+    bool makeRoom();
     void forget(NutConnection *connection);
 
     NutDataSource *m_source;
@@ -86,6 +108,9 @@ private:
     QString m_versionText;
     QSslConfiguration m_tls;
     bool m_tlsRequired = false;
+    int m_idleTimeout = DefaultIdleTimeoutMs;
+    int m_lineTimeout = LineTimeoutMs;
+    int m_newConnectionTime = NewConnectionMs;
     QList<QTcpServer *> m_listeners;
     QList<NutConnection *> m_connections;
     QSet<QString> m_forcedShutdown;

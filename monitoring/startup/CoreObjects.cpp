@@ -101,6 +101,8 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     metricsServer = new MetricsServer(nullptr);
     upsMibSource = new UpsMibSource(deviceModel, unitStatuses, nullptr);
     snmpSubagent = new SnmpSubagent("vantrel", UpsMibObjects::Root(), nullptr);
+    QObject::connect(nutServer, &NutServer::loginRefused, messageHandler,
+                     [handler = messageHandler](const QString &report) { handler->addMessage(report, true); });
     QObject::connect(nutServer, &NutServer::commandReported, messageHandler,
                      [handler = messageHandler](const QString &report, bool failed) {
                          handler->addMessage(report, failed);
@@ -129,6 +131,22 @@ QStringList CoreObjects::startNutServer(const QStringList &listen)
         m_nutTlsRefused = true;
         return {QCoreApplication::translate("CoreObjects", "Network UPS Tools server: %1").arg(tlsProblem),
                 QCoreApplication::translate("CoreObjects", "The Network UPS Tools server is not running.")};
+    }
+    const QVariant idle = settings->getValue(QStringLiteral("NutServer"), QStringLiteral("IdleTimeout"),
+                                             NutServer::DefaultIdleTimeoutMs / 1000);
+    bool number = false;
+    const int idleSeconds = idle.toString().trimmed().toInt(&number);
+    if (number && idleSeconds * 1000 >= NutServer::MinIdleTimeoutMs && idleSeconds * 1000 <= NutServer::MaxIdleTimeoutMs) {
+        nutServer->setIdleTimeout(idleSeconds * 1000);
+    } else {
+        nutServer->setIdleTimeout(NutServer::DefaultIdleTimeoutMs);
+        problems << QCoreApplication::translate("CoreObjects",
+                                                "NutServer/IdleTimeout = \"%1\" in the settings file is not %2–%3 "
+                                                "seconds; %4 is used")
+                        .arg(idle.toString())
+                        .arg(NutServer::MinIdleTimeoutMs / 1000)
+                        .arg(NutServer::MaxIdleTimeoutMs / 1000)
+                        .arg(NutServer::DefaultIdleTimeoutMs / 1000);
     }
     QList<NutServer::Endpoint> endpoints;
     for (const QString &text : texts) {

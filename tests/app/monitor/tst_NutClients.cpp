@@ -12,6 +12,9 @@
 #include <QThread>
 
 #include <QtTest>
+#include <algorithm>
+#include <QTimer>
+#include <QTcpSocket>
 
 #include <memory>
 #include <csignal>
@@ -132,6 +135,7 @@ private slots:
     void initTestCase();
     void upscReadsEveryVariableAndFollowsTheMains();
     void silentUnitIsStale();
+    void idleConnectionsDoNotLockUpscOut();
     void instantCommandsWithUpscmd();
     void identityOnceEntered();
     void desktopProgramServesToo();
@@ -214,6 +218,43 @@ void TstNutClients::silentUnitIsStale()
     QCOMPARE(site.status(1), QStringLiteral("OL"));
     // A unit not listed is not there at all.
     QVERIFY(site.upsc({site.unit(2), QStringLiteral("ups.status")}).err.contains(QLatin1String("Unknown UPS")));
+}
+
+// Eight connections from the address that say nothing and eight that trickle a line a byte at a time fill its
+// places: upsc from the same address gets in once they are no longer new (10 s), the tricklers are cut off.
+void TstNutClients::idleConnectionsDoNotLockUpscOut()
+{
+    Site site({});
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
+    const quint16 port = quint16(site.address().section(QLatin1Char(':'), -1).toUInt());
+    std::vector<std::unique_ptr<QTcpSocket>> hostile;
+    for (int i = 0; i < 16; ++i) {
+        hostile.push_back(std::make_unique<QTcpSocket>());
+        hostile.back()->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(hostile.back()->waitForConnected(5000));
+    }
+    QElapsedTimer since;
+    since.start();
+    QTimer trickle;
+    connect(&trickle, &QTimer::timeout, this, [&] {
+        for (size_t i = 8; i < hostile.size(); ++i) {
+            if (hostile[i]->state() == QAbstractSocket::ConnectedState)
+                hostile[i]->write("G");
+        }
+    });
+    trickle.start(500);
+    // At first they hold every place of the address.
+    QVERIFY(site.status(1).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 30000);
+    qInfo("upsc answered %lld ms after the connections were opened", since.elapsed());
+    QVERIFY(since.elapsed() < 25000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(hostile.cbegin() + 8, hostile.cend(),
+                                         [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; }),
+                             30000);
+    trickle.stop();
+    QVERIFY(std::all_of(hostile.cbegin(), hostile.cbegin() + 8,
+                        [](const auto &socket) { return socket->state() == QAbstractSocket::ConnectedState; }));
 }
 
 void TstNutClients::instantCommandsWithUpscmd()

@@ -1,4 +1,5 @@
 #include "nut/NutDataSource.h"
+#include "nut/NutAuthGuard.h"
 #include "nut/NutServer.h"
 #include "nut/NutTls.h"
 #include "nut/NutUserList.h"
@@ -169,6 +170,10 @@ private slots:
     void hostileClientsDoNotDelayOthers();
     void connectionsAreCapped();
     void authenticationIsRateLimitedPerAddress();
+    void parallelLoginsStayWithinTheLimit();
+    void authenticationRefusalsAreTold();
+    void idleAndTricklingClientsAreClosed();
+    void idleClientsMakeRoomForOnesThatTalk();
     void unknownUserCostsAsMuchAsAWrongPassword();
     void commandsAreReported();
     void startTlsThenServes();
@@ -591,6 +596,116 @@ void TstNutServer::authenticationIsRateLimitedPerAddress()
     QVERIFY(client);
     QCOMPARE(exchange(client.get(), "USERNAME mon\nPASSWORD monpw\nLOGIN ups1\n", 3),
              QByteArray("OK\nOK\nERR ACCESS-DENIED\n"));
+}
+
+// Attempts made at once are counted while their digests are made: no more than the limit are checked.
+void TstNutServer::parallelLoginsStayWithinTheLimit()
+{
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < 16; ++i) {
+        clients.push_back(connectClient());
+        QVERIFY(clients.back());
+    }
+    for (const auto &client : clients)
+        client->write("USERNAME mon\nPASSWORD monpw\nLOGIN ups1\n");
+    std::vector<QByteArray> answers(clients.size());
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 int done = 0;
+                                 for (size_t i = 0; i < clients.size(); ++i) {
+                                     answers[i] += clients[i]->readAll();
+                                     done += answers[i].count('\n') == 3;
+                                 }
+                                 return done == int(clients.size());
+                             }()),
+                             30000);
+    const auto loggedIn = std::count(answers.cbegin(), answers.cend(), QByteArray("OK\nOK\nOK\n"));
+    const auto refused = std::count(answers.cbegin(), answers.cend(), QByteArray("OK\nOK\nERR ACCESS-DENIED\n"));
+    QVERIFY2(loggedIn >= 1 && loggedIn <= NutAuthGuard::AllowedFailures, qPrintable(QString::number(loggedIn)));
+    QCOMPARE(loggedIn + refused, 16L);
+    // The right password took nothing from the address's allowance once checked.
+    clients.clear();
+    QTRY_COMPARE(m_server->clientCount(), 0);
+    const auto later = connectClient();
+    QCOMPARE(exchange(later.get(), "USERNAME mon\nPASSWORD monpw\nLOGIN ups1\n", 3), QByteArray("OK\nOK\nOK\n"));
+}
+
+// Refusals are told with the peer's address, once a minute at most, never with a name no user can have.
+void TstNutServer::authenticationRefusalsAreTold()
+{
+    QSignalSpy told(m_server.get(), &NutServer::loginRefused);
+    for (const QByteArray &user : {QByteArray("mon"), QByteArray("mon"), QByteArray("\x1b[2Jx")}) {
+        const auto client = connectClient();
+        exchange(client.get(), "USERNAME " + user + "\nPASSWORD wrong\nLOGIN ups1\n", 3);
+    }
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().first().toString(),
+             QStringLiteral("Network UPS Tools login as \"mon\" from 127.0.0.1 refused: wrong user name or password"));
+}
+
+void TstNutServer::idleAndTricklingClientsAreClosed()
+{
+    m_server->setIdleTimeout(300);
+    m_server->setLineTimeout(300);
+    const auto idle = connectClient();
+    const auto trickler = connectClient();
+    const auto talker = connectClient();
+    QVERIFY(idle && trickler && talker);
+    QTimer trickle;
+    int sent = 0;
+    connect(&trickle, &QTimer::timeout, this, [&] {
+        // A line that never ends; the talker asks often enough to stay.
+        if (trickler->state() == QAbstractSocket::ConnectedState)
+            trickler->write(QByteArray(1, "NETVER"[sent++ % 6]));
+        if (talker->state() == QAbstractSocket::ConnectedState)
+            talker->write("NETVER\n");
+    });
+    trickle.start(50);
+    QTRY_COMPARE(idle->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(trickler->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(sent >= 2);
+    QCOMPARE(talker->state(), QAbstractSocket::ConnectedState);
+    trickle.stop();
+    talker->readAll();
+    QCOMPARE(exchange(talker.get(), "NETVER\n", 1), QByteArray("1.3\n"));
+    QTRY_COMPARE(m_server->clientCount(), 1);
+}
+
+// Idle connections from an address hold its places only while new: then a client that talks gets in.
+void TstNutServer::idleClientsMakeRoomForOnesThatTalk()
+{
+    m_server->setNewConnectionTime(300);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < NutServer::MaxClientsPerAddress; ++i) {
+        idle.push_back(connectClient());
+        QVERIFY(idle.back());
+    }
+    QTRY_COMPARE(m_server->clientCount(), NutServer::MaxClientsPerAddress);
+    QTRY_VERIFY(([this] {
+        const auto client = connectClient();
+        return client && exchange(client.get(), "NETVER\n", 1) == QByteArray("1.3\n");
+    }()));
+    // With every place in the server taken, the idlest connection that has not logged in gives its place up.
+    m_server->setNewConnectionTime(0);
+    std::vector<std::unique_ptr<QTcpSocket>> more;
+    for (int attempt = 0; m_server->clientCount() < NutServer::MaxClients && attempt < 500; ++attempt) {
+        const int before = int(idle.size() + more.size());
+        QTRY_COMPARE(m_server->clientCount(), before);
+        auto client = connectClient();
+        QVERIFY(client);
+        // Refused (closed at once) while the address's newest still hold their places.
+        QVERIFY2(QTest::qWaitFor([&] { return m_server->clientCount() > before
+                                              || client->state() == QAbstractSocket::UnconnectedState; }, 5000),
+                 qPrintable(QStringLiteral("%1 clients, state %2").arg(before).arg(client->state())));
+        if (m_server->clientCount() > before)
+            more.push_back(std::move(client));
+    }
+    QCOMPARE(m_server->clientCount(), NutServer::MaxClients);
+    QTRY_VERIFY(([this] {
+        const auto client = connectClient();
+        return client && exchange(client.get(), "NETVER\n", 1) == QByteArray("1.3\n");
+    }()));
+    QTRY_COMPARE(idle.front()->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(m_server->clientCount() <= NutServer::MaxClients);
 }
 
 void TstNutServer::unknownUserCostsAsMuchAsAWrongPassword()
