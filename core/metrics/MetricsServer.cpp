@@ -18,9 +18,6 @@ Q_LOGGING_CATEGORY(lcMetrics, "vantrel.metrics", QtWarningMsg)
 
 namespace {
 
-// Workers beyond the limit, so that a client over it is told so rather than left waiting in the queue.
-constexpr int SpareWorkers = 4;
-
 void initialiseLibrary()
 {
     static std::once_flag once;
@@ -85,14 +82,15 @@ mg_context *MetricsServer::start(const QList<NetEndpoint> &endpoints, QString *e
 {
     initialiseLibrary();
     const QByteArray ports = portsOption(endpoints);
-    const QByteArray threads = QByteArray::number(MaxConnections + SpareWorkers);
+    const QByteArray threads = QByteArray::number(MaxConnections);
     const QByteArray requestSize = QByteArray::number(MaxRequestBytes);
     const QByteArray timeout = QByteArray::number(m_ioTimeout);
     // No document root: civetweb serves no file, only what beginRequest answers.
     const char *options[] = {"listening_ports", ports.constData(),
                              "num_threads", threads.constData(),
-                             "connection_queue", "8",
-                             "listen_backlog", "64",
+                             // Room for a crowd of connections without dropping a scraper's handshake.
+                             "connection_queue", "64",
+                             "listen_backlog", "512",
                              "max_request_size", requestSize.constData(),
                              "request_timeout_ms", timeout.constData(),
                              "linger_timeout_ms", "0",
@@ -233,10 +231,6 @@ int MetricsServer::beginRequest(mg_connection *connection)
 
 int MetricsServer::answer(mg_connection *connection)
 {
-    if (m_open.load() > MaxConnections) {
-        sendPlain(connection, 503, "Service Unavailable");
-        return 503;
-    }
     const mg_request_info *request = mg_get_request_info(connection);
     const char *uri = request->local_uri ? request->local_uri : "";
     if (std::strcmp(uri, Path) != 0) {

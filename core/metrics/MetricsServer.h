@@ -18,18 +18,20 @@ struct mg_context;
 // threads only copy the latest page handed over with setPage(), so no client ever waits for the owner's thread
 // and the owner's thread never waits for a client while serving.
 //
-// Bounds: at most MaxConnections clients are served at once (one more is answered 503 and closed); a request
-// line or header over MaxRequestBytes is refused; a client that neither finishes its request nor reads its answer
-// within IoTimeout is cut off. Every answer closes its connection.
+// Bounds: at most MaxConnections clients are served at once (more wait to be accepted); a request
+// line or header over MaxRequestBytes is refused; a client that neither sends its request nor reads its answer
+// within IoTimeout is cut off. Every answer closes its connection. A scraper sends its request with the
+// connection's last handshake packet, so the short time-out costs it nothing, and a crowd of idle connections
+// holds every worker for IoTimeout at most: 300 of them delay a scrape by three rounds, under a second.
 class MIRROXCORE_EXPORT MetricsServer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr quint16 DefaultPort = 9873;
-    static constexpr int MaxConnections = 32;
+    static constexpr int MaxConnections = 128;
     static constexpr int MaxRequestBytes = 8192;
-    static constexpr int IoTimeout = 5000;
+    static constexpr int IoTimeout = 250;
     static constexpr const char *Path = "/metrics";
     static constexpr const char *ContentType = "text/plain; version=0.0.4; charset=utf-8";
 

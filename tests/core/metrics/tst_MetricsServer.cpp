@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
@@ -72,8 +73,9 @@ private slots:
     void servesTheLatestPage();
     void oversizeRequestIsRefused_data();
     void oversizeRequestIsRefused();
-    void connectionsOverTheLimitAreRefused();
+    void connectionsOverTheLimitWait();
     void clientThatDoesNotReadIsCutOff();
+    void idleConnectionsDoNotStarveScrapes();
     void listenProblemsAreTold();
     void pageChangesWhileClientsRead();
 
@@ -167,11 +169,11 @@ void TstMetricsServer::oversizeRequestIsRefused()
     QCOMPARE(get(m_port).status, 200);
 }
 
-void TstMetricsServer::connectionsOverTheLimitAreRefused()
+void TstMetricsServer::connectionsOverTheLimitWait()
 {
     // Clients that start a request and never finish it hold their connection until the time-out.
     std::vector<std::unique_ptr<QTcpSocket>> slow;
-    for (int i = 0; i < MetricsServer::MaxConnections; ++i) {
+    for (int i = 0; i < MetricsServer::MaxConnections + 10; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
         socket->connectToHost(QHostAddress::LocalHost, m_port);
         QVERIFY(socket->waitForConnected(5000));
@@ -180,15 +182,54 @@ void TstMetricsServer::connectionsOverTheLimitAreRefused()
         slow.push_back(std::move(socket));
     }
     QTRY_COMPARE(m_server->connectionCount(), MetricsServer::MaxConnections);
-    const Reply refused = get(m_port);
-    QCOMPARE(refused.status, 503);
-    // The slow ones are cut off after the time-out, and the server serves again.
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), 0, 10000);
+    // Never more at once; a scrape behind them is served once they are cut off.
+    QElapsedTimer took;
+    took.start();
+    QCOMPARE(get(m_port).status, 200);
+    QVERIFY2(took.elapsed() >= m_server->ioTimeout() / 2, qPrintable(QString::number(took.elapsed())));
     for (auto &socket : slow) {
         if (socket->state() == QAbstractSocket::ConnectedState)
             QVERIFY(socket->waitForDisconnected(5000));
     }
-    QCOMPARE(get(m_port).status, 200);
+    QTRY_COMPARE(m_server->connectionCount(), 0);
+}
+
+// Connections that send nothing, far more than the server serves at once: a scrape behind them is still answered
+// within a second, with the default time-out.
+void TstMetricsServer::idleConnectionsDoNotStarveScrapes()
+{
+    m_server.reset();
+    m_server = std::make_unique<MetricsServer>();
+    QStringList errors;
+    QVERIFY(m_server->listen({{QHostAddress::LocalHost, 0}}, &errors));
+    m_port = portOf(*m_server);
+    m_server->setPage("up 1\n");
+    std::vector<int> idle;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QVERIFY(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        idle.push_back(fd);
+    }
+    QElapsedTimer took;
+    took.start();
+    const Reply reply = get(m_port);
+    const qint64 elapsed = took.elapsed();
+    for (int fd : idle)
+        ::close(fd);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.body, QByteArray("up 1\n"));
+    qInfo("scrape behind 300 idle connections: %lld ms (target < 1000 ms)", elapsed);
+    // The sanitizers slow the workers' every step; the bound is the one a user meets.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+#else
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+#endif
 }
 
 void TstMetricsServer::clientThatDoesNotReadIsCutOff()
