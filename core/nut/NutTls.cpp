@@ -37,6 +37,13 @@ bool NutTls::Load(const QString &certificateFile, const QString &keyFile, QSslCo
                           certificate.expiryDate().toString(Qt::ISODate));
         return false;
     }
+    // A key others may read is no secret any more; refused before it is used.
+    if (QFile::permissions(keyFile) & QFileDevice::ReadOther) {
+        *error = tr("The key file %1 is readable by every user; make it readable by this program's user only "
+                    "(chmod 600 or 640).")
+                     .arg(keyFile);
+        return false;
+    }
     QFile keyText(keyFile);
     if (!keyText.open(QIODevice::ReadOnly)) {
         *error = tr("The key file %1 cannot be read: %2").arg(keyFile, keyText.errorString());
@@ -59,6 +66,7 @@ bool NutTls::Load(const QString &certificateFile, const QString &keyFile, QSslCo
     }
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setCiphers(ForwardSecretCiphers());
     tls.setLocalCertificateChain(chain);
     tls.setPrivateKey(key);
     // Clients are not asked for certificates: they log in with a name and password, inside the TLS.
@@ -70,6 +78,20 @@ bool NutTls::Load(const QString &certificateFile, const QString &keyFile, QSslCo
     }
     *configuration = tls;
     return true;
+}
+
+QList<QSslCipher> NutTls::ForwardSecretCiphers()
+{
+    QList<QSslCipher> kept;
+    for (const QSslCipher &cipher : QSslConfiguration::supportedCiphers()) {
+        const QString name = cipher.name();
+        // TLS 1.3's suites are all forward secret and authenticated; before it, ECDHE with an AEAD only.
+        const bool tls13 = name.startsWith(QLatin1String("TLS_"));
+        const bool aead = name.contains(QLatin1String("GCM")) || name.contains(QLatin1String("CHACHA20"));
+        if (tls13 || (name.startsWith(QLatin1String("ECDHE-")) && aead))
+            kept << cipher;
+    }
+    return kept;
 }
 
 QString NutTls::HandshakeProblem(const QSslConfiguration &configuration)

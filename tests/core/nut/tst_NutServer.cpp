@@ -177,6 +177,8 @@ private slots:
     void unknownUserCostsAsMuchAsAWrongPassword();
     void commandsAreReported();
     void startTlsThenServes();
+    void onlyForwardSecretSuites_data();
+    void onlyForwardSecretSuites();
     void plaintextAfterStartTlsIsNotTaken();
     void requireTlsRefusesCredentialsInTheClear();
 
@@ -184,7 +186,8 @@ private:
     // Turns TLS on with the test certificates; false with the reason told when they could not be made.
     bool offerTls();
     // A client that asked for TLS and has it, the test CA trusted; null when that failed.
-    std::unique_ptr<QSslSocket> tlsClient(const QByteArray &firstWrite = "STARTTLS\n");
+    std::unique_ptr<QSslSocket> tlsClient(const QByteArray &firstWrite = "STARTTLS\n",
+                                          const QList<QSslCipher> &ciphers = {}, QSsl::SslProtocol protocol = QSsl::TlsV1_2OrLater);
     // A client connected to the server, or null.
     std::unique_ptr<QTcpSocket> connectClient();
     // Sends the request and waits for as many answer lines as expected has (or until a timeout).
@@ -769,7 +772,8 @@ bool TstNutServer::offerTls()
     return true;
 }
 
-std::unique_ptr<QSslSocket> TstNutServer::tlsClient(const QByteArray &firstWrite)
+std::unique_ptr<QSslSocket> TstNutServer::tlsClient(const QByteArray &firstWrite, const QList<QSslCipher> &ciphers,
+                                                    QSsl::SslProtocol protocol)
 {
     auto socket = std::make_unique<QSslSocket>();
     socket->connectToHost(QHostAddress::LocalHost, m_port);
@@ -780,11 +784,17 @@ std::unique_ptr<QSslSocket> TstNutServer::tlsClient(const QByteArray &firstWrite
     QSslConfiguration client = socket->sslConfiguration();
     client.setCaCertificates(QSslCertificate::fromPath(m_certificates.caFile));
     client.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    client.setProtocol(protocol);
+    if (!ciphers.isEmpty())
+        client.setCiphers(ciphers);
     socket->setSslConfiguration(client);
     socket->setPeerVerifyName(QStringLiteral("localhost"));
-    QSignalSpy encrypted(socket.get(), &QSslSocket::encrypted);
+    QSignalSpy failed(socket.get(), &QAbstractSocket::errorOccurred);
     socket->startClientEncryption();
-    if (!encrypted.wait(10000) && encrypted.isEmpty())
+    // A refused handshake ends in an error at once, not in a wait for the time-out.
+    if (!QTest::qWaitFor([&] { return socket->isEncrypted() || !failed.isEmpty(); }, 10000))
+        return nullptr;
+    if (!socket->isEncrypted())
         return nullptr;
     return socket;
 }
@@ -805,6 +815,33 @@ void TstNutServer::startTlsThenServes()
     std::unique_ptr<QTcpSocket> plain = connectClient();
     QVERIFY(plain);
     QCOMPARE(exchange(plain.get(), "USERNAME mon\n", 1), QByteArray("OK\n"));
+}
+
+void TstNutServer::onlyForwardSecretSuites_data()
+{
+    QTest::addColumn<QString>("cipher");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("ECDHE with AES-GCM") << "ECDHE-RSA-AES128-GCM-SHA256" << true;
+    QTest::newRow("ECDHE with ChaCha20") << "ECDHE-RSA-CHACHA20-POLY1305" << true;
+    QTest::newRow("RSA key exchange") << "AES128-SHA" << false;
+    QTest::newRow("RSA key exchange, GCM") << "AES256-GCM-SHA384" << false;
+    QTest::newRow("ECDHE with CBC") << "ECDHE-RSA-AES128-SHA" << false;
+    QTest::newRow("DHE with GCM") << "DHE-RSA-AES128-GCM-SHA256" << false;
+}
+
+// TLS 1.2 clients get a forward-secret suite with an AEAD or nothing.
+void TstNutServer::onlyForwardSecretSuites()
+{
+    QFETCH(QString, cipher);
+    QFETCH(bool, accepted);
+    const QSslCipher offered(cipher);
+    if (offered.isNull())
+        QSKIP("the TLS library has not this suite");
+    QVERIFY(offerTls());
+    std::unique_ptr<QSslSocket> client = tlsClient("STARTTLS\n", {offered}, QSsl::TlsV1_2);
+    QCOMPARE(bool(client), accepted);
+    if (client)
+        QCOMPARE(client->sessionCipher().name(), cipher);
 }
 
 void TstNutServer::plaintextAfterStartTlsIsNotTaken()

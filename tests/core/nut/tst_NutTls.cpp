@@ -30,6 +30,15 @@ void TstNutTls::initTestCase()
     QFile junk(m_dir.filePath(QStringLiteral("junk.pem")));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n");
+    // Copies whose modes the rows need, whatever the umask made of the originals.
+    const auto copy = [this](const QString &from, const char *to, QFileDevice::Permissions permissions) {
+        const QString path = m_dir.filePath(QLatin1String(to));
+        return QFile::copy(from, path) && QFile::setPermissions(path, permissions);
+    };
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QVERIFY(copy(m_files.certificateFile, "certificate-as-key.pem", owner));
+    QVERIFY(copy(m_files.keyFile, "group.key", owner | QFileDevice::ReadGroup));
+    QVERIFY(copy(m_files.keyFile, "everyone.key", owner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 }
 
 void TstNutTls::load_data()
@@ -40,7 +49,13 @@ void TstNutTls::load_data()
     QTest::newRow("the pair") << m_files.certificateFile << m_files.keyFile << QString();
     QTest::newRow("another key") << m_files.certificateFile << m_files.otherKeyFile << "cannot serve TLS";
     QTest::newRow("key behind a passphrase") << m_files.certificateFile << m_files.protectedKeyFile << "passphrase";
-    QTest::newRow("certificate as key") << m_files.certificateFile << m_files.certificateFile << "no PEM private key";
+    QTest::newRow("certificate as key") << m_files.certificateFile << m_dir.filePath(QStringLiteral("certificate-as-key.pem"))
+                                        << "no PEM private key";
+    QTest::newRow("key readable by its group") << m_files.certificateFile << m_dir.filePath(QStringLiteral("group.key"))
+                                               << QString();
+    QTest::newRow("key readable by every user") << m_files.certificateFile
+                                                << m_dir.filePath(QStringLiteral("everyone.key"))
+                                                << "readable by every user";
     QTest::newRow("key as certificate") << m_files.keyFile << m_files.keyFile << "no PEM certificate";
     QTest::newRow("broken certificate") << m_dir.filePath(QStringLiteral("junk.pem")) << m_files.keyFile
                                         << "no PEM certificate";
