@@ -307,47 +307,47 @@
 <context>
     <name>CoreManager</name>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="59" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="61" />
         <source>Logging period "%1" in the settings file is not one offered; every minute is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="113" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="115" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="126" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="128" />
         <source>%1 level not entered: no password is set for it. Set one with "Vantrel --data-dir %2 --set-password %3" and try again.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="133" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="135" />
         <source>%1 level not entered: wrong password</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="183" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="185" />
         <source>%1 is too large; the event log's tail is read instead</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="192" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="194" />
         <source>%1 cannot be read; the event log's tail is read instead</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="263" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="267" />
         <source>Event log baseline not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="360" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="364" />
         <source>Event log: the names of network clients not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="417" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="421" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -355,7 +355,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="419" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="423" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -363,12 +363,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="430" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="434" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="431" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="435" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -376,59 +376,64 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="129" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="141" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="132" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="160" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="130" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="144" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="133" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="163" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="158" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="143" />
+        <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="177" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="164" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="183" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="192" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="211" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="195" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="214" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="217" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="236" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="226" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="245" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="233" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="252" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="239" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="258" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="241" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="260" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
@@ -517,67 +522,67 @@
 <context>
     <name>DeviceModel</name>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="65" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="66" />
         <source>Grey lamp: not answering</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="67" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="68" />
         <source>Red lamp: alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="68" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="69" />
         <source>Green lamp: no alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="68" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="69" />
         <source>Red lamp: output off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="195" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="209" />
         <source>%1 (address %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="202" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="216" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="205" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="219" />
         <source>Device: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="206" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="220" />
         <source>%1 — %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="295" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="309" />
         <source>"%1" (not an address from %2 to %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="299" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="313" />
         <source>%1 (listed before)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="306" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="320" />
         <source>"%1" (no name follows it)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="331" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="345" />
         <source>Left out of the settings file's device identities: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="334" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="348" />
         <source>Devices left out of the settings file's list: %1</source>
         <translation type="unfinished" />
     </message>
@@ -643,7 +648,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/EventLogClients.cpp" line="23" />
+        <location filename="../monitoring/records/EventLogClients.cpp" line="25" />
         <source>%1 at %2</source>
         <translation type="unfinished" />
     </message>
@@ -733,17 +738,17 @@
 <context>
     <name>LogFile</name>
     <message>
-        <location filename="../monitoring/records/LogFile.cpp" line="61" />
+        <location filename="../monitoring/records/LogFile.cpp" line="63" />
         <source>the file ended early</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/LogFile.cpp" line="68" />
+        <location filename="../monitoring/records/LogFile.cpp" line="70" />
         <source>reading was stopped</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/LogFile.cpp" line="119" />
+        <location filename="../monitoring/records/LogFile.cpp" line="124" />
         <source>the disk took only part of it</source>
         <translation type="unfinished" />
     </message>
@@ -2129,47 +2134,53 @@
         <translation>Reply of the wrong length: %1 bytes asked, %2 received</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="158" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="184" />
         <source>verify connect content</source>
         <translation>check the connection settings</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="174" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="200" />
         <source>Wrong connectionType %1</source>
         <translation>Unknown connection type %1</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="205" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="233" />
         <source>Can't open %1 (%2), error %3 : %4</source>
         <translation>Can't open %1 (%2), error %3: %4</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="333" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="363" />
+        <source>nothing heard from %1 for %2 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="401" />
         <source>Wrong connection type</source>
         <translation>Unknown connection type</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="369" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="447" />
         <source>Expired on write into device</source>
         <translation>Timed out while writing to the device</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="433" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="410" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="511" />
         <source>Expired on waiting answer from device</source>
         <translation>No answer from the device in time</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="535" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="615" />
         <source>Modbus TCP header error: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="545" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="625" />
         <source>Transaction id mismatch error: request id %1, reply id %2</source>
         <translation>Reply to another transaction: transaction %1 was sent, %2 answered</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="552" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="632" />
         <source>Length field mismatch error: length %1, the reply calls for %2</source>
         <translation>Length field %1 does not match the reply, which holds %2</translation>
     </message>
@@ -2965,7 +2976,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="48" />
-        <location filename="../app/pages/WdgControl.cpp" line="150" />
+        <location filename="../app/pages/WdgControl.cpp" line="152" />
         <source>Set working mode</source>
         <translation>Set working &amp;mode</translation>
     </message>
@@ -2981,8 +2992,8 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="75" />
-        <location filename="../app/pages/WdgControl.cpp" line="67" />
-        <location filename="../app/pages/WdgControl.cpp" line="209" />
+        <location filename="../app/pages/WdgControl.cpp" line="66" />
+        <location filename="../app/pages/WdgControl.cpp" line="211" />
         <source>Turn on/off invertor</source>
         <translation>&amp;Turn inverter on or off</translation>
     </message>
@@ -2998,102 +3009,102 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="104" />
-        <location filename="../app/pages/WdgControl.cpp" line="137" />
+        <location filename="../app/pages/WdgControl.cpp" line="139" />
         <source>Start battery test</source>
         <translation>Start &amp;battery test</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="33" />
+        <location filename="../app/pages/WdgControl.cpp" line="32" />
         <source>Set the working mode of %1 to "%2"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="40" />
+        <location filename="../app/pages/WdgControl.cpp" line="39" />
         <source>Turn off the inverter of %1? Its load loses the inverter's supply.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="42" />
+        <location filename="../app/pages/WdgControl.cpp" line="41" />
         <source>Turn on the inverter of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="47" />
+        <location filename="../app/pages/WdgControl.cpp" line="46" />
         <source>Stop the battery test of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="51" />
+        <location filename="../app/pages/WdgControl.cpp" line="50" />
         <source>Start a %1-second battery test on %2?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="137" />
+        <location filename="../app/pages/WdgControl.cpp" line="139" />
         <source>Stop battery test</source>
         <translation>Stop &amp;battery test</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="109" />
+        <location filename="../app/pages/WdgControl.cpp" line="111" />
         <source>No connection</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="25" />
+        <location filename="../app/pages/WdgControl.cpp" line="24" />
         <source>Inverter lamp</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="122" />
+        <location filename="../app/pages/WdgControl.cpp" line="124" />
         <source>Grey: inverter off or not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="123" />
+        <location filename="../app/pages/WdgControl.cpp" line="125" />
         <source>Red: inverter fault</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="124" />
+        <location filename="../app/pages/WdgControl.cpp" line="126" />
         <source>Green: inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="136" />
+        <location filename="../app/pages/WdgControl.cpp" line="138" />
         <source>Turn off invertor</source>
         <translation>&amp;Turn inverter off</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="136" />
+        <location filename="../app/pages/WdgControl.cpp" line="138" />
         <source>Turn on invertor</source>
         <translation>&amp;Turn inverter on</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="139" />
+        <location filename="../app/pages/WdgControl.cpp" line="141" />
         <source>Turning inverter on...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="141" />
+        <location filename="../app/pages/WdgControl.cpp" line="143" />
         <source>Turning inverter off...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="143" />
+        <location filename="../app/pages/WdgControl.cpp" line="145" />
         <source>Starting battery test...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="145" />
+        <location filename="../app/pages/WdgControl.cpp" line="147" />
         <source>Stopping battery test...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="149" />
+        <location filename="../app/pages/WdgControl.cpp" line="151" />
         <source>Setting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="185" />
+        <location filename="../app/pages/WdgControl.cpp" line="187" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
@@ -3992,119 +4003,119 @@
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.ui" line="214" />
-        <location filename="../app/pages/WdgScheme.cpp" line="164" />
-        <location filename="../app/pages/WdgScheme.cpp" line="176" />
+        <location filename="../app/pages/WdgScheme.cpp" line="150" />
+        <location filename="../app/pages/WdgScheme.cpp" line="162" />
         <source>Alarms</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="28" />
+        <location filename="../app/pages/WdgScheme.cpp" line="29" />
         <source>Alarm lamp</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="29" />
+        <location filename="../app/pages/WdgScheme.cpp" line="30" />
         <source>Active alarms</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="127" />
+        <location filename="../app/pages/WdgScheme.cpp" line="113" />
         <source>Battery voltage</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="128" />
+        <location filename="../app/pages/WdgScheme.cpp" line="114" />
         <source>DC input voltage</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="129" />
+        <location filename="../app/pages/WdgScheme.cpp" line="115" />
         <source>Input voltage, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="130" />
+        <location filename="../app/pages/WdgScheme.cpp" line="116" />
         <source>Input voltage, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="131" />
+        <location filename="../app/pages/WdgScheme.cpp" line="117" />
         <source>Input voltage, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="132" />
+        <location filename="../app/pages/WdgScheme.cpp" line="118" />
         <source>Output voltage, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="133" />
+        <location filename="../app/pages/WdgScheme.cpp" line="119" />
         <source>Output voltage, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="134" />
+        <location filename="../app/pages/WdgScheme.cpp" line="120" />
         <source>Output voltage, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="135" />
+        <location filename="../app/pages/WdgScheme.cpp" line="121" />
         <source>Load, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="136" />
+        <location filename="../app/pages/WdgScheme.cpp" line="122" />
         <source>Load, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="137" />
+        <location filename="../app/pages/WdgScheme.cpp" line="123" />
         <source>Load, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="138" />
+        <location filename="../app/pages/WdgScheme.cpp" line="124" />
         <source>Charge level</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="139" />
+        <location filename="../app/pages/WdgScheme.cpp" line="125" />
         <source>Back-up time</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="140" />
+        <location filename="../app/pages/WdgScheme.cpp" line="126" />
         <source>Output frequency</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="145" />
+        <location filename="../app/pages/WdgScheme.cpp" line="131" />
         <source>not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="145" />
+        <location filename="../app/pages/WdgScheme.cpp" line="131" />
         <source>%1 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="164" />
-        <location filename="../app/pages/WdgScheme.cpp" line="170" />
+        <location filename="../app/pages/WdgScheme.cpp" line="150" />
+        <location filename="../app/pages/WdgScheme.cpp" line="156" />
         <source>No alarms</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="165" />
+        <location filename="../app/pages/WdgScheme.cpp" line="151" />
         <source>Red: alarms present</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="165" />
+        <location filename="../app/pages/WdgScheme.cpp" line="151" />
         <source>Green: no alarms</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgScheme.cpp" line="170" />
+        <location filename="../app/pages/WdgScheme.cpp" line="156" />
         <source>%n alarm(s): %1</source>
         <translation>
             <numerusform>%n alarm: %1</numerusform>
@@ -4112,12 +4123,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="184" />
+        <location filename="../app/pages/WdgScheme.cpp" line="170" />
         <source>Grey: alarms not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="185" />
+        <location filename="../app/pages/WdgScheme.cpp" line="171" />
         <source>Alarms not read</source>
         <translation type="unfinished" />
     </message>
@@ -4130,122 +4141,122 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="180" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="195" />
         <source>Charge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="182" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="197" />
         <source>Discharge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="189" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="204" />
         <source>Out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="192" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="207" />
         <source>Bypass out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="193" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="208" />
         <source>Invertor out</source>
         <translation>Inverter out</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="193" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="208" />
         <source>No output</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="208" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="223" />
         <source>Not connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="210" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="225" />
         <source>The unit does not answer</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="212" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="227" />
         <source>State not read yet</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="215" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="230" />
         <source>Rectifier fault</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="217" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="232" />
         <source>Rectifier running</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="217" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="232" />
         <source>Rectifier off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="219" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="234" />
         <source>inverter off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="221" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="236" />
         <source>inverter fault</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="221" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="236" />
         <source>inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="224" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="239" />
         <source>battery charging</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="226" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="241" />
         <source>battery discharging</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="228" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="243" />
         <source>output from the bypass</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="230" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="245" />
         <source>output from the inverter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="230" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="245" />
         <source>no output</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="252" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="267" />
         <source>Bypass</source>
         <translation type="unfinished">Bypass</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="253" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="268" />
         <source>Source</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="254" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="269" />
         <source>Rectifier</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="255" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="270" />
         <source>Invertor</source>
         <translation>Inverter</translation>
     </message>

@@ -90,8 +90,8 @@
 <context>
     <name>MetricsServer</name>
     <message>
-        <location filename="../core/metrics/MetricsServer.cpp" line="140" />
-        <location filename="../core/metrics/MetricsServer.cpp" line="146" />
+        <location filename="../core/metrics/MetricsServer.cpp" line="138" />
+        <location filename="../core/metrics/MetricsServer.cpp" line="144" />
         <source>Metrics server cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>
@@ -120,9 +120,35 @@
     </message>
 </context>
 <context>
+    <name>NutAuthGuard</name>
+    <message>
+        <location filename="../core/nut/NutAuthGuard.cpp" line="136" />
+        <source>(not a user name)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutAuthGuard.cpp" line="138" />
+        <source>Network UPS Tools login as "%1" from %2 refused: %3 failures within a minute</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutAuthGuard.cpp" line="141" />
+        <source>Network UPS Tools login as "%1" from %2 refused: wrong user name or password</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../core/nut/NutAuthGuard.cpp" line="144" />
+        <source> (%n more refused since the last report)</source>
+        <translation>
+            <numerusform> (%n more refused since the last report)</numerusform>
+            <numerusform> (%n more refused since the last report)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>NutServer</name>
     <message>
-        <location filename="../core/nut/NutServer.cpp" line="50" />
+        <location filename="../core/nut/NutServer.cpp" line="51" />
         <source>Network UPS Tools server cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>
@@ -179,31 +205,36 @@
     </message>
     <message>
         <location filename="../core/nut/NutTls.cpp" line="42" />
+        <source>The key file %1 is readable by every user; make it readable by this program's user only (chmod 600 or 640).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/nut/NutTls.cpp" line="49" />
         <source>The key file %1 cannot be read: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="54" />
+        <location filename="../core/nut/NutTls.cpp" line="61" />
         <source>The key in %1 is protected by a passphrase; store it without one, readable by this program's user only.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="57" />
+        <location filename="../core/nut/NutTls.cpp" line="64" />
         <source>The key file %1 holds no PEM private key.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="68" />
+        <location filename="../core/nut/NutTls.cpp" line="76" />
         <source>The certificate %1 and the key %2 cannot serve TLS: %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="108" />
+        <location filename="../core/nut/NutTls.cpp" line="130" />
         <source>no handshake within 5 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutTls.cpp" line="112" />
+        <location filename="../core/nut/NutTls.cpp" line="134" />
         <source>the handshake did not end</source>
         <translation type="unfinished" />
     </message>

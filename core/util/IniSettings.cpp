@@ -1,13 +1,31 @@
 #include "util/IniSettings.h"
 
+#include "util/PrivateFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The file holds password digests: made readable by its owner only, before QSettings first writes it (its
+// atomic writes keep the mode of the file they replace).
+QString privately(const QString &path)
+{
+    if (QFileInfo(path).absoluteDir().exists())
+        PrivateFile::Ensure(path, PrivateFile::OwnerOnly);
+    return path;
+}
+
+} // namespace
+
 IniSettings::IniSettings(const QString &location, const QString &file)
-    : QSettings(QStringLiteral("%1/%2").arg(location, file), QSettings::IniFormat)
+    : QSettings(privately(QStringLiteral("%1/%2").arg(location, file)), QSettings::IniFormat)
     , m_location(location)
 {
 }
 
 IniSettings::IniSettings(const QString &path)
-    : QSettings(path, QSettings::IniFormat)
+    : QSettings(privately(path), QSettings::IniFormat)
     , m_location(path)
 {
 }

@@ -1,5 +1,7 @@
 #include "records/CoreManager.h"
 
+#include "util/PrivateFile.h"
+
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
 #include "records/EventLogClients.h"
@@ -251,6 +253,8 @@ void CoreManager::saveBaseline()
                                                       {QStringLiteral("logSize"), double(logSize)},
                                                       {QStringLiteral("units"), units}})
                                 .toJson();
+    // The saved file takes the mode of the one it replaces.
+    PrivateFile::Ensure(baselinePath(), PrivateFile::OwnerAndGroup);
     QSaveFile file(baselinePath());
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {
         m_baselineFailing = false;

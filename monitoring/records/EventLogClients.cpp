@@ -1,5 +1,7 @@
 #include "records/EventLogClients.h"
 
+#include "util/PrivateFile.h"
+
 #include <QFile>
 #include <QMutexLocker>
 
@@ -72,6 +74,7 @@ bool EventLogClients::append(const EventLogRecord &record, const QString &user, 
                                 .arg(cleanUser, cleanPeer)
                                 .toUtf8();
     QFile file(m_path);
+    PrivateFile::Ensure(m_path, PrivateFile::OwnerAndGroup);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line) == line.size() && file.flush())
         return true;
     if (error)

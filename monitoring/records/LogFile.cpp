@@ -1,6 +1,8 @@
 #include "records/LogFile.h"
 
 #include <QDir>
+#include "util/PrivateFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -93,10 +95,13 @@ bool LogFile::writePending()
 {
     QFile file(m_path);
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
+    PrivateFile::Ensure(m_path, PrivateFile::OwnerAndGroup);
     // The data folder removed while the program runs is made again rather than losing the log; looked at only
     // when the file will not open, not on every append.
-    if (!file.open(mode) && QDir().mkpath(QFileInfo(m_path).absolutePath()))
+    if (!file.open(mode) && QDir().mkpath(QFileInfo(m_path).absolutePath())) {
+        PrivateFile::Ensure(m_path, PrivateFile::OwnerAndGroup);
         file.open(mode);
+    }
     if (!file.isOpen()) {
         m_error = file.errorString();
         return false;

@@ -6,6 +6,8 @@
 #include "records/LogFile.h"
 #include "records/ParameterLogModel.h"
 #include "records/ParameterLogRecord.h"
+#include "modbus/KeyUtils.h"
+#include "util/PrivateFile.h"
 #include "util/Utils.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +94,7 @@ private slots:
     void unwritableDeviceFails();
     void killedWriterLeavesWholeRecords();
     void failureToldOnceUntilItWorksAgain();
+    void filesKeepTheirModeWhateverTheUmask();
 };
 
 void TstLogFile::fullDiskKeepsRecordsUntilThereIsRoom()
@@ -191,6 +195,35 @@ void TstLogFile::failureToldOnceUntilItWorksAgain()
     QCOMPARE(g_logWarnings, 2);
     qInstallMessageHandler(g_previousHandler);
     QVERIFY(QDir(path).removeRecursively());
+}
+
+// Password digests for the owner only, the logs for the owner and a group of operators, though the umask would
+// let everyone read them.
+void TstLogFile::filesKeepTheirModeWhateverTheUmask()
+{
+    // Made afresh, whatever the cases before left there.
+    for (const char *name : {"/EventLog.bin", "/EventLogClients.tsv", "/EventLogBaseline.json"}) {
+        const QString path = Utils::DefaultLocation + QLatin1String(name);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+    }
+    const mode_t before = ::umask(0);
+    {
+        CoreManagerFixture site;
+        site.manager->setBaselineSaveDelay(0);
+        site.manager->onStateValue(3, Keys::ControllerState, 4u);
+        site.manager->logClientCommand(3, LogEvents::BatteryTestStarted, EventStatus::CommandSent, QStringLiteral("admin"),
+                                       QStringLiteral("127.0.0.1"));
+        site.settings->setValue(QStringLiteral("Devices"), QStringLiteral("DeviceVector"), QVariantList{3, QStringLiteral("Lab")});
+        site.settings->sync();
+        const QString dir = Utils::DefaultLocation;
+        QTRY_VERIFY(QFile::exists(dir + QStringLiteral("/EventLogBaseline.json")));
+        ::umask(before);
+        QCOMPARE(PrivateFile::ModeOf(site.dir.filePath(QStringLiteral("config.ini"))), 0600);
+        for (const char *log : {"/EventLog.bin", "/EventLogClients.tsv", "/EventLogBaseline.json"})
+            QCOMPARE(PrivateFile::ModeOf(dir + QLatin1String(log)), 0640);
+    }
+    ::umask(before);
 }
 
 int main(int argc, char **argv)
