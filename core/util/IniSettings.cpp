@@ -3,6 +3,7 @@
 #include "util/PrivateFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -46,4 +47,26 @@ void IniSettings::setValue(const QString &group, const QString &key, const QVari
     self->beginGroup(group);
     self->QSettings::setValue(key, value);
     self->endGroup();
+}
+
+QString IniSettings::rawValue(const QString &group, const QString &key) const
+{
+    QFile file(fileName());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QString section = QLatin1Char('[') + group + QLatin1Char(']');
+    bool inGroup = false;
+    QString found;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == section;
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        // The last line of the key wins, as it does for QSettings.
+        if (inGroup && equals > 0 && line.left(equals).trimmed() == key)
+            found = line.mid(equals + 1).trimmed();
+    }
+    return found;
 }

@@ -19,6 +19,9 @@ public:
 
     QVariant getValue(const QString &group, const QString &key, const QVariant &defaultValue = {}) const;
     void setValue(const QString &group, const QString &key, const QVariant &value) const;
+    // The value as written in the file, quotes, commas and backslashes left as they are (QSettings would take
+    // them for its own syntax); empty when the file has no such line. For values that are command lines.
+    QString rawValue(const QString &group, const QString &key) const;
     QString location() const { return m_location; }
 
 private:

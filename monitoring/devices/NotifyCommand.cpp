@@ -20,9 +20,61 @@ NotifyCommand::~NotifyCommand()
     }
 }
 
+QStringList NotifyCommand::Split(const QString &commandLine, bool *complete)
+{
+    // The POSIX shell's quoting, without anything it would expand: '...' as it is, "..." with \ before
+    // " \ $ ` and a newline, \ outside quotes for the next character.
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    enum { Plain, Single, Double } quote = Plain;
+    for (int i = 0; i < commandLine.size(); ++i) {
+        const QChar c = commandLine.at(i);
+        if (quote == Single) {
+            if (c == QLatin1Char('\''))
+                quote = Plain;
+            else
+                word += c;
+        } else if (quote == Double) {
+            if (c == QLatin1Char('"')) {
+                quote = Plain;
+            } else if (c == QLatin1Char('\\') && i + 1 < commandLine.size()
+                       && QStringLiteral("\"\\$`\n").contains(commandLine.at(i + 1))) {
+                word += commandLine.at(++i);
+            } else {
+                word += c;
+            }
+        } else if (c.isSpace()) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            inWord = true;
+            if (c == QLatin1Char('\''))
+                quote = Single;
+            else if (c == QLatin1Char('"'))
+                quote = Double;
+            else if (c == QLatin1Char('\\') && i + 1 < commandLine.size())
+                word += commandLine.at(++i);
+            else
+                word += c;
+        }
+    }
+    if (inWord)
+        words << word;
+    *complete = quote == Plain;
+    return words;
+}
+
 QStringList NotifyCommand::Parse(const QString &commandLine, QString *error)
 {
-    const QStringList command = QProcess::splitCommand(commandLine);
+    bool complete = false;
+    const QStringList command = Split(commandLine, &complete);
+    if (!complete) {
+        *error = tr("Notify command \"%1\" has a quote that is not closed; it is not run").arg(commandLine);
+        return {};
+    }
     if (command.isEmpty()) {
         *error = tr("Notify command \"%1\" is empty").arg(commandLine);
         return {};

@@ -27,6 +27,8 @@ public:
     // Splits a command line as a shell would quote it, without running one; the program must be an absolute
     // path to an executable file. Empty with the reason in error otherwise.
     static QStringList Parse(const QString &commandLine, QString *error);
+    // The words of a command line as a shell would quote them; complete is false for an unclosed quote.
+    static QStringList Split(const QString &commandLine, bool *complete);
 
     // Takes a command line checked by Parse(); an empty one turns the command off. False with the reason when
     // it cannot be used (the command is off then).

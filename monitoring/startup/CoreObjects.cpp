@@ -85,7 +85,8 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     deviceModel->followStatuses(unitStatuses);
     notifyCommand = new NotifyCommand(nullptr);
     QString refusal;
-    const QString command = settings->getValue(QStringLiteral("Notify"), QStringLiteral("Command")).toString();
+    // Read as written: the settings reader would take its quotes for its own and split at its commas.
+    const QString command = settings->rawValue(QStringLiteral("Notify"), QStringLiteral("Command"));
     if (!notifyCommand->setCommand(command, &refusal)) {
         m_notifyCommandRefused = true;
         m_startProblems << refusal;

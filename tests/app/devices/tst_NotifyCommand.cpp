@@ -1,4 +1,5 @@
 #include "devices/NotifyCommand.h"
+#include "util/IniSettings.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -41,6 +42,8 @@ class TstNotifyCommand : public QObject
 private slots:
     void parse_data();
     void parse();
+    void commandAsWrittenInTheSettingsFile_data();
+    void commandAsWrittenInTheSettingsFile();
     void alertReachesTheEnvironment();
     void failuresAreToldOnce_data();
     void failuresAreToldOnce();
@@ -64,6 +67,10 @@ void TstNotifyCommand::parse_data()
     QTest::newRow("with quoted arguments") << script + QStringLiteral(" \"to me\" -x")
                                            << QStringList{script, QStringLiteral("to me"), QStringLiteral("-x")}
                                            << QString();
+    QTest::newRow("shell quoting") << script + QStringLiteral(R"( 'it''s' "a \"b\" \\c \d" e\ f "")")
+                                   << QStringList{script, "its", R"(a "b" \c \d)", "e f", ""} << QString();
+    QTest::newRow("quote not closed") << script + QStringLiteral(" \"to me") << QStringList()
+                                      << QStringLiteral("not closed");
     QTest::newRow("relative") << QStringLiteral("ok.sh") << QStringList() << QStringLiteral("not an absolute path");
     QTest::newRow("on the search path only") << QStringLiteral("mail -s x root") << QStringList()
                                              << QStringLiteral("not an absolute path");
@@ -84,6 +91,38 @@ void TstNotifyCommand::parse()
     NotifyCommand command;
     QCOMPARE(command.setCommand(commandLine, &reason), error.isEmpty());
     QCOMPARE(command.isEnabled(), error.isEmpty());
+}
+
+void TstNotifyCommand::commandAsWrittenInTheSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("arguments");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("double quotes") << QByteArray(R"(--subject "UPS alert" --to ops@example.com)")
+                                   << QStringList{"--subject", "UPS alert", "--to", "ops@example.com"};
+    QTest::newRow("single quotes") << QByteArray(R"(--subject 'UPS "alert"')")
+                                   << QStringList{"--subject", R"(UPS "alert")"};
+    QTest::newRow("commas stay") << QByteArray("--to a@example.com,b@example.com")
+                                 << QStringList{"--to", "a@example.com,b@example.com"};
+    QTest::newRow("backslash and equals") << QByteArray(R"(--x=1 a\ b)") << QStringList{"--x=1", "a b"};
+}
+
+// What the settings reader would make of quotes, commas and backslashes does not reach the command: the line
+// is read as written.
+void TstNotifyCommand::commandAsWrittenInTheSettingsFile()
+{
+    QFETCH(QByteArray, arguments);
+    QFETCH(QStringList, expected);
+    const QString script = writeScript(m_dir.filePath(QStringLiteral("ok.sh")), "exit 0\n");
+    QFile file(m_dir.filePath(QStringLiteral("config.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Devices]\nDeviceVector=1, A\n[Notify]\nCommand=/bin/false\nCommand = " + script.toUtf8() + " "
+               + arguments + "\n[Other]\nCommand=/bin/true\n");
+    file.close();
+    const IniSettings settings(m_dir.path(), QStringLiteral("config.ini"));
+    QString reason;
+    QCOMPARE(NotifyCommand::Parse(settings.rawValue(QStringLiteral("Notify"), QStringLiteral("Command")), &reason),
+             QStringList{script} + expected);
+    QVERIFY(settings.rawValue(QStringLiteral("Notify"), QStringLiteral("Missing")).isEmpty());
 }
 
 void TstNotifyCommand::alertReachesTheEnvironment()
