@@ -342,12 +342,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="364" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="363" />
         <source>Event log: the names of network clients not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="421" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="419" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -355,7 +355,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="423" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="421" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -363,12 +363,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="434" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="431" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="435" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="432" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -376,64 +376,74 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="132" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="160" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="51" />
+        <source>The settings file %1 cannot be read (%2) nor put aside; the program starts with default settings and may write over it.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="55" />
+        <source>The settings file %1 cannot be read (%2); it is kept as %3 and the program starts with default settings.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="157" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="185" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="133" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="163" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="158" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="188" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="143" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="168" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="177" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="202" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="183" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="208" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="211" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="236" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="214" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="239" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="236" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="261" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="245" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="270" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="252" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="277" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="258" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="283" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="260" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="285" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
@@ -2529,32 +2539,37 @@
 <context>
     <name>NotifyCommand</name>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="27" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="75" />
+        <source>Notify command "%1" has a quote that is not closed; it is not run</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="79" />
         <source>Notify command "%1" is empty</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="32" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="84" />
         <source>Notify command "%1" is not an absolute path; it is not run</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="36" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="88" />
         <source>Notify command "%1" is not an executable file; it is not run</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="66" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="118" />
         <source>Notify command %1 is too slow: alerts were not passed to it</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="97" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="149" />
         <source>it could not be started: %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="102" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="154" />
         <source>it did not end in %n second(s) and was stopped</source>
         <translation>
             <numerusform>it did not end in %n second and was stopped</numerusform>
@@ -2562,17 +2577,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="104" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="156" />
         <source>it crashed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="106" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="158" />
         <source>it exited with status %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="138" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="190" />
         <source>Notify command %1 failed: %2</source>
         <translation type="unfinished" />
     </message>
@@ -4717,9 +4732,14 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../monitoring/monitor/main.cpp" line="39" />
-        <location filename="../monitoring/monitor/main.cpp" line="51" />
+        <location filename="../monitoring/monitor/main.cpp" line="64" />
+        <location filename="../monitoring/monitor/main.cpp" line="76" />
         <source>The data folder %1 cannot be made.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/main.cpp" line="88" />
+        <source>The settings file %1 cannot be read: %2; it is left as it is.</source>
         <translation type="unfinished" />
     </message>
 </context>

@@ -80,9 +80,22 @@
     </message>
 </context>
 <context>
+    <name>IniSettings</name>
+    <message>
+        <location filename="../core/util/IniSettings.cpp" line="40" />
+        <source>it cannot be opened: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/util/IniSettings.cpp" line="48" />
+        <source>it is not a settings file in the INI format</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>MessageHandler</name>
     <message>
-        <location filename="../core/messages/MessageHandler.cpp" line="8" />
+        <location filename="../core/messages/MessageHandler.cpp" line="9" />
         <source>Disconnected</source>
         <translation type="unfinished" />
     </message>

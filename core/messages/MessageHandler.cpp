@@ -1,5 +1,6 @@
 #include "messages/MessageHandler.h"
 
+#include <QMetaMethod>
 #include <QTimer>
 
 MessageHandler::MessageHandler(QObject *parent)
@@ -30,12 +31,32 @@ void MessageHandler::addLastingMessage(const QString &text)
 
 void MessageHandler::enqueue(const Message &message)
 {
-    emit messageAdded(message.text, message.isError);
+    // Kept while nothing listens, and while the kept ones wait to be handed over, so that the order holds.
+    if ((!m_heard && !isSignalConnected(QMetaMethod::fromSignal(&MessageHandler::messageAdded))) || !m_early.isEmpty()) {
+        if (m_early.size() < MaxEarlyMessages)
+            m_early.append({message.text, message.isError});
+    } else {
+        emit messageAdded(message.text, message.isError);
+    }
     if (m_queue.size() > m_limit)
         return;
     m_queue.append(message);
     if (!m_timer->isActive())
         showMessage();
+}
+
+void MessageHandler::connectNotify(const QMetaMethod &signal)
+{
+    if (signal != QMetaMethod::fromSignal(&MessageHandler::messageAdded) || m_heard)
+        return;
+    m_heard = true;
+    // After the connection is made: queued, so that the receiver is wired before it hears them.
+    QMetaObject::invokeMethod(this, [this] {
+        const QList<QPair<QString, bool>> early = m_early;
+        m_early.clear();
+        for (const auto &message : early)
+            emit messageAdded(message.first, message.second);
+    }, Qt::QueuedConnection);
 }
 
 void MessageHandler::handleError(int code, const QString &message)

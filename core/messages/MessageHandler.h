@@ -33,6 +33,10 @@ public:
     void addLastingMessage(const QString &text);
     void setStableStr(const QString &text);
 
+    // Messages added before anything listened to messageAdded are kept, this many at most, and handed to the
+    // first that connects: what start-up found reaches the log that is set up after it.
+    static constexpr int MaxEarlyMessages = 64;
+
 signals:
     // Every message as it is added, for a log where there is no status line to show it.
     void messageAdded(const QString &text, bool isError);
@@ -41,6 +45,9 @@ signals:
 
 public slots:
     void handleError(int code, const QString &message);
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
 private slots:
     void showMessage();
@@ -57,6 +64,8 @@ private:
 
     QTimer *m_timer;
     QList<Message> m_queue;
+    QList<QPair<QString, bool>> m_early;
+    bool m_heard = false;
     QString m_stableStr;
     QString m_shownText;
     bool m_showingError = false;

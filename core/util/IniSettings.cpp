@@ -31,6 +31,26 @@ IniSettings::IniSettings(const QString &path)
 {
 }
 
+bool IniSettings::CanRead(const QString &path, QString *reason)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = tr("it cannot be opened: %1").arg(file.errorString());
+        return false;
+    }
+    file.close();
+    QSettings probe(path, QSettings::IniFormat);
+    // The file is read on the first look at its contents; only then is its status known.
+    probe.allKeys();
+    if (probe.status() != QSettings::NoError) {
+        *reason = tr("it is not a settings file in the INI format");
+        return false;
+    }
+    return true;
+}
+
 QVariant IniSettings::getValue(const QString &group, const QString &key, const QVariant &defaultValue) const
 {
     // QSettings keeps its group as state; reading leaves it as it was.

@@ -12,6 +12,10 @@ class MIRROXCORE_EXPORT IniSettings : public QSettings
     Q_OBJECT
 
 public:
+    // Whether a settings file can be read as one: true for a missing file; false with the reason for one that
+    // cannot be opened or is not in the INI format, which the program must not write over.
+    static bool CanRead(const QString &path, QString *reason);
+
     IniSettings(const QString &location, const QString &file);
     explicit IniSettings(const QString &path);
 

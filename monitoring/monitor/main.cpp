@@ -6,6 +6,7 @@
 #include "startup/PasswordPrompt.h"
 #include "startup/Translations.h"
 #include "util/AppInfo.h"
+#include "util/IniSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,8 +14,32 @@
 #include <QLocale>
 #include <QTextStream>
 
+namespace {
+
+// Under systemd every line on standard error gets its priority, as sd-daemon(3) reads it.
+bool g_journal = false;
+
+void journalMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    const int priority = type == QtFatalMsg ? 2 : type == QtCriticalMsg ? 3 : type == QtWarningMsg ? 4
+                         : type == QtInfoMsg                              ? 6
+                                                                          : 7;
+    QTextStream(stderr) << '<' << priority << '>' << QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                        << Qt::endl;
+}
+
+QString errorPrefix()
+{
+    return g_journal ? QStringLiteral("<3>vantrel-monitor: ") : QStringLiteral("vantrel-monitor: ");
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    g_journal = !qEnvironmentVariableIsEmpty("JOURNAL_STREAM");
+    if (g_journal)
+        qInstallMessageHandler(journalMessage);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantrel-monitor"));
     QCoreApplication::setApplicationVersion(AppInfo::Version());
@@ -32,11 +57,11 @@ int main(int argc, char *argv[])
         QTextStream(stdout) << "vantrel-monitor " << AppInfo::Version() << '\n';
         return 0;
     case MonitorCommandLine::Outcome::Error:
-        err << "vantrel-monitor: " << options.errorText() << '\n';
+        err << errorPrefix() << options.errorText() << '\n';
         return 2;
     case MonitorCommandLine::Outcome::SetNutPassword:
         if (!QDir().mkpath(QFileInfo(options.configFile()).absolutePath())) {
-            err << "vantrel-monitor: " << QCoreApplication::translate("main", "The data folder %1 cannot be made.")
+            err << errorPrefix() << QCoreApplication::translate("main", "The data folder %1 cannot be made.")
                                                .arg(QFileInfo(options.configFile()).absolutePath())
                 << '\n';
             return 2;
@@ -48,8 +73,20 @@ int main(int argc, char *argv[])
     }
 
     if (!QDir().mkpath(options.dataDir())) {
-        err << "vantrel-monitor: " << QCoreApplication::translate("main", "The data folder %1 cannot be made.")
+        err << errorPrefix() << QCoreApplication::translate("main", "The data folder %1 cannot be made.")
                                            .arg(options.dataDir())
+            << '\n';
+        return 2;
+    }
+    // A settings file that is not one stops the service before anything could write over it.
+    const QString configFile = options.configFile().isEmpty()
+                                   ? QDir(options.dataDir()).filePath(QStringLiteral("config.ini"))
+                                   : options.configFile();
+    QString unreadable;
+    if (!IniSettings::CanRead(configFile, &unreadable)) {
+        err << errorPrefix()
+            << QCoreApplication::translate("main", "The settings file %1 cannot be read: %2; it is left as it is.")
+                   .arg(configFile, unreadable)
             << '\n';
         return 2;
     }
@@ -57,7 +94,7 @@ int main(int argc, char *argv[])
     SignalWatcher signalWatcher;
     CoreObjects objects(options.dataDir(), options.configFile());
     if (objects.notifyCommandRefused()) {
-        err << "vantrel-monitor: " << objects.startProblems().last() << '\n';
+        err << errorPrefix() << objects.startProblems().last() << '\n';
         return 2;
     }
     MonitorService service(&objects, options);

@@ -182,7 +182,7 @@ bool CoreManager::loadBaselineFile()
         return false;
     // A few hundred bytes a unit: anything far larger is not ours.
     if (file.size() > 4 * 1024 * 1024) {
-        qWarning().noquote() << tr("%1 is too large; the event log's tail is read instead").arg(file.fileName());
+        m_messageHandler->handleError(-1, tr("%1 is too large; the event log's tail is read instead").arg(file.fileName()));
         return false;
     }
     QJsonParseError error;
@@ -191,7 +191,7 @@ bool CoreManager::loadBaselineFile()
     const qint64 logged = qint64(document.object().value(QStringLiteral("logSize")).toDouble(-1));
     if (error.error != QJsonParseError::NoError || document.object().value(QStringLiteral("version")).toInt() != 1
         || logged < 0) {
-        qWarning().noquote() << tr("%1 cannot be read; the event log's tail is read instead").arg(file.fileName());
+        m_messageHandler->handleError(-1, tr("%1 cannot be read; the event log's tail is read instead").arg(file.fileName()));
         return false;
     }
     // A log shorter than when the baseline was written is another log (replaced, or emptied and written again).
@@ -265,7 +265,6 @@ void CoreManager::saveBaseline()
         return;
     m_baselineFailing = true;
     const QString message = tr("Event log baseline not written: %1").arg(file.errorString());
-    qWarning().noquote() << message;
     m_messageHandler->handleError(-1, message);
 }
 
@@ -362,7 +361,6 @@ void CoreManager::logClientCommand(int address, LogEvent command, quint8 outcome
     } else if (!m_clientsFailing) {
         m_clientsFailing = true;
         const QString message = tr("Event log: the names of network clients not written: %1").arg(error);
-        qWarning().noquote() << message;
         m_messageHandler->handleError(-1, message);
     }
     logRecord(record);
@@ -422,7 +420,6 @@ void CoreManager::writeLog(Log log, const QByteArray &records)
                                              nullptr, int(lost))
                                         : tr("Parameter log: %n record(s) lost while the file could not be written",
                                              nullptr, int(lost));
-            qWarning().noquote() << message;
             m_messageHandler->handleError(-1, message);
         }
         return;
@@ -433,7 +430,6 @@ void CoreManager::writeLog(Log log, const QByteArray &records)
     failing = true;
     const QString message = log == Log::Events ? tr("Event log not written: %1").arg(file.errorString())
                                                : tr("Parameter log not written: %1").arg(file.errorString());
-    qWarning().noquote() << message;
     m_messageHandler->handleError(-1, message);
 }
 

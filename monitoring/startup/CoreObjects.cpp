@@ -37,20 +37,44 @@
 
 namespace {
 
-IniSettings *openSettings(const QString &dataLocation, const QString &configFile)
+// A file that cannot be read as settings would be written over at the first save: it is put aside, whole, and
+// the program starts from the defaults. Returns the sentence that tells so.
+QString keepUnreadable(const QString &path)
 {
-    if (configFile.isEmpty())
-        return new IniSettings(dataLocation, QStringLiteral("config.ini"));
-    const QFileInfo file(configFile);
+    QString reason;
+    if (IniSettings::CanRead(path, &reason))
+        return {};
+    QString aside = path + QStringLiteral(".unreadable");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".unreadable-%1").arg(n);
+    if (!QFile::rename(path, aside))
+        return QCoreApplication::translate("CoreObjects",
+                                           "The settings file %1 cannot be read (%2) nor put aside; the program "
+                                           "starts with default settings and may write over it.")
+            .arg(path, reason);
+    return QCoreApplication::translate("CoreObjects",
+                                       "The settings file %1 cannot be read (%2); it is kept as %3 and the program "
+                                       "starts with default settings.")
+        .arg(path, reason, aside);
+}
+
+IniSettings *openSettings(const QString &dataLocation, const QString &configFile, QStringList *problems)
+{
+    const QString path = configFile.isEmpty() ? QDir(dataLocation).filePath(QStringLiteral("config.ini"))
+                                              : QFileInfo(configFile).absoluteFilePath();
+    const QString kept = keepUnreadable(path);
+    if (!kept.isEmpty())
+        *problems << kept;
+    const QFileInfo file(path);
     return new IniSettings(file.absolutePath(), file.fileName());
 }
 
 } // namespace
 
 CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
-    : settings(openSettings(dataLocation, configFile))
-    , m_dataLocation(dataLocation)
+    : m_dataLocation(dataLocation)
 {
+    settings = openSettings(dataLocation, configFile, &m_startProblems);
     AccessUtils::LoadPasswords(*settings);
     messageHandler = new MessageHandler(nullptr);
     slotManager = new SlotManager(nullptr);

@@ -75,6 +75,8 @@ class TstMonitor : public QObject
 private slots:
     void badInput_data();
     void badInput();
+    void correctedSettingsAreToldOnce_data();
+    void correctedSettingsAreToldOnce();
     void editsTheListWithoutAPort();
     void monitorsLogsAndAlertsAcrossALostPort();
     void restartLogsNoStateAgain();
@@ -123,6 +125,12 @@ void TstMonitor::badInput_data()
                                               << QByteArray() << "--nut-listen: \"99999\" is not a port number";
     QTest::newRow("NUT password for a bad name") << QStringList{"--set-nut-password", "a b"} << QByteArray()
                                                  << "\"a b\" is not a user name";
+    QTest::newRow("settings file of binary bytes")
+        << QStringList{"--port", "/dev/null"} << QByteArray("\x89PNG\r\n\x1a\n[\xff\xfe\x01\nIHDR\x00\x00", 19)
+        << "is not a settings file in the INI format; it is left as it is";
+    QTest::newRow("notify command with an open quote")
+        << QStringList{"--port", "/dev/null"} << QByteArray("[Notify]\nCommand=/bin/true \"to me\n")
+        << "has a quote that is not closed";
     QTest::newRow("notify command not absolute")
         << QStringList{"--port", "/dev/null"} << QByteArray("[Notify]\nCommand=notify-send hi\n")
         << "Notify command \"notify-send\" is not an absolute path";
@@ -148,6 +156,44 @@ void TstMonitor::badInput()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("vantrel-monitor: ")) && lines.first().contains(reason),
              qPrintable(lines.first()));
+    // What could not be read is left as it was.
+    if (!config.isEmpty())
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("config.ini"))), config);
+}
+
+void TstMonitor::correctedSettingsAreToldOnce_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("a name missing") << QByteArray("[Devices]\nDeviceVector=1, One, 5\n")
+                                    << QStringList{"Devices left out of the settings file's list: \"5\" (no name follows it)"};
+    QTest::newRow("addresses out of range")
+        << QByteArray("[Devices]\nDeviceVector=0, Zero, 300, Big, 3, Lab\n")
+        << QStringList{"Devices left out of the settings file's list: \"0\" (not an address from 1 to 247), \"300\" "
+                       "(not an address from 1 to 247)"};
+    QTest::newRow("a logging period not offered")
+        << QByteArray("[Devices]\nDeviceVector=3, Lab\n[ParameterLog]\nLoggingPeriod=-5\n")
+        << QStringList{"Logging period \"-5\" in the settings file is not one offered; every minute is used"};
+    QTest::newRow("thresholds and idle time out of range")
+        << QByteArray("[Devices]\nDeviceVector=3, Lab\n[Alerts]\nLowChargeLevel=200\n[NutServer]\nEnabled=true\n"
+                      "Listen=127.0.0.1:0\nIdleTimeout=2\n")
+        << QStringList{"Alert threshold Alerts/LowChargeLevel = \"200\" in the settings file is out of range; 20 is used",
+                       "NutServer/IdleTimeout = \"2\" in the settings file is not 10–3600 seconds; 300 is used"};
+}
+
+// Each entry the program drops or corrects is named once on standard error, where the service's journal is.
+void TstMonitor::correctedSettingsAreToldOnce()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, told);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("config.ini")), config);
+    Monitor monitor({"--data-dir", dir.path(), "--port", dir.filePath(QStringLiteral("no-such-port"))});
+    QVERIFY(monitor.process().waitForFinished(10000));
+    QCOMPARE(monitor.process().exitCode(), 1);
+    const QString output = monitor.errorOutput();
+    for (const QString &line : told)
+        QVERIFY2(output.count(line) == 1, qPrintable(output));
 }
 
 void TstMonitor::editsTheListWithoutAPort()

@@ -1,6 +1,7 @@
 #include "CoreManagerFixture.h"
 
 #include "LoadedLog.h"
+#include "messages/MessageHandler.h"
 #include "records/CoreManager.h"
 #include "records/EventLogModel.h"
 #include "records/LogFile.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -71,16 +73,6 @@ struct SmallDisk
     QString path;
     bool mounted = false;
 };
-
-int g_logWarnings = 0;
-QtMessageHandler g_previousHandler = nullptr;
-
-void countLogWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.contains(QLatin1String("log not written")))
-        ++g_logWarnings;
-    g_previousHandler(type, context, message);
-}
 
 } // namespace
 
@@ -165,8 +157,7 @@ void TstLogFile::failureToldOnceUntilItWorksAgain()
 {
     CoreManagerFixture core;
     core.messages->setErrorDelay(10);
-    g_logWarnings = 0;
-    g_previousHandler = qInstallMessageHandler(countLogWarnings);
+    QSignalSpy told(core.messages.get(), &MessageHandler::messageAdded);
     // The log file's name taken by a folder: nothing can be written there.
     QVERIFY(QDir().mkpath(Utils::DefaultLocation));
     const QString path = EventLogModel::DefaultPath();
@@ -176,24 +167,23 @@ void TstLogFile::failureToldOnceUntilItWorksAgain()
         core.manager->onStateValue(address, 0x401, state);
     };
     event(1, 3);
-    QCOMPARE(g_logWarnings, 1);
+    QTRY_COMPARE(told.count(), 1);
     QTRY_VERIFY(core.messages->shownText().startsWith(QStringLiteral("Event log not written: ")));
     event(2, 3);
     event(3, 3);
-    QCOMPARE(g_logWarnings, 1);
+    QCOMPARE(told.count(), 1);
     QCOMPARE(core.manager->eventLogModel()->rowCount(), 3);
 
     // Writable again: the three waiting records go in with the next one.
     QVERIFY(QDir(path).removeRecursively());
     event(4, 3);
     QCOMPARE(QFileInfo(path).size(), 4 * 7);
-    QCOMPARE(g_logWarnings, 1);
+    QCOMPARE(told.count(), 1);
     // A new failure after it worked is told again.
     QVERIFY(QFile::remove(path));
     QVERIFY(QDir().mkpath(path));
     event(5, 3);
-    QCOMPARE(g_logWarnings, 2);
-    qInstallMessageHandler(g_previousHandler);
+    QCOMPARE(told.count(), 2);
     QVERIFY(QDir(path).removeRecursively());
 }
 
