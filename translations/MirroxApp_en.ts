@@ -307,47 +307,83 @@
 <context>
     <name>CoreManager</name>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="61" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="63" />
         <source>Logging period "%1" in the settings file is not one offered; every minute is used</source>
         <translation type="unfinished" />
     </message>
     <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="69" />
+        <source>No room kept for records at the stop (%1): %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../monitoring/records/CoreManager.cpp" line="112" />
+        <source>%n event record(s)</source>
+        <translation>
+            <numerusform>%n event record</numerusform>
+            <numerusform>%n event records</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="112" />
+        <source> and </source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../monitoring/records/CoreManager.cpp" line="113" />
+        <source>%n parameter row(s)</source>
+        <translation>
+            <numerusform>%n parameter row</numerusform>
+            <numerusform>%n parameter rows</numerusform>
+        </translation>
+    </message>
+    <message>
         <location filename="../monitoring/records/CoreManager.cpp" line="115" />
+        <source>%1 left by the last stop written to the logs</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="117" />
+        <source>%1 left by the last stop wait to be written</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="169" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="128" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="182" />
         <source>%1 level not entered: no password is set for it. Set one with "Vantrel --data-dir %2 --set-password %3" and try again.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="135" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="189" />
         <source>%1 level not entered: wrong password</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="185" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="239" />
         <source>%1 is too large; the event log's tail is read instead</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="194" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="248" />
         <source>%1 cannot be read; the event log's tail is read instead</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="267" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="321" />
         <source>Event log baseline not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="363" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="417" />
         <source>Event log: the names of network clients not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="419" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="473" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -355,7 +391,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="421" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="475" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -363,12 +399,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="431" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="485" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="432" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="486" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -376,75 +412,106 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="51" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="52" />
         <source>The settings file %1 cannot be read (%2) nor put aside; the program starts with default settings and may write over it.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="55" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="56" />
         <source>The settings file %1 cannot be read (%2); it is kept as %3 and the program starts with default settings.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="157" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="185" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="158" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="186" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="158" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="188" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="159" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="189" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="168" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="169" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="202" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="203" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="208" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="209" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="236" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="237" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="239" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="240" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="261" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="262" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="270" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="271" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="277" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="278" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="283" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="284" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="285" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="286" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="335" />
+        <source>%n event record(s)</source>
+        <translation>
+            <numerusform>%n event record</numerusform>
+            <numerusform>%n event records</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="336" />
+        <source> and </source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="337" />
+        <source>%n parameter row(s)</source>
+        <translation>
+            <numerusform>%n parameter row</numerusform>
+            <numerusform>%n parameter rows</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="339" />
+        <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="343" />
+        <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -758,7 +825,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/LogFile.cpp" line="124" />
+        <location filename="../monitoring/records/LogFile.cpp" line="131" />
         <source>the disk took only part of it</source>
         <translation type="unfinished" />
     </message>

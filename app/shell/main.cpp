@@ -70,5 +70,11 @@ int main(int argc, char *argv[])
     if (commandLine.connectAtStart())
         QTimer::singleShot(0, objects.wdgConnection, &WdgConnection::btConnectClicked);
     const int exitCode = app.exec();
+    // The window is gone by now: what the disk did not take is told where the program was started from.
+    const QString unwritten = objects.finish();
+    if (!unwritten.isEmpty()) {
+        QTextStream(stderr) << "vantrel: " << unwritten << '\n';
+        return exitCode == 0 ? 1 : exitCode;
+    }
     return exitCode;
 }

@@ -119,5 +119,13 @@ int main(int argc, char *argv[])
     service.start();
     app.exec();
     service.stop();
+    // Told, and said by the exit status: records the disk did not take by now.
+    const QString unwritten = objects.finish();
+    if (!unwritten.isEmpty()) {
+        err << errorPrefix() << unwritten << '\n';
+        err.flush();
+        if (status == 0)
+            status = 1;
+    }
     return status;
 }

@@ -10,6 +10,7 @@
 #include "records/EventVocabulary.h"
 #include "records/LogUtils.h"
 #include "records/ParameterLogModel.h"
+#include "records/ParameterLogRecord.h"
 #include "util/IniSettings.h"
 #include "util/Utils.h"
 #include "messages/MessageHandler.h"
@@ -50,6 +51,7 @@ CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, Mes
     , m_messageHandler(messageHandler)
     , m_settings(settings)
     , m_logFolder(logFolder)
+    , m_spool(QStringLiteral("%1/%2").arg(logFolder, QLatin1String(LogSpool::FileName)))
     , m_eventLogModel(new EventLogModel(QStringLiteral("%1/%2").arg(logFolder, EventLogModel::FileName)))
     , m_parameterLogModel(new ParameterLogModel(QStringLiteral("%1/%2").arg(logFolder, ParameterLogModel::FileName)))
     , m_loggingPeriod(DefaultLoggingPeriod)
@@ -61,6 +63,11 @@ CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, Mes
         messageHandler->handleError(-1, tr("Logging period \"%1\" in the settings file is not one offered; every "
                                            "minute is used")
                                             .arg(stored.toString()));
+    replaySpool();
+    // Room for the records a stop on a full disk could not write, taken while there is room.
+    if (!m_spool.reserve() && messageHandler)
+        messageHandler->handleError(-1, tr("No room kept for records at the stop (%1): %2")
+                                            .arg(m_spool.path(), m_spool.errorString()));
     if (!loadBaselineFile())
         loadBaseline();
     for (int key : KeyUtils::groupKeys(Keys::InformationGroup)) {
@@ -84,6 +91,53 @@ CoreManager::~CoreManager()
         saveBaseline();
     delete m_parameterLogModel;
     delete m_eventLogModel;
+}
+
+void CoreManager::replaySpool()
+{
+    const LogSpool::Content left = m_spool.read();
+    if (left.isEmpty())
+        return;
+    const int events = left.events.size() / EventLogRecord::RecordSize;
+    const int rows = left.rows.size() / ParameterLogRecord::RecordSize;
+    bool written = true;
+    if (!left.events.isEmpty())
+        written = m_eventLogModel->file().append(left.events) && written;
+    if (!left.rows.isEmpty())
+        written = m_parameterLogModel->file().append(left.rows) && written;
+    // Either in the logs now or waiting with this run's records; a stop spools them again if need be.
+    m_spool.clear();
+    if (!m_messageHandler)
+        return;
+    const QString what = tr("%n event record(s)", nullptr, events) + tr(" and ")
+                         + tr("%n parameter row(s)", nullptr, rows);
+    if (written)
+        m_messageHandler->addMessage(tr("%1 left by the last stop written to the logs").arg(what), false);
+    else
+        m_messageHandler->handleError(-1, tr("%1 left by the last stop wait to be written").arg(what));
+}
+
+CoreManager::Unwritten CoreManager::finishLogs()
+{
+    Unwritten unwritten;
+    LogFile &events = m_eventLogModel->file();
+    LogFile &rows = m_parameterLogModel->file();
+    // One more try: the disk may have room by now.
+    if (events.pendingRecords() > 0)
+        events.append(QByteArray());
+    if (rows.pendingRecords() > 0)
+        rows.append(QByteArray());
+    unwritten.events = events.pendingRecords();
+    unwritten.rows = rows.pendingRecords();
+    if (unwritten.isEmpty())
+        return unwritten;
+    unwritten.error = unwritten.events > 0 ? events.errorString() : rows.errorString();
+    LogSpool::Content kept;
+    m_spool.keep(events.takePending(), EventLogRecord::RecordSize, rows.takePending(), ParameterLogRecord::RecordSize,
+                 &kept);
+    unwritten.keptEvents = kept.events.size() / EventLogRecord::RecordSize;
+    unwritten.keptRows = kept.rows.size() / ParameterLogRecord::RecordSize;
+    return unwritten;
 }
 
 qint64 CoreManager::ParseLoggingPeriod(const QVariant &stored, bool *offered)

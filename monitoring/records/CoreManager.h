@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/LogSpool.h"
+
 #include "records/LogTypes.h"
 #include "records/ParameterLogRecord.h"
 #include "util/AccessUtils.h"
@@ -73,6 +75,21 @@ public:
         quint16 monitorState = 0;
         quint16 monitorAlarm = 0;
     };
+    // What the logs could not take by the stop.
+    struct Unwritten
+    {
+        int events = 0;
+        int rows = 0;
+        // Of those, kept in the spool for the next start.
+        int keptEvents = 0;
+        int keptRows = 0;
+        QString error;
+        bool isEmpty() const { return events == 0 && rows == 0; }
+    };
+    // The last try to write what waits, at the stop; what still cannot be written goes to the spool. Called
+    // once, after the last record.
+    Unwritten finishLogs();
+
     // How long after a change the baseline file is written: BaselineSaveDelay unless set.
     static constexpr int BaselineSaveDelay = 2000;
     void setBaselineSaveDelay(int milliseconds) { m_baselineSaveDelay = milliseconds; }
@@ -103,6 +120,8 @@ private:
     void logRecord(const EventLogRecord &record);
     // Appends records to a log's file and tells the operator when that stops working.
     void writeLog(Log log, const QByteArray &records);
+    // Hands what the last stop spooled to the logs, before anything of this run is written.
+    void replaySpool();
     template <typename Word, typename EventOf>
     void detectBits(QHash<int, Word> &last, int address, Word value, Word mask, EventOf eventOf,
                     const QDateTime &now);
@@ -112,6 +131,7 @@ private:
     MessageHandler *m_messageHandler;
     IniSettings *m_settings;
     QString m_logFolder;
+    LogSpool m_spool;
     AccessLevel m_accessLevel = AccessLevel::User;
     QHash<int, quint8> m_lastState;
     QHash<int, quint64> m_lastUpsState;

@@ -80,6 +80,13 @@ qint64 LogFile::recordCount() const
     return QFileInfo(m_path).size() / m_recordSize;
 }
 
+QByteArray LogFile::takePending()
+{
+    QByteArray taken;
+    taken.swap(m_pending);
+    return taken;
+}
+
 bool LogFile::append(const QByteArray &records)
 {
     m_pending.append(records);

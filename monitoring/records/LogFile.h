@@ -47,6 +47,8 @@ public:
     QString errorString() const { return m_error; }
     int pendingRecords() const { return int(m_pending.size() / m_recordSize); }
     QByteArray pendingBytes() const { return m_pending; }
+    // The records still waiting, now the caller's to keep elsewhere; none wait afterwards.
+    QByteArray takePending();
     // Records dropped because the file could not be written for too long.
     qint64 droppedRecords() const { return m_dropped; }
 

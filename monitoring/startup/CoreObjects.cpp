@@ -27,6 +27,7 @@
 #include "records/CoreManager.h"
 #include "util/AccessUtils.h"
 #include "util/AppInfo.h"
+#include "records/LogSpool.h"
 #include "util/IniSettings.h"
 #include "messages/MessageHandler.h"
 
@@ -308,7 +309,9 @@ CoreObjects::~CoreObjects()
     delete unitStatuses;
     delete commandRunner;
     delete devicePoller;
-    coreManager->logEvent(LogEvents::ProgramAddress, LogEvents::ProgramStopped);
+    const QString unwritten = finish();
+    if (!unwritten.isEmpty())
+        qWarning().noquote() << unwritten;
     delete coreManager;
     delete busSession;
     delete timeManager;
@@ -318,6 +321,28 @@ CoreObjects::~CoreObjects()
     delete slotManager;
     delete messageHandler;
     delete settings;
+}
+
+QString CoreObjects::finish()
+{
+    if (m_finished)
+        return {};
+    m_finished = true;
+    coreManager->logEvent(LogEvents::ProgramAddress, LogEvents::ProgramStopped);
+    const CoreManager::Unwritten left = coreManager->finishLogs();
+    if (left.isEmpty())
+        return {};
+    const QString what = QCoreApplication::translate("CoreObjects", "%n event record(s)", nullptr, left.events)
+                         + QCoreApplication::translate("CoreObjects", " and ")
+                         + QCoreApplication::translate("CoreObjects", "%n parameter row(s)", nullptr, left.rows);
+    if (left.keptEvents == left.events && left.keptRows == left.rows)
+        return QCoreApplication::translate("CoreObjects",
+                                           "%1 could not be written at the stop (%2); kept in %3, they are written "
+                                           "at the next start")
+            .arg(what, left.error, QDir(coreManager->logFolder()).filePath(QLatin1String(LogSpool::FileName)));
+    return QCoreApplication::translate("CoreObjects", "%1 could not be written at the stop (%2); %3 of them are lost")
+        .arg(what, left.error)
+        .arg(left.events - left.keptEvents + left.rows - left.keptRows);
 }
 
 void CoreObjects::connectAlerts()

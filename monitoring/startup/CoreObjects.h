@@ -41,6 +41,9 @@ public:
     QString dataLocation() const { return m_dataLocation; }
     // What was wrong in the settings file, found while starting: each a sentence for the operator.
     QStringList startProblems() const { return m_startProblems; }
+    // Logs the stop and writes what waits; a sentence for the operator when records could not be written
+    // (empty when all went in). Called once before the objects go; the destructor calls it otherwise.
+    QString finish();
     // A notify command is set in the settings file but cannot be run.
     bool notifyCommandRefused() const { return m_notifyCommandRefused; }
     // The settings ask for TLS on the Network UPS Tools server and it cannot be given: the server was not started.
@@ -90,6 +93,7 @@ private:
 
     QString m_dataLocation;
     QStringList m_startProblems;
+    bool m_finished = false;
     bool m_notifyCommandRefused = false;
     bool m_nutTlsRefused = false;
 };

@@ -4,10 +4,13 @@
 #include "messages/MessageHandler.h"
 #include "records/CoreManager.h"
 #include "records/EventLogModel.h"
+#include "records/EventLogRecord.h"
 #include "records/LogFile.h"
+#include "records/LogSpool.h"
 #include "records/ParameterLogModel.h"
 #include "records/ParameterLogRecord.h"
 #include "modbus/KeyUtils.h"
+#include "modbus/RegisterBits.h"
 #include "util/PrivateFile.h"
 #include "util/Utils.h"
 
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -87,6 +91,7 @@ private slots:
     void killedWriterLeavesWholeRecords();
     void failureToldOnceUntilItWorksAgain();
     void filesKeepTheirModeWhateverTheUmask();
+    void fullDiskAtTheStopIsSpooledAndWrittenNext();
 };
 
 void TstLogFile::fullDiskKeepsRecordsUntilThereIsRoom()
@@ -214,6 +219,75 @@ void TstLogFile::filesKeepTheirModeWhateverTheUmask()
             QCOMPARE(PrivateFile::ModeOf(dir + QLatin1String(log)), 0640);
     }
     ::umask(before);
+}
+
+// Records the full disk did not take by the stop go to the room kept for them at start, and into the log at
+// the next start, in order, with a word each time.
+void TstLogFile::fullDiskAtTheStopIsSpooledAndWrittenNext()
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath(QStringLiteral("disk")), QStringLiteral("1m"));
+    if (!disk.mounted)
+        QSKIP("needs root and permission to mount a small file system");
+    CoreManagerFixture site;
+    const auto manager = [&] {
+        return std::make_unique<CoreManager>(site.slotManager.get(), nullptr, site.messages.get(), site.settings.get(),
+                                             disk.path);
+    };
+    auto first = manager();
+    first->logEvent(LogEvents::ProgramAddress, LogEvents::ProgramStarted);
+    // The rest of the disk taken by something else.
+    QFile filler(disk.path + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    // More than the log's last block still takes.
+    const int logged = 1000;
+    for (int i = 1; i < logged; ++i)
+        first->logEvent(1 + i % 200, LogEvent(i % 2 ? ControllerStates::AccMode : ControllerStates::Online));
+    first->logEvent(LogEvents::ProgramAddress, LogEvents::ProgramStopped);
+    const CoreManager::Unwritten left = first->finishLogs();
+    QVERIFY(left.events > 0);
+    QCOMPARE(left.keptEvents, left.events);
+    QVERIFY2(left.error.contains(QStringLiteral("space"), Qt::CaseInsensitive), qPrintable(left.error));
+    first.reset();
+    const QString log = disk.path + QLatin1Char('/') + EventLogModel::FileName;
+    QCOMPARE(QFileInfo(log).size(), qint64(logged + 1 - left.events) * EventLogRecord::RecordSize);
+
+    // Still full at the next start: they wait with that run's records, and are spooled again at its stop.
+    QSignalSpy told(site.messages.get(), &MessageHandler::messageAdded);
+    const auto toldText = [&told] {
+        QStringList texts;
+        for (const QList<QVariant> &message : told)
+            texts << message.first().toString();
+        return texts.join(QLatin1Char('\n'));
+    };
+    auto second = manager();
+    // The catalogue words the plurals; without it the source's "record(s)" shows.
+    QTRY_VERIFY2(toldText().contains(QRegularExpression(
+                     QStringLiteral("%1 event records?(\\(s\\))? and 0 parameter rows?(\\(s\\))? left by the last stop wait "
+                                    "to be written")
+                         .arg(left.events))),
+                 qPrintable(toldText()));
+    QCOMPARE(second->finishLogs().keptEvents, left.events);
+    second.reset();
+
+    // Room again: the next start writes them, in order, after what was there.
+    QVERIFY(QFile::remove(filler.fileName()));
+    told.clear();
+    auto third = manager();
+    QTRY_VERIFY2(toldText().contains(QStringLiteral("left by the last stop written to the logs")), qPrintable(toldText()));
+    QCOMPARE(QFileInfo(log).size(), qint64(logged + 1) * EventLogRecord::RecordSize);
+    QFile written(log);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    for (int i = 1; i < logged; ++i)
+        QCOMPARE(quint8(bytes.at(4 + i * EventLogRecord::RecordSize)), quint8(1 + i % 200));
+    QCOMPARE(quint8(bytes.at(5 + logged * EventLogRecord::RecordSize)), quint8(LogEvents::ProgramStopped));
+    QVERIFY(third->finishLogs().isEmpty());
+    QVERIFY(LogSpool(disk.path + QStringLiteral("/LogSpool.bin")).read().isEmpty());
 }
 
 int main(int argc, char **argv)
