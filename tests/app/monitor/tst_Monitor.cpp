@@ -1,3 +1,5 @@
+#include "SmallDisk.h"
+#include "modbus/RegisterBits.h"
 #include "modbus/UpsSimulator.h"
 
 #include "records/EventLogModel.h"
@@ -84,6 +86,7 @@ private slots:
     void monitorsThroughAGateway();
     void deafGatewayIsReconnected_data();
     void deafGatewayIsReconnected();
+    void fullDiskAtTheStopIsTold();
     void lateUnitKeepsItsRows();
     void serviceUnitIsValid();
     void alertsReadTheSameInBothPrograms();
@@ -442,6 +445,71 @@ void TstMonitor::deafGatewayIsReconnected()
     }
     QCOMPARE(happenings, QList<int>({LogEvents::ProgramStarted, LogEvents::PortLost, LogEvents::PortRestored,
                                      LogEvents::ProgramStopped}));
+}
+
+// The data folder's disk fills while the monitor runs: the stop says what could not be written and exits 1, and
+// the next start writes it.
+void TstMonitor::fullDiskAtTheStopIsTold()
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath(QStringLiteral("data")), QStringLiteral("2m"));
+    if (!disk.mounted)
+        QSKIP("needs root and permission to mount a small file system");
+    const QString link = dir.filePath(QStringLiteral("ttyUPS"));
+    UpsSimulator simulator({"--units", "3", "--link", link});
+    QVERIFY(simulator.start());
+    writeFile(disk.path + QStringLiteral("/config.ini"), "[Devices]\nDeviceVector=3, Reserve\n");
+    const QString eventLog = disk.path + QStringLiteral("/EventLog.bin");
+    const auto unitLogged = [&eventLog] {
+        const QByteArray events = fileBytes(eventLog);
+        for (int at = 0; at + EventLogRecord::RecordSize <= events.size(); at += EventLogRecord::RecordSize) {
+            if (quint8(events.at(at + 4)) == 3)
+                return true;
+        }
+        return false;
+    };
+    qint64 full = 0;
+    {
+        Monitor monitor({"--port", link, "--data-dir", disk.path, "--interval", "1"});
+        // Its state at start logged, the unit stays quiet: nothing more is written until the stop.
+        QTRY_VERIFY_WITH_TIMEOUT(unitLogged(), 15000);
+        // The log's last page filled with records of another unit, then the rest of the disk taken: the stop's
+        // record finds no room.
+        {
+            QFile log(eventLog);
+            QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Append));
+            const qint64 room = 4096 - log.size() % 4096;
+            QByteArray other(EventLogRecord::RecordSize, '\0');
+            other[4] = char(200);
+            other[5] = char(ControllerStates::Online);
+            other[6] = char(EventStatus::Occur);
+            QVERIFY(log.write(other.repeated(int(room / EventLogRecord::RecordSize))) > 0);
+        }
+        const QString filler = disk.fill();
+        full = QFileInfo(eventLog).size();
+        monitor.process().terminate();
+        QVERIFY(monitor.process().waitForFinished(10000));
+        QCOMPARE(monitor.process().exitCode(), 1);
+        const QString output = monitor.errorOutput();
+        QVERIFY2(output.contains(QRegularExpression(QStringLiteral("1 event record and 0 parameter rows could not be "
+                                                                   "written at the stop \\(.*\\); kept in .*LogSpool.bin"))),
+                 qPrintable(output));
+        QVERIFY(QFile::remove(filler));
+    }
+    QCOMPARE(QFileInfo(eventLog).size(), full);
+    Monitor again({"--data-dir", disk.path, "--add-device", "3, Reserve"});
+    QVERIFY(again.process().waitForFinished(10000));
+    QCOMPARE(again.process().exitCode(), 0);
+    // The first run's stop, written by the second, before its own start and stop.
+    const QByteArray events = fileBytes(eventLog);
+    QList<int> program;
+    for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize) {
+        if (quint8(events.at(at + 4)) == LogEvents::ProgramAddress)
+            program << quint8(events.at(at + 5));
+    }
+    QCOMPARE(program, QList<int>({LogEvents::ProgramStarted, LogEvents::ProgramStopped, LogEvents::ProgramStarted,
+                                  LogEvents::ProgramStopped}));
+    QCOMPARE(quint8(events.at(full + 5)), quint8(LogEvents::ProgramStopped));
 }
 
 // A unit whose replies come after the reply wait now and then still gets its rows: a late reply costs its own

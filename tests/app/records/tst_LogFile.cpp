@@ -1,4 +1,5 @@
 #include "CoreManagerFixture.h"
+#include "SmallDisk.h"
 
 #include "LoadedLog.h"
 #include "messages/MessageHandler.h"
@@ -56,27 +57,6 @@ QVector<quint32> numbers(const LogFile &file)
     });
     return whole ? found : QVector<quint32>();
 }
-
-// Mounts a small tmpfs for the test and unmounts it afterwards; invalid when the machine does not allow it.
-struct SmallDisk
-{
-    explicit SmallDisk(const QString &path, const QString &size)
-        : path(path)
-    {
-        QDir().mkpath(path);
-        mounted = geteuid() == 0 &&
-                  QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                              QStringLiteral("-o"), QStringLiteral("size=") + size,
-                                                              QStringLiteral("tmpfs"), path}) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            QProcess::execute(QStringLiteral("umount"), {path});
-    }
-    QString path;
-    bool mounted = false;
-};
 
 } // namespace
 
@@ -237,12 +217,7 @@ void TstLogFile::fullDiskAtTheStopIsSpooledAndWrittenNext()
     auto first = manager();
     first->logEvent(LogEvents::ProgramAddress, LogEvents::ProgramStarted);
     // The rest of the disk taken by something else.
-    QFile filler(disk.path + QStringLiteral("/filler"));
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    filler.close();
+    QFile filler(disk.fill());
     // More than the log's last block still takes.
     const int logged = 1000;
     for (int i = 1; i < logged; ++i)
