@@ -28,6 +28,17 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The program's own happenings in an event log, in order: its starts and stops, the port lost and back.
+QList<int> programEvents(const QByteArray &events)
+{
+    QList<int> happenings;
+    for (int at = 0; at + EventLogRecord::RecordSize <= events.size(); at += EventLogRecord::RecordSize) {
+        if (quint8(events.at(at + 4)) == LogEvents::ProgramAddress)
+            happenings << quint8(events.at(at + 5));
+    }
+    return happenings;
+}
+
 void writeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions extra = {})
 {
     QFile file(path);
@@ -277,12 +288,7 @@ void TstMonitor::monitorsLogsAndAlertsAcrossALostPort()
         mainsRecords += quint8(events.at(at + 4)) == 3 && quint8(events.at(at + 5)) == mainsEvent;
     QVERIFY2(mainsRecords >= 2, qPrintable(QString::number(mainsRecords)));
     // The audit trail: the program's start and stop, the port lost and back, in that order.
-    QList<int> happenings;
-    for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize) {
-        if (quint8(events.at(at + 4)) == LogEvents::ProgramAddress)
-            happenings << quint8(events.at(at + 5));
-    }
-    QCOMPARE(happenings, QList<int>({LogEvents::ProgramStarted, LogEvents::PortLost, LogEvents::PortRestored,
+    QCOMPARE(programEvents(events), QList<int>({LogEvents::ProgramStarted, LogEvents::PortLost, LogEvents::PortRestored,
                                      LogEvents::ProgramStopped}));
 
     // The desktop program opens that data folder and shows the history.
@@ -390,12 +396,7 @@ void TstMonitor::monitorsThroughAGateway()
         units << ParameterLogRecord::AddressOf(rows.constData() + at);
     QCOMPARE(units, QSet<int>({3, 5}));
     const QByteArray events = fileBytes(data + QStringLiteral("/EventLog.bin"));
-    QList<int> happenings;
-    for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize) {
-        if (quint8(events.at(at + 4)) == LogEvents::ProgramAddress)
-            happenings << quint8(events.at(at + 5));
-    }
-    QCOMPARE(happenings, QList<int>({LogEvents::ProgramStarted, LogEvents::PortLost, LogEvents::PortRestored,
+    QCOMPARE(programEvents(events), QList<int>({LogEvents::ProgramStarted, LogEvents::PortLost, LogEvents::PortRestored,
                                      LogEvents::ProgramStopped}));
 }
 
@@ -438,12 +439,7 @@ void TstMonitor::deafGatewayIsReconnected()
     QCOMPARE(monitor.process().exitCode(), 0);
 
     const QByteArray events = fileBytes(data + QStringLiteral("/EventLog.bin"));
-    QList<int> happenings;
-    for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize) {
-        if (quint8(events.at(at + 4)) == LogEvents::ProgramAddress)
-            happenings << quint8(events.at(at + 5));
-    }
-    QCOMPARE(happenings, QList<int>({LogEvents::ProgramStarted, LogEvents::PortLost, LogEvents::PortRestored,
+    QCOMPARE(programEvents(events), QList<int>({LogEvents::ProgramStarted, LogEvents::PortLost, LogEvents::PortRestored,
                                      LogEvents::ProgramStopped}));
 }
 
@@ -502,12 +498,7 @@ void TstMonitor::fullDiskAtTheStopIsTold()
     QCOMPARE(again.process().exitCode(), 0);
     // The first run's stop, written by the second, before its own start and stop.
     const QByteArray events = fileBytes(eventLog);
-    QList<int> program;
-    for (int at = 0; at < events.size(); at += EventLogRecord::RecordSize) {
-        if (quint8(events.at(at + 4)) == LogEvents::ProgramAddress)
-            program << quint8(events.at(at + 5));
-    }
-    QCOMPARE(program, QList<int>({LogEvents::ProgramStarted, LogEvents::ProgramStopped, LogEvents::ProgramStarted,
+    QCOMPARE(programEvents(events), QList<int>({LogEvents::ProgramStarted, LogEvents::ProgramStopped, LogEvents::ProgramStarted,
                                   LogEvents::ProgramStopped}));
     QCOMPARE(quint8(events.at(full + 5)), quint8(LogEvents::ProgramStopped));
 }
