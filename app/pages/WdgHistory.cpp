@@ -70,10 +70,28 @@ WdgHistory::WdgHistory(SlotManager *slotManager, DeviceModel *deviceModel, TimeM
     m_ui->dateTo->setEnabled(false);
     m_settle->setSingleShot(true);
     m_settle->setInterval(SettleTime);
+    m_follow = new QTimer(this);
+    m_follow->setInterval(FollowInterval);
+    m_rowsArrived = new QTimer(this);
+    m_rowsArrived->setSingleShot(true);
+    m_rowsArrived->setInterval(1000);
+    const auto keepUp = [this] {
+        if (m_following && isVisible() && !isBusy())
+            showChosenRange();
+    };
+    connect(m_follow, &QTimer::timeout, this, keepUp);
+    connect(m_rowsArrived, &QTimer::timeout, this, keepUp);
+    connect(m_core->parameterLogModel(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_following && !m_rowsArrived->isActive())
+            m_rowsArrived->start();
+    });
     refillUnits();
 
     connect(m_settle, &QTimer::timeout, this, [this] { showRange(m_pendingFrom, m_pendingTo); });
     connect(m_plot, &HistoryPlot::viewChanged, this, [this](qint64 from, qint64 to) {
+        // Zoomed or panned by the operator: the view stays where it was put.
+        m_following = false;
+        m_follow->stop();
         m_pendingFrom = from;
         m_pendingTo = to;
         m_settle->start();
@@ -81,8 +99,14 @@ WdgHistory::WdgHistory(SlotManager *slotManager, DeviceModel *deviceModel, TimeM
     connect(m_plot, &HistoryPlot::resetRequested, this, &WdgHistory::showChosenRange);
     connect(m_plot, &HistoryPlot::alarmChosen, this, &WdgHistory::alarmChosen);
     connect(m_worker, &HistoryWorker::computed, this, &WdgHistory::onComputed);
-    connect(m_ui->cbQuantity, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this] { showRange(qint64(m_ui->plotHistory->xAxis->range().lower), qint64(m_ui->plotHistory->xAxis->range().upper)); });
+    // Another quantity or other units over the same view; a range up to now is made up to this now.
+    const auto showAgain = [this] {
+        if (m_following)
+            showChosenRange();
+        else
+            showRange(qint64(m_ui->plotHistory->xAxis->range().lower), qint64(m_ui->plotHistory->xAxis->range().upper));
+    };
+    connect(m_ui->cbQuantity, QOverload<int>::of(&QComboBox::currentIndexChanged), this, showAgain);
     connect(m_ui->cbRange, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         const bool dates = m_ui->cbRange->currentData().toInt() == int(HistoryRange::Preset::Dates);
         m_ui->dateFrom->setEnabled(dates);
@@ -91,9 +115,7 @@ WdgHistory::WdgHistory(SlotManager *slotManager, DeviceModel *deviceModel, TimeM
     });
     connect(m_ui->dateFrom, &QDateEdit::dateChanged, this, &WdgHistory::showChosenRange);
     connect(m_ui->dateTo, &QDateEdit::dateChanged, this, &WdgHistory::showChosenRange);
-    connect(m_ui->lwUnits, &QListWidget::itemChanged, this, [this] {
-        showRange(qint64(m_ui->plotHistory->xAxis->range().lower), qint64(m_ui->plotHistory->xAxis->range().upper));
-    });
+    connect(m_ui->lwUnits, &QListWidget::itemChanged, this, showAgain);
     connect(m_ui->btCopyFigures, &QPushButton::clicked, this, [this] {
         QGuiApplication::clipboard()->setText(figuresText());
         emit noticeReported(tr("Figures copied"));
@@ -163,15 +185,33 @@ QVector<int> WdgHistory::chosenAddresses() const
     return addresses;
 }
 
+void WdgHistory::setFollowInterval(int milliseconds)
+{
+    m_follow->setInterval(milliseconds);
+}
+
+void WdgHistory::showEvent(QShowEvent *event)
+{
+    WidgetBase::showEvent(event);
+    // Shown again after a while: a range up to now is made up to this now.
+    if (m_following && !isBusy())
+        showChosenRange();
+}
+
 void WdgHistory::showChosenRange()
 {
     const auto records = std::dynamic_pointer_cast<const ParameterLogRecords>(m_core->parameterLogModel()->snapshot());
     const bool empty = !records || records->count() == 0;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = m_clock();
     const QPair<qint64, qint64> range = HistoryRange::Of(
         HistoryRange::Preset(m_ui->cbRange->currentData().toInt()), now, empty ? now : records->time(0),
         empty ? now : records->time(records->count() - 1), m_ui->dateFrom->date(), m_ui->dateTo->date());
     showRange(range.first, qMax(range.second, range.first + 1));
+    m_following = HistoryRange::Preset(m_ui->cbRange->currentData().toInt()) != HistoryRange::Preset::Dates;
+    if (m_following)
+        m_follow->start();
+    else
+        m_follow->stop();
 }
 
 void WdgHistory::showRange(qint64 from, qint64 to)

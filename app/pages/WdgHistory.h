@@ -4,6 +4,9 @@
 #include "history/HistoryEvents.h"
 #include "widgets/WidgetBase.h"
 
+#include <QDateTime>
+
+#include <functional>
 #include <memory>
 
 class CoreManager;
@@ -26,6 +29,9 @@ class WdgHistory : public WidgetBase
 public:
     // Zooming and panning ask for a new picture once the mouse has rested this long.
     static constexpr int SettleTime = 120;
+    // A range up to now ("Last 24 hours", the whole log) is made again this often while shown, and when rows
+    // arrive, so that it never ends at the moment it was chosen.
+    static constexpr int FollowInterval = 60000;
 
     WdgHistory(SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager, CoreManager *coreManager,
                QWidget *parent = nullptr);
@@ -39,6 +45,14 @@ public:
     // The range the controls choose.
     void showChosenRange();
     bool savePicture(const QString &fileName);
+    // Whether the picture keeps up with the clock: a range up to now is shown as chosen, not zoomed or panned.
+    bool isFollowingNow() const { return m_following; }
+    void setFollowInterval(int milliseconds);
+    // Seconds since 1970 as "now"; the system clock unless a test sets another.
+    void setClock(const std::function<qint64()> &clock) { m_clock = clock; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 signals:
     // The operator clicked an alarm's mark: the record at this position of the event log.
@@ -62,6 +76,11 @@ private:
     HistoryPlot *m_plot;
     HistoryWorker *m_worker;
     QTimer *m_settle;
+    QTimer *m_follow;
+    // New rows wait this long for the ones behind them before the picture is made again.
+    QTimer *m_rowsArrived;
+    bool m_following = false;
+    std::function<qint64()> m_clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     qint64 m_pendingFrom = 0;
     qint64 m_pendingTo = 0;
     QString m_figures;

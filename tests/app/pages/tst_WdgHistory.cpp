@@ -40,6 +40,7 @@ private slots:
     void zoomShowsLess();
     void wheelAndDragThenBack();
     void keyboardZoomsAndPans();
+    void rangeUpToNowFollowsTheClock();
     void savedInEachFormat_data();
     void savedInEachFormat();
     void saveFailureIsTold();
@@ -194,6 +195,36 @@ void TstWdgHistory::keyboardZoomsAndPans()
     QCOMPARE(plot->xAxis->range().size(), whole.size());
     QVERIFY(m_page->figuresText().contains(QLatin1String("Transfers to battery: 1")));
     QVERIFY(!plot->accessibleDescription().isEmpty());
+}
+
+// "Last 24 hours" ends now, not when it was chosen: later rows come into the picture, as the clock moves on;
+// a view the operator zoomed stays where it was put.
+void TstWdgHistory::rangeUpToNowFollowsTheClock()
+{
+    qint64 now = m_now;
+    m_page->setClock([&now] { return now; });
+    m_page->setFollowInterval(20);
+    auto *plot = m_page->findChild<QCustomPlot *>(QStringLiteral("plotHistory"));
+    QVERIFY(m_page->isFollowingNow());
+    now = m_now + 600;
+    QTRY_COMPARE(qint64(plot->xAxis->range().upper), now);
+    QVERIFY(!m_page->figuresText().contains(QLatin1String("maximum 260.0")));
+    // Ten minutes on, a row of then: in the picture and the figures.
+    now = m_now + 610;
+    logRow(m_now + 605, 1, 260.0);
+    QTRY_VERIFY2(m_page->figuresText().contains(QLatin1String("maximum 260.0")), qPrintable(m_page->figuresText()));
+    QCOMPARE(qint64(plot->xAxis->range().upper), now);
+
+    // Zoomed by the operator: no longer following.
+    QSignalSpy shown(m_page.get(), &WdgHistory::pictureShown);
+    QTest::keyClick(plot, Qt::Key_Plus);
+    QVERIFY(shown.wait(10000));
+    QVERIFY(!m_page->isFollowingNow());
+    const double upper = plot->xAxis->range().upper;
+    now = m_now + 1200;
+    logRow(m_now + 1190, 1, 230.0);
+    QTest::qWait(100);
+    QCOMPARE(plot->xAxis->range().upper, upper);
 }
 
 void TstWdgHistory::savedInEachFormat_data()
