@@ -2548,32 +2548,38 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="144" />
+        <location filename="../app/shell/MwDesktop.cpp" line="147" />
         <source>Closing the window stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="146" />
+        <location filename="../app/shell/MwDesktop.cpp" line="149" />
+        <location filename="../app/shell/MwDesktop.cpp" line="165" />
         <source>Stop monitoring and quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="147" />
+        <location filename="../app/shell/MwDesktop.cpp" line="150" />
         <source>Keep monitoring in the tray</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="148" />
+        <location filename="../app/shell/MwDesktop.cpp" line="151" />
         <source>Keep monitoring, minimized</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="182" />
+        <location filename="../app/shell/MwDesktop.cpp" line="164" />
+        <source>Quitting stops monitoring the units, logging and alerts.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="196" />
         <source>Still monitoring; Quit in this icon's menu ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="186" />
+        <location filename="../app/shell/MwDesktop.cpp" line="200" />
         <source>This desktop has no system tray: the window was minimized and monitoring goes on. Quit (Ctrl+Q) ends the program.</source>
         <translation type="unfinished" />
     </message>
@@ -2583,22 +2589,22 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="338" />
+        <location filename="../app/shell/MwDesktop.cpp" line="352" />
         <source>Not connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="340" />
+        <location filename="../app/shell/MwDesktop.cpp" line="354" />
         <source>Connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="342" />
+        <location filename="../app/shell/MwDesktop.cpp" line="356" />
         <source>Connected, exchanging with the units</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="344" />
+        <location filename="../app/shell/MwDesktop.cpp" line="358" />
         <source>Connection lost, trying to reconnect</source>
         <translation type="unfinished" />
     </message>
@@ -3669,103 +3675,103 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="99" />
+        <location filename="../app/pages/WdgHistory.cpp" line="121" />
         <source>Figures copied</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="128" />
+        <location filename="../app/pages/WdgHistory.cpp" line="150" />
         <source>Unit %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="192" />
+        <location filename="../app/pages/WdgHistory.cpp" line="232" />
         <source>The parameter log cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="199" />
+        <location filename="../app/pages/WdgHistory.cpp" line="239" />
         <source>Making the picture...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="210" />
+        <location filename="../app/pages/WdgHistory.cpp" line="250" />
         <source>%1
 %2 — %3 to %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="211" />
+        <location filename="../app/pages/WdgHistory.cpp" line="251" />
         <source>no unit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="229" />
+        <location filename="../app/pages/WdgHistory.cpp" line="269" />
         <source>Transfers to battery: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="230" />
+        <location filename="../app/pages/WdgHistory.cpp" line="270" />
         <source>Time on battery: %1 (longest %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="232" />
+        <location filename="../app/pages/WdgHistory.cpp" line="272" />
         <source>Mains failures: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="235" />
+        <location filename="../app/pages/WdgHistory.cpp" line="275" />
         <source>%1 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="236" />
+        <location filename="../app/pages/WdgHistory.cpp" line="276" />
         <source>Alarms: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="236" />
+        <location filename="../app/pages/WdgHistory.cpp" line="276" />
         <source>none</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="251" />
+        <location filename="../app/pages/WdgHistory.cpp" line="291" />
         <source>%1: minimum %2, maximum %3, mean %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="257" />
+        <location filename="../app/pages/WdgHistory.cpp" line="297" />
         <source>%1: no values in this range</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="262" />
+        <location filename="../app/pages/WdgHistory.cpp" line="302" />
         <source>Choose one or more units.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="263" />
+        <location filename="../app/pages/WdgHistory.cpp" line="303" />
         <source>The parameter log has no rows of these units in this range.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="272" />
+        <location filename="../app/pages/WdgHistory.cpp" line="312" />
         <source>Save Picture</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="273" />
+        <location filename="../app/pages/WdgHistory.cpp" line="313" />
         <source>PNG picture (*.png);;PDF document (*.pdf);;SVG drawing (*.svg)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="288" />
+        <location filename="../app/pages/WdgHistory.cpp" line="328" />
         <source>The picture was not saved: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="291" />
+        <location filename="../app/pages/WdgHistory.cpp" line="331" />
         <source>Picture saved as %1</source>
         <translation type="unfinished" />
     </message>

@@ -79,6 +79,9 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
     connect(m_restoreAction, &QAction::triggered, this, &QWidget::showNormal);
     // Quit ends the program even when closing the window would only hide it.
     connect(m_quitAction, &QAction::triggered, this, [this] {
+        // As closing does: monitoring, logging and alerts do not end without the operator's word.
+        if (m_isOpen && !m_quitQuestion(this))
+            return;
         m_quitting = true;
         close();
         QCoreApplication::quit();
@@ -153,6 +156,17 @@ MwDesktop::CloseChoice MwDesktop::AskOnClose(QWidget *parent, bool trayAvailable
     if (box.clickedButton() == quit)
         return CloseChoice::Quit;
     return box.clickedButton() == keep ? CloseChoice::KeepMonitoring : CloseChoice::Stay;
+}
+
+bool MwDesktop::AskOnQuit(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Question, AppInfo::AppName(),
+                    tr("Quitting stops monitoring the units, logging and alerts."), QMessageBox::NoButton, parent);
+    QPushButton *quit = box.addButton(tr("Stop monitoring and quit"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == quit;
 }
 
 void MwDesktop::closeEvent(QCloseEvent *event)

@@ -44,6 +44,10 @@ public:
     using CloseQuestion = std::function<CloseChoice(QWidget *parent, bool trayAvailable)>;
     void setCloseQuestion(const CloseQuestion &question) { m_closeQuestion = question; }
     static CloseChoice AskOnClose(QWidget *parent, bool trayAvailable);
+    // Whether to quit while the units are watched: true to stop monitoring and quit.
+    using QuitQuestion = std::function<bool(QWidget *parent)>;
+    void setQuitQuestion(const QuitQuestion &question) { m_quitQuestion = question; }
+    static bool AskOnQuit(QWidget *parent);
     QAction *quitAction() const { return m_quitAction; }
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
 
@@ -89,6 +93,7 @@ private:
     IniSettings *m_settings;
     MessageHandler *m_messageHandler;
     CloseQuestion m_closeQuestion = AskOnClose;
+    QuitQuestion m_quitQuestion = AskOnQuit;
     int m_pendingExchanges = 0;
     bool m_isOpen = false;
     // The size the window was given, apart from what it grows by to keep its contents whole.

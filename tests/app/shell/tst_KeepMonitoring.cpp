@@ -35,6 +35,7 @@ private slots:
     void closingWithTheSettingOnKeepsPollingAndAlerting();
     void closingWhileConnectedAsks_data();
     void closingWhileConnectedAsks();
+    void quitWhileConnectedAsks();
     void quitIsInTheWindow();
 
 private:
@@ -168,6 +169,33 @@ void TstKeepMonitoring::closingWhileConnectedAsks()
         QVERIFY(!objects.mainWindow->close());
         QCOMPARE(asked, 1);
     }
+}
+
+// Quit while the units are watched asks as closing does; a no leaves everything running.
+void TstKeepMonitoring::quitWhileConnectedAsks()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("3")});
+    QVERIFY(simulator.start());
+    QTemporaryDir dir;
+    ApplicationObjects objects(dir.path());
+    MwDesktop::SetKeepsMonitoring(*objects.settings, true);
+    objects.mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(objects.mainWindow));
+    QVERIFY(connectTo(objects, simulator.port()));
+    int asked = 0;
+    bool answer = false;
+    objects.mainWindow->setQuitQuestion([&](QWidget *) {
+        ++asked;
+        return answer;
+    });
+    objects.mainWindow->quitAction()->trigger();
+    QCOMPARE(asked, 1);
+    QVERIFY(objects.mainWindow->isVisible());
+    QVERIFY(objects.timeManager->isActive());
+    answer = true;
+    objects.mainWindow->quitAction()->trigger();
+    QCOMPARE(asked, 2);
+    QTRY_VERIFY(!objects.mainWindow->isVisible());
 }
 
 void TstKeepMonitoring::quitIsInTheWindow()
