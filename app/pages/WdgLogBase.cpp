@@ -5,6 +5,7 @@
 #include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
 #include "modbus/KeyUtils.h"
+#include "modbus/RegisterMap.h"
 #include "async/JobControl.h"
 #include "records/CoreManager.h"
 #include "records/LogExport.h"
@@ -74,7 +75,7 @@ void WdgLogBase::setUp(const Widgets &widgets, LogTableModel *logModel)
     m_addressFilterText = m_allAddressesText;
     m_dateFilterText = m_allDatesText;
     m_w.chbExportFiltered->setChecked(m_settings->getValue(m_settingsGroup, ExportKey, false).toBool());
-    m_w.btClearLog->setVisible(isServicer());
+    m_w.btClearLog->setVisible(isServicer() && ClearLogHasRegister());
 
     // The dates in the form the labels and the log show them.
     m_w.dateMin->setDisplayFormat(Utils::DateFormat);
@@ -198,7 +199,7 @@ void WdgLogBase::setControlState(ControlState state)
 void WdgLogBase::onConnect(QVariantMap *attributes)
 {
     WidgetBase::onConnect(attributes);
-    m_w.btClearLog->setVisible(isServicer());
+    m_w.btClearLog->setVisible(isServicer() && ClearLogHasRegister());
     m_w.btClearLog->setEnabled(true);
 }
 
@@ -210,7 +211,7 @@ void WdgLogBase::onDisconnect()
 
 void WdgLogBase::onAccessLevelChanged()
 {
-    m_w.btClearLog->setVisible(isServicer());
+    m_w.btClearLog->setVisible(isServicer() && ClearLogHasRegister());
 }
 
 bool WdgLogBase::isServicer() const
@@ -405,6 +406,13 @@ void WdgLogBase::finishExport(const QString &error, bool cancelled)
     else
         emit failureReported(-1, pageTr("Export to %1 failed: %2").arg(name, error));
     updateWork();
+}
+
+bool WdgLogBase::ClearLogHasRegister()
+{
+    // The units' register map has none yet: a button that can only fail is not offered.
+    const RegisterMap::Entry *entry = RegisterMap::Find(Keys::ClearLogs);
+    return entry && entry->address != 0 && entry->write != RegisterMap::Write::No;
 }
 
 void WdgLogBase::clearLog()

@@ -32,6 +32,8 @@ class WdgLogBase : public WidgetBase
     Q_OBJECT
 
 public:
+    // Whether the units' register map has a register for "Clear log"; the button is offered only then.
+    static bool ClearLogHasRegister();
     enum class ExportFormat { Spreadsheet, Csv };
 
     ~WdgLogBase() override;

@@ -210,36 +210,19 @@ void TstWdgLogPages::exportChoosesModel()
     QVERIFY(child<QCheckBox>(m_page.get(), "chbExportFiltered")->isChecked());
 }
 
+// The units' register map has no register for clearing their logs: the button, which could only fail, is not
+// offered at any level.
 void TstWdgLogPages::clearLogButton()
 {
+    QVERIFY(!WdgLogBase::ClearLogHasRegister());
     auto *clear = child<QPushButton>(m_page.get(), "btClearLog");
     QVERIFY(clear->isHidden());
     AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
     m_core->manager->changeAccessLevel(AccessLevel::Servicer, QStringLiteral("servicer1234ab"));
-    QVERIFY(!clear->isHidden());
-    QVERIFY(!clear->isEnabled());
     QVariantMap attributes;
     m_page->onConnect(&attributes);
-    QVERIFY(clear->isEnabled());
-    QSignalSpy reported(m_page.get(), &WdgLogBase::failureReported);
-    // No device selected: nothing is sent, and the page says why.
-    clear->click();
-    QCOMPARE(reported.count(), 1);
-    QVERIFY(clear->isEnabled());
-    reported.clear();
-    m_devices->addDevice(5, QStringLiteral("UPS 5"));
-    m_devices->setCurrentAddress(5);
-    clear->click();
-    QVERIFY(!clear->isEnabled());
-    // No module here: the command fails, says so, and the button comes back.
-    QTRY_VERIFY(clear->isEnabled());
-    QCOMPARE(reported.count(), 1);
-    QVERIFY2(reported.first().at(1).toString().contains(QStringLiteral("did not accept \"Clear log\"")),
-             qPrintable(reported.first().at(1).toString()));
-    m_page->setControlState(ControlState::Busy);
-    QVERIFY(!clear->isEnabled());
-    m_core->manager->changeAccessLevel(AccessLevel::User, QString());
     QVERIFY(clear->isHidden());
+    m_core->manager->changeAccessLevel(AccessLevel::User, QString());
     AccessUtils::ServicerPassword.clear();
 }
 
