@@ -428,6 +428,9 @@ QString WdgSettings::settingName(unsigned long key) const
 
 void WdgSettings::download()
 {
+    // What the unit holds would write over edits not uploaded: asked as leaving the page asks.
+    if (!mayLeave())
+        return;
     setControlState(ControlState::Busy);
     readInto(exchangeGroups());
 }

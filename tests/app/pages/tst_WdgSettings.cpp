@@ -35,6 +35,8 @@ private slots:
     void userSettingsBits();
     void moduleSettings();
     void discardRestores();
+    void downloadWithEditsAsks_data();
+    void downloadWithEditsAsks();
     void rejectedWriteKeepsTheEdit();
     void uploadAsksFirst();
     void deviceHeaderAndChange();
@@ -295,6 +297,45 @@ void TstWdgSettings::unsavedEditsAsk()
     QCOMPARE(takeSent(Send), expected);
     if (!uploaded)
         QCOMPARE(capacity->value(), left ? 100 : 120);
+}
+
+void TstWdgSettings::downloadWithEditsAsks_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("uploaded");
+    QTest::newRow("upload, then read") << int(WdgSettings::EditsChoice::Upload) << true << true;
+    QTest::newRow("discard and read") << int(WdgSettings::EditsChoice::Discard) << true << false;
+    QTest::newRow("stay") << int(WdgSettings::EditsChoice::Stay) << false << false;
+}
+
+// Reading the unit's settings would write over an edit not uploaded: asked first, as leaving asks.
+void TstWdgSettings::downloadWithEditsAsks()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, read);
+    QFETCH(bool, uploaded);
+    raise(AccessLevel::Master);
+    int asked = 0;
+    m_page->setEditsQuestion([&](QWidget *, const QString &, bool) {
+        ++asked;
+        return WdgSettings::EditsChoice(choice);
+    });
+    auto *capacity = child<QSpinBox>("numOneBatteryCapacity");
+    m_fixture->answer(Keys::OneBatteryCapacity, 100);
+    takeSent(Receive);
+    capacity->setValue(120);
+    emit capacity->editingFinished();
+    child<QPushButton>("btReceive")->click();
+    QCOMPARE(asked, 1);
+    int writes = 0;
+    int reads = 0;
+    for (Token *token : qAsConst(m_fixture->module->executed))
+        ++(CoreContent(token).direction() == Send ? writes : reads);
+    takeSent(Send);
+    QCOMPARE(writes, uploaded ? 1 : 0);
+    QCOMPARE(reads > 0, read);
+    QCOMPARE(capacity->value(), choice == int(WdgSettings::EditsChoice::Discard) ? 100 : 120);
 }
 
 void TstWdgSettings::rejectedWriteKeepsTheEdit()
