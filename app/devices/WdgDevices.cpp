@@ -355,6 +355,12 @@ void WdgDevices::addDevice(int address, const QString &name)
     // The first device of a list becomes current; later ones leave the operator's choice alone.
     if (m_deviceModel->columnCount() == 1)
         selectColumn(0);
+    // In sight, however long the strip: the operator sees where it went.
+    const Device *added = m_deviceModel->deviceByAddress(address);
+    for (int column = 0; added && column < m_deviceModel->columnCount(); ++column) {
+        if (m_deviceModel->device(column) == added)
+            m_ui->tvDevices->scrollTo(m_deviceModel->index(int(DeviceField::Address), column));
+    }
     updateEditButtons();
 }
 

@@ -353,6 +353,16 @@ void TstShell::listEditsAreToldAndFreeAddressesOffered()
     button("btAdd")->click();
     QCOMPARE(address->value(), 4);
     QCOMPARE(model->columnCount(), 3);
+    // A unit added at the end of a long strip is scrolled into sight.
+    auto *strip = child<DeviceTableView>(window, "tvDevices");
+    for (int more = 0; more < 12; ++more)
+        button("btAdd")->click();
+    const int lastColumn = model->columnCount() - 1;
+    const QRect shown = strip->visualRect(model->index(0, lastColumn));
+    QVERIFY2(strip->viewport()->rect().contains(shown.center()),
+             qPrintable(QStringLiteral("%1,%2 in %3 wide").arg(shown.x()).arg(shown.width()).arg(strip->viewport()->width())));
+    for (int column = model->columnCount() - 1; column >= 3; --column)
+        model->removeDevice(column);
 
     // Rename from the edit page: the selected device's name is edited in place.
     // The menu buttons carry the style sheet's name "left-aligned"; the edit button is the third.
