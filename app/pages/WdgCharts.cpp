@@ -194,7 +194,9 @@ void WdgCharts::fitVerticalRange(QCustomPlot *plot)
             highest = qMax(highest, point->value);
         }
     }
-    plot->yAxis->setRange(lowest < Low ? 0 : Low, highest > High ? std::ceil(highest / 10) * 10 + 10 : High);
+    // A trace at 0 V (mains lost) is drawn clear of the axis line, not on it, where it would seem to stop.
+    constexpr double BelowZero = 10;
+    plot->yAxis->setRange(lowest < Low ? -BelowZero : Low, highest > High ? std::ceil(highest / 10) * 10 + 10 : High);
 }
 
 void WdgCharts::showAddress(const Graphs &graphs, int address)

@@ -135,8 +135,9 @@ void TstWdgCharts::rangeShowsTheEvent_data()
     QTest::addColumn<double>("lower");
     QTest::addColumn<double>("upper");
     QTest::newRow("all in range") << QVector<QPointF>{{10, 230}} << 231.0 << 180.0 << 300.0;
-    QTest::newRow("mains lost") << QVector<QPointF>{{10, 230}} << 0.0 << 0.0 << 300.0;
-    QTest::newRow("lost a moment ago") << QVector<QPointF>{{20, 230}, {10, 0}} << 230.0 << 0.0 << 300.0;
+    // 0 V is drawn above the axis line.
+    QTest::newRow("mains lost") << QVector<QPointF>{{10, 230}} << 0.0 << -10.0 << 300.0;
+    QTest::newRow("lost a moment ago") << QVector<QPointF>{{20, 230}, {10, 0}} << 230.0 << -10.0 << 300.0;
     QTest::newRow("loss out of the window") << QVector<QPointF>{{100, 0}, {10, 230}} << 230.0 << 180.0 << 300.0;
     QTest::newRow("overvoltage") << QVector<QPointF>{{10, 230}} << 312.0 << 180.0 << 330.0;
 }
