@@ -3237,13 +3237,13 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="119" />
-        <location filename="../app/devices/WdgDevices.cpp" line="366" />
+        <location filename="../app/devices/WdgDevices.cpp" line="372" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="126" />
-        <location filename="../app/devices/WdgDevices.cpp" line="380" />
+        <location filename="../app/devices/WdgDevices.cpp" line="386" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
@@ -3259,7 +3259,7 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="147" />
-        <location filename="../app/devices/WdgDevices.cpp" line="394" />
+        <location filename="../app/devices/WdgDevices.cpp" line="400" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
@@ -3360,42 +3360,42 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="366" />
+        <location filename="../app/devices/WdgDevices.cpp" line="372" />
         <source>Move %1 one place to the left?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="372" />
+        <location filename="../app/devices/WdgDevices.cpp" line="378" />
         <source>%1 moved one place to the left</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="380" />
+        <location filename="../app/devices/WdgDevices.cpp" line="386" />
         <source>Move %1 one place to the right?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="386" />
+        <location filename="../app/devices/WdgDevices.cpp" line="392" />
         <source>%1 moved one place to the right</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="395" />
+        <location filename="../app/devices/WdgDevices.cpp" line="401" />
         <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="402" />
+        <location filename="../app/devices/WdgDevices.cpp" line="408" />
         <source>%1 removed from the device list</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="444" />
+        <location filename="../app/devices/WdgDevices.cpp" line="450" />
         <source>Identity of %1 saved</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="451" />
+        <location filename="../app/devices/WdgDevices.cpp" line="457" />
         <source>Device at address %1 renamed from "%2" to "%3"</source>
         <translation type="unfinished" />
     </message>
@@ -4037,7 +4037,7 @@
     <message>
         <location filename="../app/pages/WdgScheme.ui" line="33" />
         <source>Acc voltage, V</source>
-        <translation>Battery voltage, V</translation>
+        <translation>Block voltage, V</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.ui" line="46" />
@@ -4091,8 +4091,8 @@
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.ui" line="214" />
-        <location filename="../app/pages/WdgScheme.cpp" line="150" />
-        <location filename="../app/pages/WdgScheme.cpp" line="162" />
+        <location filename="../app/pages/WdgScheme.cpp" line="151" />
+        <location filename="../app/pages/WdgScheme.cpp" line="163" />
         <source>Alarms</source>
         <translation type="unfinished" />
     </message>
@@ -4107,103 +4107,103 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="113" />
-        <source>Battery voltage</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
         <location filename="../app/pages/WdgScheme.cpp" line="114" />
-        <source>DC input voltage</source>
+        <source>Battery voltage per block</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="115" />
-        <source>Input voltage, phase A</source>
+        <source>DC input voltage</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="116" />
-        <source>Input voltage, phase B</source>
+        <source>Input voltage, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="117" />
-        <source>Input voltage, phase C</source>
+        <source>Input voltage, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="118" />
-        <source>Output voltage, phase A</source>
+        <source>Input voltage, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="119" />
-        <source>Output voltage, phase B</source>
+        <source>Output voltage, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="120" />
-        <source>Output voltage, phase C</source>
+        <source>Output voltage, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="121" />
-        <source>Load, phase A</source>
+        <source>Output voltage, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="122" />
-        <source>Load, phase B</source>
+        <source>Load, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="123" />
-        <source>Load, phase C</source>
+        <source>Load, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="124" />
-        <source>Charge level</source>
+        <source>Load, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="125" />
-        <source>Back-up time</source>
+        <source>Charge level</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgScheme.cpp" line="126" />
+        <source>Back-up time</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.cpp" line="127" />
         <source>Output frequency</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="131" />
+        <location filename="../app/pages/WdgScheme.cpp" line="132" />
         <source>not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="131" />
+        <location filename="../app/pages/WdgScheme.cpp" line="132" />
         <source>%1 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="150" />
-        <location filename="../app/pages/WdgScheme.cpp" line="156" />
+        <location filename="../app/pages/WdgScheme.cpp" line="151" />
+        <location filename="../app/pages/WdgScheme.cpp" line="157" />
         <source>No alarms</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="151" />
+        <location filename="../app/pages/WdgScheme.cpp" line="152" />
         <source>Red: alarms present</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="151" />
+        <location filename="../app/pages/WdgScheme.cpp" line="152" />
         <source>Green: no alarms</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgScheme.cpp" line="156" />
+        <location filename="../app/pages/WdgScheme.cpp" line="157" />
         <source>%n alarm(s): %1</source>
         <translation>
             <numerusform>%n alarm: %1</numerusform>
@@ -4211,12 +4211,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="170" />
+        <location filename="../app/pages/WdgScheme.cpp" line="171" />
         <source>Grey: alarms not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="171" />
+        <location filename="../app/pages/WdgScheme.cpp" line="172" />
         <source>Alarms not read</source>
         <translation type="unfinished" />
     </message>
@@ -4489,7 +4489,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="366" />
-        <location filename="../app/pages/WdgSettings.cpp" line="447" />
+        <location filename="../app/pages/WdgSettings.cpp" line="450" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -4716,7 +4716,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="446" />
+        <location filename="../app/pages/WdgSettings.cpp" line="449" />
         <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>

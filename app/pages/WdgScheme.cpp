@@ -107,10 +107,11 @@ void WdgScheme::showNumber(unsigned long key, QLineEdit *edit, bool decimal)
 
 void WdgScheme::nameValueFields()
 {
-    // The units are the register map's; the two battery voltages are sums of the string voltages.
+    // The units are the register map's. The battery voltage is one block's (the sum of its two string voltages);
+    // the DC input is that times the blocks in the string.
     const auto unit = [](unsigned long key) { return KeyUtils::unitOf(key); };
     const QVector<std::tuple<QLineEdit *, QString, QString>> fields = {
-        {m_ui->edAccVoltage, tr("Battery voltage"), unit(Keys::PositiveVoltage)},
+        {m_ui->edAccVoltage, tr("Battery voltage per block"), unit(Keys::PositiveVoltage)},
         {m_ui->edDcInputVoltage, tr("DC input voltage"), unit(Keys::PositiveVoltage)},
         {m_ui->edInVoltageA, tr("Input voltage, phase A"), unit(Keys::InVoltageA)},
         {m_ui->edInVoltageB, tr("Input voltage, phase B"), unit(Keys::InVoltageB)},
