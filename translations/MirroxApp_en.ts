@@ -11,80 +11,85 @@
 <context>
     <name>AlertPolicy</name>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="44" />
-        <source>running on battery</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="46" />
-        <source>no longer on battery</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="53" />
-        <source>mains lost</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="55" />
-        <source>mains back</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="61" />
-        <source>alarm %1</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="64" />
-        <source>monitor alarm %1</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="74" />
-        <source>charge %1 %</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="76" />
-        <source>back-up time %1 min</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="78" />
-        <source>battery low (%1)</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="80" />
-        <source>battery no longer low</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="38" />
-        <source>answering again</source>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="34" />
+        <source>not answering</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
         <location filename="../monitoring/devices/AlertPolicy.cpp" line="36" />
-        <source>not answering for %n polling tick(s)</source>
-        <translation>
-            <numerusform>not answering for %n polling tick</numerusform>
-            <numerusform>not answering for %n polling ticks</numerusform>
+        <source>no answer since %1 (%n s)</source>
+        <translation type="unfinished">
+            <numerusform />
+            <numerusform />
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="90" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="52" />
+        <source>running on battery</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="54" />
+        <source>no longer on battery</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="61" />
+        <source>mains lost</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="63" />
+        <source>mains back</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="69" />
+        <source>alarm %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="72" />
+        <source>monitor alarm %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="82" />
+        <source>charge %1 %</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="84" />
+        <source>back-up time %1 min</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="86" />
+        <source>battery low (%1)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="88" />
+        <source>battery no longer low</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="46" />
+        <source>answering again</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="98" />
         <source>the bus's port is lost</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="92" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="100" />
         <source>the bus's port is back</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="121" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="129" />
         <source>%1 (address %2): %3</source>
         <translation type="unfinished" />
     </message>

@@ -27,13 +27,21 @@ AlertPolicy::AlertPolicy(const NameOf &nameOf, QObject *parent)
     Q_UNUSED(registered)
 }
 
+QString AlertPolicy::silenceText(const QDateTime &since)
+{
+    // In the operator's time, not in polling ticks.
+    if (!since.isValid())
+        return tr("not answering");
+    const qint64 seconds = qMax<qint64>(1, since.secsTo(QDateTime::currentDateTime()));
+    return tr("no answer since %1 (%n s)", nullptr, int(seconds)).arg(since.toString(QStringLiteral("HH:mm:ss")));
+}
+
 void AlertPolicy::onStatus(int address, const UnitStatus &status)
 {
     DeviceState &device = m_devices[address];
     const bool silent = status.link == UnitStatus::Link::Silent;
     if (silent && !device.silent)
-        raise(address, QStringLiteral("no-answer"), Alert::Severity::Critical,
-              tr("not answering for %n polling tick(s)", nullptr, UnitStatusBoard::SilentTicks));
+        raise(address, QStringLiteral("no-answer"), Alert::Severity::Critical, silenceText(status.silentSince));
     else if (!silent && device.silent && status.link == UnitStatus::Link::Answering)
         raise(address, QStringLiteral("answering"), Alert::Severity::Info, tr("answering again"));
     if (status.link != UnitStatus::Link::NotConnected)

@@ -36,6 +36,8 @@ signals:
     void alertRaised(const Alert &alert);
 
 private:
+    // "no answer since 14:02:11 (3 s)".
+    static QString silenceText(const QDateTime &since);
     struct DeviceState
     {
         bool onBattery = false;

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -158,6 +159,20 @@ void TstAlertPolicy::sequences()
 
 void TstAlertPolicy::alertNamesTheDevice()
 {
+    {
+        // A silent unit is told in the clock's time, not in polling ticks.
+        PolicySite site([](int) { return QStringLiteral("Reserve"); });
+        QSignalSpy raised(&site.policy, &AlertPolicy::alertRaised);
+        for (int tick = 0; tick < UnitStatusBoard::SilentTicks; ++tick)
+            site.apply(QStringLiteral("silence"));
+        QCOMPARE(raised.count(), 1);
+        const QString message = raised.first().first().value<Alert>().message;
+        QVERIFY2(QRegularExpression(QStringLiteral("^Reserve \\(address 1\\): no answer since \\d\\d:\\d\\d:\\d\\d "
+                                                   "\\(\\d+ s\\)$"))
+                     .match(message)
+                     .hasMatch(),
+                 qPrintable(message));
+    }
     PolicySite site([](int address) { return QStringLiteral("Unit %1").arg(address); });
     QSignalSpy raised(&site.policy, &AlertPolicy::alertRaised);
     const QDateTime before = QDateTime::currentDateTime();
