@@ -2,7 +2,9 @@
 
 #include "util/PrivateFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cerrno>
@@ -23,6 +25,8 @@ LogSpool::LogSpool(const QString &path)
 
 bool LogSpool::reserve()
 {
+    // Beside the logs, whose folder a first start may not have made yet.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
     PrivateFile::Ensure(m_path, PrivateFile::OwnerAndGroup);
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
