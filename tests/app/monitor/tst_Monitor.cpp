@@ -487,7 +487,8 @@ void TstMonitor::fullDiskAtTheStopIsTold()
         QVERIFY(monitor.process().waitForFinished(10000));
         QCOMPARE(monitor.process().exitCode(), 1);
         const QString output = monitor.errorOutput();
-        QVERIFY2(output.contains(QRegularExpression(QStringLiteral("1 event record and 0 parameter rows could not be "
+        // The stop's record; the first row too when the disk filled before it was written (a slow machine).
+        QVERIFY2(output.contains(QRegularExpression(QStringLiteral("1 event record and [01] parameter rows? could not be "
                                                                    "written at the stop \\(.*\\); kept in .*LogSpool.bin"))),
                  qPrintable(output));
         QVERIFY(QFile::remove(filler));
