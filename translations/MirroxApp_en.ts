@@ -18,9 +18,9 @@
     <message numerus="yes">
         <location filename="../monitoring/devices/AlertPolicy.cpp" line="36" />
         <source>no answer since %1 (%n s)</source>
-        <translation type="unfinished">
-            <numerusform />
-            <numerusform />
+        <translation>
+            <numerusform>no answer since %1 (%n s)</numerusform>
+            <numerusform>no answer since %1 (%n s)</numerusform>
         </translation>
     </message>
     <message>
@@ -750,9 +750,9 @@
     <message numerus="yes">
         <location filename="../app/history/HistoryPlot.cpp" line="307" />
         <source>and %n more</source>
-        <translation type="unfinished">
-            <numerusform />
-            <numerusform />
+        <translation>
+            <numerusform>and %n more</numerusform>
+            <numerusform>and %n more</numerusform>
         </translation>
     </message>
     <message>
@@ -2831,16 +2831,16 @@
     <message numerus="yes">
         <location filename="../app/shell/TrayNotifier.cpp" line="75" />
         <source>, %n not answering</source>
-        <translation type="unfinished">
-            <numerusform />
-            <numerusform />
+        <translation>
+            <numerusform>, %n not answering</numerusform>
+            <numerusform>, %n not answering</numerusform>
         </translation>
     </message>
 </context>
 <context>
     <name>UnitStatusBoard</name>
     <message>
-        <location filename="../monitoring/devices/UnitStatusBoard.cpp" line="25" />
+        <location filename="../monitoring/devices/UnitStatusBoard.cpp" line="26" />
         <source>Alert threshold %1/%2 = "%3" in the settings file is out of range; %4 is used</source>
         <translation type="unfinished" />
     </message>
@@ -2854,11 +2854,16 @@
     </message>
     <message>
         <location filename="../monitoring/snmp/UpsMibSource.cpp" line="239" />
-        <source>Battery test ended with an alarm</source>
+        <source>Battery test stopped by a command</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../monitoring/snmp/UpsMibSource.cpp" line="242" />
+        <source>Battery test ended with an alarm</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="245" />
         <source>Battery test ended without an alarm</source>
         <translation type="unfinished" />
     </message>
@@ -3069,7 +3074,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="48" />
-        <location filename="../app/pages/WdgControl.cpp" line="152" />
+        <location filename="../app/pages/WdgControl.cpp" line="173" />
         <source>Set working mode</source>
         <translation>Set working &amp;mode</translation>
     </message>
@@ -3086,7 +3091,7 @@
     <message>
         <location filename="../app/pages/WdgControl.ui" line="75" />
         <location filename="../app/pages/WdgControl.cpp" line="66" />
-        <location filename="../app/pages/WdgControl.cpp" line="211" />
+        <location filename="../app/pages/WdgControl.cpp" line="232" />
         <source>Turn on/off invertor</source>
         <translation>&amp;Turn inverter on or off</translation>
     </message>
@@ -3102,9 +3107,15 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="104" />
-        <location filename="../app/pages/WdgControl.cpp" line="139" />
+        <location filename="../app/pages/WdgControl.cpp" line="160" />
         <source>Start battery test</source>
         <translation>Start &amp;battery test</translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.ui" line="109" />
+        <location filename="../app/pages/WdgControl.cpp" line="116" />
+        <source>No battery test in this run</source>
+        <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgControl.cpp" line="32" />
@@ -3132,12 +3143,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="139" />
+        <location filename="../app/pages/WdgControl.cpp" line="160" />
         <source>Stop battery test</source>
         <translation>Stop &amp;battery test</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="111" />
+        <location filename="../app/pages/WdgControl.cpp" line="132" />
         <source>No connection</source>
         <translation type="unfinished" />
     </message>
@@ -3147,57 +3158,86 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="124" />
+        <location filename="../app/pages/WdgControl.cpp" line="118" />
+        <source>Battery test under way since %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/pages/WdgControl.cpp" line="120" />
+        <source>Last battery test (%1, %n s) passed: no alarm while it ran</source>
+        <translation>
+            <numerusform>Last battery test (%1, %n s) passed: no alarm while it ran</numerusform>
+            <numerusform>Last battery test (%1, %n s) passed: no alarm while it ran</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../app/pages/WdgControl.cpp" line="122" />
+        <source>Last battery test (%1, %n s) failed: %2</source>
+        <translation>
+            <numerusform>Last battery test (%1, %n s) failed: %2</numerusform>
+            <numerusform>Last battery test (%1, %n s) failed: %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../app/pages/WdgControl.cpp" line="125" />
+        <source>Last battery test (%1) stopped after %n s</source>
+        <translation>
+            <numerusform>Last battery test (%1) stopped after %n s</numerusform>
+            <numerusform>Last battery test (%1) stopped after %n s</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgControl.cpp" line="145" />
         <source>Grey: inverter off or not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="125" />
+        <location filename="../app/pages/WdgControl.cpp" line="146" />
         <source>Red: inverter fault</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="126" />
+        <location filename="../app/pages/WdgControl.cpp" line="147" />
         <source>Green: inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="138" />
+        <location filename="../app/pages/WdgControl.cpp" line="159" />
         <source>Turn off invertor</source>
         <translation>&amp;Turn inverter off</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="138" />
+        <location filename="../app/pages/WdgControl.cpp" line="159" />
         <source>Turn on invertor</source>
         <translation>&amp;Turn inverter on</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="141" />
+        <location filename="../app/pages/WdgControl.cpp" line="162" />
         <source>Turning inverter on...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="143" />
+        <location filename="../app/pages/WdgControl.cpp" line="164" />
         <source>Turning inverter off...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="145" />
+        <location filename="../app/pages/WdgControl.cpp" line="166" />
         <source>Starting battery test...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="147" />
+        <location filename="../app/pages/WdgControl.cpp" line="168" />
         <source>Stopping battery test...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="151" />
+        <location filename="../app/pages/WdgControl.cpp" line="172" />
         <source>Setting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="187" />
+        <location filename="../app/pages/WdgControl.cpp" line="208" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>

@@ -98,12 +98,33 @@ void WdgControl::showStatus(int address, const UnitStatus &status)
         return;
     m_noConnection = false;
     m_batteryTestRunning = status.testing;
+    m_ui->stTestOutcome->setText(TestOutcomeText(status));
     m_invertorOn = status.inverterOn;
     if (status.alarmsKnown)
         m_invertorFault = status.hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("InvertorFault"));
     showInvertor();
     showCommandButtons();
     updateEnabling();
+}
+
+QString WdgControl::TestOutcomeText(const UnitStatus &status)
+{
+    const QString started = status.testStarted.toString(QStringLiteral("HH:mm:ss"));
+    const qint64 lasted = status.testStarted.secsTo(status.testEnded);
+    switch (status.test) {
+    case UnitStatus::Test::None:
+        return tr("No battery test in this run");
+    case UnitStatus::Test::InProgress:
+        return tr("Battery test under way since %1").arg(started);
+    case UnitStatus::Test::Passed:
+        return tr("Last battery test (%1, %n s) passed: no alarm while it ran", nullptr, int(lasted)).arg(started);
+    case UnitStatus::Test::EndedWithAlarm:
+        return tr("Last battery test (%1, %n s) failed: %2", nullptr, int(lasted))
+            .arg(started, status.testAlarms.join(QStringLiteral(", ")));
+    case UnitStatus::Test::Stopped:
+        return tr("Last battery test (%1) stopped after %n s", nullptr, int(lasted)).arg(started);
+    }
+    return {};
 }
 
 void WdgControl::showNoConnection()

@@ -22,6 +22,9 @@ class WdgControl : public WidgetBase
     Q_OBJECT
 
 public:
+    // The last battery test of this run as the status tells it: under way, passed, failed with the alarms seen
+    // while it ran, or stopped.
+    static QString TestOutcomeText(const UnitStatus &status);
     WdgControl(CommandRunner *commands, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
                CoreManager *coreManager, QWidget *parent = nullptr);
     ~WdgControl() override;

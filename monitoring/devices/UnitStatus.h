@@ -36,9 +36,9 @@ class UnitStatus
 {
 public:
     enum class Link { NotConnected, Answering, Silent };
-    // The last battery test of this run: under way, ended without an alarm, or ended with one (the unit tells no
-    // result of its own).
-    enum class Test { None, InProgress, Passed, EndedWithAlarm };
+    // The last battery test of this run: under way, ended without an alarm, ended with one (the unit tells no
+    // result of its own), or stopped by a command before its end.
+    enum class Test { None, InProgress, Passed, EndedWithAlarm, Stopped };
 
     // The power path as the unit's state word tells it, switch by switch: what the mimic draws.
     struct PowerPath
@@ -89,6 +89,8 @@ public:
     // When the test began, and when it ended.
     QDateTime testStarted;
     QDateTime testEnded;
+    // The alarms seen while the last test ran, qualified: the readings' reason for one that did not pass.
+    QStringList testAlarms;
 
     bool hasAlarm() const { return !alarms.isEmpty(); }
     // The reading holds what low battery is judged on: the charge or the back-up time.

@@ -1,5 +1,6 @@
 #include "devices/UnitStatusBoard.h"
 
+#include "devices/CommandRunner.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
@@ -100,6 +101,7 @@ UnitStatus UnitStatusBoard::carriedOver(const UnitStatus &from)
     kept.test = from.test;
     kept.testStarted = from.testStarted;
     kept.testEnded = from.testEnded;
+    kept.testAlarms = from.testAlarms;
     return kept;
 }
 
@@ -238,15 +240,39 @@ void UnitStatusBoard::followTest(Unit &unit, UnitStatus &status, const UnitStatu
             status.test = UnitStatus::Test::InProgress;
             status.testStarted = now;
             status.testEnded = QDateTime();
+            status.testAlarms.clear();
             unit.alarmDuringTest = false;
+            unit.stopAccepted = false;
         }
         unit.alarmDuringTest = unit.alarmDuringTest || status.hasAlarm();
+        for (const QString &alarm : status.alarmIdentifiers()) {
+            if (!status.testAlarms.contains(alarm))
+                status.testAlarms << alarm;
+        }
         return;
     }
     if (before.test != UnitStatus::Test::InProgress)
         return;
-    status.test = unit.alarmDuringTest ? UnitStatus::Test::EndedWithAlarm : UnitStatus::Test::Passed;
+    status.test = unit.stopAccepted       ? UnitStatus::Test::Stopped
+                  : unit.alarmDuringTest ? UnitStatus::Test::EndedWithAlarm
+                                         : UnitStatus::Test::Passed;
+    unit.stopAccepted = false;
     status.testEnded = now;
+}
+
+void UnitStatusBoard::followCommands(const CommandRunner *commands)
+{
+    connect(commands, &CommandRunner::accepted, this, [this](int address, CommandRunner::Command command) {
+        if (command == CommandRunner::Command::StopBatteryTest)
+            onTestStopAccepted(address);
+    });
+}
+
+void UnitStatusBoard::onTestStopAccepted(int address)
+{
+    const auto found = m_units.find(address);
+    if (found != m_units.end() && found->status.test == UnitStatus::Test::InProgress)
+        found->stopAccepted = true;
 }
 
 void UnitStatusBoard::onPingEnded(int address, bool answered)

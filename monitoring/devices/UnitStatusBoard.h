@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QVariant>
 
+class CommandRunner;
 class ConnectionHub;
 class IniSettings;
 class SlotManager;
@@ -38,6 +39,8 @@ public:
     // The low-battery thresholds from the settings file (group "Alerts"); values out of range give the
     // defaults, and a warning for each is added to warnings.
     void loadThresholds(const IniSettings &settings, QStringList *warnings);
+    // The commands the units take, for what they change in a status (a battery test stopped).
+    void followCommands(const CommandRunner *commands);
     // Percent and minutes under which the battery is low.
     void setLowBatteryThresholds(int lowCharge, int lowBackupMinutes);
     int lowCharge() const { return m_lowCharge; }
@@ -54,6 +57,8 @@ public slots:
     void takeReading(int address);
     // The end of a polling tick's ping: answered or not.
     void onPingEnded(int address, bool answered);
+    // A unit took a command to stop its battery test: the test that ends next was stopped, not finished.
+    void onTestStopAccepted(int address);
 
 signals:
     // The unit has a new status: a reading ended or its link changed.
@@ -75,6 +80,7 @@ private:
         int missedTicks = 0;
         bool lowBattery = false;
         bool alarmDuringTest = false;
+        bool stopAccepted = false;
     };
 
     void store(int address, unsigned long key, const QVariant &value);

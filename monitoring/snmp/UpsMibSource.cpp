@@ -234,7 +234,10 @@ void UpsMibSource::followTest(UnitStatus::Test outcome, qint64 now, Track *track
         return;
     test.elapsed = now / 10 - test.started;
     // The unit tells no result of its own: an alarm during the test is the only sign of one that did not pass.
-    if (outcome == UnitStatus::Test::EndedWithAlarm) {
+    if (outcome == UnitStatus::Test::Stopped) {
+        test.result = Result::Aborted;
+        test.detail = QCoreApplication::translate("UpsMibSource", "Battery test stopped by a command");
+    } else if (outcome == UnitStatus::Test::EndedWithAlarm) {
         test.result = Result::DoneWarning;
         test.detail = QCoreApplication::translate("UpsMibSource", "Battery test ended with an alarm");
     } else {

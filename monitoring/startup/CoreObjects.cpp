@@ -351,6 +351,7 @@ void CoreObjects::connectAlerts()
     QObject::connect(devicePoller, &DevicePoller::readingEnded, unitStatuses, &UnitStatusBoard::takeReading);
     QObject::connect(devicePoller, &DevicePoller::pingEnded, busSession, &BusSession::onPingEnded);
     QObject::connect(unitStatuses, &UnitStatusBoard::statusUpdated, alertPolicy, &AlertPolicy::onStatus);
+    unitStatuses->followCommands(commandRunner);
     QObject::connect(unitStatuses, &UnitStatusBoard::busChanged, alertPolicy, &AlertPolicy::onBusChanged);
     QObject::connect(alertPolicy, &AlertPolicy::alertRaised, notifyCommand, &NotifyCommand::run);
     QObject::connect(notifyCommand, &NotifyCommand::failed, messageHandler,

@@ -1,5 +1,7 @@
 #include "pages/PageFixture.h"
 
+#include "devices/UnitStatus.h"
+
 #include "devices/CommandRunner.h"
 #include "hub/CoreContent.h"
 #include "pages/WdgControl.h"
@@ -28,6 +30,8 @@ private slots:
     void outcomeTold_data();
     void outcomeTold();
     void batteryTest();
+    void testOutcomeShown_data();
+    void testOutcomeShown();
     void workingModeAtServicerOnly();
     void noAnswerDisablesCommands();
     void enabling_data();
@@ -214,6 +218,44 @@ void TstWdgControl::batteryTest()
     m_fixture->answer(Keys::ControllerState, 4u);
     QCOMPARE(button("btStartTest")->text(), QStringLiteral("Start battery test"));
     QVERIFY(button("btStartTest")->isEnabled());
+}
+
+void TstWdgControl::testOutcomeShown_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<quint64>("alarmDuring");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("passed") << false << quint64(0) << "passed: no alarm while it ran";
+    QTest::newRow("failed") << false << (quint64(1) << 40) << "failed: ";
+    QTest::newRow("stopped") << true << quint64(0) << "stopped after";
+}
+
+// The last test's outcome as the readings give it, on the page: what the unit itself never says.
+void TstWdgControl::testOutcomeShown()
+{
+    QFETCH(bool, stopped);
+    QFETCH(quint64, alarmDuring);
+    QFETCH(QString, told);
+    m_fixture->statuses->followCommands(m_commands.get());
+    auto *outcome = m_page->findChild<QLabel *>(QStringLiteral("stTestOutcome"));
+    QCOMPARE(outcome->text(), QStringLiteral("No battery test in this run"));
+    m_fixture->answer(Keys::UpsAlarm, QVariant::fromValue<qulonglong>(0));
+    m_fixture->answer(Keys::ControllerState, 6u);
+    QVERIFY2(outcome->text().startsWith(QStringLiteral("Battery test under way since ")), qPrintable(outcome->text()));
+    if (alarmDuring)
+        m_fixture->answer(Keys::UpsAlarm, QVariant::fromValue<qulonglong>(alarmDuring));
+    if (stopped) {
+        QSignalSpy accepted(m_commands.get(), &CommandRunner::accepted);
+        button("btStartTest")->click();
+        lastCommand();
+        QTRY_COMPARE(accepted.count(), 1);
+    }
+    m_fixture->answer(Keys::ControllerState, 4u);
+    QVERIFY2(outcome->text().startsWith(QStringLiteral("Last battery test (")) && outcome->text().contains(told),
+             qPrintable(outcome->text()));
+    if (alarmDuring)
+        QVERIFY2(outcome->text().endsWith(UnitStatus::Alarms(alarmDuring, 0).first().qualifiedIdentifier()),
+                 qPrintable(outcome->text()));
 }
 
 void TstWdgControl::workingModeAtServicerOnly()

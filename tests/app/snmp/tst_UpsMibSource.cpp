@@ -200,6 +200,14 @@ void TstUpsMibSource::batteryTest()
     update = m_source->update(22000);
     QCOMPARE(objects(update).get(mib({1, 7, 3, 0}))->number, qlonglong(Result::DoneWarning));
     QCOMPARE(objects(update).get(mib({1, 7, 5, 0}))->number, 2000LL);
+
+    // Stopped by a command before its end: aborted.
+    answerAll(6);
+    m_source->update(30000);
+    m_site->statuses->onTestStopAccepted(1);
+    answerAll(4);
+    update = m_source->update(31000);
+    QCOMPARE(objects(update).get(mib({1, 7, 3, 0}))->number, qlonglong(Result::Aborted));
 }
 
 void TstUpsMibSource::staleAndRemovedUnits()
