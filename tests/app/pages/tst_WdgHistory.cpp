@@ -201,6 +201,8 @@ void TstWdgHistory::keyboardZoomsAndPans()
 // a view the operator zoomed stays where it was put.
 void TstWdgHistory::rangeUpToNowFollowsTheClock()
 {
+    // Whatever load of the log the page began with is over: its end would show the chosen range again.
+    QTRY_VERIFY(!m_fixture->core->manager->parameterLogModel()->isLoading());
     qint64 now = m_now;
     m_page->setClock([&now] { return now; });
     m_page->setFollowInterval(20);
@@ -215,12 +217,13 @@ void TstWdgHistory::rangeUpToNowFollowsTheClock()
     QTRY_VERIFY2(m_page->figuresText().contains(QLatin1String("maximum 260.0")), qPrintable(m_page->figuresText()));
     QCOMPARE(qint64(plot->xAxis->range().upper), now);
 
-    // Zoomed by the operator: no longer following.
-    QSignalSpy shown(m_page.get(), &WdgHistory::pictureShown);
+    // Zoomed by the operator: no longer following; the picture of the zoomed view made once it rests.
+    QTRY_VERIFY(!m_page->isBusy());
     QTest::keyClick(plot, Qt::Key_Plus);
-    QVERIFY(shown.wait(10000));
     QVERIFY(!m_page->isFollowingNow());
     const double upper = plot->xAxis->range().upper;
+    QTRY_VERIFY(!m_page->isBusy());
+    QCOMPARE(plot->xAxis->range().upper, upper);
     now = m_now + 1200;
     logRow(m_now + 1190, 1, 230.0);
     QTest::qWait(100);
