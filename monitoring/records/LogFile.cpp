@@ -102,11 +102,13 @@ bool LogFile::writePending()
 {
     QFile file(m_path);
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
-    PrivateFile::Ensure(m_path, PrivateFile::OwnerAndGroup);
+    // Made with its mode once, not looked at again on every append.
+    if (!m_madePrivate)
+        m_madePrivate = PrivateFile::Ensure(m_path, PrivateFile::OwnerAndGroup);
     // The data folder removed while the program runs is made again rather than losing the log; looked at only
     // when the file will not open, not on every append.
     if (!file.open(mode) && QDir().mkpath(QFileInfo(m_path).absolutePath())) {
-        PrivateFile::Ensure(m_path, PrivateFile::OwnerAndGroup);
+        m_madePrivate = PrivateFile::Ensure(m_path, PrivateFile::OwnerAndGroup);
         file.open(mode);
     }
     if (!file.isOpen()) {

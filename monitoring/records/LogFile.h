@@ -61,6 +61,8 @@ private:
     QByteArray m_pending;
     QString m_error;
     qint64 m_dropped = 0;
+    // The file was made (or found) with its fixed mode.
+    bool m_madePrivate = false;
     QElapsedTimer m_lastSync;
     QTimer m_syncTimer;
 };
