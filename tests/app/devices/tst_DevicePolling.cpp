@@ -122,7 +122,8 @@ void TstDevicePolling::lostPortIsReopened()
     QVERIFY(voltage);
     QSignalSpy values(voltage, &MappedParameter::valueReceived);
     QTRY_VERIFY_WITH_TIMEOUT(values.count() >= 1, 5000);
-    QVERIFY(objects.deviceModel->deviceByAddress(1)->isOnline());
+    // The lamp follows the unit's status, made when the whole reading has ended, not at its first value.
+    QTRY_VERIFY_WITH_TIMEOUT(objects.deviceModel->deviceByAddress(1)->isOnline(), 5000);
     const QString connected = QStringLiteral("Connected to %1").arg(link);
     QCOMPARE(status(objects), connected);
 
