@@ -2,6 +2,7 @@
 
 #include "util/PrivateFile.h"
 
+#include "devices/UnitStatusBoard.h"
 #include "modbus/KeyUtils.h"
 #include "params/SlotManager.h"
 #include "records/EventLogClients.h"
@@ -379,6 +380,21 @@ void CoreManager::applyLogRecords(qint64 from)
             apply(m_lastMonitorAlarm, address, bit, status);
         }
     }
+}
+
+void CoreManager::followTestOutcomes(const UnitStatusBoard *statuses)
+{
+    connect(statuses, &UnitStatusBoard::statusUpdated, this, [this](int address, const UnitStatus &status) {
+        using Test = UnitStatus::Test;
+        const bool wasRunning = m_testRunning.value(address, false);
+        m_testRunning[address] = status.test == Test::InProgress;
+        if (!wasRunning)
+            return;
+        if (status.test == Test::Passed)
+            logEvent(address, LogEvents::BatteryTestPassed);
+        else if (status.test == Test::EndedWithAlarm)
+            logEvent(address, LogEvents::BatteryTestFailed);
+    });
 }
 
 void CoreManager::logEvent(int address, LogEvent event, quint8 status)

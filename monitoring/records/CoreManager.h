@@ -18,6 +18,7 @@ class MessageHandler;
 class ParameterLogModel;
 class SlotManager;
 class TimeManager;
+class UnitStatusBoard;
 
 // Keeper of the two logs and of the access level: turns state and alarm changes of every device into
 // events, logs every device's measurements once per period, and changes the level after a password check.
@@ -63,6 +64,8 @@ public:
     // A command of a network client, named in the event log by its user and peer.
     void logClientCommand(int address, LogEvent command, quint8 outcome, const QString &user, const QString &peer);
     void onStateValue(int address, unsigned long key, const QVariant &value);
+    // Logs how each unit's battery tests end by themselves; one stopped by a command has its command's record.
+    void followTestOutcomes(const UnitStatusBoard *statuses);
     void onParameterValue(int address, unsigned long key, const QVariant &value);
 
     // What the event log last said of a unit: its state and words as logged.
@@ -138,6 +141,7 @@ private:
     QHash<int, quint64> m_lastUpsAlarm;
     QHash<int, quint16> m_lastMonitorState;
     QHash<int, quint16> m_lastMonitorAlarm;
+    QHash<int, bool> m_testRunning;
     EventLogModel *m_eventLogModel;
     ParameterLogModel *m_parameterLogModel;
     qint64 m_loggingPeriod;

@@ -127,6 +127,8 @@ const char *const Identifiers[Count] = {
     QT_TRANSLATE_NOOP("LogUtils", "CMD_BatteryTestStop"),
     QT_TRANSLATE_NOOP("LogUtils", "CMD_WorkingMode"),
     QT_TRANSLATE_NOOP("LogUtils", "CMD_SettingsUpload"),
+    QT_TRANSLATE_NOOP("LogUtils", "BT_BatteryTestPassed"),
+    QT_TRANSLATE_NOOP("LogUtils", "BT_BatteryTestFailed"),
 };
 
 } // namespace EventVocabulary

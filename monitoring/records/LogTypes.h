@@ -4,7 +4,7 @@
 
 // The one-byte event code of an event record: 0..11 controller states, 12..42 UPS status bits, 43..93 UPS
 // alarm bits, 94..103 monitor status bits, 104..111 monitor alarm bits, 112..115 the program and its port,
-// 116..121 the operator's commands, 255 unknown. New codes are only ever appended.
+// 116..121 the operator's commands, 122..123 a battery test's end, 255 unknown. New codes are only ever appended.
 using LogEvent = quint8;
 
 // What happened to the condition of an event. A command's record carries its outcome in the low four bits and
@@ -49,6 +49,9 @@ constexpr LogEvent BatteryTestStarted = 118;
 constexpr LogEvent BatteryTestStopped = 119;
 constexpr LogEvent WorkingModeSet = 120;
 constexpr LogEvent SettingsUploaded = 121;
+// A battery test ended by itself: passed, or with an alarm seen while it ran (logged as its own event).
+constexpr LogEvent BatteryTestPassed = 122;
+constexpr LogEvent BatteryTestFailed = 123;
 constexpr LogEvent Unknown = 255;
 // The address of records that belong to no unit.
 constexpr quint8 ProgramAddress = 0;

@@ -124,7 +124,7 @@ QString LogUtils::statusName(LogEvent event, quint8 status)
 QString LogUtils::statusName(LogEvent event, quint8 status, const QString &client)
 {
     using namespace EventStatus;
-    if (event >= EventVocabulary::CommandFirst && event < EventVocabulary::Count) {
+    if (event >= EventVocabulary::CommandFirst && event < EventVocabulary::CommandEnd) {
         QString outcome;
         switch (commandOutcome(status)) {
         case CommandSent:

@@ -108,6 +108,7 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     unitStatuses = new UnitStatusBoard(hub, slotManager, timeManager, nullptr);
     unitStatuses->loadThresholds(*settings, &m_startProblems);
     deviceModel->followStatuses(unitStatuses);
+    coreManager->followTestOutcomes(unitStatuses);
     notifyCommand = new NotifyCommand(nullptr);
     QString refusal;
     // Read as written: the settings reader would take its quotes for its own and split at its commas.

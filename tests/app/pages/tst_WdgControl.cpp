@@ -225,9 +225,11 @@ void TstWdgControl::testOutcomeShown_data()
     QTest::addColumn<bool>("stopped");
     QTest::addColumn<quint64>("alarmDuring");
     QTest::addColumn<QString>("told");
-    QTest::newRow("passed") << false << quint64(0) << "passed: no alarm while it ran";
-    QTest::newRow("failed") << false << (quint64(1) << 40) << "failed: ";
-    QTest::newRow("stopped") << true << quint64(0) << "stopped after";
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("passed") << false << quint64(0) << "passed: no alarm while it ran" << "BT_BatteryTestPassed";
+    QTest::newRow("failed") << false << (quint64(1) << 40) << "failed: " << "BT_BatteryTestFailed";
+    // Its command's record tells it.
+    QTest::newRow("stopped") << true << quint64(0) << "stopped after" << "";
 }
 
 // The last test's outcome as the readings give it, on the page: what the unit itself never says.
@@ -236,7 +238,9 @@ void TstWdgControl::testOutcomeShown()
     QFETCH(bool, stopped);
     QFETCH(quint64, alarmDuring);
     QFETCH(QString, told);
+    QFETCH(QString, logged);
     m_fixture->statuses->followCommands(m_commands.get());
+    m_fixture->core->manager->followTestOutcomes(m_fixture->statuses.get());
     auto *outcome = m_page->findChild<QLabel *>(QStringLiteral("stTestOutcome"));
     QCOMPARE(outcome->text(), QStringLiteral("No battery test in this run"));
     m_fixture->answer(Keys::UpsAlarm, QVariant::fromValue<qulonglong>(0));
@@ -256,6 +260,13 @@ void TstWdgControl::testOutcomeShown()
     if (alarmDuring)
         QVERIFY2(outcome->text().endsWith(UnitStatus::Alarms(alarmDuring, 0).first().qualifiedIdentifier()),
                  qPrintable(outcome->text()));
+    const QStringList events = newestEvents(m_fixture->core->manager->eventLogModel()->rowCount());
+    const QStringList outcomes = events.filter(QStringLiteral("BT_"));
+    QCOMPARE(outcomes, logged.isEmpty() ? QStringList() : QStringList(logged + QStringLiteral(": Occurred")));
+    // A later reading does not log the same end again.
+    m_fixture->answer(Keys::ControllerState, 4u);
+    QCOMPARE(newestEvents(m_fixture->core->manager->eventLogModel()->rowCount()).filter(QStringLiteral("BT_")),
+             outcomes);
 }
 
 void TstWdgControl::workingModeAtServicerOnly()
