@@ -1,5 +1,7 @@
 #include "pages/WdgCharts.h"
 
+#include "pages/DeviceHeader.h"
+
 #include <cmath>
 
 #include "ui_WdgCharts.h"
@@ -31,6 +33,7 @@ WdgCharts::WdgCharts(SlotManager *slotManager, DeviceModel *deviceModel, TimeMan
     , m_deviceModel(deviceModel)
 {
     m_ui->setupUi(this);
+    DeviceHeader::Follow(m_ui->stCurrentDevice, m_deviceModel);
     registerAll();
     setUpPlot(m_ui->plotInput);
     setUpPlot(m_ui->plotOutput);

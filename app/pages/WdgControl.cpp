@@ -1,5 +1,7 @@
 #include "pages/WdgControl.h"
 
+#include "pages/DeviceHeader.h"
+
 #include "ui_WdgControl.h"
 
 #include "devices/DeviceModel.h"
@@ -59,7 +61,7 @@ WdgControl::WdgControl(CommandRunner *commands, SlotManager *slotManager, Device
     connect(m_commands, &CommandRunner::started, this, followCommand);
     connect(m_commands, &CommandRunner::finished, this, followCommand);
     registerAll();
-    m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader());
+    DeviceHeader::Follow(m_ui->stCurrentDevice, m_deviceModel);
     WidgetBase::onDisconnect();
     m_ui->picInvertorState->setPixmap(QPixmap(QStringLiteral(":/res/bigRed.png")));
     m_ui->picInvertorState->setProperty("picture", QStringLiteral(":/res/bigRed.png"));
@@ -73,8 +75,6 @@ void WdgControl::registerAll()
 {
     connect(m_deviceModel, &DeviceModel::noCurrentAddress, this, &WdgControl::showNoConnection);
     connect(m_deviceModel, &DeviceModel::currentAddressChanged, this, &WdgControl::onCurrentDeviceChanged);
-    connect(m_deviceModel, &DeviceModel::dataChanged, this,
-            [this] { m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader()); });
     const RegisterType current = RegisterType::CurrentDevice;
     m_slotManager->registerSetterSlot(Keys::WorkingMode, current, [this](int, const QVariant &value) {
         m_ui->fdCurrentWorkingMode->setText(MirroxEnums::workingModeName(value.toUInt()));
@@ -195,7 +195,6 @@ void WdgControl::onCurrentDeviceChanged()
 {
     // Until the new device answers, nothing may be sent to it.
     m_noConnection = true;
-    m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader());
     showCommandButtons();
     updateEnabling();
 }

@@ -1,6 +1,7 @@
 #include "pages/WdgLogBase.h"
 
 #include "async/Token.h"
+#include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
@@ -11,6 +12,7 @@
 #include "records/LogExport.h"
 #include "records/LogFilterProxyModel.h"
 #include "records/LogTableModel.h"
+#include "records/UnitNameProxyModel.h"
 #include "util/IniSettings.h"
 #include "util/Utils.h"
 
@@ -49,9 +51,17 @@ WdgLogBase::WdgLogBase(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     , m_settingsGroup(settingsGroup)
     , m_clearLogValue(clearLogValue)
     , m_filter(new LogFilterProxyModel)
+    , m_shown(new UnitNameProxyModel(1, [deviceModel](int address) {
+        const Device *device = deviceModel->deviceByAddress(address);
+        return device ? device->name() : QString();
+    }))
     , m_progressTimer(new QTimer(this))
 {
     connect(coreManager, &CoreManager::accessLevelChanged, this, &WdgLogBase::onAccessLevelChanged);
+    connect(deviceModel, &DeviceModel::deviceRenamed, m_shown, &UnitNameProxyModel::namesChanged);
+    connect(deviceModel, &QAbstractItemModel::columnsInserted, m_shown, &UnitNameProxyModel::namesChanged);
+    connect(deviceModel, &QAbstractItemModel::columnsRemoved, m_shown, &UnitNameProxyModel::namesChanged);
+    connect(deviceModel, &QAbstractItemModel::modelReset, m_shown, &UnitNameProxyModel::namesChanged);
     m_progressTimer->setInterval(ProgressInterval);
     connect(m_progressTimer, &QTimer::timeout, this, &WdgLogBase::showProgress);
 }
@@ -62,6 +72,7 @@ WdgLogBase::~WdgLogBase()
         m_settings->setValue(m_settingsGroup, ExportKey, m_w.chbExportFiltered->isChecked());
     if (m_w.tvLog)
         m_w.tvLog->setModel(nullptr);
+    delete m_shown;
     delete m_filter;
 }
 
@@ -100,7 +111,8 @@ void WdgLogBase::setUp(const Widgets &widgets, LogTableModel *logModel)
     m_w.btResetDateFilter->setEnabled(false);
 
     m_filter->setSourceModel(logModel);
-    m_w.tvLog->setModel(m_filter);
+    m_shown->setSourceModel(m_filter);
+    m_w.tvLog->setModel(m_shown);
     m_w.tvLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_w.tvLog->verticalHeader()->setDefaultSectionSize(22);
 
@@ -179,10 +191,17 @@ void WdgLogBase::registerAll()
 
 LogSnapshotModel::Rows WdgLogBase::exportRows() const
 {
-    if (m_w.chbExportFiltered->isChecked())
-        return m_filter->frozenRows();
     LogSnapshotModel::Rows rows;
-    rows.records = m_logModel->snapshot();
+    if (m_w.chbExportFiltered->isChecked())
+        rows = m_filter->frozenRows();
+    else
+        rows.records = m_logModel->snapshot();
+    rows.withUnitNames = true;
+    for (int column = 0; column < m_deviceModel->columnCount(); ++column) {
+        const Device *device = m_deviceModel->device(column);
+        if (device && !device->name().isEmpty())
+            rows.unitNames.insert(device->address(), device->name());
+    }
     return rows;
 }
 
@@ -270,7 +289,7 @@ void WdgLogBase::showRecord(int position)
     if (!shown.isValid())
         return;
     m_w.tvLog->selectRow(shown.row());
-    m_w.tvLog->scrollTo(shown, QAbstractItemView::PositionAtCenter);
+    m_w.tvLog->scrollTo(m_shown->mapFromSource(shown), QAbstractItemView::PositionAtCenter);
 }
 
 void WdgLogBase::resetAddressFilter()

@@ -23,6 +23,7 @@ class QPushButton;
 class QSpinBox;
 class QTableView;
 class QTimer;
+class UnitNameProxyModel;
 
 // What the two log pages have in common: the log in a table through an address and date filter, the filter
 // panel, the export, and the clear-log command of the servicer level. The pages bring their forms. Loading,
@@ -137,6 +138,8 @@ private:
     int m_clearLogValue;
     LogTableModel *m_logModel = nullptr;
     LogFilterProxyModel *m_filter;
+    // What the table shows: the filtered rows with the units' names.
+    UnitNameProxyModel *m_shown;
     std::unique_ptr<LogExport> m_export;
     QTimer *m_progressTimer;
     QString m_allAddressesText;

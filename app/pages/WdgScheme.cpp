@@ -1,5 +1,7 @@
 #include "pages/WdgScheme.h"
 
+#include "pages/DeviceHeader.h"
+
 #include "ui_WdgScheme.h"
 
 #include "devices/DeviceModel.h"
@@ -22,6 +24,7 @@ WdgScheme::WdgScheme(SlotManager *slotManager, DeviceModel *deviceModel, TimeMan
     , m_alarmModel(new AlarmListModel(this))
 {
     m_ui->setupUi(this);
+    DeviceHeader::Follow(m_ui->stCurrentDevice, m_deviceModel);
     m_ui->wdgSchemePaint->setFixedSize(640, 280);
     registerAll();
     m_ui->listAlarms->setModel(m_alarmModel);

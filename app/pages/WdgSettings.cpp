@@ -1,5 +1,7 @@
 #include "pages/WdgSettings.h"
 
+#include "pages/DeviceHeader.h"
+
 #include "ui_WdgSettings.h"
 
 #include "pages/WdgBusTiming.h"
@@ -156,7 +158,7 @@ void WdgSettings::registerAll()
         updateEnabling();
     });
     connect(m_deviceModel, &DeviceModel::currentAddressChanged, this, &WdgSettings::onCurrentDeviceChanged);
-    connect(m_deviceModel, &DeviceModel::dataChanged, this, &WdgSettings::showDevice);
+    DeviceHeader::Follow(m_ui->stCurrentDevice, m_deviceModel);
     // Every group the page shows is read when it opens, so that no field shows a value the device does not hold.
     m_timeManager->registerTabOnStart(this, {Keys::Ping, Keys::SystemSettingsGroup, Keys::ModeSettingsGroup});
     m_timeManager->registerAdditionOnStart(this, {[this] { readModuleSettings(); }});
@@ -177,13 +179,7 @@ void WdgSettings::onCurrentDeviceChanged()
 {
     // Until the new device answers, nothing may be written to it.
     m_noAnswer = true;
-    showDevice();
     updateEnabling();
-}
-
-void WdgSettings::showDevice()
-{
-    m_ui->stCurrentDevice->setText(m_deviceModel->currentDeviceHeader());
 }
 
 void WdgSettings::reportUnwritten(const QVector<unsigned long> &groups, const QSet<unsigned long> &written)

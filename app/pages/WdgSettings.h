@@ -77,7 +77,6 @@ private:
     void readModuleSettings();
     void readInto(const QVector<unsigned long> &groups);
     void onCurrentDeviceChanged();
-    void showDevice();
     // The setting's label as the page shows it.
     QString settingName(unsigned long key) const;
     void showNutServer();

@@ -51,9 +51,12 @@ void CsvExport::appendField(QString *line, const QString &text)
     *line += QLatin1Char('"');
 }
 
-bool CsvExport::write(const QString &fileName, QAbstractItemModel *model, const QStringList &headers,
+bool CsvExport::write(const QString &fileName, QAbstractItemModel *model, const QStringList &logHeaders,
                       QString *error, const ExportProgress &progress)
 {
+    QStringList headers = logHeaders;
+    if (model->columnCount() > headers.size())
+        headers << XmlExportManager::UnitHeader();
     ExportFile file(fileName);
     if (!file.open(error))
         return false;

@@ -16,14 +16,22 @@ int LogSnapshotModel::rowCount(const QModelIndex &parent) const
 
 int LogSnapshotModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_rows.records ? 0 : m_rows.records->columnCount();
+    if (parent.isValid() || !m_rows.records)
+        return 0;
+    return m_rows.records->columnCount() + (m_rows.withUnitNames ? 1 : 0);
 }
 
 QVariant LogSnapshotModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.count())
         return {};
-    return m_rows.records->data(m_rows.positionOfRow(index.row()), index.column(), role);
+    const int position = m_rows.positionOfRow(index.row());
+    if (m_rows.withUnitNames && index.column() == m_rows.records->columnCount()) {
+        if (role != Qt::DisplayRole)
+            return {};
+        return m_rows.unitNames.value(m_rows.records->address(position));
+    }
+    return m_rows.records->data(position, index.column(), role);
 }
 
 bool LogSnapshotModel::Rows::pick(JobControl &control)

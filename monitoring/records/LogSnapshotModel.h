@@ -4,6 +4,7 @@
 #include "records/LogRecords.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QVector>
 
 #include <memory>
@@ -25,6 +26,10 @@ public:
         QVector<int> positions;
         bool all = true;
         LogFilter filter;
+        // The units' names as the device list had them when the rows were taken: an export writes them in a
+        // column after the log's own, for the addresses it has them for.
+        bool withUnitNames = false;
+        QHash<int, QString> unitNames;
 
         // Picks the filter's rows: a pass over every record, for a worker. False when cancelled.
         bool pick(JobControl &control);

@@ -58,6 +58,11 @@ QStringList XmlExportManager::ParameterLogHeaders()
     return headers;
 }
 
+QString XmlExportManager::UnitHeader()
+{
+    return tr("Unit");
+}
+
 QString XmlExportManager::IsoDateTime(const QModelIndex &index)
 {
     const QVariant time = index.data(LogRoles::TimeRole);
@@ -161,9 +166,14 @@ void XmlExportManager::openSheet(XmlSheetWriter &writer, const Sheet &sheet, int
     writer.writeEndElement();
 }
 
-bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model, const Sheet &sheet,
+bool XmlExportManager::write(const QString &fileName, QAbstractItemModel *model, const Sheet &logSheet,
                              QString *error, const ExportProgress &progress)
 {
+    Sheet sheet = logSheet;
+    if (model->columnCount() > sheet.columns.size()) {
+        sheet.headers << UnitHeader();
+        sheet.columns.append(Column{StringStyle, StringType});
+    }
     ExportFile file(fileName);
     if (!file.open(error))
         return false;

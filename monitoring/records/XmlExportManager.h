@@ -29,6 +29,8 @@ public:
 
     static QStringList EventLogHeaders();
     static QStringList ParameterLogHeaders();
+    // The header of the units' names, written after a log's own columns when the rows bring them.
+    static QString UnitHeader();
     // The date and time of a log row as ISO 8601 local time with milliseconds; from the stored time where the
     // model has it, else from the displayed text.
     static QString IsoDateTime(const QModelIndex &index);

@@ -395,7 +395,7 @@ void TstPagesEndToEnd::eventLogFollowsTheMains()
     auto *table = child<QAbstractItemView>(eventPage, "tvLog");
     QVERIFY(table->model()->rowCount() > 0);
     for (int row = 0; row < table->model()->rowCount(); ++row)
-        QCOMPARE(table->model()->index(row, 1).data().toString(), QStringLiteral("2"));
+        QCOMPARE(table->model()->index(row, 1).data().toString(), QStringLiteral("2 (Reserve)"));
 
     // Whole days, both ends included: today keeps the rows, yesterday alone drops them.
     const int filtered = table->model()->rowCount();

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QtTest>
 
 #include <qcustomplot.h>
@@ -90,8 +91,13 @@ void TstWdgCharts::everyDeviceRecordedCurrentShown()
     QVERIFY(qAbs(input->xAxis->range().upper - first.at(0)->data()->begin()->key) < 1);
     QCOMPARE(m_page->graphs(m_page->outputPlot(), 1).at(2)->data()->size(), 1);
 
+    // The page says whose traces these are.
+    auto *header = m_page->findChild<QLabel *>(QStringLiteral("stCurrentDevice"));
+    QCOMPARE(header->text(), QStringLiteral("Device: A (address 1)"));
+
     // Another current device shows its history at its next sample.
     m_devices->setCurrentAddress(2);
+    QCOMPARE(header->text(), QStringLiteral("Device: B (address 2)"));
     answer(2, Keys::InVoltageB, 232.0);
     QVERIFY(!first.at(0)->visible());
     QVERIFY(second.at(1)->visible());

@@ -1,6 +1,7 @@
 #include "records/CoreManagerFixture.h"
 
 #include "async/JobControl.h"
+#include "devices/DeviceField.h"
 #include "devices/DeviceModel.h"
 #include "hub/ConnectionHub.h"
 #include "pages/WdgEventLog.h"
@@ -43,6 +44,7 @@ private slots:
     void exportChoosesModel();
     void clearLogButton();
     void longWorkShowsProgressAndCancels();
+    void unitNamesBesideAddresses();
     void exportReportsHowItWent_data();
     void exportReportsHowItWent();
     void exportNeverReplacesADevice_data();
@@ -298,6 +300,48 @@ void TstWdgLogPages::longWorkShowsProgressAndCancels()
     QCOMPARE(notices.count(), 1);
     QCOMPARE(notices.first().at(0).toString(), QStringLiteral("Export to %1 cancelled: no file was written").arg(file));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+// The table and the exports name the units the list names; the records keep the address alone.
+void TstWdgLogPages::unitNamesBesideAddresses()
+{
+    auto *view = child<QTableView>(m_page.get(), "tvLog");
+    m_devices->addDevice(5, QStringLiteral("Main, hall"));
+    QCOMPARE(addresses(view), QStringList({"5 (Main, hall)", "15", "5 (Main, hall)"}));
+    QSignalSpy repainted(view->model(), &QAbstractItemModel::dataChanged);
+    m_devices->setData(m_devices->index(int(DeviceField::Name), 0), QStringLiteral("Reserve"));
+    QVERIFY(repainted.count() >= 1);
+    QCOMPARE(addresses(view), QStringList({"5 (Reserve)", "15", "5 (Reserve)"}));
+    // The filter still works on the address.
+    child<QSpinBox>(m_page.get(), "numAddressFilter")->setValue(15);
+    child<QPushButton>(m_page.get(), "btApplyAddressFilter")->click();
+    QVERIFY(settled());
+    QCOMPARE(addresses(view), QStringList({"15"}));
+    child<QPushButton>(m_page.get(), "btResetAddressFilter")->click();
+    QVERIFY(settled());
+
+    QTemporaryDir dir;
+    const QString csv = m_page->exportToFile(dir.filePath(QStringLiteral("events.csv")));
+    QVERIFY(settled());
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("DateTime,Device,Event,Status,Unit"));
+    // The address column stays a number a spreadsheet can sort and filter on.
+    QVERIFY2(lines.at(1).contains(QStringLiteral(",5,CS_Bypass,")) && lines.at(1).endsWith(QStringLiteral(",Reserve")),
+             qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).contains(QStringLiteral(",15,")) && lines.at(2).endsWith(QStringLiteral(",")),
+             qPrintable(lines.at(2)));
+
+    const QString xml = m_page->exportToFile(dir.filePath(QStringLiteral("events.xml")));
+    QVERIFY(settled());
+    QFile sheet(xml);
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    const QByteArray text = sheet.readAll();
+    QVERIFY(text.contains("<Data ss:Type=\"String\">Unit</Data>"));
+    QCOMPARE(text.count("<Data ss:Type=\"String\">Reserve</Data>"), 2);
+    QVERIFY(text.contains("ss:Span=\"5\""));
 }
 
 void TstWdgLogPages::exportReportsHowItWent_data()

@@ -1,4 +1,5 @@
 #include "devices/Device.h"
+#include "devices/DeviceField.h"
 #include "devices/DeviceModel.h"
 #include "devices/UnitStatusBoard.h"
 #include "hub/ConnectionHub.h"
@@ -325,9 +326,15 @@ void TstWdgScheme::otherDevicesDoNotShow()
 {
     answer(Keys::InVoltageA, 231.0, 2);
     QCOMPARE(text("edInVoltageA"), QString());
+    auto *header = m_page->findChild<QLabel *>(QStringLiteral("stCurrentDevice"));
+    QCOMPARE(header->text(), QStringLiteral("Device: A (address 1)"));
     m_model->setCurrentAddress(2);
     answer(Keys::InVoltageA, 232.0, 2);
     QCOMPARE(text("edInVoltageA"), QStringLiteral("232.0"));
+    // The header names the unit whose values these are, under the name it has now.
+    QCOMPARE(header->text(), QStringLiteral("Device: B (address 2)"));
+    m_model->setData(m_model->index(int(DeviceField::Name), 1), QStringLiteral("Reserve"));
+    QCOMPARE(header->text(), QStringLiteral("Device: Reserve (address 2)"));
 }
 
 void TstWdgScheme::framesAdvanceOnePerTick()
