@@ -21,7 +21,11 @@
 #include "util/AccessUtils.h"
 
 #include <QHash>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLocale>
+#include <QSpinBox>
 #include <QListView>
 #include <QMessageBox>
 #include <QMovie>
@@ -40,6 +44,9 @@ WdgSettings::WdgSettings(ConnectionHub *hub, SlotManager *slotManager, DeviceMod
     , m_loadMovie(new QMovie(QStringLiteral(":/res/loader.gif"), QByteArray(), this))
 {
     m_ui->setupUi(this);
+    // A field is named after its label, for a screen reader as for the eye.
+    for (const Field &field : fields())
+        field.label->setBuddy(field.widget);
     connect(coreManager, &CoreManager::accessLevelChanged, this, &WdgSettings::onAccessLevelChanged);
     for (QComboBox *combo : findChildren<QComboBox *>())
         combo->setView(new QListView(combo));
@@ -318,7 +325,8 @@ bool WdgSettings::mayLeave()
     QStringList changes;
     for (const auto &edit : edits)
         changes << tr("%1: %2 \u2192 %3")
-                       .arg(settingName(edit.first->key()), edit.first->value().toString(), edit.second.toString());
+                       .arg(settingName(edit.first->key()), settingValueText(edit.first->key(), edit.first->value()),
+                            settingValueText(edit.first->key(), edit.second));
     const bool canUpload = isConnected() && !m_noAnswer && m_controlState != ControlState::Busy;
     const QString text = tr("These settings of %1 are edited but not uploaded:\n\n%2")
                              .arg(m_deviceModel->currentDeviceText(), changes.join(QLatin1Char('\n')));
@@ -347,7 +355,8 @@ void WdgSettings::upload(bool ask)
     for (const auto &edit : edits) {
         written.insert(edit.first->key());
         changes << tr("%1: %2 \u2192 %3")
-                       .arg(settingName(edit.first->key()), edit.first->value().toString(), edit.second.toString());
+                       .arg(settingName(edit.first->key()), settingValueText(edit.first->key(), edit.first->value()),
+                            settingValueText(edit.first->key(), edit.second));
     }
     reportUnwritten(groups, written);
     if (!edits.isEmpty() && ask) {
@@ -387,39 +396,71 @@ void WdgSettings::upload(bool ask)
     m_hub->executeTokenPool(pool);
 }
 
+QHash<unsigned long, WdgSettings::Field> WdgSettings::fields() const
+{
+    return {
+        {Keys::SystemVoltage, {m_ui->stSystemVoltag, m_ui->cbSystemVoltage}},
+        {Keys::ExpectedOutputFrequency, {m_ui->stExpectedOutputFrequency, m_ui->cbExpectedOutputFrequency}},
+        {Keys::OutputVoltageDrift, {m_ui->stOutputVoltageDrift, m_ui->numOutputVoltageDrift}},
+        {Keys::BatteryCount, {m_ui->stBatteryCount, m_ui->cbBatteryCount}},
+        {Keys::OneBatteryVoltage, {m_ui->stOneBatteryVoltage, m_ui->cbOneBatteryVoltage}},
+        {Keys::BatteryGroupCount, {m_ui->stBatteryGroupCount, m_ui->numBatteryGroupCount}},
+        {Keys::BoostChargeVoltage, {m_ui->stBoostChargeVoltage, m_ui->numBoostChargeVoltage}},
+        {Keys::CyclicChargeVoltage, {m_ui->stCyclicChargeVoltage, m_ui->numCyclicChargeVoltage}},
+        {Keys::DeepDischargeVoltage, {m_ui->stDeepDischargeVoltage, m_ui->numDeepDischargeVoltage}},
+        {Keys::OneBatteryCapacity, {m_ui->stOneBatteryCapacity, m_ui->numOneBatteryCapacity}},
+        {Keys::MaxChargeCurrent, {m_ui->stMaxChargeCurrent, m_ui->numMaxChargeCurrent}},
+        {Keys::ParallelId, {m_ui->stParallelId, m_ui->numParallelId}},
+        {Keys::ParallelUnitCount, {m_ui->stParallelUnitCount, m_ui->numParallelUnitCount}},
+        {Keys::ParallelReservation, {m_ui->stParallelReservation, m_ui->numParallelReservation}},
+        {Keys::BypassFrequencyRange, {m_ui->stBypassFrequencyRange, m_ui->cbBypassFrequencyRange}},
+        {Keys::BypassVoltageHighLimit, {m_ui->stBypassVoltageHighLimit, m_ui->cbBypassVoltageHighLimit}},
+        {Keys::BypassVoltageLowLimit, {m_ui->stBypassVoltageLowLimit, m_ui->cbBypassVoltageLowLimit}},
+        {Keys::BoostChargeTimeLeft, {m_ui->stBoostChargeTimeLeft, m_ui->numBoostChargeTimeLeft}},
+        {Keys::DataOfBatteryBy, {m_ui->stDataOfBatteryBy, m_ui->cbDataOfBatteryBy}},
+        {Keys::PowerRatingType, {m_ui->stPowerRatingType, m_ui->cbPowerRatingType}},
+        {Keys::RectifierElapsedTime, {m_ui->stElapsedTime, m_ui->numElapsedTime}},
+        {Keys::RectifierTimeLimit, {m_ui->stTimeLimit, m_ui->numTimeLimit}},
+    };
+}
+
 QString WdgSettings::settingName(unsigned long key) const
 {
-    const QHash<unsigned long, QLabel *> labels = {
-        {Keys::SystemVoltage, m_ui->stSystemVoltag},
-        {Keys::ExpectedOutputFrequency, m_ui->stExpectedOutputFrequency},
-        {Keys::OutputVoltageDrift, m_ui->stOutputVoltageDrift},
-        {Keys::BatteryCount, m_ui->stBatteryCount},
-        {Keys::OneBatteryVoltage, m_ui->stOneBatteryVoltage},
-        {Keys::BatteryGroupCount, m_ui->stBatteryGroupCount},
-        {Keys::BoostChargeVoltage, m_ui->stBoostChargeVoltage},
-        {Keys::CyclicChargeVoltage, m_ui->stCyclicChargeVoltage},
-        {Keys::DeepDischargeVoltage, m_ui->stDeepDischargeVoltage},
-        {Keys::OneBatteryCapacity, m_ui->stOneBatteryCapacity},
-        {Keys::MaxChargeCurrent, m_ui->stMaxChargeCurrent},
-        {Keys::ParallelId, m_ui->stParallelId},
-        {Keys::ParallelUnitCount, m_ui->stParallelUnitCount},
-        {Keys::ParallelReservation, m_ui->stParallelReservation},
-        {Keys::BypassFrequencyRange, m_ui->stBypassFrequencyRange},
-        {Keys::BypassVoltageHighLimit, m_ui->stBypassVoltageHighLimit},
-        {Keys::BypassVoltageLowLimit, m_ui->stBypassVoltageLowLimit},
-        {Keys::BoostChargeTimeLeft, m_ui->stBoostChargeTimeLeft},
-        {Keys::DataOfBatteryBy, m_ui->stDataOfBatteryBy},
-        {Keys::PowerRatingType, m_ui->stPowerRatingType},
-        {Keys::RectifierElapsedTime, m_ui->stElapsedTime},
-        {Keys::RectifierTimeLimit, m_ui->stTimeLimit},
-    };
-    if (const QLabel *label = labels.value(key))
+    if (const QLabel *label = fields().value(key).label)
         return label->text();
     if (key == Keys::RemoteControl)
         return m_ui->chbRemoteControl->text();
     if (key == Keys::UserSettings)
         return tr("%1, %2").arg(m_ui->chbAudioSignal->text(), m_ui->chbBoostCharge->text());
     return KeyUtils::keyName(key);
+}
+
+QString WdgSettings::settingValueText(unsigned long key, const QVariant &value) const
+{
+    const auto onOff = [](bool on) { return on ? tr("on") : tr("off"); };
+    if (key == Keys::RemoteControl)
+        return onOff(value.toBool());
+    if (key == Keys::UserSettings) {
+        const uint bits = value.toUInt();
+        return tr("%1 %2, %3 %4")
+            .arg(m_ui->chbAudioSignal->text(), onOff(bits & (1u << 12)), m_ui->chbBoostCharge->text(),
+                 onOff(bits & (1u << 13)));
+    }
+    const QWidget *widget = fields().value(key).widget;
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget)) {
+        // The combo's own words for the code, with the code where the words do not carry it.
+        const bool byData = combo->count() > 0 && combo->itemData(0, Qt::UserRole).isValid();
+        const int index = byData ? combo->findData(QVariant(value.toInt()), Qt::UserRole) : value.toInt();
+        if (index < 0 || index >= combo->count() || combo->itemData(index, WidgetBinding::ExtraItemRole).toBool())
+            return tr("%1 (unknown code)").arg(value.toInt());
+        const QString text = combo->itemText(index);
+        return byData ? text : tr("%1 (%2)").arg(text).arg(value.toInt());
+    }
+    if (const auto *spin = qobject_cast<const QSpinBox *>(widget))
+        return spin->prefix() + QString::number(value.toInt()) + spin->suffix();
+    if (const auto *spin = qobject_cast<const QDoubleSpinBox *>(widget))
+        return spin->prefix() + QLocale().toString(value.toDouble(), 'f', spin->decimals()) + spin->suffix();
+    return value.toString();
 }
 
 void WdgSettings::download()

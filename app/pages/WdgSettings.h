@@ -3,6 +3,7 @@
 #include "widgets/Confirmation.h"
 #include "widgets/WidgetBase.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -13,6 +14,7 @@ class CoreManager;
 class DeviceModel;
 class NutServer;
 class WdgBusTiming;
+class QLabel;
 class QMovie;
 
 namespace Ui {
@@ -77,8 +79,17 @@ private:
     void readModuleSettings();
     void readInto(const QVector<unsigned long> &groups);
     void onCurrentDeviceChanged();
+    // The label and the field of each setting the page shows with a label of its own.
+    struct Field
+    {
+        QLabel *label = nullptr;
+        QWidget *widget = nullptr;
+    };
+    QHash<unsigned long, Field> fields() const;
     // The setting's label as the page shows it.
     QString settingName(unsigned long key) const;
+    // A value of the setting as its field words it: the combo's text for a code, the unit of a number.
+    QString settingValueText(unsigned long key, const QVariant &value) const;
     void showNutServer();
     void reportUnwritten(const QVector<unsigned long> &groups, const QSet<unsigned long> &written);
 

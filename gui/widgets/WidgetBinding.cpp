@@ -80,9 +80,6 @@ SetterSlot::ErrorHandler errorStyle(QWidget *widget, const Shown &shown, const G
     };
 }
 
-// Items added for device values the list does not have carry this role.
-constexpr int ExtraItemRole = Qt::UserRole + 1;
-
 } // namespace
 
 WidgetBinding::WidgetBinding(SlotManager *slotManager, QObject *parent)

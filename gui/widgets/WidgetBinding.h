@@ -29,6 +29,9 @@ class MIRROXWIDGETS_EXPORT WidgetBinding : public QObject
     Q_OBJECT
 
 public:
+    // A combo's item added for a device value its list does not have carries true under this role.
+    static constexpr int ExtraItemRole = Qt::UserRole + 1;
+
     explicit WidgetBinding(SlotManager *slotManager, QObject *parent = nullptr);
 
     void connectDefault(unsigned long key, RegisterType type, QCheckBox *box);

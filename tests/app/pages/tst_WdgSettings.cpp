@@ -39,6 +39,8 @@ private slots:
     void downloadWithEditsAsks();
     void rejectedWriteKeepsTheEdit();
     void uploadAsksFirst();
+    void changesWordedAsTheirFields_data();
+    void changesWordedAsTheirFields();
     void deviceHeaderAndChange();
     void openingReadsEveryGroup_data();
     void openingReadsEveryGroup();
@@ -373,6 +375,48 @@ void TstWdgSettings::rejectedWriteKeepsTheEdit()
     QCOMPARE(takeSent(Send), (QList<QPair<unsigned long, QVariant>>{{Keys::OneBatteryCapacity, 130}}));
     QTRY_COMPARE(parameter->value(), QVariant(130));
     QVERIFY(!m_fixture->core->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
+}
+
+void TstWdgSettings::changesWordedAsTheirFields_data()
+{
+    QTest::addColumn<qulonglong>("key");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("code by position") << qulonglong(Keys::PowerRatingType) << "cbPowerRatingType" << 0 << 1
+                                      << "Power rating type: Setting (0) \u2192 Effective (1)";
+    QTest::newRow("code the list lacks") << qulonglong(Keys::PowerRatingType) << "cbPowerRatingType" << 3 << 0
+                                         << "Power rating type: 3 (unknown code) \u2192 Setting (0)";
+    QTest::newRow("value with its unit") << qulonglong(Keys::SystemVoltage) << "cbSystemVoltage" << 230 << 2
+                                         << "System voltage, V: 230 V \u2192 240 V";
+    QTest::newRow("percent") << qulonglong(Keys::BypassFrequencyRange) << "cbBypassFrequencyRange" << 4 << 0
+                             << "Bypass frequency range: 4 % \u2192 1 %";
+}
+
+// The list of changes says what the codes mean, as the fields show them.
+void TstWdgSettings::changesWordedAsTheirFields()
+{
+    QFETCH(qulonglong, key);
+    QFETCH(QString, field);
+    QFETCH(int, stored);
+    QFETCH(int, chosen);
+    QFETCH(QString, told);
+    raise(AccessLevel::Servicer);
+    child<QPushButton>("btUseModuleSettings")->click();
+    for (Token *token : qAsConst(m_fixture->module->executed))
+        token->setCompleted(QVariant(1));
+    m_fixture->module->executed.clear();
+    // The module settings' reads have ended before the unit's value is given.
+    QTRY_VERIFY(child<QPushButton>("btReceive")->isEnabled());
+    m_fixture->answer(key, stored);
+    auto *combo = child<QComboBox>(qPrintable(field));
+    combo->setCurrentIndex(chosen);
+    m_answer = false;
+    QTRY_VERIFY(child<QPushButton>("btSend")->isEnabled());
+    child<QPushButton>("btSend")->click();
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY2(m_questions.first().endsWith(QStringLiteral("\n\n") + told), qPrintable(m_questions.first()));
 }
 
 void TstWdgSettings::uploadAsksFirst()
