@@ -312,17 +312,22 @@
 <context>
     <name>CoreManager</name>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="63" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="73" />
+        <source>Idle time "%1" of the access levels in the settings file is not a number of seconds up to a day; %2 minutes are used</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="83" />
         <source>Logging period "%1" in the settings file is not one offered; every minute is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="69" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="89" />
         <source>No room kept for records at the stop (%1): %2</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="112" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="132" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -330,12 +335,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="112" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="132" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="113" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="133" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -343,52 +348,100 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="115" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="135" />
         <source>%1 left by the last stop written to the logs</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="117" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="137" />
         <source>%1 left by the last stop wait to be written</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="169" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="189" />
         <source>Access level changed to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="182" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="202" />
         <source>%1 level not entered: no password is set for it. Set one with "Vantrel --data-dir %2 --set-password %3" and try again.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="189" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="209" />
         <source>%1 level not entered: wrong password</source>
         <translation type="unfinished" />
     </message>
+    <message numerus="yes">
+        <location filename="../monitoring/records/CoreManager.cpp" line="261" />
+        <source>%1 level left after %n minute(s) without use: the access level is User</source>
+        <translation>
+            <numerusform>%1 level left after %n minute without use: the access level is User</numerusform>
+            <numerusform>%1 level left after %n minutes without use: the access level is User</numerusform>
+        </translation>
+    </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="239" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="274" />
+        <source>the User level has no password</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="276" />
+        <source>only the %1 level or above may change it</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="278" />
+        <source>the old password is wrong</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="280" />
+        <source>the new password is empty</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="282" />
+        <source>the two new passwords differ</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="284" />
+        <source>it could not be stored in %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="286" />
+        <source>%1 password not changed: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="291" />
+        <source>The %1 password was changed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/CoreManager.cpp" line="341" />
         <source>%1 is too large; the event log's tail is read instead</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="248" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="350" />
         <source>%1 cannot be read; the event log's tail is read instead</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="321" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="423" />
         <source>Event log baseline not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="417" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="534" />
         <source>Event log: the names of network clients not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="473" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="590" />
         <source>Event log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Event log: %n record lost while the file could not be written</numerusform>
@@ -396,7 +449,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/records/CoreManager.cpp" line="475" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="592" />
         <source>Parameter log: %n record(s) lost while the file could not be written</source>
         <translation>
             <numerusform>Parameter log: %n record lost while the file could not be written</numerusform>
@@ -404,12 +457,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="485" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="602" />
         <source>Event log not written: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/CoreManager.cpp" line="486" />
+        <location filename="../monitoring/records/CoreManager.cpp" line="603" />
         <source>Parameter log not written: %1</source>
         <translation type="unfinished" />
     </message>
@@ -427,69 +480,69 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="158" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="186" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="159" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="187" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="159" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="189" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="160" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="190" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="169" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="170" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="203" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="204" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="209" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="210" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="237" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="238" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="240" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="241" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="262" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="263" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="271" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="272" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="278" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="279" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="284" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="285" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="286" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="287" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="335" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="336" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -497,12 +550,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="336" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="337" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="337" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="338" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -510,12 +563,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="339" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="340" />
         <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="343" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="344" />
         <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>
@@ -666,6 +719,35 @@
     <message>
         <location filename="../monitoring/devices/DeviceModel.cpp" line="348" />
         <source>Devices left out of the settings file's list: %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>DlgChangePassword</name>
+    <message>
+        <location filename="../app/pages/DlgChangePassword.cpp" line="17" />
+        <source>Old password:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/DlgChangePassword.cpp" line="24" />
+        <location filename="../app/pages/DlgChangePassword.cpp" line="56" />
+        <source>Change password</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/DlgChangePassword.cpp" line="43" />
+        <source>Password of:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/DlgChangePassword.cpp" line="44" />
+        <source>New password:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/DlgChangePassword.cpp" line="45" />
+        <source>New password again:</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -830,7 +912,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/LogFile.cpp" line="131" />
+        <location filename="../monitoring/records/LogFile.cpp" line="133" />
         <source>the disk took only part of it</source>
         <translation type="unfinished" />
     </message>
@@ -1454,6 +1536,16 @@
         <location filename="../monitoring/records/EventVocabulary.cpp" line="129" />
         <source>CMD_SettingsUpload</source>
         <translation>Settings upload</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="130" />
+        <source>BT_BatteryTestPassed</source>
+        <translation>Battery test passed</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="131" />
+        <source>BT_BatteryTestFailed</source>
+        <translation>Battery test failed</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="30" />
@@ -2934,30 +3026,35 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgCharts.ui" line="12" />
+        <location filename="../app/pages/WdgCharts.ui" line="11" />
+        <source>No device selected</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.ui" line="19" />
         <source>Input voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgCharts.ui" line="21" />
-        <location filename="../app/pages/WdgCharts.ui" line="66" />
+        <location filename="../app/pages/WdgCharts.ui" line="28" />
+        <location filename="../app/pages/WdgCharts.ui" line="73" />
         <source>Phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgCharts.ui" line="31" />
-        <location filename="../app/pages/WdgCharts.ui" line="76" />
+        <location filename="../app/pages/WdgCharts.ui" line="38" />
+        <location filename="../app/pages/WdgCharts.ui" line="83" />
         <source>Phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgCharts.ui" line="41" />
-        <location filename="../app/pages/WdgCharts.ui" line="86" />
+        <location filename="../app/pages/WdgCharts.ui" line="48" />
+        <location filename="../app/pages/WdgCharts.ui" line="93" />
         <source>Phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgCharts.ui" line="57" />
+        <location filename="../app/pages/WdgCharts.ui" line="64" />
         <source>Output voltage, V</source>
         <translation type="unfinished" />
     </message>
@@ -3090,8 +3187,8 @@
     </message>
     <message>
         <location filename="../app/pages/WdgControl.ui" line="75" />
-        <location filename="../app/pages/WdgControl.cpp" line="66" />
-        <location filename="../app/pages/WdgControl.cpp" line="232" />
+        <location filename="../app/pages/WdgControl.cpp" line="68" />
+        <location filename="../app/pages/WdgControl.cpp" line="231" />
         <source>Turn on/off invertor</source>
         <translation>&amp;Turn inverter on or off</translation>
     </message>
@@ -3118,27 +3215,27 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="32" />
+        <location filename="../app/pages/WdgControl.cpp" line="34" />
         <source>Set the working mode of %1 to "%2"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="39" />
+        <location filename="../app/pages/WdgControl.cpp" line="41" />
         <source>Turn off the inverter of %1? Its load loses the inverter's supply.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="41" />
+        <location filename="../app/pages/WdgControl.cpp" line="43" />
         <source>Turn on the inverter of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="46" />
+        <location filename="../app/pages/WdgControl.cpp" line="48" />
         <source>Stop the battery test of %1?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="50" />
+        <location filename="../app/pages/WdgControl.cpp" line="52" />
         <source>Start a %1-second battery test on %2?</source>
         <translation type="unfinished" />
     </message>
@@ -3153,7 +3250,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="24" />
+        <location filename="../app/pages/WdgControl.cpp" line="26" />
         <source>Inverter lamp</source>
         <translation type="unfinished" />
     </message>
@@ -3237,7 +3334,7 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgControl.cpp" line="208" />
+        <location filename="../app/pages/WdgControl.cpp" line="207" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
@@ -4080,175 +4177,180 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="33" />
+        <location filename="../app/pages/WdgScheme.ui" line="26" />
+        <source>No device selected</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgScheme.ui" line="40" />
         <source>Acc voltage, V</source>
         <translation>Block voltage, V</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="46" />
+        <location filename="../app/pages/WdgScheme.ui" line="53" />
         <source>A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="52" />
+        <location filename="../app/pages/WdgScheme.ui" line="59" />
         <source>B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="58" />
+        <location filename="../app/pages/WdgScheme.ui" line="65" />
         <source>C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="64" />
+        <location filename="../app/pages/WdgScheme.ui" line="71" />
         <source>DC input voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="77" />
+        <location filename="../app/pages/WdgScheme.ui" line="84" />
         <source>Input voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="104" />
+        <location filename="../app/pages/WdgScheme.ui" line="111" />
         <source>Output voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="131" />
+        <location filename="../app/pages/WdgScheme.ui" line="138" />
         <source>Load, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="158" />
+        <location filename="../app/pages/WdgScheme.ui" line="165" />
         <source>Charge level, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="171" />
+        <location filename="../app/pages/WdgScheme.ui" line="178" />
         <source>Back-up time, minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="184" />
+        <location filename="../app/pages/WdgScheme.ui" line="191" />
         <source>Output frequency, Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="214" />
-        <location filename="../app/pages/WdgScheme.cpp" line="151" />
-        <location filename="../app/pages/WdgScheme.cpp" line="163" />
+        <location filename="../app/pages/WdgScheme.ui" line="221" />
+        <location filename="../app/pages/WdgScheme.cpp" line="154" />
+        <location filename="../app/pages/WdgScheme.cpp" line="166" />
         <source>Alarms</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="29" />
+        <location filename="../app/pages/WdgScheme.cpp" line="32" />
         <source>Alarm lamp</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="30" />
+        <location filename="../app/pages/WdgScheme.cpp" line="33" />
         <source>Active alarms</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="114" />
+        <location filename="../app/pages/WdgScheme.cpp" line="117" />
         <source>Battery voltage per block</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="115" />
+        <location filename="../app/pages/WdgScheme.cpp" line="118" />
         <source>DC input voltage</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="116" />
+        <location filename="../app/pages/WdgScheme.cpp" line="119" />
         <source>Input voltage, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="117" />
+        <location filename="../app/pages/WdgScheme.cpp" line="120" />
         <source>Input voltage, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="118" />
+        <location filename="../app/pages/WdgScheme.cpp" line="121" />
         <source>Input voltage, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="119" />
+        <location filename="../app/pages/WdgScheme.cpp" line="122" />
         <source>Output voltage, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="120" />
+        <location filename="../app/pages/WdgScheme.cpp" line="123" />
         <source>Output voltage, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="121" />
+        <location filename="../app/pages/WdgScheme.cpp" line="124" />
         <source>Output voltage, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="122" />
+        <location filename="../app/pages/WdgScheme.cpp" line="125" />
         <source>Load, phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="123" />
+        <location filename="../app/pages/WdgScheme.cpp" line="126" />
         <source>Load, phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="124" />
+        <location filename="../app/pages/WdgScheme.cpp" line="127" />
         <source>Load, phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="125" />
+        <location filename="../app/pages/WdgScheme.cpp" line="128" />
         <source>Charge level</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="126" />
+        <location filename="../app/pages/WdgScheme.cpp" line="129" />
         <source>Back-up time</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="127" />
+        <location filename="../app/pages/WdgScheme.cpp" line="130" />
         <source>Output frequency</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="132" />
+        <location filename="../app/pages/WdgScheme.cpp" line="135" />
         <source>not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="132" />
+        <location filename="../app/pages/WdgScheme.cpp" line="135" />
         <source>%1 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="151" />
-        <location filename="../app/pages/WdgScheme.cpp" line="157" />
+        <location filename="../app/pages/WdgScheme.cpp" line="154" />
+        <location filename="../app/pages/WdgScheme.cpp" line="160" />
         <source>No alarms</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="152" />
+        <location filename="../app/pages/WdgScheme.cpp" line="155" />
         <source>Red: alarms present</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="152" />
+        <location filename="../app/pages/WdgScheme.cpp" line="155" />
         <source>Green: no alarms</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgScheme.cpp" line="157" />
+        <location filename="../app/pages/WdgScheme.cpp" line="160" />
         <source>%n alarm(s): %1</source>
         <translation>
             <numerusform>%n alarm: %1</numerusform>
@@ -4256,12 +4358,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="171" />
+        <location filename="../app/pages/WdgScheme.cpp" line="174" />
         <source>Grey: alarms not read</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.cpp" line="172" />
+        <location filename="../app/pages/WdgScheme.cpp" line="175" />
         <source>Alarms not read</source>
         <translation type="unfinished" />
     </message>
@@ -4408,7 +4510,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="25" />
-        <location filename="../app/pages/WdgSettings.cpp" line="248" />
+        <location filename="../app/pages/WdgSettings.cpp" line="257" />
         <source>Network UPS Tools server: off</source>
         <translation type="unfinished" />
     </message>
@@ -4534,7 +4636,7 @@
     </message>
     <message>
         <location filename="../app/pages/WdgSettings.ui" line="366" />
-        <location filename="../app/pages/WdgSettings.cpp" line="450" />
+        <location filename="../app/pages/WdgSettings.cpp" line="509" />
         <source>Use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -4604,98 +4706,103 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="511" />
-        <location filename="../app/pages/WdgSettings.cpp" line="358" />
+        <location filename="../app/pages/WdgSettings.ui" line="496" />
+        <source>Change password...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.ui" line="516" />
+        <location filename="../app/pages/WdgSettings.cpp" line="362" />
         <source>Upload into controller</source>
         <translation>&amp;Upload to controller</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="518" />
+        <location filename="../app/pages/WdgSettings.ui" line="523" />
         <source>Download from controller</source>
         <translation>Do&amp;wnload from controller</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="525" />
+        <location filename="../app/pages/WdgSettings.ui" line="530" />
         <source>Discard changes</source>
         <translation>Discard &amp;changes</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.ui" line="530" />
+        <location filename="../app/pages/WdgSettings.ui" line="535" />
         <source>&lt;Load indicator&gt;</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="87" />
+        <location filename="../app/pages/WdgSettings.cpp" line="102" />
         <source>220 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="87" />
+        <location filename="../app/pages/WdgSettings.cpp" line="102" />
         <source>230 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="87" />
+        <location filename="../app/pages/WdgSettings.cpp" line="102" />
         <source>240 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="88" />
+        <location filename="../app/pages/WdgSettings.cpp" line="103" />
         <source>50 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="88" />
+        <location filename="../app/pages/WdgSettings.cpp" line="103" />
         <source>60 Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="91" />
+        <location filename="../app/pages/WdgSettings.cpp" line="106" />
         <source>2 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="91" />
+        <location filename="../app/pages/WdgSettings.cpp" line="106" />
         <source>4 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="91" />
+        <location filename="../app/pages/WdgSettings.cpp" line="106" />
         <source>6 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="91" />
+        <location filename="../app/pages/WdgSettings.cpp" line="106" />
         <source>12 V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="98" />
+        <location filename="../app/pages/WdgSettings.cpp" line="113" />
         <source>Module</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="98" />
+        <location filename="../app/pages/WdgSettings.cpp" line="113" />
         <source>Monitor</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="102" />
+        <location filename="../app/pages/WdgSettings.cpp" line="117" />
         <source>Setting</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="102" />
+        <location filename="../app/pages/WdgSettings.cpp" line="117" />
         <source>Effective</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="200" />
+        <location filename="../app/pages/WdgSettings.cpp" line="209" />
         <source>Not written: %1 (not read from the device yet; use "Download from controller")</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgSettings.cpp" line="251" />
+        <location filename="../app/pages/WdgSettings.cpp" line="260" />
         <source>Network UPS Tools server: listening on %1, %n client(s)</source>
         <translation>
             <numerusform>Network UPS Tools server: listening on %1, %n client</numerusform>
@@ -4703,47 +4810,46 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="306" />
+        <location filename="../app/pages/WdgSettings.cpp" line="316" />
         <source>Settings not uploaded</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="307" />
+        <location filename="../app/pages/WdgSettings.cpp" line="317" />
         <source>Upload</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="308" />
+        <location filename="../app/pages/WdgSettings.cpp" line="318" />
         <source>Discard</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="309" />
+        <location filename="../app/pages/WdgSettings.cpp" line="319" />
         <source>Stay</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="324" />
-        <location filename="../app/pages/WdgSettings.cpp" line="353" />
+        <location filename="../app/pages/WdgSettings.cpp" line="442" />
         <source>%1: %2 → %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="327" />
+        <location filename="../app/pages/WdgSettings.cpp" line="334" />
         <source>These settings of %1 are edited but not uploaded:
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="359" />
+        <location filename="../app/pages/WdgSettings.cpp" line="363" />
         <source>Write these settings to %1?
 
 %2</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgSettings.cpp" line="380" />
+        <location filename="../app/pages/WdgSettings.cpp" line="384" />
         <source>%n setting(s) written to %1</source>
         <translation>
             <numerusform>%n setting written to %1</numerusform>
@@ -4751,17 +4857,47 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="386" />
+        <location filename="../app/pages/WdgSettings.cpp" line="390" />
         <source>%1, %2 not written: %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="425" />
+        <location filename="../app/pages/WdgSettings.cpp" line="433" />
         <source>%1, %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSettings.cpp" line="449" />
+        <location filename="../app/pages/WdgSettings.cpp" line="450" />
+        <source>on</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="450" />
+        <source>off</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="455" />
+        <source>%1 %2, %3 %4</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="465" />
+        <source>%1 (unknown code)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="467" />
+        <source>%1 (%2)</source>
+        <translation type="unfinished">%1 (%2)</translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="493" />
+        <source>Settings of %1 not uploaded and discarded at the end of the access level: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgSettings.cpp" line="508" />
         <source>Don't use module settings</source>
         <translation type="unfinished" />
     </message>
@@ -4807,7 +4943,7 @@
 <context>
     <name>XmlExportManager</name>
     <message>
-        <location filename="../monitoring/records/XmlExportManager.cpp" line="107" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="112" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
@@ -4832,12 +4968,17 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/XmlExportManager.cpp" line="101" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="63" />
+        <source>Unit</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="106" />
         <source>cancelled</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/records/XmlExportManager.cpp" line="125" />
+        <location filename="../monitoring/records/XmlExportManager.cpp" line="130" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>

@@ -1,6 +1,7 @@
 #include "pages/WdgSettings.h"
 
 #include "pages/DeviceHeader.h"
+#include "pages/DlgChangePassword.h"
 
 #include "ui_WdgSettings.h"
 
@@ -78,6 +79,11 @@ WdgSettings::WdgSettings(ConnectionHub *hub, SlotManager *slotManager, DeviceMod
         m_coreManager->changeAccessLevel(level, m_ui->edPassword->text());
     });
     connect(m_ui->btUseModuleSettings, &QPushButton::clicked, this, &WdgSettings::toggleModuleSettings);
+    connect(m_ui->btChangePassword, &QPushButton::clicked, this, [this] {
+        DlgChangePassword dialog(m_coreManager, this);
+        dialog.exec();
+    });
+    connect(coreManager, &CoreManager::idleTimeReached, this, &WdgSettings::discardForIdle);
 
     registerAll();
     onCurrentDeviceChanged();
@@ -282,6 +288,7 @@ void WdgSettings::updateVisibility()
                             static_cast<QWidget *>(m_ui->numTimeLimit)})
         widget->setVisible(m_moduleSettingsShown);
     m_ui->gbAccess->setVisible(true);
+    m_ui->btChangePassword->setVisible(raised);
     m_ui->stNutServer->setVisible(raised);
     if (m_busTimingBox) {
         // What another operator chose is shown afresh, not what was typed and left.
@@ -322,11 +329,7 @@ bool WdgSettings::mayLeave()
     const QVector<QPair<MappedParameter *, QVariant>> edits = m_deviceModel->changedValues(exchangeGroups());
     if (edits.isEmpty())
         return true;
-    QStringList changes;
-    for (const auto &edit : edits)
-        changes << tr("%1: %2 \u2192 %3")
-                       .arg(settingName(edit.first->key()), settingValueText(edit.first->key(), edit.first->value()),
-                            settingValueText(edit.first->key(), edit.second));
+    const QStringList changes = changeTexts(edits);
     const bool canUpload = isConnected() && !m_noAnswer && m_controlState != ControlState::Busy;
     const QString text = tr("These settings of %1 are edited but not uploaded:\n\n%2")
                              .arg(m_deviceModel->currentDeviceText(), changes.join(QLatin1Char('\n')));
@@ -351,13 +354,9 @@ void WdgSettings::upload(bool ask)
     // A parameter takes its new value only when the device confirms the write; a refused one keeps the edit.
     const QVector<QPair<MappedParameter *, QVariant>> edits = m_deviceModel->changedValues(groups);
     QSet<unsigned long> written;
-    QStringList changes;
-    for (const auto &edit : edits) {
+    for (const auto &edit : edits)
         written.insert(edit.first->key());
-        changes << tr("%1: %2 \u2192 %3")
-                       .arg(settingName(edit.first->key()), settingValueText(edit.first->key(), edit.first->value()),
-                            settingValueText(edit.first->key(), edit.second));
-    }
+    const QStringList changes = changeTexts(edits);
     reportUnwritten(groups, written);
     if (!edits.isEmpty() && ask) {
         if (!m_confirm(this, tr("Upload into controller"),
@@ -435,6 +434,17 @@ QString WdgSettings::settingName(unsigned long key) const
     return KeyUtils::keyName(key);
 }
 
+QStringList WdgSettings::changeTexts(const QVector<QPair<MappedParameter *, QVariant>> &edits) const
+{
+    QStringList changes;
+    for (const auto &edit : edits) {
+        const unsigned long key = edit.first->key();
+        changes << tr("%1: %2 \u2192 %3")
+                       .arg(settingName(key), settingValueText(key, edit.first->value()), settingValueText(key, edit.second));
+    }
+    return changes;
+}
+
 QString WdgSettings::settingValueText(unsigned long key, const QVariant &value) const
 {
     const auto onOff = [](bool on) { return on ? tr("on") : tr("off"); };
@@ -470,6 +480,18 @@ void WdgSettings::download()
         return;
     setControlState(ControlState::Busy);
     readInto(exchangeGroups());
+}
+
+void WdgSettings::discardForIdle()
+{
+    // Nobody is there to be asked: the edits go, and the status line lists them so that they can be made again.
+    const QVector<QPair<MappedParameter *, QVariant>> edits = m_deviceModel->changedValues(exchangeGroups());
+    if (edits.isEmpty())
+        return;
+    const QStringList changes = changeTexts(edits);
+    discard();
+    emit failureReported(-1, tr("Settings of %1 not uploaded and discarded at the end of the access level: %2")
+                                 .arg(m_deviceModel->currentDeviceText(), changes.join(QStringLiteral("; "))));
 }
 
 void WdgSettings::discard()

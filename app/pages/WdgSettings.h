@@ -14,6 +14,7 @@ class CoreManager;
 class DeviceModel;
 class NutServer;
 class WdgBusTiming;
+class MappedParameter;
 class QLabel;
 class QMovie;
 
@@ -75,6 +76,8 @@ private:
     void upload(bool ask = true);
     void download();
     void discard();
+    // The raised level ends for lack of use: unsent edits are dropped and listed.
+    void discardForIdle();
     void toggleModuleSettings();
     void readModuleSettings();
     void readInto(const QVector<unsigned long> &groups);
@@ -90,6 +93,8 @@ private:
     QString settingName(unsigned long key) const;
     // A value of the setting as its field words it: the combo's text for a code, the unit of a number.
     QString settingValueText(unsigned long key, const QVariant &value) const;
+    // "Label: old \u2192 new" of each edit.
+    QStringList changeTexts(const QVector<QPair<MappedParameter *, QVariant>> &edits) const;
     void showNutServer();
     void reportUnwritten(const QVector<unsigned long> &groups, const QSet<unsigned long> &written);
 

@@ -1,5 +1,7 @@
 #include "shell/ApplicationObjects.h"
 
+#include "shell/ActivityWatcher.h"
+
 #include "devices/AlertPolicy.h"
 #include "devices/WdgDevices.h"
 #include "shell/TrayNotifier.h"
@@ -26,6 +28,8 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     // Before any window is made, so that every form is fitted to the font as it is first shown.
     fixedSizeFitter = new FixedSizeFitter(nullptr);
     QCoreApplication::instance()->installEventFilter(fixedSizeFitter);
+    activityWatcher = new ActivityWatcher(coreManager, nullptr);
+    QCoreApplication::instance()->installEventFilter(activityWatcher);
     widgetManager = new WidgetManager(hub, busSession, commandRunner, slotManager, deviceModel, timeManager,
                                       coreManager, settings, nutServer, nullptr);
     QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
@@ -51,6 +55,7 @@ ApplicationObjects::~ApplicationObjects()
     delete wdgConnection;
     delete widgetManager;
     delete fixedSizeFitter;
+    delete activityWatcher;
 }
 
 void ApplicationObjects::applyStyleSheet()

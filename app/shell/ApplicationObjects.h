@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class ActivityWatcher;
 class FixedSizeFitter;
 class MwDesktop;
 class TrayNotifier;
@@ -30,4 +31,6 @@ public:
     MwDesktop *mainWindow;
     TrayNotifier *trayNotifier;
     FixedSizeFitter *fixedSizeFitter;
+    // The operator's input keeps a raised access level open.
+    ActivityWatcher *activityWatcher;
 };

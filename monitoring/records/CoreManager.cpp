@@ -55,8 +55,27 @@ CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, Mes
     , m_spool(QStringLiteral("%1/%2").arg(logFolder, QLatin1String(LogSpool::FileName)))
     , m_eventLogModel(new EventLogModel(QStringLiteral("%1/%2").arg(logFolder, EventLogModel::FileName)))
     , m_parameterLogModel(new ParameterLogModel(QStringLiteral("%1/%2").arg(logFolder, ParameterLogModel::FileName)))
+    , m_idleTimer(new QTimer(this))
     , m_loggingPeriod(DefaultLoggingPeriod)
 {
+    m_monotonic.start();
+    setClock(nullptr);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &CoreManager::checkIdle);
+    if (settings) {
+        const QVariant idle = settings->getValue(QStringLiteral("Access"), QStringLiteral("IdleTimeout"),
+                                                 DefaultIdleTimeout);
+        bool ok = false;
+        const int seconds = idle.toInt(&ok);
+        if (ok && seconds >= 0 && seconds <= 24 * 3600) {
+            m_idleTimeout = seconds * 1000;
+        } else if (messageHandler) {
+            messageHandler->handleError(-1, tr("Idle time \"%1\" of the access levels in the settings file is not "
+                                               "a number of seconds up to a day; %2 minutes are used")
+                                                .arg(idle.toString())
+                                                .arg(DefaultIdleTimeout / 60));
+        }
+    }
     const QVariant stored = settings->getValue(Group, PeriodKey, DefaultLoggingPeriod);
     bool offered = false;
     m_loggingPeriod = ParseLoggingPeriod(stored, &offered);
@@ -166,7 +185,7 @@ void CoreManager::changeAccessLevel(AccessLevel level, const QString &password)
         AccessUtils::ReloadPasswords(*m_settings);
     }
     if (AccessUtils::PasswordAccept(level, password)) {
-        m_accessLevel = level;
+        setAccessLevel(level);
         m_messageHandler->addMessage(tr("Access level changed to %1").arg(AccessUtils::ToString(level)), false);
         emit accessLevelChanged();
         return;
@@ -189,6 +208,88 @@ void CoreManager::changeAccessLevel(AccessLevel level, const QString &password)
     } else {
         m_messageHandler->addMessage(tr("%1 level not entered: wrong password").arg(name), true);
     }
+}
+
+void CoreManager::setAccessLevel(AccessLevel level)
+{
+    m_accessLevel = level;
+    m_lastActivity = m_clock();
+    if (level != AccessLevel::User && m_idleTimeout > 0)
+        m_idleTimer->start(m_idleTimeout);
+    else
+        m_idleTimer->stop();
+}
+
+void CoreManager::setIdleTimeout(int milliseconds)
+{
+    m_idleTimeout = qMax(0, milliseconds);
+    if (m_accessLevel != AccessLevel::User && m_idleTimeout > 0)
+        m_idleTimer->start(int(qMax<qint64>(0, idleTimeLeft())));
+    else
+        m_idleTimer->stop();
+}
+
+void CoreManager::noteActivity()
+{
+    // Input comes often: only the time is noted, the timer looks at it when it fires.
+    m_lastActivity = m_clock();
+}
+
+void CoreManager::setClock(std::function<qint64()> clock)
+{
+    m_clock = clock ? std::move(clock) : std::function<qint64()>([this] { return m_monotonic.elapsed(); });
+}
+
+qint64 CoreManager::idleTimeLeft() const
+{
+    return m_idleTimeout - (m_clock() - m_lastActivity);
+}
+
+void CoreManager::checkIdle()
+{
+    if (m_accessLevel == AccessLevel::User || m_idleTimeout <= 0)
+        return;
+    const qint64 left = idleTimeLeft();
+    if (left > 0) {
+        m_idleTimer->start(int(left));
+        return;
+    }
+    emit idleTimeReached();
+    const QString was = AccessUtils::ToString(m_accessLevel);
+    setAccessLevel(AccessLevel::User);
+    const int minutes = qMax(1, (m_idleTimeout + 30000) / 60000);
+    m_messageHandler->addMessage(tr("%1 level left after %n minute(s) without use: the access level is User",
+                                    nullptr, minutes)
+                                     .arg(was),
+                                 false);
+    emit accessLevelChanged();
+}
+
+QString CoreManager::changePassword(AccessLevel level, const QString &oldPassword, const QString &newPassword,
+                                    const QString &repeated)
+{
+    const QString name = AccessUtils::ToString(level);
+    QString error;
+    if (level == AccessLevel::User)
+        error = tr("the User level has no password");
+    else if (int(m_accessLevel) < int(level))
+        error = tr("only the %1 level or above may change it").arg(name);
+    else if (m_accessLevel == level && !AccessUtils::PasswordAccept(level, oldPassword))
+        error = tr("the old password is wrong");
+    else if (newPassword.isEmpty())
+        error = tr("the new password is empty");
+    else if (newPassword != repeated)
+        error = tr("the two new passwords differ");
+    else if (!m_settings || !AccessUtils::StorePassword(*m_settings, level, newPassword))
+        error = tr("it could not be stored in %1").arg(m_settings ? m_settings->fileName() : QString());
+    if (!error.isEmpty()) {
+        const QString message = tr("%1 password not changed: %2").arg(name, error);
+        m_messageHandler->addMessage(message, true);
+        return message;
+    }
+    m_lastActivity = m_clock();
+    m_messageHandler->addMessage(tr("The %1 password was changed").arg(name), false);
+    return QString();
 }
 
 QString CoreManager::baselinePath() const

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QVector>
 
+#include <functional>
+
 class EventLogModel;
 class EventLogRecord;
 class IniSettings;
@@ -18,6 +20,7 @@ class MessageHandler;
 class ParameterLogModel;
 class SlotManager;
 class TimeManager;
+class QTimer;
 class UnitStatusBoard;
 
 // Keeper of the two logs and of the access level: turns state and alarm changes of every device into
@@ -55,6 +58,22 @@ public:
     void setRecordsKept(bool kept) { m_recordsKept = kept; }
 
     void changeAccessLevel(AccessLevel level, const QString &password);
+    // A new password of a raised level, stored as --set-password stores it. The level's own password is asked
+    // at that level; the Servicer level may also set the Master password without it. Empty on success (the
+    // status line says so), else why not, for the form that asked.
+    QString changePassword(AccessLevel level, const QString &oldPassword, const QString &newPassword,
+                           const QString &repeated);
+    // A raised level goes back to User after this long without the operator's input (noteActivity); 0 never.
+    // From "Access/IdleTimeout" in seconds, DefaultIdleTimeout unless set.
+    static constexpr int DefaultIdleTimeout = 15 * 60;
+    void setIdleTimeout(int milliseconds);
+    int idleTimeout() const { return m_idleTimeout; }
+    // The operator did something: the raised level's idle time starts again.
+    void noteActivity();
+    // Milliseconds until a raised level ends unused (0 or less: due); on the clock, a monotonic one unless set.
+    qint64 idleTimeLeft() const;
+    // An empty clock restores the monotonic one.
+    void setClock(std::function<qint64()> clock);
     // A happening of the program or its port (address LogEvents::ProgramAddress) or of a unit, logged now.
     void logEvent(int address, LogEvent event, quint8 status = EventStatus::Occur);
     // A command of the operator at the current access level, or its outcome (an EventStatus::Command... value).
@@ -104,6 +123,8 @@ public:
 
 signals:
     void accessLevelChanged();
+    // The raised level is about to end for lack of use: edits that only it may send are settled now.
+    void idleTimeReached();
 
 private:
     enum class Log { Events, Parameters };
@@ -136,6 +157,13 @@ private:
     QString m_logFolder;
     LogSpool m_spool;
     AccessLevel m_accessLevel = AccessLevel::User;
+    void setAccessLevel(AccessLevel level);
+    void checkIdle();
+    QTimer *m_idleTimer;
+    QElapsedTimer m_monotonic;
+    std::function<qint64()> m_clock;
+    qint64 m_lastActivity = 0;
+    int m_idleTimeout = DefaultIdleTimeout * 1000;
     QHash<int, quint8> m_lastState;
     QHash<int, quint64> m_lastUpsState;
     QHash<int, quint64> m_lastUpsAlarm;

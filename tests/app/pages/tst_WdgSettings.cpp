@@ -5,6 +5,7 @@
 #include "modbus/BusTiming.h"
 #include "nut/NutServer.h"
 #include "pages/WdgBusTiming.h"
+#include "pages/DlgChangePassword.h"
 #include "pages/WdgSettings.h"
 
 #include <QCheckBox>
@@ -39,6 +40,9 @@ private slots:
     void downloadWithEditsAsks();
     void rejectedWriteKeepsTheEdit();
     void uploadAsksFirst();
+    void passwordChangedFromThePage_data();
+    void passwordChangedFromThePage();
+    void raisedLevelEndsUnused();
     void changesWordedAsTheirFields_data();
     void changesWordedAsTheirFields();
     void deviceHeaderAndChange();
@@ -417,6 +421,121 @@ void TstWdgSettings::changesWordedAsTheirFields()
     child<QPushButton>("btSend")->click();
     QCOMPARE(m_questions.size(), 1);
     QVERIFY2(m_questions.first().endsWith(QStringLiteral("\n\n") + told), qPrintable(m_questions.first()));
+}
+
+void TstWdgSettings::passwordChangedFromThePage_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("of");
+    QTest::addColumn<QString>("oldPassword");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<QString>("refusal");
+    const int master = int(AccessLevel::Master);
+    const int servicer = int(AccessLevel::Servicer);
+    QTest::newRow("own, old given") << master << master << "master123456" << "N3w-master" << "N3w-master" << "";
+    QTest::newRow("own, old wrong") << master << master << "master12345" << "N3w-master" << "N3w-master"
+                                    << "the old password is wrong";
+    QTest::newRow("repeated differs") << master << master << "master123456" << "N3w-master" << "N3w-mastr"
+                                      << "the two new passwords differ";
+    QTest::newRow("empty") << servicer << servicer << "servicer1234ab" << "" << "" << "the new password is empty";
+    QTest::newRow("servicer sets master") << servicer << master << "" << "N3w-master" << "N3w-master" << "";
+    QTest::newRow("servicer's own, old wrong") << servicer << servicer << "master123456" << "N3w-serv" << "N3w-serv"
+                                               << "the old password is wrong";
+}
+
+// Set from the page at the level concerned, stored as the command line stores it; a refusal keeps the form open.
+void TstWdgSettings::passwordChangedFromThePage()
+{
+    QFETCH(int, at);
+    QFETCH(int, of);
+    QFETCH(QString, oldPassword);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, repeated);
+    QFETCH(QString, refusal);
+    auto *button = child<QPushButton>("btChangePassword");
+    QVERIFY(button->isHidden());
+    raise(AccessLevel(at));
+    QVERIFY(!button->isHidden());
+
+    const QString before = of == int(AccessLevel::Master) ? AccessUtils::MasterPassword : AccessUtils::ServicerPassword;
+    DlgChangePassword dialog(m_fixture->core->manager.get(), m_page.get());
+    auto *levels = dialog.findChild<QComboBox *>(QStringLiteral("cbPasswordLevel"));
+    // A level changes its own password and those below it.
+    QCOMPARE(levels->count(), at);
+    levels->setCurrentIndex(levels->findData(of));
+    auto *old = dialog.findChild<QLineEdit *>(QStringLiteral("edOldPassword"));
+    QCOMPARE(old->isVisibleTo(&dialog), at == of);
+    old->setText(oldPassword);
+    dialog.findChild<QLineEdit *>(QStringLiteral("edNewPassword"))->setText(newPassword);
+    dialog.findChild<QLineEdit *>(QStringLiteral("edRepeatedPassword"))->setText(repeated);
+    QSignalSpy messages(m_fixture->core->messages.get(), &MessageHandler::messageAdded);
+    dialog.accept();
+    const QString name = AccessUtils::ToString(AccessLevel(of));
+    // Messages from before the spy listened are handed over first.
+    QList<QVariant> told;
+    QTRY_VERIFY([&] {
+        for (const QList<QVariant> &message : qAsConst(messages)) {
+            if (message.at(0).toString().contains(QStringLiteral("password")))
+                told = message;
+        }
+        return !told.isEmpty();
+    }());
+    if (refusal.isEmpty()) {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(told.at(0).toString(), QStringLiteral("The %1 password was changed").arg(name));
+        QVERIFY(!told.at(1).toBool());
+        // Stored as a digest, never as typed, and it opens the level from now on.
+        const QString stored = m_fixture->core->settings->getValue(QStringLiteral("Access"), name + QStringLiteral("Password"), QString()).toString();
+        QVERIFY2(!stored.isEmpty() && !stored.contains(newPassword), qPrintable(stored));
+        QVERIFY(AccessUtils::PasswordAccept(AccessLevel(of), newPassword));
+        QVERIFY(!AccessUtils::PasswordAccept(AccessLevel(of), of == int(AccessLevel::Master)
+                                                                  ? QStringLiteral("master123456")
+                                                                  : QStringLiteral("servicer1234ab")));
+    } else {
+        const QString text = QStringLiteral("%1 password not changed: %2").arg(name, refusal);
+        QCOMPARE(told.at(0).toString(), text);
+        QVERIFY(told.at(1).toBool());
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("stPasswordError"))->text(), text);
+        QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("stPasswordError"))->isHidden());
+        QCOMPARE(of == int(AccessLevel::Master) ? AccessUtils::MasterPassword : AccessUtils::ServicerPassword, before);
+    }
+}
+
+// Left unused, a raised level ends by itself; edits only it could send are listed, not kept hidden.
+void TstWdgSettings::raisedLevelEndsUnused()
+{
+    CoreManager *manager = m_fixture->core->manager.get();
+    QCOMPARE(manager->idleTimeout(), CoreManager::DefaultIdleTimeout * 1000);
+    qint64 now = 1000;
+    manager->setClock([&now] { return now; });
+    manager->setIdleTimeout(60000);
+    raise(AccessLevel::Master);
+    QCOMPARE(manager->idleTimeLeft(), 60000);
+    now += 45000;
+    QCOMPARE(manager->idleTimeLeft(), 15000);
+    manager->noteActivity();
+    QCOMPARE(manager->idleTimeLeft(), 60000);
+
+    auto *capacity = child<QSpinBox>("numOneBatteryCapacity");
+    m_fixture->answer(Keys::OneBatteryCapacity, 100);
+    capacity->setValue(120);
+    emit capacity->editingFinished();
+    QSignalSpy failures(m_page.get(), &WdgSettings::failureReported);
+    QSignalSpy messages(m_fixture->core->messages.get(), &MessageHandler::messageAdded);
+    now += 60000;
+    // Set again, the timer fires at once and finds the time up.
+    manager->setIdleTimeout(60000);
+    QTRY_COMPARE(manager->accessLevel(), AccessLevel::User);
+    QCOMPARE(failures.count(), 1);
+    QVERIFY2(failures.first().at(1).toString().endsWith(QStringLiteral("Capacity of one battery, Ah: 100 \u2192 120")),
+             qPrintable(failures.first().at(1).toString()));
+    QCOMPARE(capacity->value(), 100);
+    QVERIFY(!m_fixture->core->slotManager->getterSlot(Keys::OneBatteryCapacity)->isChanged());
+    QTRY_VERIFY(!messages.isEmpty()
+                && messages.last().at(0).toString()
+                       == QStringLiteral("Master level left after 1 minute(s) without use: the access level is User"));
+    QVERIFY(child<QPushButton>("btChangePassword")->isHidden());
 }
 
 void TstWdgSettings::uploadAsksFirst()

@@ -4,6 +4,7 @@
 #include "devices/DlgDeviceIdentity.h"
 #include "devices/WdgDevices.h"
 #include "pages/WdgEventLog.h"
+#include "records/CoreManager.h"
 #include "shell/ApplicationObjects.h"
 #include "shell/MwDesktop.h"
 
@@ -36,6 +37,7 @@ private slots:
     void deviceStripByArrowsAndEnter();
     void escapeClosesPanelsAndDialogs();
     void mainButtonsHaveTheirOwnMnemonics();
+    void inputKeepsARaisedLevel();
 
 private:
     QWidget *window() const { return m_site->objects()->mainWindow; }
@@ -322,6 +324,23 @@ void TstKeyboard::mainButtonsHaveTheirOwnMnemonics()
     QTRY_VERIFY(panel->isVisible());
     QTest::keySequence(window(), QKeySequence::mnemonic(filters->text()));
     QTRY_VERIFY(!panel->isVisible());
+}
+
+// Any key or click in the window counts as the operator at the desk.
+void TstKeyboard::inputKeepsARaisedLevel()
+{
+    CoreManager *manager = m_site->objects()->coreManager;
+    qint64 now = 0;
+    manager->setClock([&now] { return now; });
+    manager->noteActivity();
+    now = 5000;
+    const qint64 left = manager->idleTimeLeft();
+    QTest::keyClick(window(), Qt::Key_Shift);
+    QCOMPARE(manager->idleTimeLeft(), left + 5000);
+    now = 9000;
+    QTest::mouseClick(tabs()->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs()->tabBar()->tabRect(0).center());
+    QCOMPARE(manager->idleTimeLeft(), left + 5000);
+    manager->setClock(nullptr);
 }
 
 QTEST_MAIN(TstKeyboard)
