@@ -35,7 +35,7 @@ T *child(QWidget *parent, const char *name)
 
 QString status(ApplicationObjects &objects)
 {
-    return child<QLabel>(objects.mainWindow, "connState")->text();
+    return child<QLabel>(objects.mainWindow, "connState")->toolTip();
 }
 
 QString picture(ApplicationObjects &objects)

@@ -1,5 +1,7 @@
 #include "DesktopSite.h"
 
+#include "widgets/MessageView.h"
+
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "devices/DlgDeviceIdentity.h"
@@ -238,23 +240,29 @@ void TstClippedTexts::longMessageOnTheStatusLine()
     QStringList found;
     // Shown long enough to look at every tab; a slow machine gets it again for longer.
     int delay = 3000;
+    const int height = status->height();
+    QVERIFY(height >= MessageView::Lines * status->fontMetrics().lineSpacing());
     for (;;) {
         m_objects->messageHandler->setErrorDelay(delay);
         m_objects->messageHandler->handleError(-1, message);
-        QTRY_COMPARE(status->text(), message);
-        // Wrapped onto more lines, not cut.
-        QTRY_VERIFY(status->height() >= 2 * status->fontMetrics().height());
+        QTRY_COMPARE(status->toolTip(), message);
+        // Wrapped onto the box's lines, and cut at a word where more is needed; the tool tip has it whole.
+        QVERIFY2(status->text() == message
+                     || (status->text().endsWith(QChar(0x2026))
+                         && message.startsWith(status->text().chopped(1))),
+                 qPrintable(status->text()));
         found = clippedOnEveryTab(QStringLiteral("long message"));
-        if (status->text() == message)
+        if (status->toolTip() == message)
             break;
         QVERIFY2(delay < 48000, "the message went before every tab was looked at");
-        QTRY_COMPARE(m_objects->mainWindow->size(), before);
         delay *= 4;
     }
     report(found);
-    // The room it took is given back once the message has gone.
-    QTRY_VERIFY_WITH_TIMEOUT(status->text() != message, delay + 10000);
-    QTRY_COMPARE(m_objects->mainWindow->size(), before);
+    // Nothing moved for it: the box kept its height, and the window its size.
+    QCOMPARE(status->height(), height);
+    QCOMPARE(m_objects->mainWindow->size(), before);
+    QTRY_VERIFY_WITH_TIMEOUT(status->toolTip() != message, delay + 10000);
+    QCOMPARE(m_objects->mainWindow->size(), before);
 }
 
 void TstClippedTexts::longestIdentity()

@@ -109,7 +109,7 @@ private slots:
 
 private:
     void build();
-    QString status() const { return child<QLabel>(m_objects->mainWindow, "connState")->text(); }
+    QString status() const { return child<QLabel>(m_objects->mainWindow, "connState")->toolTip(); }
     QString picture() const { return child<QLabel>(m_objects->mainWindow, "picConnState")->property("picture").toString(); }
     QPushButton *button(const char *name) const { return child<QPushButton>(m_objects->mainWindow, name); }
 
