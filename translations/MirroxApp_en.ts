@@ -3031,30 +3031,30 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgCharts.ui" line="19" />
+        <location filename="../app/pages/WdgCharts.ui" line="18" />
         <source>Input voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgCharts.ui" line="28" />
-        <location filename="../app/pages/WdgCharts.ui" line="73" />
+        <location filename="../app/pages/WdgCharts.ui" line="27" />
+        <location filename="../app/pages/WdgCharts.ui" line="72" />
         <source>Phase A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgCharts.ui" line="38" />
-        <location filename="../app/pages/WdgCharts.ui" line="83" />
+        <location filename="../app/pages/WdgCharts.ui" line="37" />
+        <location filename="../app/pages/WdgCharts.ui" line="82" />
         <source>Phase B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgCharts.ui" line="48" />
-        <location filename="../app/pages/WdgCharts.ui" line="93" />
+        <location filename="../app/pages/WdgCharts.ui" line="47" />
+        <location filename="../app/pages/WdgCharts.ui" line="92" />
         <source>Phase C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgCharts.ui" line="64" />
+        <location filename="../app/pages/WdgCharts.ui" line="63" />
         <source>Output voltage, V</source>
         <translation type="unfinished" />
     </message>
@@ -3072,67 +3072,77 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.ui" line="42" />
+        <location filename="../app/shell/WdgConnection.ui" line="45" />
         <source>Update list</source>
         <translation>Update l&amp;ist</translation>
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.ui" line="47" />
+        <location filename="../app/shell/WdgConnection.ui" line="50" />
         <source>Baud rate:</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.ui" line="68" />
+        <location filename="../app/shell/WdgConnection.ui" line="71" />
         <source>Show folder...</source>
         <translation>Show fol&amp;der...</translation>
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.ui" line="75" />
-        <location filename="../app/shell/WdgConnection.cpp" line="90" />
-        <location filename="../app/shell/WdgConnection.cpp" line="172" />
+        <location filename="../app/shell/WdgConnection.ui" line="78" />
+        <location filename="../app/shell/WdgConnection.cpp" line="101" />
+        <location filename="../app/shell/WdgConnection.cpp" line="204" />
         <source>Connect</source>
         <translation>C&amp;onnect</translation>
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="92" />
-        <location filename="../app/shell/WdgConnection.cpp" line="174" />
+        <location filename="../app/shell/WdgConnection.cpp" line="103" />
+        <location filename="../app/shell/WdgConnection.cpp" line="206" />
         <source>Disconnected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="65" />
+        <location filename="../app/shell/WdgConnection.cpp" line="76" />
         <source>Connection lost. Trying to reconnect...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="167" />
+        <location filename="../app/shell/WdgConnection.cpp" line="199" />
         <source>Connected to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="150" />
-        <location filename="../app/shell/WdgConnection.cpp" line="151" />
+        <location filename="../app/shell/WdgConnection.cpp" line="182" />
+        <location filename="../app/shell/WdgConnection.cpp" line="183" />
         <source>Connecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="50" />
+        <location filename="../app/shell/WdgConnection.cpp" line="115" />
         <source>A serial port, or a gateway on the network: tcp://HOST:PORT for RTU over TCP, modbus-tcp://HOST[:PORT] for Modbus TCP</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="75" />
+        <location filename="../app/shell/WdgConnection.cpp" line="86" />
         <source>Connected to %1 — no device answers</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="158" />
-        <location filename="../app/shell/WdgConnection.cpp" line="159" />
+        <location filename="../app/shell/WdgConnection.cpp" line="59" />
+        <source>Ports</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.cpp" line="60" />
+        <source>Port name</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WdgConnection.cpp" line="190" />
+        <location filename="../app/shell/WdgConnection.cpp" line="191" />
         <source>Disconnecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="165" />
+        <location filename="../app/shell/WdgConnection.cpp" line="197" />
         <source>Disconnect</source>
         <translation>Disc&amp;onnect</translation>
     </message>
@@ -4182,62 +4192,62 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="40" />
+        <location filename="../app/pages/WdgScheme.ui" line="39" />
         <source>Acc voltage, V</source>
         <translation>Block voltage, V</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="53" />
+        <location filename="../app/pages/WdgScheme.ui" line="52" />
         <source>A</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="59" />
+        <location filename="../app/pages/WdgScheme.ui" line="58" />
         <source>B</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="65" />
+        <location filename="../app/pages/WdgScheme.ui" line="64" />
         <source>C</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="71" />
+        <location filename="../app/pages/WdgScheme.ui" line="70" />
         <source>DC input voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="84" />
+        <location filename="../app/pages/WdgScheme.ui" line="83" />
         <source>Input voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="111" />
+        <location filename="../app/pages/WdgScheme.ui" line="110" />
         <source>Output voltage, V</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="138" />
+        <location filename="../app/pages/WdgScheme.ui" line="137" />
         <source>Load, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="165" />
+        <location filename="../app/pages/WdgScheme.ui" line="164" />
         <source>Charge level, %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="178" />
+        <location filename="../app/pages/WdgScheme.ui" line="177" />
         <source>Back-up time, minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="191" />
+        <location filename="../app/pages/WdgScheme.ui" line="190" />
         <source>Output frequency, Hz</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgScheme.ui" line="221" />
+        <location filename="../app/pages/WdgScheme.ui" line="220" />
         <location filename="../app/pages/WdgScheme.cpp" line="154" />
         <location filename="../app/pages/WdgScheme.cpp" line="166" />
         <source>Alarms</source>

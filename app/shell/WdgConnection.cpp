@@ -1,5 +1,7 @@
 #include "shell/WdgConnection.h"
 
+#include "widgets/ElidingLineEdit.h"
+
 #include "ui_WdgConnection.h"
 
 #include "bus/BusSession.h"
@@ -8,6 +10,8 @@
 #include "util/IniSettings.h"
 #include "messages/MessageHandler.h"
 
+#include <QScreen>
+#include <QLineEdit>
 #include <QDesktopServices>
 #include <QListView>
 #include <QUrl>
@@ -47,8 +51,15 @@ WdgConnection::WdgConnection(BusSession *session, ConnectionHub *hub, TimeManage
     // Only a rate the operator chose is written back; a value read from the file stays as it was written.
     connect(m_ui->cbBaudRate, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { m_baudRateChosen = true; });
-    m_ui->cbComUsbPort->setToolTip(tr("A serial port, or a gateway on the network: tcp://HOST:PORT for RTU over TCP, "
-                                      "modbus-tcp://HOST[:PORT] for Modbus TCP"));
+    // Stable names are long (/dev/serial/by-id/...): the list shows them whole or cut in the middle, never
+    // down to their tail, and the box's tool tip names the port in full.
+    m_ui->cbComUsbPort->setLineEdit(new ElidingLineEdit(m_ui->cbComUsbPort));
+    auto *portView = qobject_cast<QListView *>(m_ui->cbComUsbPort->view());
+    portView->setTextElideMode(Qt::ElideMiddle);
+    portView->setAccessibleName(tr("Ports"));
+    m_ui->cbComUsbPort->lineEdit()->setAccessibleName(tr("Port name"));
+    connect(m_ui->cbComUsbPort, &QComboBox::currentTextChanged, this, &WdgConnection::showWholePortName);
+    showWholePortName();
     for (const QString &name : settings->getValue(Group, NetworkPortsKey).toStringList()) {
         const BusAddress address = BusAddress::Parse(name);
         if (address.isNetwork() && address.isValid() && !m_networkPorts.contains(address.portName())
@@ -98,6 +109,24 @@ WdgConnection::~WdgConnection()
         m_settings->setValue(Group, BaudRateKey, m_ui->cbBaudRate->currentIndex());
 }
 
+void WdgConnection::showWholePortName()
+{
+    QComboBox *box = m_ui->cbComUsbPort;
+    const QString help = tr("A serial port, or a gateway on the network: tcp://HOST:PORT for RTU over TCP, "
+                            "modbus-tcp://HOST[:PORT] for Modbus TCP");
+    const QString name = box->currentText().trimmed();
+    box->setToolTip(name.isEmpty() ? help : QStringLiteral("%1\n\n%2").arg(name, help));
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
+        widest = qMax(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    }
+    // The open list is as wide as its longest name, up to half the screen.
+    const QScreen *screen = window()->screen();
+    const int limit = screen ? screen->availableGeometry().width() / 2 : 800;
+    box->view()->setMinimumWidth(qMin(widest + 4 * box->fontMetrics().averageCharWidth(), limit));
+}
+
 void WdgConnection::setPort(const QString &name)
 {
     int index = m_ui->cbComUsbPort->findText(name);
@@ -106,6 +135,7 @@ void WdgConnection::setPort(const QString &name)
         index = m_ui->cbComUsbPort->count() - 1;
     }
     m_ui->cbComUsbPort->setCurrentIndex(index);
+    showWholePortName();
 }
 
 bool WdgConnection::isOpen() const
@@ -121,6 +151,7 @@ void WdgConnection::getAvailableComPorts()
     for (const QString &name : qAsConst(m_networkPorts))
         m_ui->cbComUsbPort->addItem(QIcon(), name);
     m_ui->cbComUsbPort->setCurrentIndex(0);
+    showWholePortName();
 }
 
 void WdgConnection::rememberNetworkPort(const QString &name)
@@ -134,6 +165,7 @@ void WdgConnection::rememberNetworkPort(const QString &name)
     m_settings->setValue(Group, NetworkPortsKey, m_networkPorts);
     if (m_ui->cbComUsbPort->findText(name) < 0)
         m_ui->cbComUsbPort->addItem(name);
+    showWholePortName();
 }
 
 void WdgConnection::btConnectClicked()

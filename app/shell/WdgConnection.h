@@ -34,6 +34,8 @@ public slots:
     void btConnectClicked();
 
 private:
+    // The port's whole name in the box's tool tip and list; the list as wide as its longest name.
+    void showWholePortName();
     void open();
     void close();
     void showConnected();

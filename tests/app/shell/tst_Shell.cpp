@@ -20,6 +20,7 @@
 #include "shell/ApplicationObjects.h"
 #include "shell/MwDesktop.h"
 #include "shell/WdgConnection.h"
+#include "widgets/ElidingLineEdit.h"
 #include "startup/Translations.h"
 #include "bus/BusSession.h"
 #include "util/AccessUtils.h"
@@ -35,7 +36,9 @@
 #include <QProgressBar>
 #include <QFile>
 #include <QHeaderView>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -442,6 +445,33 @@ void TstShell::stableNamesAreOffered()
 
     // A stable name opens the port it leads to.
     port->setCurrentIndex(offered.indexOf(stable));
+    // Names are shown whole: a udev name in the field at the window's least width, any in the list and the
+    // tool tips.
+    m_objects->mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_objects->mainWindow));
+    m_objects->mainWindow->resize(m_objects->mainWindow->minimumSize());
+    // Too long for the field at the window's least width, a name keeps both ends, its tail not alone.
+    const auto *field = qobject_cast<ElidingLineEdit *>(port->lineEdit());
+    QVERIFY(field);
+    QVERIFY(!field->hasFocus());
+    const QString shown = field->displayedText();
+    QVERIFY2(shown.startsWith(QStringLiteral("/")) && shown.endsWith(QStringLiteral("if00-port0"))
+                 && shown.contains(QChar(0x2026)),
+             qPrintable(shown));
+    QVERIFY(port->fontMetrics().horizontalAdvance(shown) <= field->contentsRect().width());
+    // Edited, it is whole again; what is opened is the whole name either way.
+    port->lineEdit()->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QCOMPARE(field->displayedText(), stable);
+    QCOMPARE(port->currentText(), stable);
+    port->clearFocus();
+    QVERIFY(port->toolTip().startsWith(stable + QStringLiteral("\n")));
+    QCOMPARE(port->itemData(offered.indexOf(stable), Qt::ToolTipRole).toString(), stable);
+    // The open list is as wide as the longest name, but for half the screen; beyond, it cuts in the middle too.
+    QCOMPARE(port->view()->minimumWidth(),
+             qMin(port->fontMetrics().horizontalAdvance(stable) + 4 * port->fontMetrics().averageCharWidth(),
+                  port->screen()->availableGeometry().width() / 2));
+    QCOMPARE(port->view()->textElideMode(), Qt::ElideMiddle);
     button("btConnect")->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_objects->wdgConnection->isOpen(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Connected to %1").arg(stable), 5000);
