@@ -112,11 +112,24 @@ bool HistoryPlot::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+double HistoryPlot::newestKey() const
+{
+    double newest = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < m_plot->graphCount(); ++i) {
+        const QCPGraph *graph = m_plot->graph(i);
+        if (graph->keyAxis() == m_plot->xAxis && !graph->data()->isEmpty())
+            newest = qMax(newest, (graph->data()->constEnd() - 1)->key);
+    }
+    return newest;
+}
+
 void HistoryPlot::zoomBy(double factor)
 {
     const QCPRange range = m_plot->xAxis->range();
-    const double half = range.size() * factor / 2;
-    m_plot->xAxis->setRange(range.center() - half, range.center() + half);
+    // The newest data in view stays where it is on the screen, so that it stays in view; else the middle does.
+    const double newest = newestKey();
+    const double anchor = range.contains(newest) ? newest : range.center();
+    m_plot->xAxis->setRange(anchor - (anchor - range.lower) * factor, anchor + (range.upper - anchor) * factor);
     m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 

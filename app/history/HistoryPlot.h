@@ -67,6 +67,8 @@ private:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The time axis shows factor times as much around its middle, or moves by a share of what it shows.
+    // The time of the newest point drawn; minus infinity without any.
+    double newestKey() const;
     void zoomBy(double factor);
     void panBy(double share);
     void onMouseMove(QMouseEvent *event);

@@ -179,17 +179,30 @@ void TstWdgHistory::keyboardZoomsAndPans()
     QVERIFY(plot->focusPolicy() & Qt::TabFocus);
     QSignalSpy shown(m_page.get(), &WdgHistory::pictureShown);
     const QCPRange whole = plot->xAxis->range();
+    // The newest rows (up to a minute ago) stay in view, where a zoom about the middle would leave them out.
     QTest::keyClick(plot, Qt::Key_Plus);
     QCOMPARE(plot->xAxis->range().size(), whole.size() / 2);
-    QCOMPARE(plot->xAxis->range().center(), whole.center());
+    QVERIFY(plot->xAxis->range().contains(double(m_now - 120)));
+    QVERIFY(plot->xAxis->range().upper <= whole.upper);
+    const double zoomed = plot->xAxis->range().center();
     QTest::keyClick(plot, Qt::Key_Right);
-    QCOMPARE(plot->xAxis->range().center(), whole.center() + whole.size() / 8);
+    QCOMPARE(plot->xAxis->range().center(), zoomed + whole.size() / 8);
     QTest::keyClick(plot, Qt::Key_Minus);
     QCOMPARE(plot->xAxis->range().size(), whole.size());
+    QVERIFY(plot->xAxis->range().contains(double(m_now - 120)));
     // One picture of what the axis shows once it rests.
     QVERIFY(shown.wait(10000));
-    QCOMPARE(qint64(plot->xAxis->range().lower), qint64(whole.lower + whole.size() / 8));
-    QTest::keyClick(plot, Qt::Key_Left);
+    const double rested = plot->xAxis->range().lower;
+    QVERIFY(rested > whole.lower);
+    QTest::keyClick(plot, Qt::Key_Home);
+    QVERIFY(shown.wait(10000));
+    QCOMPARE(plot->xAxis->range().size(), whole.size());
+    // Panned away from the newest rows, a zoom keeps the middle.
+    for (int step = 0; step < 4; ++step)
+        QTest::keyClick(plot, Qt::Key_Left);
+    const double middle = plot->xAxis->range().center();
+    QTest::keyClick(plot, Qt::Key_Plus);
+    QCOMPARE(plot->xAxis->range().center(), middle);
     QTest::keyClick(plot, Qt::Key_Home);
     QVERIFY(shown.wait(10000));
     QCOMPARE(plot->xAxis->range().size(), whole.size());
@@ -221,9 +234,11 @@ void TstWdgHistory::rangeUpToNowFollowsTheClock()
     QTRY_VERIFY(!m_page->isBusy());
     QTest::keyClick(plot, Qt::Key_Plus);
     QVERIFY(!m_page->isFollowingNow());
-    const double upper = plot->xAxis->range().upper;
+    const double zoomed = plot->xAxis->range().upper;
     QTRY_VERIFY(!m_page->isBusy());
-    QCOMPARE(plot->xAxis->range().upper, upper);
+    // Its picture is of whole seconds.
+    const double upper = plot->xAxis->range().upper;
+    QVERIFY(qAbs(upper - zoomed) < 1.0);
     now = m_now + 1200;
     logRow(m_now + 1190, 1, 230.0);
     QTest::qWait(100);
