@@ -369,6 +369,9 @@ void WdgLogBase::toggleFilterPanel()
     m_w.btShowFilters->setText(show ? pageTr("Hide options") : pageTr("Filters..."));
     m_w.btShowFilters->setIcon(QIcon(show ? QStringLiteral(":/res/arrowRight12.png")
                                           : QStringLiteral(":/res/arrowLeft12.png")));
+    // What was opened takes the focus, in its reading order: the address first.
+    if (show)
+        m_w.numAddressFilter->setFocus(Qt::OtherFocusReason);
 }
 
 void WdgLogBase::keyPressEvent(QKeyEvent *event)

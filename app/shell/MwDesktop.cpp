@@ -23,6 +23,10 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QTabBar>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QTabWidget>
 
 namespace {
@@ -232,6 +236,33 @@ void MwDesktop::keepContentsWhole()
     }
 }
 
+void MwDesktop::focusShownPage(int index)
+{
+    // A page opened by its keys takes the focus, and so does one whose predecessor had it: a focus left in a
+    // hidden page would be nowhere the operator sees. A click on the pages' bar leaves the focus there.
+    QWidget *focused = QApplication::focusWidget();
+    QTabWidget *tabs = pages();
+    QWidget *page = tabs ? tabs->widget(index) : nullptr;
+    if (!page || (!m_pageSwitchedByKey && focused && focused->isVisible()))
+        return;
+    for (QWidget *stop : tabStops()) {
+        if (page->isAncestorOf(stop)) {
+            stop->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    tabs->tabBar()->setFocus(Qt::TabFocusReason);
+}
+
+QTabWidget *MwDesktop::pages() const
+{
+    if (!m_tabs)
+        return nullptr;
+    if (auto *tabs = qobject_cast<QTabWidget *>(m_tabs))
+        return tabs;
+    return m_tabs->findChild<QTabWidget *>();
+}
+
 void MwDesktop::switchPage(int step)
 {
     auto *tabs = centralWidget()->findChild<QTabWidget *>();
@@ -241,7 +272,9 @@ void MwDesktop::switchPage(int step)
     for (int index = (tabs->currentIndex() + step + count) % count; index != tabs->currentIndex();
          index = (index + step + count) % count) {
         if (tabs->tabBar()->isTabVisible(index) && tabs->isTabEnabled(index)) {
+            m_pageSwitchedByKey = true;
             tabs->setCurrentIndex(index);
+            m_pageSwitchedByKey = false;
             return;
         }
     }
@@ -302,9 +335,71 @@ void MwDesktop::onNodeActivated()
     m_ui->stWdgCoreState = nullptr;
     m_tabs = m_widgetManager->build(this);
     m_ui->glCentral->addWidget(m_wdgConnection, 0, 0);
-    if (m_tabs)
+    if (m_tabs) {
         m_ui->glCentral->addWidget(m_tabs, 3, 0, 1, 2);
+        if (QTabWidget *tabs = pages())
+            connect(tabs, &QTabWidget::currentChanged, this, &MwDesktop::focusShownPage);
+    }
     m_ui->glCentral->addWidget(m_wdgDevices, 4, 0, 1, 2);
+}
+
+QList<QWidget *> MwDesktop::TabStopsIn(QWidget *container)
+{
+    // In the order of the focus chain as it is, which within a form is the designer's.
+    QList<QWidget *> stops;
+    if (!container)
+        return stops;
+    for (QWidget *widget = container->nextInFocusChain(); widget && widget != container;
+         widget = widget->nextInFocusChain()) {
+        if (container->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()
+            && !stops.contains(widget))
+            stops << widget;
+        if (stops.size() > 10000)
+            break;
+    }
+    return stops;
+}
+
+QList<QWidget *> MwDesktop::tabStops() const
+{
+    // Reading order: the connection panel, About and Quit beside the status, the pages' bar, the page, the
+    // device strip at the bottom.
+    QList<QWidget *> order = TabStopsIn(m_wdgConnection);
+    order << m_ui->btAbout << m_ui->btQuit;
+    if (QTabWidget *tabs = pages()) {
+        order << tabs->tabBar();
+        order << TabStopsIn(tabs->currentWidget());
+    }
+    order << TabStopsIn(m_wdgDevices);
+    QList<QWidget *> stops;
+    for (QWidget *widget : qAsConst(order)) {
+        // Values shown, not entered, are no stops: a screen reader still finds them, and a click still selects.
+        const auto *line = qobject_cast<const QLineEdit *>(widget);
+        const auto *text = qobject_cast<const QTextEdit *>(widget);
+        if ((line && line->isReadOnly()) || (text && text->isReadOnly()))
+            continue;
+        if (widget->isVisible() && widget->isEnabled() && widget->window() == this)
+            stops << widget;
+    }
+    return stops;
+}
+
+bool MwDesktop::focusNextPrevChild(bool next)
+{
+    // Qt's chain follows the order widgets were made and moved into the tabs, not the one they are read in.
+    const QList<QWidget *> stops = tabStops();
+    if (stops.isEmpty())
+        return QMainWindow::focusNextPrevChild(next);
+    QWidget *focused = focusWidget();
+    int index = stops.indexOf(focused);
+    for (int i = 0; index < 0 && focused && i < stops.size(); ++i) {
+        if (stops.at(i)->isAncestorOf(focused) || focused->focusProxy() == stops.at(i))
+            index = i;
+    }
+    const int count = stops.size();
+    const int target = index < 0 ? (next ? 0 : count - 1) : (index + (next ? 1 : -1) + count) % count;
+    stops.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MwDesktop::onConnect(QVariantMap *attributes)

@@ -17,6 +17,8 @@ class WdgConnection;
 class WdgDevices;
 class WidgetManager;
 
+class QTabWidget;
+
 namespace Ui {
 class MwDesktop;
 }
@@ -66,6 +68,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     static constexpr int DesignedWidth = 1019;
@@ -74,6 +77,11 @@ private:
     void keepContentsWhole();
     // The next page shown (step 1) or the one before (-1), round from the last to the first.
     void switchPage(int step);
+    // The controls Tab stops at, in reading order; those of the page shown only.
+    QList<QWidget *> tabStops() const;
+    static QList<QWidget *> TabStopsIn(QWidget *container);
+    void focusShownPage(int index);
+    QTabWidget *pages() const;
     unsigned int connectedMask() const;
     void applyMask(unsigned int mask, bool activate);
     void showConnectionPicture(const QString &resource);
@@ -110,4 +118,5 @@ private:
     QAction *m_quitAction;
     bool m_keepMonitoring = false;
     bool m_quitting = false;
+    bool m_pageSwitchedByKey = false;
 };

@@ -7,10 +7,13 @@
 #include "records/CoreManager.h"
 #include "shell/ApplicationObjects.h"
 #include "shell/MwDesktop.h"
+#include "shell/WdgConnection.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <algorithm>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
@@ -38,6 +41,9 @@ private slots:
     void escapeClosesPanelsAndDialogs();
     void mainButtonsHaveTheirOwnMnemonics();
     void inputKeepsARaisedLevel();
+    void tabFollowsTheReadingOrder();
+    void focusGoesToWhatWasOpened();
+    void focusIsClearlyMarked();
 
 private:
     QWidget *window() const { return m_site->objects()->mainWindow; }
@@ -92,7 +98,8 @@ QSet<QWidget *> TstKeyboard::controls() const
         const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget) ||
                              qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QAbstractItemView *>(widget) ||
                              qobject_cast<QTabBar *>(widget) ||
-                             (qobject_cast<QLineEdit *>(widget) && !qobject_cast<QAbstractSpinBox *>(widget->parentWidget()) &&
+                             (qobject_cast<QLineEdit *>(widget) && !static_cast<QLineEdit *>(widget)->isReadOnly() &&
+                              !qobject_cast<QAbstractSpinBox *>(widget->parentWidget()) &&
                               !qobject_cast<QComboBox *>(widget->parentWidget()));
         bool partOfView = false;
         for (QWidget *parent = widget->parentWidget(); parent && !partOfView; parent = parent->parentWidget())
@@ -237,6 +244,8 @@ void TstKeyboard::escapeClosesPanelsAndDialogs()
     QTest::keyClick(filters, Qt::Key_Space);
     auto *panel = log->findChild<QWidget *>(QStringLiteral("wdgSettings"));
     QTRY_VERIFY(panel->isVisible());
+    // The panel opened takes the focus, at its first field.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(panel->findChild<QSpinBox *>(QStringLiteral("numAddressFilter"))));
     auto *apply = panel->findChild<QPushButton *>(QStringLiteral("btApplyDateFilter"));
     QVERIFY(apply);
     apply->setFocus();
@@ -341,6 +350,100 @@ void TstKeyboard::inputKeepsARaisedLevel()
     QTest::mouseClick(tabs()->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs()->tabBar()->tabRect(0).center());
     QCOMPARE(manager->idleTimeLeft(), left + 5000);
     manager->setClock(nullptr);
+}
+
+// Tab runs as the window reads: the connection panel, About and Quit, the pages' bar, the page, the device strip;
+// values only shown are no stops.
+void TstKeyboard::tabFollowsTheReadingOrder()
+{
+    QVERIFY(m_site->setLevel(AccessLevel::Servicer));
+    const auto region = [this](QWidget *widget) {
+        auto *objects = m_site->objects();
+        if (objects->wdgConnection->isAncestorOf(widget))
+            return 0;
+        if (widget->objectName() == QLatin1String("btAbout") || widget->objectName() == QLatin1String("btQuit"))
+            return 1;
+        if (widget == tabs()->tabBar())
+            return 2;
+        if (tabs()->isAncestorOf(widget))
+            return 3;
+        if (objects->wdgDevices->isAncestorOf(widget))
+            return 4;
+        return -1;
+    };
+    for (int tab = 0; tab < tabs()->count(); ++tab) {
+        if (!tabs()->tabBar()->isTabVisible(tab))
+            continue;
+        tabs()->setCurrentIndex(tab);
+        QTest::qWait(50);
+        const QList<QWidget *> walked = tabWalk(window()->findChild<QWidget *>(QStringLiteral("btConnect")));
+        QList<int> regions;
+        for (QWidget *widget : walked) {
+            QVERIFY2(region(widget) >= 0, qPrintable(nameOf(widget)));
+            if (regions.isEmpty() || regions.last() != region(widget))
+                regions << region(widget);
+            const auto *edit = qobject_cast<QLineEdit *>(widget);
+            QVERIFY2(!edit || !edit->isReadOnly(), qPrintable(nameOf(widget)));
+        }
+        // Round the window once: the regions follow each other, going back only from the strip to the panel.
+        int backwards = 0;
+        for (int i = 0; i < regions.size(); ++i)
+            backwards += regions.at((i + 1) % regions.size()) < regions.at(i) ? 1 : 0;
+        QStringList names;
+        for (QWidget *widget : walked)
+            names << nameOf(widget);
+        QVERIFY2(backwards == 1 && regions.toSet().size() >= 4,
+                 qPrintable(QStringLiteral("%1: %2").arg(tabs()->tabText(tab), names.join(QLatin1Char(' ')))));
+    }
+    QVERIFY(m_site->setLevel(AccessLevel::User));
+}
+
+// A page opened by its keys takes the focus.
+void TstKeyboard::focusGoesToWhatWasOpened()
+{
+    auto *eventLog = window()->findChild<WdgEventLog *>();
+    QVERIFY(eventLog);
+    tabs()->setCurrentWidget(eventLog);
+    QCOMPARE(tabs()->currentWidget(), static_cast<QWidget *>(eventLog));
+    QTest::qWait(50);
+    QPushButton *filters = button(eventLog, QStringLiteral("Filters..."));
+    QVERIFY(filters);
+    filters->setFocus();
+    // Ctrl+PgDown from within the page: the focus goes along, never stays in the page now hidden.
+    QTest::keyClick(filters, Qt::Key_PageDown, Qt::ControlModifier);
+    QWidget *page = tabs()->currentWidget();
+    QVERIFY(page != eventLog);
+    QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
+    QVERIFY2(page->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == tabs()->tabBar(),
+             qPrintable(nameOf(QApplication::focusWidget())));
+}
+
+// The focused control wears a border of the dark accent, twice as thick, and its text stays where it was.
+void TstKeyboard::focusIsClearlyMarked()
+{
+    auto *about = window()->findChild<QPushButton *>(QStringLiteral("btAbout"));
+    const QColor accent(QStringLiteral("#007ACC"));
+    const auto accentPixels = [&](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += QColor(image.pixel(x, y)) == accent ? 1 : 0;
+        }
+        return count;
+    };
+    about->clearFocus();
+    QTRY_VERIFY(!about->hasFocus());
+    const QImage plain = about->grab().toImage();
+    const QSize room = about->sizeHint();
+    about->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(about->hasFocus());
+    const QImage focused = about->grab().toImage();
+    QCOMPARE(accentPixels(plain), 0);
+    // Round the whole button, two pixels deep.
+    QVERIFY2(accentPixels(focused) >= 2 * (2 * about->width() + 2 * about->height()) - 64,
+             qPrintable(QString::number(accentPixels(focused))));
+    // The thicker border comes out of the padding: the button asks for no other room.
+    QCOMPARE(about->sizeHint(), room);
 }
 
 QTEST_MAIN(TstKeyboard)

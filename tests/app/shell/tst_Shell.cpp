@@ -491,10 +491,11 @@ void TstShell::styleSheetColours()
     m_objects->applyStyleSheet();
     const QString applied = m_objects->mainWindow->styleSheet();
     QVERIFY(!applied.contains(QLatin1Char('%')));
-    // The hover border colour stands only where the sixth placeholder stood: in hover rules.
+    // The dark accent stands only where the sixth placeholder stood: in hover and focus rules.
     for (const QString &rule : applied.split(QLatin1Char('}'))) {
         if (rule.contains(QStringLiteral("#007ACC")))
-            QVERIFY2(rule.contains(QStringLiteral(":hover")), qPrintable(rule));
+            QVERIFY2(rule.contains(QStringLiteral(":hover")) || rule.contains(QStringLiteral(":focus")),
+                     qPrintable(rule));
     }
     QCOMPARE(applied.count(QStringLiteral("#007ACC")), text.count(QStringLiteral("%6")));
     QVERIFY(qApp->styleSheet().isEmpty());
