@@ -825,12 +825,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/history/HistoryPlot.cpp" line="301" />
+        <location filename="../app/history/HistoryPlot.cpp" line="314" />
         <source>%1: %2, %3</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/history/HistoryPlot.cpp" line="307" />
+        <location filename="../app/history/HistoryPlot.cpp" line="320" />
         <source>and %n more</source>
         <translation>
             <numerusform>and %n more</numerusform>
@@ -838,12 +838,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/history/HistoryPlot.cpp" line="334" />
+        <location filename="../app/history/HistoryPlot.cpp" line="347" />
         <source>Choose a name ending in .png, .pdf or .svg.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/history/HistoryPlot.cpp" line="371" />
+        <location filename="../app/history/HistoryPlot.cpp" line="384" />
         <source>The picture could not be drawn into the file.</source>
         <translation type="unfinished" />
     </message>
@@ -2625,83 +2625,88 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="54" />
+        <location filename="../app/shell/MwDesktop.cpp" line="58" />
         <source>Mi&amp;nimize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="55" />
+        <location filename="../app/shell/MwDesktop.cpp" line="59" />
         <source>Ma&amp;ximize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="56" />
+        <location filename="../app/shell/MwDesktop.cpp" line="60" />
         <source>&amp;Restore</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="57" />
+        <location filename="../app/shell/MwDesktop.cpp" line="61" />
         <source>&amp;Quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="147" />
+        <location filename="../app/shell/MwDesktop.cpp" line="151" />
         <source>Closing the window stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="149" />
-        <location filename="../app/shell/MwDesktop.cpp" line="165" />
+        <location filename="../app/shell/MwDesktop.cpp" line="153" />
+        <location filename="../app/shell/MwDesktop.cpp" line="169" />
         <source>Stop monitoring and quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="150" />
+        <location filename="../app/shell/MwDesktop.cpp" line="154" />
         <source>Keep monitoring in the tray</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="151" />
+        <location filename="../app/shell/MwDesktop.cpp" line="155" />
         <source>Keep monitoring, minimized</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="164" />
+        <location filename="../app/shell/MwDesktop.cpp" line="168" />
         <source>Quitting stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="196" />
+        <location filename="../app/shell/MwDesktop.cpp" line="200" />
         <source>Still monitoring; Quit in this icon's menu ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="200" />
+        <location filename="../app/shell/MwDesktop.cpp" line="204" />
         <source>This desktop has no system tray: the window was minimized and monitoring goes on. Quit (Ctrl+Q) ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="61" />
+        <location filename="../app/shell/MwDesktop.cpp" line="65" />
         <source>Connection</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="352" />
+        <location filename="../app/shell/MwDesktop.cpp" line="341" />
+        <source>Pages</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/MwDesktop.cpp" line="449" />
         <source>Not connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="354" />
+        <location filename="../app/shell/MwDesktop.cpp" line="451" />
         <source>Connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="356" />
+        <location filename="../app/shell/MwDesktop.cpp" line="453" />
         <source>Connected, exchanging with the units</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="358" />
+        <location filename="../app/shell/MwDesktop.cpp" line="455" />
         <source>Connection lost, trying to reconnect</source>
         <translation type="unfinished" />
     </message>
@@ -3058,6 +3063,46 @@
         <source>Output voltage, V</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.cpp" line="41" />
+        <source>Input voltage chart</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.cpp" line="42" />
+        <source>Output voltage chart</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.cpp" line="240" />
+        <source>phase A</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.cpp" line="240" />
+        <source>phase B</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.cpp" line="240" />
+        <source>phase C</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.cpp" line="246" />
+        <source>%1 %2 V</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.cpp" line="250" />
+        <source>No values</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgCharts.cpp" line="251" />
+        <source>Latest values at %1: %2</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>WdgConnection</name>
@@ -3368,7 +3413,7 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="57" />
-        <location filename="../app/devices/WdgDevices.cpp" line="222" />
+        <location filename="../app/devices/WdgDevices.cpp" line="223" />
         <source>Search</source>
         <translation>&amp;Search</translation>
     </message>
@@ -3389,13 +3434,13 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="119" />
-        <location filename="../app/devices/WdgDevices.cpp" line="372" />
+        <location filename="../app/devices/WdgDevices.cpp" line="373" />
         <source>Move left</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="126" />
-        <location filename="../app/devices/WdgDevices.cpp" line="386" />
+        <location filename="../app/devices/WdgDevices.cpp" line="387" />
         <source>Move right</source>
         <translation type="unfinished" />
     </message>
@@ -3411,67 +3456,72 @@
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="147" />
-        <location filename="../app/devices/WdgDevices.cpp" line="400" />
+        <location filename="../app/devices/WdgDevices.cpp" line="401" />
         <source>Delete</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="158" />
-        <location filename="../app/devices/WdgDevices.cpp" line="268" />
+        <location filename="../app/devices/WdgDevices.cpp" line="269" />
         <source>Search devices...</source>
         <translation>Search de&amp;vices...</translation>
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="166" />
-        <location filename="../app/devices/WdgDevices.cpp" line="269" />
-        <location filename="../app/devices/WdgDevices.cpp" line="336" />
+        <location filename="../app/devices/WdgDevices.cpp" line="270" />
+        <location filename="../app/devices/WdgDevices.cpp" line="337" />
         <source>Add new device...</source>
         <translation>&amp;Add new device...</translation>
     </message>
     <message>
         <location filename="../app/devices/WdgDevices.ui" line="174" />
-        <location filename="../app/devices/WdgDevices.cpp" line="270" />
+        <location filename="../app/devices/WdgDevices.cpp" line="271" />
         <source>Edit list...</source>
         <translation>&amp;Edit list...</translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="63" />
+        <location filename="../app/devices/WdgDevices.cpp" line="57" />
+        <source>Units on the bus</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/devices/WdgDevices.cpp" line="64" />
         <source>Device 1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="67" />
-        <location filename="../app/devices/WdgDevices.cpp" line="185" />
+        <location filename="../app/devices/WdgDevices.cpp" line="68" />
+        <location filename="../app/devices/WdgDevices.cpp" line="186" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="174" />
+        <location filename="../app/devices/WdgDevices.cpp" line="175" />
         <source>Cancel search</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="178" />
+        <location filename="../app/devices/WdgDevices.cpp" line="179" />
         <source>Searching: %v of %m</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="200" />
+        <location filename="../app/devices/WdgDevices.cpp" line="201" />
         <source>Search completed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="200" />
+        <location filename="../app/devices/WdgDevices.cpp" line="201" />
         <source>Search cancelled</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="205" />
+        <location filename="../app/devices/WdgDevices.cpp" line="206" />
         <source>No device found</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="206" />
+        <location filename="../app/devices/WdgDevices.cpp" line="207" />
         <source>Found %n device(s) at %1</source>
         <translation>
             <numerusform>Found %n device at %1</numerusform>
@@ -3479,7 +3529,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../app/devices/WdgDevices.cpp" line="208" />
+        <location filename="../app/devices/WdgDevices.cpp" line="209" />
         <source>%n listed address(es) skipped</source>
         <translation>
             <numerusform>%n listed address skipped</numerusform>
@@ -3487,67 +3537,67 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="211" />
+        <location filename="../app/devices/WdgDevices.cpp" line="212" />
         <source>Search cancelled after %1 of %2 addresses. %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="218" />
+        <location filename="../app/devices/WdgDevices.cpp" line="219" />
         <source>Searched: %v of %m</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="238" />
+        <location filename="../app/devices/WdgDevices.cpp" line="239" />
         <source>Hide options</source>
         <translation>&amp;Hide options</translation>
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="337" />
+        <location filename="../app/devices/WdgDevices.cpp" line="338" />
         <source>Address %1 is already listed as "%2". Rename it to "%3"?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="343" />
+        <location filename="../app/devices/WdgDevices.cpp" line="344" />
         <source>%1 added to the device list</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="372" />
+        <location filename="../app/devices/WdgDevices.cpp" line="373" />
         <source>Move %1 one place to the left?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="378" />
+        <location filename="../app/devices/WdgDevices.cpp" line="379" />
         <source>%1 moved one place to the left</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="386" />
+        <location filename="../app/devices/WdgDevices.cpp" line="387" />
         <source>Move %1 one place to the right?</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="392" />
+        <location filename="../app/devices/WdgDevices.cpp" line="393" />
         <source>%1 moved one place to the right</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="401" />
+        <location filename="../app/devices/WdgDevices.cpp" line="402" />
         <source>Remove %1 from the device list? It is no longer polled; its log records stay.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="408" />
+        <location filename="../app/devices/WdgDevices.cpp" line="409" />
         <source>%1 removed from the device list</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="450" />
+        <location filename="../app/devices/WdgDevices.cpp" line="451" />
         <source>Identity of %1 saved</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/devices/WdgDevices.cpp" line="457" />
+        <location filename="../app/devices/WdgDevices.cpp" line="458" />
         <source>Device at address %1 renamed from "%2" to "%3"</source>
         <translation type="unfinished" />
     </message>
@@ -3681,26 +3731,61 @@
     </message>
     <message>
         <location filename="../app/pages/WdgEventLog.cpp" line="23" />
-        <source>Xml Files (*.xml)</source>
-        <translation>XML files (*.xml)</translation>
+        <source>Log records</source>
+        <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgEventLog.cpp" line="24" />
-        <source>Export to %1 failed: %2</source>
+        <source>Apply address filter</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgEventLog.cpp" line="25" />
-        <source>No device selected: select the device whose log is to be cleared</source>
+        <source>Reset address filter</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgEventLog.cpp" line="26" />
+        <source>Apply date filter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="27" />
+        <source>Reset date filter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="28" />
+        <source>Records from</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="29" />
+        <source>Records up to</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="30" />
+        <source>Xml Files (*.xml)</source>
+        <translation>XML files (*.xml)</translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="31" />
+        <source>Export to %1 failed: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="32" />
+        <source>No device selected: select the device whose log is to be cleared</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgEventLog.cpp" line="33" />
         <source>%1 did not accept "Clear log": %2</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgEventLog.cpp" line="27" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="34" />
         <source>Exported %n row(s) to %1</source>
         <translation>
             <numerusform>Exported %n row to %1</numerusform>
@@ -3708,52 +3793,52 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="28" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="35" />
         <source>CSV Files (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="29" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="36" />
         <source>The log %1 could not be read whole: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="30" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="37" />
         <source>Exporting... %p%</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="31" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="38" />
         <source>Filtering... %p%</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="32" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="39" />
         <source>Loading the log... %p%</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="33" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="40" />
         <source>Export to %1 not started: the page is busy</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="34" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="41" />
         <source>Export to %1 cancelled: no file was written</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="35" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="42" />
         <source>No records match the filter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="36" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="43" />
         <source>The table shows the newest %1 of %2 rows; choose dates to see older ones (an export takes them all)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgEventLog.cpp" line="67" />
+        <location filename="../app/pages/WdgEventLog.cpp" line="74" />
         <source>Export Event Log</source>
         <translation type="unfinished" />
     </message>
@@ -3827,103 +3912,113 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="121" />
+        <location filename="../app/pages/WdgHistory.cpp" line="60" />
+        <source>Units shown</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="61" />
+        <source>Figures of the range</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgHistory.cpp" line="123" />
         <source>Figures copied</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="150" />
+        <location filename="../app/pages/WdgHistory.cpp" line="152" />
         <source>Unit %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="232" />
+        <location filename="../app/pages/WdgHistory.cpp" line="234" />
         <source>The parameter log cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="239" />
+        <location filename="../app/pages/WdgHistory.cpp" line="241" />
         <source>Making the picture...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="250" />
+        <location filename="../app/pages/WdgHistory.cpp" line="252" />
         <source>%1
 %2 — %3 to %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="251" />
+        <location filename="../app/pages/WdgHistory.cpp" line="253" />
         <source>no unit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="269" />
+        <location filename="../app/pages/WdgHistory.cpp" line="271" />
         <source>Transfers to battery: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="270" />
+        <location filename="../app/pages/WdgHistory.cpp" line="272" />
         <source>Time on battery: %1 (longest %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="272" />
+        <location filename="../app/pages/WdgHistory.cpp" line="274" />
         <source>Mains failures: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="275" />
+        <location filename="../app/pages/WdgHistory.cpp" line="277" />
         <source>%1 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="276" />
+        <location filename="../app/pages/WdgHistory.cpp" line="278" />
         <source>Alarms: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="276" />
+        <location filename="../app/pages/WdgHistory.cpp" line="278" />
         <source>none</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="291" />
+        <location filename="../app/pages/WdgHistory.cpp" line="293" />
         <source>%1: minimum %2, maximum %3, mean %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="297" />
+        <location filename="../app/pages/WdgHistory.cpp" line="299" />
         <source>%1: no values in this range</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="302" />
+        <location filename="../app/pages/WdgHistory.cpp" line="304" />
         <source>Choose one or more units.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="303" />
+        <location filename="../app/pages/WdgHistory.cpp" line="305" />
         <source>The parameter log has no rows of these units in this range.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="312" />
+        <location filename="../app/pages/WdgHistory.cpp" line="314" />
         <source>Save Picture</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="313" />
+        <location filename="../app/pages/WdgHistory.cpp" line="315" />
         <source>PNG picture (*.png);;PDF document (*.pdf);;SVG drawing (*.svg)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="328" />
+        <location filename="../app/pages/WdgHistory.cpp" line="330" />
         <source>The picture was not saved: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="331" />
+        <location filename="../app/pages/WdgHistory.cpp" line="333" />
         <source>Picture saved as %1</source>
         <translation type="unfinished" />
     </message>
@@ -4062,26 +4157,61 @@
     </message>
     <message>
         <location filename="../app/pages/WdgParameterLog.cpp" line="26" />
-        <source>Xml Files (*.xml)</source>
-        <translation>XML files (*.xml)</translation>
+        <source>Log records</source>
+        <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgParameterLog.cpp" line="27" />
-        <source>Export to %1 failed: %2</source>
+        <source>Apply address filter</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgParameterLog.cpp" line="28" />
-        <source>No device selected: select the device whose log is to be cleared</source>
+        <source>Reset address filter</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../app/pages/WdgParameterLog.cpp" line="29" />
+        <source>Apply date filter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="30" />
+        <source>Reset date filter</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="31" />
+        <source>Records from</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="32" />
+        <source>Records up to</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="33" />
+        <source>Xml Files (*.xml)</source>
+        <translation>XML files (*.xml)</translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="34" />
+        <source>Export to %1 failed: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="35" />
+        <source>No device selected: select the device whose log is to be cleared</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgParameterLog.cpp" line="36" />
         <source>%1 did not accept "Clear log": %2</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../app/pages/WdgParameterLog.cpp" line="30" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="37" />
         <source>Exported %n row(s) to %1</source>
         <translation>
             <numerusform>Exported %n row to %1</numerusform>
@@ -4089,92 +4219,92 @@
         </translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="31" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="38" />
         <source>CSV Files (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="32" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="39" />
         <source>The log %1 could not be read whole: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="33" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="40" />
         <source>Exporting... %p%</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="34" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="41" />
         <source>Filtering... %p%</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="35" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="42" />
         <source>Loading the log... %p%</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="36" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="43" />
         <source>Export to %1 not started: the page is busy</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="37" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="44" />
         <source>Export to %1 cancelled: no file was written</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="38" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="45" />
         <source>No records match the filter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="39" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="46" />
         <source>The table shows the newest %1 of %2 rows; choose dates to see older ones (an export takes them all)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="62" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="69" />
         <source>5 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="62" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="69" />
         <source>10 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="62" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="69" />
         <source>20 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="63" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="70" />
         <source>30 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="63" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="70" />
         <source>1 minute</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="63" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="70" />
         <source>2 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="64" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="71" />
         <source>5 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="64" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="71" />
         <source>10 minutes</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgParameterLog.cpp" line="87" />
+        <location filename="../app/pages/WdgParameterLog.cpp" line="94" />
         <source>Export Parameter Log</source>
         <translation type="unfinished" />
     </message>

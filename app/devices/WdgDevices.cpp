@@ -54,6 +54,7 @@ WdgDevices::WdgDevices(ConnectionHub *hub, SlotManager *slotManager, DeviceModel
     , m_messageHandler(messageHandler)
 {
     m_ui->setupUi(this);
+    m_ui->tvDevices->setAccessibleName(tr("Units on the bus"));
     m_ui->swMenu->hide();
     m_ui->pbSearch->hide();
     m_ui->numAddress->setValue(1);

@@ -14,6 +14,7 @@
 #include <QDateTime>
 
 #include <qcustomplot.h>
+#include <QLocale>
 
 namespace {
 
@@ -37,6 +38,10 @@ WdgCharts::WdgCharts(SlotManager *slotManager, DeviceModel *deviceModel, TimeMan
     registerAll();
     setUpPlot(m_ui->plotInput);
     setUpPlot(m_ui->plotOutput);
+    m_ui->plotInput->setAccessibleName(tr("Input voltage chart"));
+    m_ui->plotOutput->setAccessibleName(tr("Output voltage chart"));
+    describe(m_ui->plotInput);
+    describe(m_ui->plotOutput);
 }
 
 WdgCharts::~WdgCharts() = default;
@@ -98,6 +103,7 @@ void WdgCharts::registerAll()
                 if (address == m_deviceModel->currentAddress())
                     showAddress(*graphs, address);
                 redraw(plot);
+                describe(plot);
             });
     }
 }
@@ -132,6 +138,7 @@ void WdgCharts::addSample(QCustomPlot *plot, Graphs &graphs, int phase, int addr
         fitVerticalRange(plot);
         // Another device's sample changes nothing on the screen.
         redraw(plot);
+        describe(plot);
     }
 }
 
@@ -220,6 +227,30 @@ void WdgCharts::hideAll()
     }
     redraw(m_ui->plotInput);
     redraw(m_ui->plotOutput);
+    describe(m_ui->plotInput);
+    describe(m_ui->plotOutput);
+}
+
+void WdgCharts::describe(QCustomPlot *plot)
+{
+    // What a screen reader says of the chart: the latest value of each phase shown, and when it came.
+    QStringList values;
+    double latest = 0;
+    const QVector<QCPGraph *> phases = graphs(plot, m_deviceModel->currentAddress());
+    const QString names[] = {tr("phase A"), tr("phase B"), tr("phase C")};
+    for (int phase = 0; phase < phases.size() && phase < 3; ++phase) {
+        const QCPGraph *graph = phases.at(phase);
+        if (!graph->visible() || graph->data()->isEmpty())
+            continue;
+        const auto last = graph->data()->constEnd() - 1;
+        values << tr("%1 %2 V").arg(names[phase], QLocale().toString(last->value, 'f', 1));
+        latest = qMax(latest, last->key);
+    }
+    plot->setAccessibleDescription(
+        values.isEmpty() ? tr("No values")
+                         : tr("Latest values at %1: %2")
+                               .arg(QDateTime::fromSecsSinceEpoch(qint64(latest), Qt::UTC).toString(QStringLiteral("hh:mm:ss")),
+                                    values.join(QStringLiteral(", "))));
 }
 
 void WdgCharts::onConnect(QVariantMap *)

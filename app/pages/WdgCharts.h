@@ -53,6 +53,8 @@ private:
     // Makes visible exactly the address's graphs of one chart.
     void showAddress(const Graphs &graphs, int address);
     void ensureGraphs(int address);
+    // The chart's latest values as text, for a screen reader.
+    void describe(QCustomPlot *plot);
     void hideAll();
     static void setUpPlot(QCustomPlot *plot);
     // Draws the chart once the event loop is free, and only while someone can see it: a hidden page or a

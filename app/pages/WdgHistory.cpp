@@ -57,6 +57,8 @@ WdgHistory::WdgHistory(SlotManager *slotManager, DeviceModel *deviceModel, TimeM
     qRegisterMetaType<HistoryEnvelope::Units>();
     qRegisterMetaType<QMap<int, HistoryEvents::Unit>>();
     m_ui->setupUi(this);
+    m_ui->lwUnits->setAccessibleName(tr("Units shown"));
+    m_ui->teFigures->setAccessibleName(tr("Figures of the range"));
     m_plot = new HistoryPlot(m_ui->plotHistory, this);
     for (int column = 2; column < ParameterLogRecord::ColumnCount; ++column)
         m_ui->cbQuantity->addItem(LogUtils::parameterColumnLongName(column), column);

@@ -113,6 +113,14 @@ void WdgLogBase::setUp(const Widgets &widgets, LogTableModel *logModel)
     m_filter->setSourceModel(logModel);
     m_shown->setSourceModel(m_filter);
     m_w.tvLog->setModel(m_shown);
+    // Named for a screen reader; the two pairs of filter buttons read the same on the screen, not to it.
+    m_w.tvLog->setAccessibleName(pageTr("Log records"));
+    m_w.btApplyAddressFilter->setAccessibleName(pageTr("Apply address filter"));
+    m_w.btResetAddressFilter->setAccessibleName(pageTr("Reset address filter"));
+    m_w.btApplyDateFilter->setAccessibleName(pageTr("Apply date filter"));
+    m_w.btResetDateFilter->setAccessibleName(pageTr("Reset date filter"));
+    m_w.dateMin->setAccessibleName(pageTr("Records from"));
+    m_w.dateMax->setAccessibleName(pageTr("Records up to"));
     m_w.tvLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_w.tvLog->verticalHeader()->setDefaultSectionSize(22);
 

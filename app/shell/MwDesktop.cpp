@@ -337,8 +337,10 @@ void MwDesktop::onNodeActivated()
     m_ui->glCentral->addWidget(m_wdgConnection, 0, 0);
     if (m_tabs) {
         m_ui->glCentral->addWidget(m_tabs, 3, 0, 1, 2);
-        if (QTabWidget *tabs = pages())
+        if (QTabWidget *tabs = pages()) {
+            tabs->setAccessibleName(tr("Pages"));
             connect(tabs, &QTabWidget::currentChanged, this, &MwDesktop::focusShownPage);
+        }
     }
     m_ui->glCentral->addWidget(m_wdgDevices, 4, 0, 1, 2);
 }

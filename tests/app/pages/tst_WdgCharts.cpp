@@ -91,6 +91,13 @@ void TstWdgCharts::everyDeviceRecordedCurrentShown()
     QVERIFY(qAbs(input->xAxis->range().upper - first.at(0)->data()->begin()->key) < 1);
     QCOMPARE(m_page->graphs(m_page->outputPlot(), 1).at(2)->data()->size(), 1);
 
+    // A screen reader hears the latest values of the unit shown; the other unit's sample is not among them.
+    const QString told = input->accessibleDescription();
+    QVERIFY2(told.startsWith(QStringLiteral("Latest values at ")) && told.endsWith(QStringLiteral(": phase A 231.5 V")),
+             qPrintable(told));
+    QVERIFY2(m_page->outputPlot()->accessibleDescription().endsWith(QStringLiteral(": phase C 229.0 V")),
+             qPrintable(m_page->outputPlot()->accessibleDescription()));
+
     // The page says whose traces these are.
     auto *header = m_page->findChild<QLabel *>(QStringLiteral("stCurrentDevice"));
     QCOMPARE(header->text(), QStringLiteral("Device: A (address 1)"));
@@ -111,6 +118,8 @@ void TstWdgCharts::failuresAndNoDeviceHide()
     QVERIFY(first.at(0)->visible());
     m_devices->deviceParameters(1, {Keys::Ping}).first()->setErrorOccurred(-1, QStringLiteral("timeout"));
     QVERIFY(!first.at(0)->visible());
+    // Nothing hidden is read out as a latest value.
+    QCOMPARE(m_page->inputPlot()->accessibleDescription(), QStringLiteral("No values"));
     answer(1, Keys::InVoltageA, 231.0);
     QVERIFY(first.at(0)->visible());
     emit m_devices->noCurrentAddress();

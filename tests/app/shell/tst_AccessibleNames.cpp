@@ -6,9 +6,12 @@
 #include "shell/ApplicationObjects.h"
 #include "shell/MwDesktop.h"
 #include "shell/WdgConnection.h"
+#include "util/AccessUtils.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
+#include <QHash>
+#include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -31,6 +34,7 @@ private slots:
     void schemeValuesAndDiagram();
     void alarmLampAndList();
     void connectionPicture();
+    void everyControlHasANameOfItsOwn();
 
 private:
     template <typename T>
@@ -159,6 +163,91 @@ void TstAccessibleNames::connectionPicture()
     QTRY_COMPARE(description(child<WdgSchemePaint>("wdgSchemePaint")), QStringLiteral("Not connected"));
     QTRY_COMPARE(description(child<QLineEdit>("edOutVoltageB")), QStringLiteral("not read"));
     QTRY_COMPARE(cell(0, 0), QStringLiteral("Unit 1 Server room: no connection"));
+}
+
+namespace {
+
+// The controls a screen reader user works with: what takes the focus or acts, tables and lists whole (not their
+// cells), shown.
+bool isInteractive(QAccessibleInterface *item)
+{
+    switch (item->role()) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::SpinBox:
+    case QAccessible::EditableText:
+    case QAccessible::Table:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::PageTabList:
+    case QAccessible::Slider:
+        return true;
+    default:
+        return item->state().focusable;
+    }
+}
+
+void collect(QAccessibleInterface *item, QList<QAccessibleInterface *> *found, int depth = 0)
+{
+    if (!item || depth > 40 || item->state().invisible)
+        return;
+    const bool interactive = isInteractive(item);
+    if (interactive)
+        found->append(item);
+    // The cells of a table or list and the parts of a combo or spin box are the control's own.
+    const QAccessible::Role role = item->role();
+    if (interactive && (role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree
+                        || role == QAccessible::ComboBox || role == QAccessible::SpinBox
+                        || role == QAccessible::PageTabList))
+        return;
+    for (int i = 0; i < item->childCount(); ++i)
+        collect(item->child(i), found, depth + 1);
+}
+
+} // namespace
+
+// At every level, on every page: each control a screen reader reaches has a name, and no two on the screen the same.
+void TstAccessibleNames::everyControlHasANameOfItsOwn()
+{
+    auto *tabs = m_site->tabs();
+    QStringList faults;
+    for (const AccessLevel level : {AccessLevel::User, AccessLevel::Master, AccessLevel::Servicer}) {
+        QVERIFY(m_site->setLevel(level));
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            if (!tabs->tabBar()->isTabVisible(tab))
+                continue;
+            tabs->setCurrentIndex(tab);
+            QTest::qWait(50);
+            // The log pages' filter panel, opened: its buttons are on the screen with the others then.
+            QWidget *panel = tabs->currentWidget()->findChild<QWidget *>(QStringLiteral("wdgSettings"));
+            if (panel)
+                panel->show();
+            QList<QAccessibleInterface *> found;
+            collect(QAccessible::queryAccessibleInterface(m_site->objects()->mainWindow), &found);
+            if (panel)
+                panel->hide();
+            QHash<QString, int> seen;
+            const QString where = QStringLiteral("%1, %2").arg(AccessUtils::ToString(level), tabs->tabText(tab));
+            for (QAccessibleInterface *item : qAsConst(found)) {
+                const QString text = item->text(QAccessible::Name).trimmed();
+                const QObject *object = item->object();
+                const QString what = object ? QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(object->metaObject()->className()),
+                                                                               object->objectName())
+                                            : QStringLiteral("role %1").arg(int(item->role()));
+                if (text.isEmpty())
+                    faults << QStringLiteral("%1: %2 has no name").arg(where, what);
+                else if (++seen[text] == 2)
+                    faults << QStringLiteral("%1: two named \"%2\" (%3)").arg(where, text, what);
+            }
+        }
+    }
+    QVERIFY(m_site->setLevel(AccessLevel::User));
+    faults.removeDuplicates();
+    for (const QString &fault : qAsConst(faults))
+        qWarning().noquote() << fault;
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TstAccessibleNames)
