@@ -2625,88 +2625,88 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="58" />
+        <location filename="../app/shell/MwDesktop.cpp" line="60" />
         <source>Mi&amp;nimize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="59" />
+        <location filename="../app/shell/MwDesktop.cpp" line="61" />
         <source>Ma&amp;ximize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="60" />
+        <location filename="../app/shell/MwDesktop.cpp" line="62" />
         <source>&amp;Restore</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="61" />
+        <location filename="../app/shell/MwDesktop.cpp" line="63" />
         <source>&amp;Quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="151" />
+        <location filename="../app/shell/MwDesktop.cpp" line="166" />
         <source>Closing the window stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="153" />
-        <location filename="../app/shell/MwDesktop.cpp" line="169" />
+        <location filename="../app/shell/MwDesktop.cpp" line="168" />
+        <location filename="../app/shell/MwDesktop.cpp" line="184" />
         <source>Stop monitoring and quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="154" />
+        <location filename="../app/shell/MwDesktop.cpp" line="169" />
         <source>Keep monitoring in the tray</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="155" />
+        <location filename="../app/shell/MwDesktop.cpp" line="170" />
         <source>Keep monitoring, minimized</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="168" />
+        <location filename="../app/shell/MwDesktop.cpp" line="183" />
         <source>Quitting stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="200" />
+        <location filename="../app/shell/MwDesktop.cpp" line="215" />
         <source>Still monitoring; Quit in this icon's menu ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="204" />
+        <location filename="../app/shell/MwDesktop.cpp" line="219" />
         <source>This desktop has no system tray: the window was minimized and monitoring goes on. Quit (Ctrl+Q) ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="65" />
+        <location filename="../app/shell/MwDesktop.cpp" line="67" />
         <source>Connection</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="341" />
+        <location filename="../app/shell/MwDesktop.cpp" line="388" />
         <source>Pages</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="449" />
+        <location filename="../app/shell/MwDesktop.cpp" line="496" />
         <source>Not connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="451" />
+        <location filename="../app/shell/MwDesktop.cpp" line="498" />
         <source>Connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="453" />
+        <location filename="../app/shell/MwDesktop.cpp" line="500" />
         <source>Connected, exchanging with the units</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="455" />
+        <location filename="../app/shell/MwDesktop.cpp" line="502" />
         <source>Connection lost, trying to reconnect</source>
         <translation type="unfinished" />
     </message>

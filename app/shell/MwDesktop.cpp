@@ -27,6 +27,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 
 namespace {
@@ -63,7 +65,20 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
     m_ui->setupUi(this);
     m_ui->stConnState->setObjectName(QStringLiteral("connState"));
     m_ui->picConnState->setAccessibleName(tr("Connection"));
-    centralWidget()->installEventFilter(this);
+    // On a screen smaller than the contents (a laptop, large fonts, a scale factor) they scroll rather than
+    // make the window taller than the screen.
+    m_contents = takeCentralWidget();
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("saContents"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    // A frame for the contents, not a control of its own.
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidget(m_contents);
+    scroller->viewport()->setAutoFillBackground(false);
+    m_contents->setAutoFillBackground(false);
+    setCentralWidget(scroller);
+    m_contents->installEventFilter(this);
     setWindowTitle(QStringLiteral("%1 %2 - %3").arg(AppInfo::AppName(), AppInfo::Version(), AppInfo::Author()));
 
     m_trayMenu->addAction(m_minimizeAction);
@@ -216,17 +231,49 @@ void MwDesktop::setVisible(bool visible)
     QMainWindow::setVisible(visible);
 }
 
+void MwDesktop::setScreenRoom(const QSize &room)
+{
+    m_screenRoom = room;
+    keepContentsWhole();
+}
+
+QSize MwDesktop::screenRoom() const
+{
+    if (m_screenRoom.isValid())
+        return m_screenRoom;
+    const QScreen *shownOn = screen();
+    if (!shownOn)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The frame is known once the window manager has framed the window; a title bar's height until then.
+    const QSize frame = isVisible() && frameGeometry().size() != size() ? frameGeometry().size() - size() : QSize(0, 32);
+    return shownOn->availableGeometry().size() - frame;
+}
+
 void MwDesktop::keepContentsWhole()
 {
     // Never smaller than the contents need with the fonts, style and access level in use, or they would be
     // squeezed and cut off; the designed size stays the least. What grew for a while (a long message on the
     // status line) gives the room back afterwards: the window returns to the size it was given.
-    const QSize needed = QSize(DesignedWidth, DesignedHeight).expandedTo(centralWidget()->layout()->minimumSize());
+    // Up to the room the screen has: beyond it the contents scroll, and only then are there scroll bars, which
+    // would otherwise take their room from the contents while the window grows.
+    const QSize contents = QSize(DesignedWidth, DesignedHeight).expandedTo(m_contents->layout()->minimumSize());
+    const QSize room = screenRoom();
+    // The scroll area gives its contents no less than this, whatever room it has.
+    const QSize least = m_contents->layout()->minimumSize();
+    if (m_contents->minimumSize() != least)
+        m_contents->setMinimumSize(least);
+    const QSize needed = contents.boundedTo(room);
+    if (auto *scroller = qobject_cast<QScrollArea *>(centralWidget())) {
+        scroller->setHorizontalScrollBarPolicy(contents.width() > room.width() ? Qt::ScrollBarAsNeeded
+                                                                               : Qt::ScrollBarAlwaysOff);
+        scroller->setVerticalScrollBarPolicy(contents.height() > room.height() ? Qt::ScrollBarAsNeeded
+                                                                               : Qt::ScrollBarAlwaysOff);
+    }
     if (needed != minimumSize())
         setMinimumSize(needed);
     if (!m_givenSize.isValid())
         m_givenSize = size();
-    const QSize target = m_givenSize.expandedTo(needed);
+    const QSize target = m_givenSize.expandedTo(needed).boundedTo(room);
     if (size() != target && !isMaximized() && !isFullScreen()) {
         // The platform may confirm the new size later; it is known as ours then too.
         m_forcedSize = target;
@@ -265,7 +312,7 @@ QTabWidget *MwDesktop::pages() const
 
 void MwDesktop::switchPage(int step)
 {
-    auto *tabs = centralWidget()->findChild<QTabWidget *>();
+    auto *tabs = m_contents->findChild<QTabWidget *>();
     if (!tabs || tabs->count() < 2)
         return;
     const int count = tabs->count();
@@ -291,7 +338,7 @@ void MwDesktop::resizeEvent(QResizeEvent *event)
 bool MwDesktop::eventFilter(QObject *watched, QEvent *event)
 {
     // Pages grow and shrink as the access level, option pages and filter panels show and hide what they hold.
-    if (watched == centralWidget() && event->type() == QEvent::LayoutRequest)
+    if (watched == m_contents && event->type() == QEvent::LayoutRequest)
         keepContentsWhole();
     return QMainWindow::eventFilter(watched, event);
 }

@@ -35,6 +35,9 @@ public:
               QWidget *parent = nullptr);
     ~MwDesktop() override;
 
+    // The room the window may take, for a screen other than its own (the tests' offscreen one is small).
+    void setScreenRoom(const QSize &room);
+
     // Whether closing the window leaves the program watching in the tray; in the settings file.
     static bool KeepsMonitoring(const IniSettings &settings);
     static void SetKeepsMonitoring(IniSettings &settings, bool keep);
@@ -75,6 +78,8 @@ private:
     static constexpr int DesignedHeight = 696;
 
     void keepContentsWhole();
+    // The most the window may take: its screen's free room less its frame, unless set.
+    QSize screenRoom() const;
     // The next page shown (step 1) or the one before (-1), round from the last to the first.
     void switchPage(int step);
     // The controls Tab stops at, in reading order; those of the page shown only.
@@ -106,6 +111,8 @@ private:
     bool m_isOpen = false;
     // The size the window was given, apart from what it grows by to keep its contents whole.
     QSize m_givenSize;
+    QSize m_screenRoom;
+    QWidget *m_contents = nullptr;
     QSize m_forcedSize;
     bool m_resizing = false;
     // The port went away while open; the picture stays red until it is back or closed.

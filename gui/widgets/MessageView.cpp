@@ -18,8 +18,16 @@ MessageView::MessageView(MessageHandler *handler, QObject *parent)
     connect(handler, &MessageHandler::displayChanged, this, &MessageView::show);
 }
 
+MessageView::~MessageView()
+{
+    if (m_label)
+        m_label->removeEventFilter(this);
+}
+
 void MessageView::setLabel(QLabel *label)
 {
+    if (m_label)
+        m_label->removeEventFilter(this);
     m_label = label;
     label->setWordWrap(true);
     label->installEventFilter(this);
@@ -29,8 +37,9 @@ void MessageView::setLabel(QLabel *label)
 
 bool MessageView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_label && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange
-                               || event->type() == QEvent::StyleChange))
+    // Only the kinds of event that change the room are looked at: a label being destroyed sends others.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange) && watched == m_label)
         fit();
     return QObject::eventFilter(watched, event);
 }

@@ -20,6 +20,7 @@ public:
     static constexpr int Lines = 3;
 
     explicit MessageView(MessageHandler *handler, QObject *parent = nullptr);
+    ~MessageView() override;
 
     // The label shows the current text at once, not only from the next message on.
     void setLabel(QLabel *label);

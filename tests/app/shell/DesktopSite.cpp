@@ -64,6 +64,8 @@ bool DesktopSite::start(QString *error)
     AccessUtils::MasterPassword = QStringLiteral("master123456");
     AccessUtils::ServicerPassword = QStringLiteral("servicer1234ab");
     m_objects->applyStyleSheet();
+    // A screen as large as the window wants: the offscreen one is 800 x 600.
+    m_objects->mainWindow->setScreenRoom(QSize(4096, 4096));
     m_objects->mainWindow->show();
     if (!QTest::qWaitForWindowExposed(m_objects->mainWindow)) {
         *error = QStringLiteral("the window was not shown");

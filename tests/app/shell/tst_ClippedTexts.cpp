@@ -35,6 +35,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -54,6 +57,7 @@ private slots:
     void twentyDevices();
     void longMessageOnTheStatusLine();
     void longestIdentity();
+    void windowFitsSmallScreens();
 
 private:
     QTabWidget *tabs() const { return m_objects->mainWindow->findChild<QTabWidget *>(); }
@@ -293,6 +297,42 @@ void TstClippedTexts::longestIdentity()
     dialog->reject();
     edit->click();
     m_objects->deviceModel->setIdentity(address, DeviceIdentity());
+    report(found);
+}
+
+// On a 1366 x 768 laptop, or a 1920 x 1080 screen at 150 % and more, the window with its title bar fits at every
+// level; what it cannot show at once scrolls, and nothing is squeezed or cut.
+void TstClippedTexts::windowFitsSmallScreens()
+{
+    const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
+    const QSize screen = scale < 1.5 ? QSize(1366, 768) : QSize(1920, 1080);
+    // Logical pixels, less a title bar of 30 physical pixels at least.
+    const QSize room(int(screen.width() / scale), int(screen.height() / scale) - qMax(30, int(30 / scale)));
+    MwDesktop *window = m_objects->mainWindow;
+    window->setScreenRoom(room);
+    const auto restore = qScopeGuard([window] { window->setScreenRoom(QSize(4096, 4096)); });
+    auto *scroller = window->findChild<QScrollArea *>(QStringLiteral("saContents"));
+    QVERIFY(scroller);
+    QStringList found;
+    for (const AccessLevel level : {AccessLevel::User, AccessLevel::Master, AccessLevel::Servicer}) {
+        setLevel(level);
+        const QString where = QStringLiteral("%1 on %2x%3 at %4").arg(AccessUtils::ToString(level)).arg(screen.width())
+                                  .arg(screen.height()).arg(scale);
+        QTRY_VERIFY2(window->width() <= room.width() && window->height() <= room.height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 for %4x%5").arg(where).arg(window->width())
+                                    .arg(window->height()).arg(room.width()).arg(room.height())));
+        for (int tab = 0; tab < tabs()->count(); ++tab) {
+            tabs()->setCurrentIndex(tab);
+            QTest::qWait(50);
+            // The contents keep their least size; the scroll area shows them part by part.
+            QWidget *contents = scroller->widget();
+            const QSize least = contents->layout()->minimumSize();
+            if (contents->width() < least.width() || contents->height() < least.height())
+                found << QStringLiteral("%1, %2: contents squeezed to %3x%4, need %5x%6").arg(where, tabs()->tabText(tab))
+                             .arg(contents->width()).arg(contents->height()).arg(least.width()).arg(least.height());
+        }
+        found << clippedOnEveryTab(where);
+    }
     report(found);
 }
 
