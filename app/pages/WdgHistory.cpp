@@ -16,6 +16,10 @@
 #include "records/ParameterLogRecords.h"
 #include "util/Utils.h"
 
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QResizeEvent>
 #include <QClipboard>
 #include <QDateTime>
 #include <QFileDialog>
@@ -59,6 +63,8 @@ WdgHistory::WdgHistory(SlotManager *slotManager, DeviceModel *deviceModel, TimeM
     m_ui->setupUi(this);
     m_ui->lwUnits->setAccessibleName(tr("Units shown"));
     m_ui->teFigures->setAccessibleName(tr("Figures of the range"));
+    // Its width decides how its lines wrap, and so its height.
+    m_ui->teFigures->installEventFilter(this);
     m_plot = new HistoryPlot(m_ui->plotHistory, this);
     for (int column = 2; column < ParameterLogRecord::ColumnCount; ++column)
         m_ui->cbQuantity->addItem(LogUtils::parameterColumnLongName(column), column);
@@ -301,6 +307,7 @@ void WdgHistory::onComputed(const HistoryEnvelope::Request &request, const Histo
     }
     m_figures = lines.join(QLatin1Char('\n'));
     m_ui->teFigures->setPlainText(m_figures);
+    fitFigures();
     m_ui->stState->setText(request.addresses.isEmpty() ? tr("Choose one or more units.")
                            : rows == 0                ? tr("The parameter log has no rows of these units in this range.")
                                                       : QString());
@@ -332,4 +339,39 @@ bool WdgHistory::savePicture(const QString &fileName)
     }
     emit noticeReported(tr("Picture saved as %1").arg(QDir::toNativeSeparators(fileName)));
     return true;
+}
+
+void WdgHistory::fitFigures()
+{
+    // Tall enough for every line at the font and width in use, up to MaxFigureLines; beyond, it scrolls.
+    QPlainTextEdit *box = m_ui->teFigures;
+    const QFontMetrics metrics(box->font());
+    // Wrapped as the box wraps them: at its width less the document's margins.
+    const qreal margin = box->document()->documentMargin();
+    const qreal width = qMax<qreal>(40, box->viewport()->width() - 2 * margin);
+    int lines = 0;
+    for (const QString &paragraph : box->toPlainText().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, box->font());
+        layout.setTextOption(box->document()->defaultTextOption());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+    }
+    const int frame = box->height() - box->viewport()->height();
+    // A line over: the box counts a line shown only when all of it is.
+    const int height = int((qMin(lines, MaxFigureLines) + 1) * metrics.lineSpacing() + 2 * margin) + qMax(0, frame);
+    if (box->minimumHeight() != height)
+        box->setMinimumHeight(height);
+}
+
+bool WdgHistory::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only a new width wraps the lines anew; fitted once the layout has settled, not from within it.
+    if (watched == m_ui->teFigures && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent *>(event)->size().width() != static_cast<QResizeEvent *>(event)->oldSize().width())
+        QMetaObject::invokeMethod(this, &WdgHistory::fitFigures, Qt::QueuedConnection);
+    return WidgetBase::eventFilter(watched, event);
 }

@@ -53,6 +53,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // The operator clicked an alarm's mark: the record at this position of the event log.
@@ -62,6 +63,8 @@ signals:
     void noticeReported(const QString &message);
 
 private:
+    static constexpr int MaxFigureLines = 20;
+    void fitFigures();
     void refillUnits();
     void onComputed(const HistoryEnvelope::Request &request, const HistoryEnvelope::Units &units,
                     const QMap<int, HistoryEvents::Unit> &happened);

@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -113,6 +116,23 @@ private:
             checkHeader(header);
         else if (auto *view = qobject_cast<QAbstractItemView *>(widget))
             checkItemView(view);
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+            checkShownText(plain, plain->isReadOnly(), plain->toPlainText());
+        else if (auto *rich = qobject_cast<QTextEdit *>(widget))
+            checkShownText(rich, rich->isReadOnly(), rich->toPlainText());
+    }
+
+    // A read-only text box shows its whole text: no line of it half cut, none to be scrolled to.
+    void checkShownText(QAbstractScrollArea *box, bool readOnly, const QString &text)
+    {
+        if (!readOnly || text.isEmpty())
+            return;
+        // Its own scroll bar knows: anything to scroll to is not shown.
+        const QScrollBar *bar = box->verticalScrollBar();
+        if (bar->maximum() > bar->minimum())
+            report(box, text.left(40), QStringLiteral("%1 more to scroll to, has %2")
+                                           .arg(bar->maximum() - bar->minimum())
+                                           .arg(sizeText(box->viewport()->size())));
     }
 
     void report(const QWidget *widget, const QString &text, const QString &reason)
