@@ -2645,38 +2645,38 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="166" />
+        <location filename="../app/shell/MwDesktop.cpp" line="165" />
         <source>Closing the window stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="168" />
-        <location filename="../app/shell/MwDesktop.cpp" line="184" />
+        <location filename="../app/shell/MwDesktop.cpp" line="167" />
+        <location filename="../app/shell/MwDesktop.cpp" line="183" />
         <source>Stop monitoring and quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="169" />
+        <location filename="../app/shell/MwDesktop.cpp" line="168" />
         <source>Keep monitoring in the tray</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="170" />
+        <location filename="../app/shell/MwDesktop.cpp" line="169" />
         <source>Keep monitoring, minimized</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="183" />
+        <location filename="../app/shell/MwDesktop.cpp" line="182" />
         <source>Quitting stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="215" />
+        <location filename="../app/shell/MwDesktop.cpp" line="214" />
         <source>Still monitoring; Quit in this icon's menu ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="219" />
+        <location filename="../app/shell/MwDesktop.cpp" line="218" />
         <source>This desktop has no system tray: the window was minimized and monitoring goes on. Quit (Ctrl+Q) ends the program.</source>
         <translation type="unfinished" />
     </message>
@@ -2686,27 +2686,27 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="388" />
+        <location filename="../app/shell/MwDesktop.cpp" line="399" />
         <source>Pages</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="496" />
+        <location filename="../app/shell/MwDesktop.cpp" line="507" />
         <source>Not connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="498" />
+        <location filename="../app/shell/MwDesktop.cpp" line="509" />
         <source>Connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="500" />
+        <location filename="../app/shell/MwDesktop.cpp" line="511" />
         <source>Connected, exchanging with the units</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="502" />
+        <location filename="../app/shell/MwDesktop.cpp" line="513" />
         <source>Connection lost, trying to reconnect</source>
         <translation type="unfinished" />
     </message>
@@ -3897,128 +3897,128 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="34" />
+        <location filename="../app/pages/WdgHistory.cpp" line="38" />
         <source>%1 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="36" />
+        <location filename="../app/pages/WdgHistory.cpp" line="40" />
         <source>%1 min %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="37" />
+        <location filename="../app/pages/WdgHistory.cpp" line="41" />
         <source>%1 h %2 min</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="60" />
+        <location filename="../app/pages/WdgHistory.cpp" line="64" />
         <source>Units shown</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="61" />
+        <location filename="../app/pages/WdgHistory.cpp" line="65" />
         <source>Figures of the range</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="123" />
+        <location filename="../app/pages/WdgHistory.cpp" line="129" />
         <source>Figures copied</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="152" />
+        <location filename="../app/pages/WdgHistory.cpp" line="158" />
         <source>Unit %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="234" />
+        <location filename="../app/pages/WdgHistory.cpp" line="240" />
         <source>The parameter log cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="241" />
+        <location filename="../app/pages/WdgHistory.cpp" line="247" />
         <source>Making the picture...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="252" />
+        <location filename="../app/pages/WdgHistory.cpp" line="258" />
         <source>%1
 %2 — %3 to %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="253" />
+        <location filename="../app/pages/WdgHistory.cpp" line="259" />
         <source>no unit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="271" />
+        <location filename="../app/pages/WdgHistory.cpp" line="277" />
         <source>Transfers to battery: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="272" />
+        <location filename="../app/pages/WdgHistory.cpp" line="278" />
         <source>Time on battery: %1 (longest %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="274" />
+        <location filename="../app/pages/WdgHistory.cpp" line="280" />
         <source>Mains failures: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="277" />
+        <location filename="../app/pages/WdgHistory.cpp" line="283" />
         <source>%1 %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="278" />
+        <location filename="../app/pages/WdgHistory.cpp" line="284" />
         <source>Alarms: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="278" />
+        <location filename="../app/pages/WdgHistory.cpp" line="284" />
         <source>none</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="293" />
+        <location filename="../app/pages/WdgHistory.cpp" line="299" />
         <source>%1: minimum %2, maximum %3, mean %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="299" />
+        <location filename="../app/pages/WdgHistory.cpp" line="305" />
         <source>%1: no values in this range</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="304" />
+        <location filename="../app/pages/WdgHistory.cpp" line="311" />
         <source>Choose one or more units.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="305" />
+        <location filename="../app/pages/WdgHistory.cpp" line="312" />
         <source>The parameter log has no rows of these units in this range.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="314" />
+        <location filename="../app/pages/WdgHistory.cpp" line="321" />
         <source>Save Picture</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="315" />
+        <location filename="../app/pages/WdgHistory.cpp" line="322" />
         <source>PNG picture (*.png);;PDF document (*.pdf);;SVG drawing (*.svg)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="330" />
+        <location filename="../app/pages/WdgHistory.cpp" line="337" />
         <source>The picture was not saved: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgHistory.cpp" line="333" />
+        <location filename="../app/pages/WdgHistory.cpp" line="340" />
         <source>Picture saved as %1</source>
         <translation type="unfinished" />
     </message>

@@ -63,7 +63,7 @@ signals:
     void noticeReported(const QString &message);
 
 private:
-    static constexpr int MaxFigureLines = 20;
+    static constexpr int MaxFigureLines = 12;
     void fitFigures();
     void refillUnits();
     void onComputed(const HistoryEnvelope::Request &request, const HistoryEnvelope::Units &units,

@@ -67,17 +67,16 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
     m_ui->picConnState->setAccessibleName(tr("Connection"));
     // On a screen smaller than the contents (a laptop, large fonts, a scale factor) they scroll rather than
     // make the window taller than the screen.
-    m_contents = takeCentralWidget();
-    auto *scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("saContents"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
+    // Only then: in a scroll area, word-wrapped labels would make the contents taller than their least size.
+    m_contents = centralWidget();
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("saContents"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
     // A frame for the contents, not a control of its own.
-    scroller->setFocusPolicy(Qt::NoFocus);
-    scroller->setWidget(m_contents);
-    scroller->viewport()->setAutoFillBackground(false);
-    m_contents->setAutoFillBackground(false);
-    setCentralWidget(scroller);
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    m_scroller->hide();
     m_contents->installEventFilter(this);
     setWindowTitle(QStringLiteral("%1 %2 - %3").arg(AppInfo::AppName(), AppInfo::Version(), AppInfo::Author()));
 
@@ -231,6 +230,25 @@ void MwDesktop::setVisible(bool visible)
     QMainWindow::setVisible(visible);
 }
 
+void MwDesktop::setScrolling(bool on)
+{
+    if (on == (centralWidget() == m_scroller))
+        return;
+    takeCentralWidget();
+    if (on) {
+        m_scroller->setWidget(m_contents);
+        setCentralWidget(m_scroller);
+        m_scroller->show();
+    } else {
+        m_scroller->takeWidget();
+        m_contents->setMinimumSize(0, 0);
+        setCentralWidget(m_contents);
+        m_scroller->setParent(this);
+        m_scroller->hide();
+    }
+    m_contents->show();
+}
+
 void MwDesktop::setScreenRoom(const QSize &room)
 {
     m_screenRoom = room;
@@ -254,21 +272,14 @@ void MwDesktop::keepContentsWhole()
     // Never smaller than the contents need with the fonts, style and access level in use, or they would be
     // squeezed and cut off; the designed size stays the least. What grew for a while (a long message on the
     // status line) gives the room back afterwards: the window returns to the size it was given.
-    // Up to the room the screen has: beyond it the contents scroll, and only then are there scroll bars, which
-    // would otherwise take their room from the contents while the window grows.
+    // Up to the room the screen has: beyond it the contents scroll.
     const QSize contents = QSize(DesignedWidth, DesignedHeight).expandedTo(m_contents->layout()->minimumSize());
     const QSize room = screenRoom();
-    // The scroll area gives its contents no less than this, whatever room it has.
-    const QSize least = m_contents->layout()->minimumSize();
-    if (m_contents->minimumSize() != least)
-        m_contents->setMinimumSize(least);
+    setScrolling(contents.width() > room.width() || contents.height() > room.height());
+    // The scroll area gives its contents no less than they need, whatever room it has.
+    if (centralWidget() == m_scroller && m_contents->minimumSize() != m_contents->layout()->minimumSize())
+        m_contents->setMinimumSize(m_contents->layout()->minimumSize());
     const QSize needed = contents.boundedTo(room);
-    if (auto *scroller = qobject_cast<QScrollArea *>(centralWidget())) {
-        scroller->setHorizontalScrollBarPolicy(contents.width() > room.width() ? Qt::ScrollBarAsNeeded
-                                                                               : Qt::ScrollBarAlwaysOff);
-        scroller->setVerticalScrollBarPolicy(contents.height() > room.height() ? Qt::ScrollBarAsNeeded
-                                                                               : Qt::ScrollBarAlwaysOff);
-    }
     if (needed != minimumSize())
         setMinimumSize(needed);
     if (!m_givenSize.isValid())

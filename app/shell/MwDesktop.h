@@ -17,6 +17,7 @@ class WdgConnection;
 class WdgDevices;
 class WidgetManager;
 
+class QScrollArea;
 class QTabWidget;
 
 namespace Ui {
@@ -113,6 +114,9 @@ private:
     QSize m_givenSize;
     QSize m_screenRoom;
     QWidget *m_contents = nullptr;
+    QScrollArea *m_scroller = nullptr;
+    // The contents in the scroll area, or straight in the window.
+    void setScrolling(bool on);
     QSize m_forcedSize;
     bool m_resizing = false;
     // The port went away while open; the picture stays red until it is back or closed.

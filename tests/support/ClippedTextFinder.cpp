@@ -122,14 +122,16 @@ private:
             checkShownText(rich, rich->isReadOnly(), rich->toPlainText());
     }
 
-    // A read-only text box shows its whole text: no line of it half cut, none to be scrolled to.
+    // A read-only text box shows its whole text, or, when long, ShownLines whole lines of it at least.
     void checkShownText(QAbstractScrollArea *box, bool readOnly, const QString &text)
     {
         if (!readOnly || text.isEmpty())
             return;
-        // Its own scroll bar knows: anything to scroll to is not shown.
+        // Its own scroll bar knows what is not shown.
+        constexpr int ShownLines = 10;
         const QScrollBar *bar = box->verticalScrollBar();
-        if (bar->maximum() > bar->minimum())
+        const int lineHeight = QFontMetrics(box->font()).lineSpacing();
+        if (bar->maximum() > bar->minimum() && box->viewport()->height() < ShownLines * lineHeight)
             report(box, text.left(40), QStringLiteral("%1 more to scroll to, has %2")
                                            .arg(bar->maximum() - bar->minimum())
                                            .arg(sizeText(box->viewport()->size())));

@@ -325,7 +325,7 @@ void TstClippedTexts::windowFitsSmallScreens()
             tabs()->setCurrentIndex(tab);
             QTest::qWait(50);
             // The contents keep their least size; the scroll area shows them part by part.
-            QWidget *contents = scroller->widget();
+            QWidget *contents = window->centralWidget() == scroller ? scroller->widget() : window->centralWidget();
             const QSize least = contents->layout()->minimumSize();
             if (contents->width() < least.width() || contents->height() < least.height())
                 found << QStringLiteral("%1, %2: contents squeezed to %3x%4, need %5x%6").arg(where, tabs()->tabText(tab))
