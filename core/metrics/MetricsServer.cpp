@@ -93,7 +93,6 @@ mg_context *MetricsServer::start(const QList<NetEndpoint> &endpoints, QString *e
                              "listen_backlog", "512",
                              "max_request_size", requestSize.constData(),
                              "request_timeout_ms", timeout.constData(),
-                             "linger_timeout_ms", "0",
                              "enable_keep_alive", "no",
                              nullptr};
     mg_callbacks callbacks;

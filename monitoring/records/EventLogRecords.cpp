@@ -18,7 +18,10 @@ std::unique_ptr<LogRecords> EventLogRecords::createEmpty() const
 
 void EventLogRecords::appendBytes(const char *records, int count)
 {
-    m_records.reserve(m_records.size() + count);
+    // Grown by half again at least: a log read piece by piece would otherwise copy all of itself at each piece.
+    const int needed = m_records.size() + count;
+    if (needed > m_records.capacity())
+        m_records.reserve(qMax(needed, m_records.capacity() + m_records.capacity() / 2));
     for (int i = 0; i < count; ++i)
         m_records.append(EventLogRecord::FromBytes(records + i * EventLogRecord::RecordSize));
 }

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -78,6 +79,7 @@ private slots:
     void idleConnectionsDoNotStarveScrapes();
     void listenProblemsAreTold();
     void pageChangesWhileClientsRead();
+    void largePagesArriveWhole();
 
 private:
     std::unique_ptr<MetricsServer> m_server;
@@ -298,6 +300,53 @@ void TstMetricsServer::pageChangesWhileClientsRead()
         const QByteArray body = get(m_port).body;
         QVERIFY2(body == "n 1\n" || body == "n 2222\n", body.constData());
     }
+}
+
+// A page of a full bus (2 MB) reaches every scraper whole, also one that starts reading only when the server has
+// written all it could and closed: the close waits for the kernel to send what it holds.
+void TstMetricsServer::largePagesArriveWhole()
+{
+    QByteArray page;
+    for (int line = 0; page.size() < 2 * 1024 * 1024; ++line)
+        page += "vantrel_ups_input_voltage_volts{unit=\"" + QByteArray::number(line % 247) + "\",phase=\"A\"} 230.4\n";
+    m_server->setPage(page);
+    std::vector<std::thread> scrapers;
+    std::vector<qint64> received(8, -1);
+    for (size_t i = 0; i < received.size(); ++i) {
+        scrapers.emplace_back([this, i, &received] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(m_port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+                ::close(fd);
+                return;
+            }
+            const QByteArray request = "GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n";
+            if (::send(fd, request.constData(), size_t(request.size()), 0) != request.size()) {
+                ::close(fd);
+                return;
+            }
+            // A slow reader: the answer waits in the kernel meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QByteArray all;
+            char buffer[65536];
+            for (;;) {
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                all.append(buffer, int(got));
+            }
+            ::close(fd);
+            const int end = all.indexOf("\r\n\r\n");
+            received[i] = end < 0 ? 0 : all.size() - end - 4;
+        });
+    }
+    for (std::thread &scraper : scrapers)
+        scraper.join();
+    for (size_t i = 0; i < received.size(); ++i)
+        QCOMPARE(received[i], qint64(page.size()));
 }
 
 QTEST_GUILESS_MAIN(TstMetricsServer)
