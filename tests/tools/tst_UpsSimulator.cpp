@@ -18,6 +18,8 @@ private slots:
     void readsAndWritesWithMbpoll();
     void unknownRegistersAreRefused();
     void unlistedUnitsStaySilent();
+    void unitsByRange_data();
+    void unitsByRange();
     void commandsChangeState();
     void mainsFailureScenario();
     void alarmsComeAndGo();
@@ -142,6 +144,42 @@ void TstUpsSimulator::unlistedUnitsStaySilent()
     QCOMPARE(simulator.count("rx 04"), 1);
     QCOMPARE(simulator.count("tx"), 0);
     QCOMPARE(poll(simulator.port(), 3, 4, 30080, 1).value(30080), 4);
+}
+
+void TstUpsSimulator::unitsByRange_data()
+{
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<QList<int>>("answering");
+    QTest::addColumn<QList<int>>("silent");
+    QTest::newRow("range and single") << "2-4,7" << QList<int>{2, 3, 4, 7} << QList<int>{1, 5, 6, 8};
+    QTest::newRow("whole bus") << "1-247" << QList<int>{1, 100, 247} << QList<int>{};
+    QTest::newRow("overlapping") << "3-5,4" << QList<int>{3, 4, 5} << QList<int>{2, 6};
+    QTest::newRow("backwards") << "5-3" << QList<int>{} << QList<int>{};
+    QTest::newRow("beyond the bus") << "240-248" << QList<int>{} << QList<int>{};
+    QTest::newRow("trailing text") << "1x" << QList<int>{} << QList<int>{};
+    QTest::newRow("open range") << "1-" << QList<int>{} << QList<int>{};
+}
+
+// Ranges give every unit of them; anything that is not an address list is refused, never read as part of one.
+void TstUpsSimulator::unitsByRange()
+{
+    QFETCH(QString, units);
+    QFETCH(QList<int>, answering);
+    QFETCH(QList<int>, silent);
+    if (answering.isEmpty()) {
+        QProcess refused;
+        refused.start(QStringLiteral(UPSSIM_EXECUTABLE), {QStringLiteral("--units"), units});
+        QVERIFY(refused.waitForFinished(5000));
+        QVERIFY(refused.exitCode() != 0);
+        QVERIFY2(refused.readAllStandardError().contains("unit addresses are 1 to 247"), qPrintable(units));
+        return;
+    }
+    UpsSimulator simulator({QStringLiteral("--units"), units});
+    QVERIFY(simulator.start());
+    for (int unit : answering)
+        QVERIFY2(poll(simulator.port(), unit, 4, 30080, 1).contains(30080), qPrintable(QString::number(unit)));
+    for (int unit : silent)
+        QVERIFY2(poll(simulator.port(), unit, 4, 30080, 1).isEmpty(), qPrintable(QString::number(unit)));
 }
 
 void TstUpsSimulator::commandsChangeState()

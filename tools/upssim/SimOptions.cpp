@@ -1,6 +1,7 @@
 #include "SimOptions.h"
 
 #include <cstring>
+#include <algorithm>
 #include <sstream>
 
 const char *SimOptions::usage()
@@ -9,7 +10,7 @@ const char *SimOptions::usage()
            "A Modbus RTU bus of simulated UPS units on a pseudo-terminal, and on request behind TCP listeners\n"
            "as a network gateway would serve it. The first line printed is the pseudo-terminal; then one line\n"
            "for each listener, its port name as the program takes it (tcp://HOST:PORT, modbus-tcp://HOST:PORT).\n\n"
-           "  --units LIST              unit addresses, e.g. 1,2,5 (default 1)\n"
+           "  --units LIST              unit addresses, e.g. 1,2,5 or 1-32,40 (default 1)\n"
            "  --tcp-rtu HOST:PORT       also serve the bus as RTU frames over TCP (a transparent device server);\n"
            "                            port 0 picks a free one\n"
            "  --modbus-tcp HOST:PORT    also serve the bus as Modbus TCP (a protocol-converting gateway),\n"
@@ -116,18 +117,30 @@ bool parseUnits(const std::string &text, std::vector<int> *units, std::string *m
     units->clear();
     std::stringstream stream(text);
     std::string part;
-    while (std::getline(stream, part, ',')) {
-        int unit = 0;
+    // A whole number of the part, or 0: "1x" or "1-" is no address.
+    const auto number = [](const std::string &text) {
+        std::size_t used = 0;
+        int value = 0;
         try {
-            unit = std::stoi(part);
+            value = std::stoi(text, &used);
         } catch (const std::exception &) {
-            unit = 0;
+            return 0;
         }
-        if (unit < 1 || unit > 247) {
-            *message = "unit addresses are 1 to 247: " + part;
+        return used == text.size() ? value : 0;
+    };
+    while (std::getline(stream, part, ',')) {
+        // "5" or a range "1-247".
+        const std::size_t dash = part.find('-', 1);
+        const int first = number(dash == std::string::npos ? part : part.substr(0, dash));
+        const int last = dash == std::string::npos ? first : number(part.substr(dash + 1));
+        if (first < 1 || last > 247 || last < first) {
+            *message = "unit addresses are 1 to 247, one by one or as a range like 1-32: " + part;
             return false;
         }
-        units->push_back(unit);
+        for (int unit = first; unit <= last; ++unit) {
+            if (std::find(units->begin(), units->end(), unit) == units->end())
+                units->push_back(unit);
+        }
     }
     if (units->empty()) {
         *message = "no units given";
