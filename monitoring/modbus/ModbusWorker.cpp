@@ -428,7 +428,7 @@ bool ModbusWorker::exchange(const QByteArray &unit, bool lastTry)
             ModbusUtils::byteAt(unit, 2), ModbusUtils::byteAt(unit, 3), ModbusUtils::byteAt(unit, 4),
             ModbusUtils::byteAt(unit, 5));
 
-    keepRequestGap();
+    keepRequestGap(!mbap);
     // Silence is counted from the first exchange left unheard, never across a time without requests.
     if (!m_silentSince.isValid())
         m_silentSince.start();
@@ -669,13 +669,24 @@ void ModbusWorker::drainLine()
     m_lineDirty = false;
 }
 
-void ModbusWorker::keepRequestGap()
+qint64 ModbusWorker::InterFrameSilence(int baudRate)
 {
-    if (m_timing.requestGap() <= 0 || !m_sinceExchange.isValid())
+    // 3.5 characters of 11 bits (start, 8 data, parity or a second stop, stop); a fixed 1.75 ms above 19200 Bd.
+    if (baudRate > 19200)
+        return 1750000;
+    return qint64(std::ceil(3.5 * 11 * 1e9 / qMax(baudRate, 1)));
+}
+
+void ModbusWorker::keepRequestGap(bool rtuFrames)
+{
+    if (!m_sinceExchange.isValid())
         return;
-    const qint64 left = m_timing.requestGap() - m_sinceExchange.elapsed();
+    // The operator's gap, and never less than the silence that ends an RTU frame, which some units need to
+    // tell the next request from the reply before it.
+    const qint64 least = qMax(qint64(m_timing.requestGap()) * 1000000, rtuFrames ? InterFrameSilence(m_baudRate) : 0);
+    const qint64 left = least - m_sinceExchange.nsecsElapsed();
     if (left > 0)
-        QThread::msleep(static_cast<unsigned long>(left));
+        QThread::usleep(static_cast<unsigned long>((left + 999) / 1000));
 }
 
 void ModbusWorker::Fail(Token *token, const QString &error, int reason)

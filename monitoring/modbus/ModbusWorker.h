@@ -60,6 +60,8 @@ public:
     static int ExchangeLimit(int baudRate, int replyWait = ReplyWait);
     // Silence that ends a frame on the line: three and a half characters, at least 2 ms.
     static int FrameGap(int baudRate);
+    // The least silence between two RTU frames, in nanoseconds.
+    static qint64 InterFrameSilence(int baudRate);
     // How long a network connection may hear nothing before it is given up: one exchange more than a
     // single silent unit takes with all its tries, so that one dead unit among answering ones never counts.
     static int SilenceLimit(int replyWait, int retries);
@@ -101,7 +103,8 @@ private:
     bool waitForBytes(const QDeadlineTimer &deadline);
     void discardInput();
     void drainLine();
-    void keepRequestGap();
+    // Waits out the quiet time before a request; rtuFrames: the line carries RTU frames (serial, RTU over TCP).
+    void keepRequestGap(bool rtuFrames);
     // reason is an ExchangeFailure code.
     void finishCurrent(const QString &error, int reason);
     static void Fail(Token *token, const QString &error, int reason);

@@ -293,6 +293,8 @@ void TstBusTransports::timingHonoured_data()
     QTest::newRow("longer wait chosen on serial") << "pty" << 1200 << 0 << 800 << true;
     QTest::newRow("shorter wait chosen on network") << "modbus-tcp" << 300 << 0 << 600 << false;
     QTest::newRow("gap on serial") << "pty" << 0 << 150 << 0 << true;
+    // Without a gap chosen, a serial line still gets the 3.5 characters (4.0 ms at 9600 Bd) that end a frame.
+    QTest::newRow("frame silence on serial") << "pty" << 0 << -4 << 0 << true;
     QTest::newRow("gap on modbus tcp") << "modbus-tcp" << 0 << 250 << 0 << true;
 }
 
@@ -312,7 +314,7 @@ void TstBusTransports::timingHonoured()
     QVERIFY(simulator.start());
     BusTiming timing;
     timing.setReplyWait(replyWait);
-    timing.setRequestGap(gap);
+    timing.setRequestGap(qMax(gap, 0));
     Bus bus;
     QVERIFY(bus.openNow(portOf(simulator, transport), timing));
 
@@ -331,14 +333,16 @@ void TstBusTransports::timingHonoured()
     }
     if (gap == 0)
         return;
-    // Each request leaves the bus quiet for the gap after the reply before it.
+    // Each request leaves the bus quiet for the gap after the reply before it (a negative gap: that long without
+    // one chosen; the log's times are whole milliseconds).
+    const int least = gap > 0 ? gap - 5 : -gap - 1;
     const auto lines = timedLines(simulator);
     int checked = 0;
     for (int i = 1; i < lines.size(); ++i) {
         if (lines.at(i).first != "rx" || lines.at(i - 1).first != "tx")
             continue;
         const int quiet = lines.at(i).second - lines.at(i - 1).second;
-        QVERIFY2(quiet >= gap - 5, qPrintable(QStringLiteral("%1 ms between a reply and the next request").arg(quiet)));
+        QVERIFY2(quiet >= least, qPrintable(QStringLiteral("%1 ms between a reply and the next request").arg(quiet)));
         ++checked;
     }
     QCOMPARE(checked, 3);
