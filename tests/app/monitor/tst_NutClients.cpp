@@ -233,6 +233,11 @@ void TstNutClients::idleConnectionsDoNotLockUpscOut()
         hostile.push_back(std::make_unique<QTcpSocket>());
         hostile.back()->connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(hostile.back()->waitForConnected(5000));
+        // Answered once, so taken by the server (not only by the kernel's queue) before upsc comes; never
+        // logged in.
+        hostile.back()->write("VER\n");
+        QVERIFY(hostile.back()->waitForReadyRead(10000));
+        hostile.back()->readAll();
     }
     QElapsedTimer since;
     since.start();
