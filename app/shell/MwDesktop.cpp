@@ -23,8 +23,6 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QTabBar>
-#include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QScreen>
@@ -66,8 +64,8 @@ MwDesktop::MwDesktop(ConnectionHub *hub, WidgetManager *widgetManager, WdgConnec
     m_ui->stConnState->setObjectName(QStringLiteral("connState"));
     m_ui->picConnState->setAccessibleName(tr("Connection"));
     // On a screen smaller than the contents (a laptop, large fonts, a scale factor) they scroll rather than
-    // make the window taller than the screen.
-    // Only then: in a scroll area, word-wrapped labels would make the contents taller than their least size.
+    // make the window taller than the screen; only then, as in a scroll area word-wrapped labels would make the
+    // contents taller than their least size.
     m_contents = centralWidget();
     m_scroller = new QScrollArea(this);
     m_scroller->setObjectName(QStringLiteral("saContents"));
