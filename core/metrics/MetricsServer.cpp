@@ -188,7 +188,17 @@ void MetricsServer::close()
 {
     if (!m_context)
         return;
+    {
+        // This thread makes no page while it stops the server: whoever waits for one is answered now.
+        const std::lock_guard<std::mutex> locker(m_pageMutex);
+        m_closing = true;
+    }
+    m_pageMade.notify_all();
     stop(m_context, m_endpoints);
+    {
+        const std::lock_guard<std::mutex> locker(m_pageMutex);
+        m_closing = false;
+    }
     m_context = nullptr;
     m_endpoints.clear();
     m_addresses.clear();
@@ -199,6 +209,68 @@ void MetricsServer::setPage(const QByteArray &page)
 {
     const std::lock_guard<std::mutex> locker(m_pageMutex);
     m_page = page;
+    m_sourced = false;
+}
+
+void MetricsServer::setPageSource(std::function<QByteArray()> render, int maxAge)
+{
+    m_source = std::move(render);
+    const std::lock_guard<std::mutex> locker(m_pageMutex);
+    m_sourced = true;
+    m_hasSource = bool(m_source);
+    m_pageAge = maxAge;
+    m_pagesMade = 0;
+    m_page.clear();
+}
+
+quint64 MetricsServer::pagesMade() const
+{
+    const std::lock_guard<std::mutex> locker(m_pageMutex);
+    return m_pagesMade;
+}
+
+bool MetricsServer::takePage(QByteArray *page)
+{
+    using namespace std::chrono;
+    std::unique_lock<std::mutex> locker(m_pageMutex);
+    if (!m_sourced) {
+        *page = m_page;
+        return true;
+    }
+    if (!m_hasSource)
+        return false;
+    if (m_pagesMade > 0 && steady_clock::now() - m_pageTime <= milliseconds(m_pageAge)) {
+        *page = m_page;
+        return true;
+    }
+    const quint64 wanted = m_pagesMade + 1;
+    if (!m_makeAsked) {
+        m_makeAsked = true;
+        QMetaObject::invokeMethod(this, &MetricsServer::makePage, Qt::QueuedConnection);
+    }
+    const bool made = m_pageMade.wait_for(locker, milliseconds(m_pageWait),
+                                          [&] { return m_pagesMade >= wanted || m_closing || !m_hasSource; });
+    if (!made || m_pagesMade < wanted || !m_hasSource)
+        return false;
+    *page = m_page;
+    return true;
+}
+
+void MetricsServer::makePage()
+{
+    QByteArray page;
+    if (m_source)
+        page = m_source();
+    {
+        const std::lock_guard<std::mutex> locker(m_pageMutex);
+        m_makeAsked = false;
+        if (m_source) {
+            m_page = page;
+            m_pageTime = std::chrono::steady_clock::now();
+            ++m_pagesMade;
+        }
+    }
+    m_pageMade.notify_all();
 }
 
 int MetricsServer::initConnection(const mg_connection *connection, void **data)
@@ -242,9 +314,9 @@ int MetricsServer::answer(mg_connection *connection)
         return 405;
     }
     QByteArray page;
-    {
-        const std::lock_guard<std::mutex> locker(m_pageMutex);
-        page = m_page;
+    if (!takePage(&page)) {
+        sendPlain(connection, 503, "Service Unavailable", "Retry-After: 1\r\n");
+        return 503;
     }
     mg_printf(connection,
               "HTTP/1.1 200 OK\r\nContent-Type: %s\r\nContent-Length: %d\r\nCache-Control: no-store\r\n"

@@ -12,8 +12,6 @@
 #include "nut/NutDeviceSource.h"
 #include "util/AppInfo.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -46,16 +44,18 @@ UpsMetrics::UpsMetrics(const DeviceModel *devices, const UnitStatusBoard *status
 {
 }
 
+UpsMetrics::~UpsMetrics()
+{
+    if (m_server)
+        m_server->setPageSource({}, 0);
+}
+
 void UpsMetrics::publishTo(MetricsServer *server)
 {
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(RefreshInterval);
-    }
-    m_timer->disconnect();
-    connect(m_timer, &QTimer::timeout, server, [this, server] { server->setPage(render()); });
-    server->setPage(render());
-    m_timer->start();
+    if (m_server && m_server != server)
+        m_server->setPageSource({}, 0);
+    m_server = server;
+    server->setPageSource([this] { return render(); }, PageAge);
 }
 
 QByteArray UpsMetrics::render() const

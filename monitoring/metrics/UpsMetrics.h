@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 
 class BusSession;
 class DeviceModel;
 class UnitStatusBoard;
 class MetricsServer;
 class ModbusModule;
-class QTimer;
 class UnitCounters;
 
 // The listed units, their counters and the bus as Prometheus metrics, all named "vantrel_...". A measurement or
@@ -19,14 +19,16 @@ class UpsMetrics : public QObject
     Q_OBJECT
 
 public:
-    // How often the page served is made anew.
-    static constexpr int RefreshInterval = 1000;
+    // How long a page made for one scrape is served to others.
+    static constexpr int PageAge = 1000;
 
     UpsMetrics(const DeviceModel *devices, const UnitStatusBoard *statuses, const UnitCounters *counters,
                const BusSession *bus, const ModbusModule *module, QObject *parent = nullptr);
 
+    ~UpsMetrics() override;
+
     QByteArray render() const;
-    // Hands the page to the server now and every RefreshInterval, so its threads never wait for this one.
+    // The server's page is made from now on when a scraper asks for it, so nobody pays for pages nobody reads.
     void publishTo(MetricsServer *server);
 
 private:
@@ -38,5 +40,5 @@ private:
     const UnitCounters *m_counters;
     const BusSession *m_bus;
     const ModbusModule *m_module;
-    QTimer *m_timer = nullptr;
+    QPointer<MetricsServer> m_server;
 };

@@ -58,6 +58,24 @@ quint16 portOf(const MetricsServer &server)
     return quint16(server.listenAddresses().value(0).section(QLatin1Char(':'), -1).toUInt());
 }
 
+// Gets from other threads, so that this one is free to make the page; their replies in order.
+std::vector<Reply> getFromThreads(quint16 port, int clients)
+{
+    std::vector<Reply> replies(static_cast<size_t>(clients));
+    std::vector<std::thread> threads;
+    std::atomic<int> done{0};
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&replies, &done, i, port] {
+            replies[size_t(i)] = get(port);
+            ++done;
+        });
+    while (done < clients)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    for (std::thread &thread : threads)
+        thread.join();
+    return replies;
+}
+
 } // namespace
 
 // The HTTP side of the metrics: the one page, the answers to everything else, and the bounds hostile clients
@@ -80,6 +98,8 @@ private slots:
     void listenProblemsAreTold();
     void pageChangesWhileClientsRead();
     void largePagesArriveWhole();
+    void pagesAreMadeWhenAskedFor();
+    void busyOwnerIsToldNotOld();
 
 private:
     std::unique_ptr<MetricsServer> m_server;
@@ -347,6 +367,64 @@ void TstMetricsServer::largePagesArriveWhole()
         scraper.join();
     for (size_t i = 0; i < received.size(); ++i)
         QCOMPARE(received[i], qint64(page.size()));
+}
+
+
+void TstMetricsServer::pagesAreMadeWhenAskedFor()
+{
+    int made = 0;
+    m_server->setPageSource([&made] { return "made " + QByteArray::number(++made) + '\n'; }, 60000);
+    QCoreApplication::processEvents();
+    QCOMPARE(made, 0);
+    // A crowd asking at once shares one page, and so does whoever comes within its age.
+    for (const Reply &reply : getFromThreads(m_port, 8)) {
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, QByteArray("made 1\n"));
+    }
+    QCOMPARE(getFromThreads(m_port, 1).front().body, QByteArray("made 1\n"));
+    QCOMPARE(made, 1);
+    QCOMPARE(m_server->pagesMade(), quint64(1));
+    // Past its age, the next scrape gets a new page.
+    m_server->setPageSource([&made] { return "made " + QByteArray::number(++made) + '\n'; }, 0);
+    QCOMPARE(getFromThreads(m_port, 1).front().body, QByteArray("made 2\n"));
+    QCOMPARE(getFromThreads(m_port, 1).front().body, QByteArray("made 3\n"));
+    // Nothing asks for pages nobody reads.
+    QCoreApplication::processEvents();
+    QCOMPARE(made, 3);
+    // No source: told, not given an empty page.
+    m_server->setPageSource({}, 0);
+    QCOMPARE(getFromThreads(m_port, 1).front().status, 503);
+    QCOMPARE(made, 3);
+}
+
+void TstMetricsServer::busyOwnerIsToldNotOld()
+{
+    int made = 0;
+    m_server->setPageSource([&made] { return "made " + QByteArray::number(++made) + '\n'; }, 0);
+    QCOMPARE(getFromThreads(m_port, 1).front().body, QByteArray("made 1\n"));
+    // This thread busy (here: waiting for the client) makes no page in time: the client is told so.
+    m_server->setPageWait(100);
+    Reply late;
+    std::thread client([this, &late] { late = get(m_port); });
+    client.join();
+    QCOMPARE(late.status, 503);
+    QVERIFY(late.headers.contains("Retry-After: 1"));
+    // Free again, it serves a new page.
+    const Reply again = getFromThreads(m_port, 1).front();
+    QCOMPARE(again.status, 200);
+    QVERIFY2(again.body == "made 2\n" || again.body == "made 3\n", again.body.constData());
+
+    // Closing while a client waits for a page does not wait out the page wait.
+    m_server->setPageWait(60000);
+    std::thread waiting([this, &late] { late = get(m_port); });
+    while (m_server->connectionCount() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QElapsedTimer closing;
+    closing.start();
+    m_server->close();
+    waiting.join();
+    QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
+    QVERIFY(late.status != 200);
 }
 
 QTEST_GUILESS_MAIN(TstMetricsServer)
