@@ -33,20 +33,20 @@ QByteArray fetch(const QUrl &url, int *status = nullptr)
     return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
 }
 
-// A Prometheus server of its own, on the loopback, scraping one target every second.
+// A Prometheus server of its own, on the loopback, scraping one target every second unless told otherwise.
 class Prometheus
 {
 public:
-    bool start(const QString &dir, const QString &target)
+    bool start(const QString &dir, const QString &target, const QString &interval = QStringLiteral("1s"))
     {
         m_port = m_reserved.port();
         QFile config(dir + QStringLiteral("/prometheus.yml"));
         if (!config.open(QIODevice::WriteOnly))
             return false;
-        config.write(QStringLiteral("global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
+        config.write(QStringLiteral("global:\n  scrape_interval: %2\n  scrape_timeout: %2\n"
                                     "scrape_configs:\n  - job_name: vantrel\n    static_configs:\n"
                                     "      - targets: ['%1']\n")
-                         .arg(target)
+                         .arg(target, interval)
                          .toUtf8());
         config.close();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -101,6 +101,7 @@ class TstMetricsClients : public QObject
 private slots:
     void initTestCase();
     void prometheusScrapesTheMonitor();
+    void fullBusPagesArriveWhole();
     void hostileClientsDoNotStopPolling();
     void offUntilSwitchedOn();
     void desktopProgramServesToo();
@@ -161,6 +162,51 @@ void TstMetricsClients::prometheusScrapesTheMonitor()
     QVERIFY(qIsNaN(prometheus.query(QStringLiteral("count(vantrel_ups_input_voltage_volts{ups=\"ups5\"})"))));
     QCOMPARE(prometheus.query(QStringLiteral("vantrel_bus_connected")), 1.0);
     QVERIFY(prometheus.query(QStringLiteral("vantrel_bus_exchange_duration_seconds_count")) > 10);
+}
+
+// A bus of 247 units makes a page of about 2 MB: every scrape, by curl and by Prometheus, gets all of it.
+void TstMetricsClients::fullBusPagesArriveWhole()
+{
+    MonitorSite site({}, QStringLiteral("1-247"));
+    QByteArray units;
+    for (int address = 1; address <= 247; ++address)
+        units += (address > 1 ? ", " : "") + QByteArray::number(address) + ", Unit " + QByteArray::number(address);
+    site.setConfig(MonitorSite::DefaultConfig().replace("DeviceVector=1, Hall, 3, Lab", "DeviceVector=" + units));
+    const ReservedPort metricsPort;
+    const QString metrics = QStringLiteral("127.0.0.1:%1").arg(metricsPort.port());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("5"), QStringLiteral("--metrics-listen"), metrics}));
+    const QUrl url(QStringLiteral("http://%1/metrics").arg(metrics));
+    QTRY_VERIFY_WITH_TIMEOUT(fetch(url).contains("vantrel_ups_alarm{ups=\"ups247\",address=\"247\""), 60000);
+    const int size = fetch(url).size();
+    QVERIFY2(size > 1024 * 1024, qPrintable(QString::number(size)));
+
+    // curl, a hundred times in one run, each on a connection of its own: the size it got, and how it ended.
+    QStringList arguments{QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--max-time"),
+                          QStringLiteral("10"), QStringLiteral("--write-out"), QStringLiteral("%{http_code} %{size_download} %{exitcode}\\n")};
+    for (int i = 0; i < 100; ++i)
+        arguments << QStringLiteral("--output") << QStringLiteral("/dev/null") << url.toString();
+    const ProgramRun curl = RunProgram(QStringLiteral("curl"), arguments, 120000);
+    QCOMPARE(curl.exitCode, 0);
+    const QStringList lines = curl.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 100);
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        QCOMPARE(fields.value(0), QStringLiteral("200"));
+        QVERIFY2(fields.value(1).toInt() > 1024 * 1024, qPrintable(line));
+        QCOMPARE(fields.value(2), QStringLiteral("0"));
+    }
+
+    // Prometheus, a hundred scrapes: none failed, each with every series.
+    Prometheus prometheus;
+    QVERIFY(prometheus.start(site.dir(), metrics, QStringLiteral("300ms")));
+    QTRY_VERIFY2_WITH_TIMEOUT(prometheus.isReady(), qPrintable(prometheus.log()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(prometheus.query(QStringLiteral("count_over_time(up{job=\"vantrel\"}[10m])")) >= 100,
+                             90000);
+    const double scrapes = prometheus.query(QStringLiteral("count_over_time(up{job=\"vantrel\"}[10m])"));
+    QCOMPARE(prometheus.query(QStringLiteral("sum_over_time(up{job=\"vantrel\"}[10m])")), scrapes);
+    const double fewest = prometheus.query(QStringLiteral("min_over_time(scrape_samples_scraped{job=\"vantrel\"}[10m])"));
+    QVERIFY2(fewest > 20000, qPrintable(QString::number(fewest)));
+    QCOMPARE(prometheus.query(QStringLiteral("count(vantrel_ups_up == 1)")), 247.0);
 }
 
 void TstMetricsClients::hostileClientsDoNotStopPolling()
