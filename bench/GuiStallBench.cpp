@@ -4,13 +4,14 @@
 // newest rows are on screen, and the memory with the log open.
 // Targets: newest rows shown <= 200 ms after the log is opened; no stall over 50 ms; memory beyond file-backed
 // pages <= 150 MB; date filter <= 3 s over 50 M rows; 5.26 M rows exported in <= 30 s to SpreadsheetML and
-// <= 10 s to CSV.
-// Usage: bench_gui_stall [PARAMETER_ROWS] [EXPORT_ROWS]   (defaults 5 260 000 and 1 000 000)
+// <= 10 s to CSV; 50 M events open in <= 3 s.
+// Usage: bench_gui_stall [PARAMETER_ROWS] [EXPORT_ROWS] [EVENTS]   (defaults 5 260 000, 1 000 000 and 50 000 000)
 
 #include "GeneratedLogs.h"
 #include "StallWatch.h"
 
 #include "records/CsvExport.h"
+#include "records/EventLogModel.h"
 #include "records/LogExport.h"
 #include "records/LogFilterProxyModel.h"
 #include "records/ParameterLogModel.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const int parameterRows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5260000;
     const int exportRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
+    const int eventRows = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 50000000;
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("ParameterLog.bin"));
     const QString exportPath = dir.filePath(QStringLiteral("Export.bin"));
@@ -104,6 +106,30 @@ int main(int argc, char **argv)
     addressed.setAddress(3);
     report(QStringLiteral("address filter, unit 3"), watchStalls(applied(addressed)));
     report(QStringLiteral("filter off"), watchStalls(applied(LogFilter())));
+
+    {
+        // Decades of events of a full site, in a table as the event page shows them.
+        const QString eventPath = dir.filePath(QStringLiteral("EventLog.bin"));
+        GeneratedLogs::writeEventLog(eventPath, eventRows);
+        EventLogModel events(eventPath);
+        LogFilterProxyModel shown;
+        shown.setSourceModel(&events);
+        QTableView table;
+        table.setModel(&shown);
+        table.resize(1200, 500);
+        table.show();
+        const QPair<double, double> figures = watchStalls([&](QObject *scope, const std::function<void()> &done) {
+            QObject::connect(&events, &LogTableModel::loaded, scope, [&table, done] {
+                table.viewport()->repaint();
+                done();
+            });
+            events.load();
+        });
+        report(QStringLiteral("open %1 events").arg(eventRows), figures);
+        out << "  " << events.rowCount() << " events open in " << QString::number(figures.second, 'f', 2)
+            << " s (target <= 3)\n";
+        QFile::remove(eventPath);
+    }
 
     ParameterLogModel toExport(exportPath);
     LogFilterProxyModel all;
