@@ -1,19 +1,25 @@
 // Time of one full polling round (ping, information block, core-values block per unit) through the real
 // Modbus module against the simulator paced at the wire speed, next to the wire time of the same frames; then
 // the same round through RTU over TCP (a 9600 Bd line behind the simulated device server) and through Modbus TCP
-// on the loopback, unpaced, where the round time is the program's and the system's own.
+// on the loopback, unpaced, where the round time is the program's and the system's own. Last, how soon the first
+// request follows Connect, as the programs open the bus.
 // Usage: bench_modbus_round [UNITS] [ROUNDS] [BAUD...]   (defaults 8, 5, and both 9600 and 115200)
 
 #include "async/Token.h"
+#include "bus/BusSession.h"
+#include "devices/DeviceModel.h"
+#include "devices/DevicePoller.h"
 #include "hub/ConnectionHub.h"
 #include "hub/CoreContent.h"
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusConnectContent.h"
 #include "modbus/ModbusModule.h"
+#include "startup/CoreObjects.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
@@ -136,6 +142,47 @@ bool bench(QTextStream &out, int units, int rounds, int baud, Transport transpor
     return true;
 }
 
+// Connect as the programs do it, to the first unit's first answer (its request's way and the simulator's reply
+// on the loopback are a millisecond of it), five times over.
+bool firstPoll(QTextStream &out, Transport transport)
+{
+    QProcess simulator;
+    const QString port = startSimulator(simulator, {QStringLiteral("1")}, 0, transport);
+    if (port.isEmpty()) {
+        out << "the simulator did not start\n";
+        return false;
+    }
+    QTemporaryDir dir;
+    CoreObjects objects(dir.path());
+    objects.deviceModel->addDevice(1, QStringLiteral("Unit 1"));
+    double slowest = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        bool answered = false;
+        const QMetaObject::Connection connection = QObject::connect(
+            objects.devicePoller, &DevicePoller::pingEnded, [&](int, bool yes) { answered = answered || yes; });
+        QElapsedTimer clock;
+        clock.start();
+        objects.busSession->open(port, 9600);
+        const bool done = spin([&] { return answered; }, 10000);
+        slowest = std::max(slowest, clock.nsecsElapsed() / 1e6);
+        QObject::disconnect(connection);
+        if (!done) {
+            out << "no answer after Connect to " << port << '\n';
+            return false;
+        }
+        objects.busSession->close();
+        if (!spin([&] { return objects.busSession->state() == BusSession::State::Closed; }, 10000)) {
+            out << "the bus did not close\n";
+            return false;
+        }
+    }
+    out << port << ": Connect to the first answer, slowest of 5: " << QString::number(slowest, 'f', 1)
+        << " ms (target <= 100)\n";
+    simulator.terminate();
+    simulator.waitForFinished();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -159,6 +206,8 @@ int main(int argc, char **argv)
     }
     // A device server passes the frames of a 9600 Bd line; a Modbus TCP gateway on the loopback answers at once.
     if (!bench(out, units, rounds, 9600, Transport::RtuOverTcp) || !bench(out, units, rounds, 0, Transport::ModbusTcp))
+        return 1;
+    if (!firstPoll(out, Transport::Serial) || !firstPoll(out, Transport::ModbusTcp))
         return 1;
     return 0;
 }
