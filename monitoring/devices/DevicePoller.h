@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSet>
 
 class ConnectionHub;
 class DeviceModel;
@@ -15,12 +17,18 @@ class TimeManager;
 // A device with a ping or a reading under way is not pinged again until it has ended, so that silent devices
 // cannot pile up requests in the transport. An exchange that has not ended after pendingLimit() is given up,
 // so that no device can stop being polled for good.
+//
+// A round is a tick's units polled to their end. On a bus too slow for its units, statesFirst puts every unit's
+// states and alarms before any measurements: a unit that answered reads them in place of its ping, and the
+// measurements wait in a line of their own, at most MeasurementsQueued of them in the transport, so that the
+// next tick's states never wait behind a round's measurements.
 class DevicePoller : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int DefaultPendingLimit = 120000;
+    static constexpr int MeasurementsQueued = 2;
 
     DevicePoller(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
                  QObject *parent = nullptr);
@@ -29,6 +37,8 @@ public:
     void setPendingLimit(int milliseconds) { m_pendingLimit = milliseconds; }
     // Devices with a ping or a reading under way.
     int pendingCount() const { return m_pending.size(); }
+    void setStatesFirst(bool first);
+    bool statesFirst() const { return m_statesFirst; }
 
 signals:
     // A ping of the polling ticks ended: the device answered or not.
@@ -39,6 +49,10 @@ signals:
     void readingEnded(int address);
     // An exchange with the device had not ended after pendingLimit(); the device is polled afresh.
     void exchangeGivenUp(int address);
+    // Every unit of a round has been polled to its end, msec after its tick.
+    void roundEnded(int units, qint64 msec);
+    // A tick came while its round's units were still being polled, msec after the round's tick.
+    void roundOverran(int units, qint64 msec);
 
 private:
     enum class Exchange { Pinging, Reading };
@@ -51,6 +65,13 @@ private:
 
     void pingAll();
     void readStatesAndValues(int address);
+    // The states and alarms of a unit that answered, in place of its ping.
+    void readStatesAsPing(int address);
+    void queueMeasurements(int address);
+    void sendMeasurements();
+    // The unit is done with for the round it was polled in.
+    void leaveRound(int address);
+    void forgetRound();
     // Records an exchange with the device as under way; false while another one is and has not been given up.
     bool beginExchange(int address, Exchange kind, quint64 *serial);
     void endExchange(int address, quint64 serial);
@@ -60,4 +81,15 @@ private:
     QHash<int, Pending> m_pending;
     quint64 m_lastSerial = 0;
     int m_pendingLimit = DefaultPendingLimit;
+    bool m_statesFirst = false;
+    // Units that answered their last poll.
+    QSet<int> m_present;
+    QList<int> m_measurementLine;
+    QSet<int> m_measuring;
+    int m_measurementsSent = 0;
+    // Counted up when the connection closes: what ends later belonged to the closed one.
+    quint64 m_connection = 0;
+    QSet<int> m_roundLeft;
+    int m_roundUnits = 0;
+    QElapsedTimer m_roundClock;
 };

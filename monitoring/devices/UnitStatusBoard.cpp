@@ -124,12 +124,42 @@ UnitStatus UnitStatusBoard::status(int address) const
     status.link = linkOf(*found);
     if (status.link != UnitStatus::Link::Silent)
         status.silentSince = QDateTime();
-    const qint64 age = m_clock.elapsed() - found->madeAt;
     // A unit that stopped answering has no current values, however recent its last reading.
-    if (status.link != UnitStatus::Link::Answering || found->madeAt < 0 || age > freshnessWindow())
+    if (status.link != UnitStatus::Link::Answering || found->madeAt < 0)
         return carriedOver(status);
-    status.ageMs += age;
+    // States and measurements may come in readings of their own: each part only while its own values are fresh.
+    const qint64 now = m_clock.elapsed();
+    const bool stateFresh = found->statedAt >= 0 && now - found->statedAt <= freshnessWindow();
+    const bool measuredFresh = found->measuredAt >= 0 && now - found->measuredAt <= freshnessWindow();
+    if (!stateFresh && !measuredFresh)
+        return carriedOver(status);
+    if (!stateFresh) {
+        UnitStatus measured = carriedOver(status);
+        measured.fresh = true;
+        copyMeasurements(status, measured);
+        measured.lowBattery = status.lowBattery;
+        status = measured;
+    } else if (!measuredFresh) {
+        copyMeasurements(UnitStatus(), status);
+    }
+    qint64 oldest = now;
+    if (stateFresh)
+        oldest = std::min(oldest, found->statedAt);
+    if (measuredFresh)
+        oldest = std::min(oldest, found->measuredAt);
+    status.ageMs = now - oldest;
     return status;
+}
+
+void UnitStatusBoard::copyMeasurements(const UnitStatus &from, UnitStatus &to)
+{
+    to.chargePercent = from.chargePercent;
+    to.runtimeSeconds = from.runtimeSeconds;
+    to.inputVolts = from.inputVolts;
+    to.outputVolts = from.outputVolts;
+    to.outputHertz = from.outputHertz;
+    to.loadPercent = from.loadPercent;
+    to.batteryVolts = from.batteryVolts;
 }
 
 void UnitStatusBoard::takeReading(int address)
@@ -145,10 +175,17 @@ void UnitStatusBoard::makeReading(Unit &unit) const
     UnitStatus made = carriedOver(before);
     const qint64 now = m_clock.elapsed();
     qint64 oldest = now;
+    // The oldest value of each part that went in, or -1 without any.
+    qint64 stated = -1;
+    qint64 measured = -1;
+    qint64 *part = &stated;
     const auto value = [&](unsigned long key) {
         const QVariant read = fresh(unit, key);
-        if (read.isValid())
-            oldest = std::min(oldest, unit.readings.value(key).at);
+        if (read.isValid()) {
+            const qint64 at = unit.readings.value(key).at;
+            oldest = std::min(oldest, at);
+            *part = *part < 0 ? at : std::min(*part, at);
+        }
         return read;
     };
     const auto number = [&](unsigned long key) -> std::optional<double> {
@@ -187,6 +224,7 @@ void UnitStatusBoard::makeReading(Unit &unit) const
             alarm.since = before.alarmsKnown && earlier != before.alarms.cend() ? earlier->since : seen;
         }
     }
+    part = &measured;
     made.chargePercent = integer(Keys::ChargeLevel);
     const std::optional<int> minutes = integer(Keys::BackupTime);
     if (minutes)
@@ -210,6 +248,8 @@ void UnitStatusBoard::makeReading(Unit &unit) const
     made.ageMs = made.fresh ? now - oldest : -1;
     unit.status = made;
     unit.madeAt = made.fresh ? now : -1;
+    unit.statedAt = made.fresh ? stated : -1;
+    unit.measuredAt = made.fresh ? measured : -1;
 }
 
 void UnitStatusBoard::judgeBattery(Unit &unit, UnitStatus &status) const

@@ -77,6 +77,9 @@ private:
         UnitStatus status;
         // When the status's reading was made, on m_clock; -1 before the first.
         qint64 madeAt = -1;
+        // The oldest state value and measurement in the status, on m_clock; -1 without any.
+        qint64 statedAt = -1;
+        qint64 measuredAt = -1;
         int missedTicks = 0;
         bool lowBattery = false;
         bool alarmDuringTest = false;
@@ -92,6 +95,7 @@ private:
     static void followTest(Unit &unit, UnitStatus &status, const UnitStatus &before);
     // A status without a reading, with what outlives readings: the link and the last battery test.
     static UnitStatus carriedOver(const UnitStatus &from);
+    static void copyMeasurements(const UnitStatus &from, UnitStatus &to);
     UnitStatus::Link linkOf(const Unit &unit) const;
 
     TimeManager *m_timeManager;

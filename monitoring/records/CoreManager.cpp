@@ -53,9 +53,9 @@ CoreManager::CoreManager(SlotManager *slotManager, TimeManager *timeManager, Mes
     , m_settings(settings)
     , m_logFolder(logFolder)
     , m_spool(QStringLiteral("%1/%2").arg(logFolder, QLatin1String(LogSpool::FileName)))
+    , m_idleTimer(new QTimer(this))
     , m_eventLogModel(new EventLogModel(QStringLiteral("%1/%2").arg(logFolder, EventLogModel::FileName)))
     , m_parameterLogModel(new ParameterLogModel(QStringLiteral("%1/%2").arg(logFolder, ParameterLogModel::FileName)))
-    , m_idleTimer(new QTimer(this))
     , m_loggingPeriod(DefaultLoggingPeriod)
 {
     m_monotonic.start();
