@@ -169,10 +169,9 @@ void DevicePoller::readStatesAsPing(int address)
 
 void DevicePoller::queueMeasurements(int address)
 {
-    if (m_measuring.contains(address)) {
-        leaveRound(address);
+    // Already in the line: the unit leaves its round when those measurements are in.
+    if (m_measuring.contains(address))
         return;
-    }
     m_measuring.insert(address);
     m_measurementLine.append(address);
     sendMeasurements();

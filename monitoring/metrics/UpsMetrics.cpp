@@ -1,5 +1,6 @@
 #include "metrics/UpsMetrics.h"
 
+#include "bus/BusCapacity.h"
 #include "bus/BusSession.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
@@ -224,6 +225,14 @@ void UpsMetrics::renderBus(MetricsText &page) const
     page.sample("vantrel_bus_connected", labels, m_bus->state() == BusSession::State::Open);
     page.family("vantrel_bus_reconnects_total", "counter", "Times the lost port was had back since start.");
     page.sample("vantrel_bus_reconnects_total", labels, double(m_bus->reconnectCount()));
+    if (m_capacity) {
+        page.family("vantrel_bus_round_seconds", "gauge",
+                    "Time the last polling round took, from its tick until every listed unit was read; 0 before one.");
+        page.sample("vantrel_bus_round_seconds", labels, m_capacity->roundTime() / 1000.0);
+        page.family("vantrel_bus_full", "gauge",
+                    "Whether the listed units do not fit the bus (1): a round outlasts the polling interval.");
+        page.sample("vantrel_bus_full", labels, m_capacity->fit() != BusCapacity::Fit::Fits);
+    }
     page.family("vantrel_bus_exchange_duration_seconds", "histogram",
                 "Time from a request written to its reply taken or given up.");
     const ExchangeTimes::Snapshot times = m_module->exchangeTimes().snapshot();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class BusCapacity;
 class BusSession;
 class DeviceModel;
 class UnitStatusBoard;
@@ -27,6 +28,9 @@ public:
 
     ~UpsMetrics() override;
 
+    // Whether the units fit the bus, for the bus's metrics.
+    void setCapacity(const BusCapacity *capacity) { m_capacity = capacity; }
+
     QByteArray render() const;
     // The server's page is made from now on when a scraper asks for it, so nobody pays for pages nobody reads.
     void publishTo(MetricsServer *server);
@@ -40,5 +44,6 @@ private:
     const UnitCounters *m_counters;
     const BusSession *m_bus;
     const ModbusModule *m_module;
+    const BusCapacity *m_capacity = nullptr;
     QPointer<MetricsServer> m_server;
 };

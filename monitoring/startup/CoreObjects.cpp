@@ -1,5 +1,6 @@
 #include "startup/CoreObjects.h"
 
+#include "bus/BusCapacity.h"
 #include "bus/BusSession.h"
 #include "modbus/BusTiming.h"
 #include "devices/AlertPolicy.h"
@@ -88,6 +89,13 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     busSession->setTiming(BusTiming::Load(*settings, &m_startProblems));
     coreManager = new CoreManager(slotManager, timeManager, messageHandler, settings, dataLocation, nullptr);
     devicePoller = new DevicePoller(hub, slotManager, deviceModel, timeManager, nullptr);
+    busCapacity = new BusCapacity(devicePoller, busSession, modbusModule, UnitStatusBoard::FreshTicks, nullptr);
+    QObject::connect(busCapacity, &BusCapacity::fitChanged, messageHandler,
+                     [capacity = busCapacity, handler = messageHandler](BusCapacity::Fit fit) {
+                         // Nothing to say when a bus that was never full is closed.
+                         if (fit != BusCapacity::Fit::Fits || capacity->roundTime() > 0)
+                             handler->addMessage(capacity->sentence(), fit != BusCapacity::Fit::Fits);
+                     });
     commandRunner = new CommandRunner(hub, deviceModel, coreManager, messageHandler, nullptr);
     coreManager->logEvent(LogEvents::ProgramAddress, LogEvents::ProgramStarted);
     QObject::connect(busSession, &BusSession::lost, coreManager,
@@ -125,6 +133,7 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     nutServer->setUsers(NutUserSettings::Load(*settings, &m_startProblems));
     unitCounters = new UnitCounters(unitStatuses, devicePoller, nullptr);
     upsMetrics = new UpsMetrics(deviceModel, unitStatuses, unitCounters, busSession, modbusModule, nullptr);
+    upsMetrics->setCapacity(busCapacity);
     metricsServer = new MetricsServer(nullptr);
     upsMibSource = new UpsMibSource(deviceModel, unitStatuses, nullptr);
     snmpSubagent = new SnmpSubagent("vantrel", UpsMibObjects::Root(), nullptr);
@@ -309,6 +318,7 @@ CoreObjects::~CoreObjects()
     delete alertPolicy;
     delete unitStatuses;
     delete commandRunner;
+    delete busCapacity;
     delete devicePoller;
     const QString unwritten = finish();
     if (!unwritten.isEmpty())

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class AlertPolicy;
+class BusCapacity;
 class BusSession;
 class CommandRunner;
 class ConnectionHub;
@@ -71,6 +72,7 @@ public:
     BusSession *busSession;
     CoreManager *coreManager;
     DevicePoller *devicePoller;
+    BusCapacity *busCapacity;
     CommandRunner *commandRunner;
     UnitStatusBoard *unitStatuses;
     AlertPolicy *alertPolicy;

@@ -1,9 +1,13 @@
 #include "modbus/UpsSimulator.h"
 
+#include "bus/BusCapacity.h"
 #include "bus/BusSession.h"
+#include "devices/UnitStatusBoard.h"
+#include "messages/MessageHandler.h"
 #include "devices/BusSearch.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
+#include "devices/DevicePoller.h"
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusModule.h"
 #include "modbus/ModbusWorker.h"
@@ -66,6 +70,9 @@ class TstDevicePolling : public QObject
 
 private slots:
     void silentDevicesDoNotPileUp();
+    void fullBusReadsStatesFirst();
+    void whatWouldFit_data();
+    void whatWouldFit();
     void lostPortIsReopened();
     void pictureFollowsTheExchanges();
     void searchLeavesListedDevicesRead();
@@ -101,6 +108,104 @@ void TstDevicePolling::silentDevicesDoNotPileUp()
     QVERIFY(simulator.count("rx 01 04 75 80 00 01") >= 1);
     QVERIFY(simulator.count("rx 01 04 75 80 00 0b") >= 1);
     QVERIFY(simulator.count("rx 01 04 75 30 00 26") >= 1);
+}
+
+// 40 units at 9600 Bd take about 6.8 s a round, past three 1 s ticks: the bus says it is full, once, and with
+// every unit's states read first none of them is called down.
+void TstDevicePolling::fullBusReadsStatesFirst()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1-40"), QStringLiteral("--wire-speed"),
+                            QStringLiteral("9600")});
+    QVERIFY(simulator.start());
+    QTemporaryDir dir;
+    CoreObjects objects(dir.path());
+    for (int address = 1; address <= 40; ++address)
+        objects.deviceModel->addDevice(address, QStringLiteral("Unit %1").arg(address));
+    objects.busSession->setPollingInterval(1000);
+    QSignalSpy said(objects.messageHandler, &MessageHandler::messageAdded);
+    QSignalSpy fit(objects.busCapacity, &BusCapacity::fitChanged);
+    objects.busSession->open(simulator.port(), 9600);
+    QTRY_COMPARE_WITH_TIMEOUT(fit.count(), 1, 10000);
+    QCOMPARE(objects.busCapacity->fit(), BusCapacity::Fit::Stale);
+    QVERIFY(objects.devicePoller->statesFirst());
+    // The figures: the units, a round near its wire time, and what would fit.
+    const double wire = 40 * BusCapacity::WireMsPerUnit(9600);
+    QVERIFY2(objects.busCapacity->roundTime() >= qint64(wire) && objects.busCapacity->roundTime() < 2 * wire,
+             qPrintable(QString::number(objects.busCapacity->roundTime())));
+    const auto full = [&] {
+        for (const QList<QVariant> &message : qAsConst(said)) {
+            if (message.at(0).toString().contains(QLatin1String("is full")))
+                return message.at(0).toString();
+        }
+        return QString();
+    };
+    // No rate fits 40 units in a second; an interval does.
+    const QString interval = QStringLiteral("polling interval of %1 s")
+                                 .arg(BusCapacity::FittingInterval(objects.busCapacity->roundTime()));
+    QVERIFY2(full().contains(QLatin1String("40 units")) && full().contains(interval) && !full().contains("Bd"),
+             qPrintable(full()));
+    QVERIFY(said.last().at(1).toBool());
+
+    // Every unit's states come within the freshness window, and stay: none is called down from then on.
+    const auto allUp = [&] {
+        for (int address = 1; address <= 40; ++address) {
+            if (!objects.unitStatuses->status(address).controllerState)
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allUp(), 15000);
+    int down = 0;
+    const QMetaObject::Connection watching = connect(
+        objects.unitStatuses, &UnitStatusBoard::statusUpdated, this,
+        [&down](int, const UnitStatus &status) { down += status.controllerState ? 0 : 1; });
+    QElapsedTimer watched;
+    watched.start();
+    QTRY_VERIFY_WITH_TIMEOUT(watched.elapsed() > 8000 && allUp(), 15000);
+    disconnect(watching);
+    QCOMPARE(down, 0);
+    // Measurements come between, as the bus allows; some unit's are fresh.
+    bool measured = false;
+    for (int address = 1; address <= 40 && !measured; ++address)
+        measured = bool(objects.unitStatuses->status(address).inputVolts[0]);
+    QVERIFY(measured);
+    // Told once.
+    QCOMPARE(fit.count(), 1);
+
+    // Fewer units fit again, and that is told too.
+    while (objects.deviceModel->columnCount() > 8)
+        objects.deviceModel->removeDevice(objects.deviceModel->columnCount() - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(objects.busCapacity->fit(), BusCapacity::Fit::Fits, 30000);
+    QVERIFY(!objects.devicePoller->statesFirst());
+    QVERIFY2(said.last().at(0).toString().contains(QLatin1String("fit the polling interval again")),
+             qPrintable(said.last().at(0).toString()));
+}
+
+void TstDevicePolling::whatWouldFit_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("tick");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("interval");
+    // A unit's round is 139 bytes and six silences: 169 ms at 9600 Bd, 23 ms at 115200 Bd.
+    QTest::newRow("247 units, 9600 Bd, 5 s") << 247 << 9600 << 5000 << 0 << 53;
+    QTest::newRow("40 units, 9600 Bd, 5 s") << 40 << 9600 << 5000 << 19200 << 9;
+    QTest::newRow("100 units, 9600 Bd, 5 s") << 100 << 9600 << 5000 << 57600 << 22;
+    QTest::newRow("140 units, 19200 Bd, 5 s") << 140 << 19200 << 5000 << 115200 << 15;
+    QTest::newRow("30 units, 115200 Bd, 0.5 s") << 30 << 115200 << 500 << 0 << 1;
+}
+
+void TstDevicePolling::whatWouldFit()
+{
+    QFETCH(int, units);
+    QFETCH(int, baud);
+    QFETCH(int, tick);
+    QFETCH(int, rate);
+    QFETCH(int, interval);
+    const double perUnit = BusCapacity::WireMsPerUnit(baud);
+    QCOMPARE(BusCapacity::FittingBaudRate(units, perUnit, baud, tick), rate);
+    QCOMPARE(BusCapacity::FittingInterval(qint64(units * perUnit)), interval);
 }
 
 void TstDevicePolling::lostPortIsReopened()
