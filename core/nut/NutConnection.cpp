@@ -30,6 +30,9 @@ NutConnection::NutConnection(QTcpSocket *socket, NutServer *server)
     m_idle->start(server->idleTimeout());
     m_line->setInterval(server->lineTimeout());
     m_socket->setParent(this);
+    // Each answer goes out as written: with Nagle's algorithm a pipelining client's next answers waited for the
+    // acknowledgement of the last, which the client delays.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Qt stops reading from the system once this much waits, so a flood stays in the kernel's buffers.
     m_socket->setReadBufferSize(NutServer::MaxLineLength + 2);
     m_session = new NutSession(server, m_peerAddress, this);
