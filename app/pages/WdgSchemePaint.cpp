@@ -5,6 +5,8 @@
 
 #include <QGridLayout>
 #include <QMovie>
+#include <QPaintEvent>
+#include <QStaticText>
 #include <QPainter>
 #include <QTimer>
 
@@ -255,6 +257,11 @@ void WdgSchemePaint::frameChanged()
 
 QVector<PaintedText> WdgSchemePaint::paintedTexts() const
 {
+    // Measured again only when a text or the font changed: the picture is painted every second.
+    const QStringList texts{tr("Bypass"), tr("Source"), tr("Rectifier"), tr("Invertor"), flowCaption(), outputCaption()};
+    const QString key = texts.join(QLatin1Char('\n')) + QLatin1Char('\n') + font().key();
+    if (key == m_captionKey)
+        return m_captions;
     // Each caption keeps its place in the picture and grows to its text's size, as fonts differ.
     const QFontMetrics metrics = fontMetrics();
     const auto caption = [&](const QString &text, int x, int y, int width, Qt::Alignment alignment) {
@@ -264,12 +271,22 @@ QVector<PaintedText> WdgSchemePaint::paintedTexts() const
             room.moveLeft(x + (width - room.width()) / 2);
         return PaintedText{text, room, int(alignment | Qt::AlignTop)};
     };
-    return {caption(tr("Bypass"), 45, 20, 80, Qt::AlignLeft),
-            caption(tr("Source"), 45, 140, 80, Qt::AlignLeft),
-            caption(tr("Rectifier"), 130, 95, 80, Qt::AlignHCenter),
-            caption(tr("Invertor"), 380, 95, 80, Qt::AlignHCenter),
-            caption(flowCaption(), 250, 180, 90, Qt::AlignHCenter),
-            caption(outputCaption(), 500, 140, 120, Qt::AlignLeft)};
+    m_captions = {caption(texts.at(0), 45, 20, 80, Qt::AlignLeft),
+                  caption(texts.at(1), 45, 140, 80, Qt::AlignLeft),
+                  caption(texts.at(2), 130, 95, 80, Qt::AlignHCenter),
+                  caption(texts.at(3), 380, 95, 80, Qt::AlignHCenter),
+                  caption(texts.at(4), 250, 180, 90, Qt::AlignHCenter),
+                  caption(texts.at(5), 500, 140, 120, Qt::AlignLeft)};
+    m_captionKey = key;
+    // Laid out once for every frame painted until the texts change.
+    m_staticCaptions.clear();
+    for (const PaintedText &caption : qAsConst(m_captions)) {
+        QStaticText text(caption.text);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font());
+        m_staticCaptions.append(text);
+    }
+    return m_captions;
 }
 
 void WdgSchemePaint::cutStretches()
@@ -311,13 +328,26 @@ const QPixmap &WdgSchemePaint::lamp(const QString &resource)
     return *found;
 }
 
-void WdgSchemePaint::paintEvent(QPaintEvent *)
+void WdgSchemePaint::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawPixmap(PictureLeft, 0, m_background);
+    const QRect dirty = event->rect();
+    const QRect picture = dirty.translated(-PictureLeft, 0).intersected(m_background.rect());
+    painter.drawPixmap(picture.translated(PictureLeft, 0), m_background, picture);
     const QVector<PaintedText> captions = paintedTexts();
+    // The animation's frames repaint the flowing stretches only: texts elsewhere are not laid out again.
+    const auto drawCaption = [&](int index) {
+        const PaintedText &caption = captions.at(index);
+        if (!caption.room.intersects(dirty))
+            return;
+        const QStaticText &text = m_staticCaptions.at(index);
+        QPointF at = caption.room.topLeft();
+        if (caption.flags & Qt::AlignHCenter)
+            at.rx() += (caption.room.width() - text.size().width()) / 2;
+        painter.drawStaticText(at, text);
+    };
     for (int i = 0; i < 4; ++i)
-        painter.drawText(captions[i].room, captions[i].flags, captions[i].text);
+        drawCaption(i);
     // Each stretch that carries energy is taken from the sequence that animates it, so that the picture never
     // shows a flow the unit does not have.
     const Flows drawn = flows();
@@ -333,5 +363,5 @@ void WdgSchemePaint::paintEvent(QPaintEvent *)
     painter.drawPixmap(140, 117, lamp(rectifierLamp()));
     painter.drawPixmap(390, 117, lamp(invertorLamp()));
     for (int i = 4; i < captions.size(); ++i)
-        painter.drawText(captions[i].room, captions[i].flags, captions[i].text);
+        drawCaption(i);
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QRect>
+#include <QStaticText>
 #include <QVector>
 #include <QWidget>
 
@@ -98,6 +99,10 @@ private:
     // The stretches that flow, in the widget: all that the animation repaints.
     QRect m_animatedRect;
     QHash<QString, QPixmap> m_lamps;
+    // The captions as last measured, and the texts and font they were measured for.
+    mutable QVector<PaintedText> m_captions;
+    mutable QString m_captionKey;
+    mutable QVector<QStaticText> m_staticCaptions;
     QPixmap m_background;
 };
 

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
@@ -500,7 +501,14 @@ void MwDesktop::applyMask(unsigned int mask, bool activate)
 
 void MwDesktop::showConnectionPicture(const QString &resource)
 {
-    m_ui->picConnState->setPixmap(QPixmap(resource));
+    // Told at every exchange's start and end: only a change is drawn.
+    if (m_ui->picConnState->property("picture").toString() == resource)
+        return;
+    static QHash<QString, QPixmap> pictures;
+    auto picture = pictures.find(resource);
+    if (picture == pictures.end())
+        picture = pictures.insert(resource, QPixmap(resource));
+    m_ui->picConnState->setPixmap(*picture);
     m_ui->picConnState->setProperty("picture", resource);
     QString said = tr("Not connected");
     if (resource == GreenPicture)

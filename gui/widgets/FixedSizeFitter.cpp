@@ -79,7 +79,11 @@ int spinWidth(QAbstractSpinBox *spin)
 // neighbours, so a kerned pair is drawn wider than QFontMetrics, and so sizeHint(), measure it.
 int mnemonicExtra(const QWidget *widget, const QString &text)
 {
-    const int mark = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+    // Most texts have none: values shown change many times a minute, and this runs for each change.
+    if (!text.contains(QLatin1Char('&')))
+        return 0;
+    static const QRegularExpression marked(QStringLiteral("&[^&]"));
+    const int mark = text.indexOf(marked);
     if (mark < 0)
         return 0;
     QString plain = text;
@@ -117,7 +121,8 @@ QSize wrappedRoom(QLabel *label)
 {
     int word = 0;
     if (!Qt::mightBeRichText(label->text())) {
-        const auto words = label->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        static const QRegularExpression spaces(QStringLiteral("\\s+"));
+        const auto words = label->text().split(spaces, Qt::SkipEmptyParts);
         for (const QString &part : words)
             word = qMax(word, label->fontMetrics().horizontalAdvance(part));
         const int margins = 2 * label->margin() + qMax(label->indent(), 0) + label->contentsMargins().left() +

@@ -217,8 +217,9 @@ void UnitStatusBoard::makeReading(Unit &unit) const
     }
     if (upsAlarms.isValid() && monitorAlarms.isValid()) {
         made.alarmsKnown = true;
-        const QDateTime seen = QDateTime::currentDateTime();
         made.alarms = UnitStatus::Alarms(upsAlarms.toULongLong(), quint16(monitorAlarms.toUInt()));
+        // The clock only when there is an alarm to date: local time costs a time zone look-up each reading.
+        const QDateTime seen = made.alarms.isEmpty() ? QDateTime() : QDateTime::currentDateTime();
         for (UnitAlarm &alarm : made.alarms) {
             const auto earlier = std::find(before.alarms.cbegin(), before.alarms.cend(), alarm);
             alarm.since = before.alarmsKnown && earlier != before.alarms.cend() ? earlier->since : seen;
@@ -274,11 +275,12 @@ void UnitStatusBoard::judgeBattery(Unit &unit, UnitStatus &status) const
 
 void UnitStatusBoard::followTest(Unit &unit, UnitStatus &status, const UnitStatus &before)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    // Read only when a test starts or ends: local time costs a time zone look-up.
+    const auto now = [] { return QDateTime::currentDateTime(); };
     if (status.testing) {
         if (before.test != UnitStatus::Test::InProgress) {
             status.test = UnitStatus::Test::InProgress;
-            status.testStarted = now;
+            status.testStarted = now();
             status.testEnded = QDateTime();
             status.testAlarms.clear();
             unit.alarmDuringTest = false;
@@ -297,7 +299,7 @@ void UnitStatusBoard::followTest(Unit &unit, UnitStatus &status, const UnitStatu
                   : unit.alarmDuringTest ? UnitStatus::Test::EndedWithAlarm
                                          : UnitStatus::Test::Passed;
     unit.stopAccepted = false;
-    status.testEnded = now;
+    status.testEnded = now();
 }
 
 void UnitStatusBoard::followCommands(const CommandRunner *commands)
