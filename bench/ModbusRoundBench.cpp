@@ -6,6 +6,7 @@
 // Usage: bench_modbus_round [UNITS] [ROUNDS] [BAUD...]   (defaults 8, 5, and both 9600 and 115200)
 
 #include "async/Token.h"
+#include "bus/BusCapacity.h"
 #include "bus/BusSession.h"
 #include "devices/DeviceModel.h"
 #include "devices/DevicePoller.h"
@@ -95,11 +96,14 @@ bool bench(QTextStream &out, int units, int rounds, int baud, Transport transpor
         return false;
     }
 
-    const double wireMs = baud > 0 ? units * BytesPerUnit * 10.0 * 1000.0 / baud : 0;
+    // The wire time counts the 3.5 characters of silence before each frame, request and reply, as the line needs.
+    const double wireMs = baud > 0 ? units * BusCapacity::WireMsPerUnit(baud) : 0;
+    const double framesMs = baud > 0 ? units * BytesPerUnit * 10.0 * 1000.0 / baud : 0;
     out << port << ": units: " << units << ", frames per round: " << units * 3 << ", bytes per round: "
         << units * BytesPerUnit << '\n';
     if (baud > 0)
-        out << "wire time of one round at " << baud << " Bd 8N1: " << QString::number(wireMs, 'f', 1) << " ms\n";
+        out << "wire time of one round at " << baud << " Bd 8N1: " << QString::number(wireMs, 'f', 1)
+            << " ms with the silences before each frame (" << QString::number(framesMs, 'f', 1) << " ms of frames)\n";
     double total = 0;
     for (int round = 1; round <= rounds; ++round) {
         // Past the buffers' fresh copies, so every block is read from the line.
