@@ -23,6 +23,9 @@ DevicePoller::DevicePoller(ConnectionHub *hub, SlotManager *slotManager, DeviceM
 {
     slotManager->registerSetterSlot(Keys::Ping, RegisterType::AnyDevice,
                                     [this](int address, const QVariant &) { readStatesAndValues(address); });
+    m_monotonic.start();
+    m_clock = [this] { return m_monotonic.elapsed(); };
+    m_tickInterval = [timeManager] { return timeManager->interval(); };
     timeManager->registerPreAddition([this] { pingAll(); });
     // What was under way on a closed connection has been failed by the transport.
     connect(hub, &ConnectionHub::connectionClosed, this, [this] {
@@ -31,6 +34,11 @@ DevicePoller::DevicePoller(ConnectionHub *hub, SlotManager *slotManager, DeviceM
         m_measurementLine.clear();
         m_measuring.clear();
         m_measurementsSent = 0;
+        m_missed.clear();
+        m_dueAt.clear();
+        m_tickWaiting.clear();
+        m_silentDue.clear();
+        m_silentAsked = false;
         ++m_connection;
         forgetRound();
     });
@@ -58,9 +66,21 @@ void DevicePoller::leaveRound(int address)
     emit roundEnded(units, took);
 }
 
+qint64 DevicePoller::BackoffDelay(int missed, int tickMs, int ceilingMs)
+{
+    if (missed < BackoffAfter)
+        return 0;
+    const int doublings = std::min(missed - BackoffAfter + 1, 20);
+    return std::min<qint64>(qint64(std::max(tickMs, 1)) << doublings, std::max(ceilingMs, tickMs));
+}
+
 void DevicePoller::pingAll()
 {
     const QVector<MappedParameter *> pings = m_deviceModel->allParameters({Keys::Ping});
+    // Silent units not asked by now are not waited for: they are asked in a later tick.
+    for (int address : qAsConst(m_silentDue))
+        leaveRound(address);
+    m_silentDue.clear();
     if (m_roundClock.isValid() && !m_roundLeft.isEmpty()) {
         emit roundOverran(m_roundUnits, m_roundClock.elapsed());
     } else {
@@ -71,33 +91,116 @@ void DevicePoller::pingAll()
         if (m_roundUnits > 0)
             m_roundClock.start();
     }
+    const qint64 now = m_clock();
+    QVector<MappedParameter *> silent;
+    m_tickWaiting.clear();
     TokenPool *pool = TokenPool::Create({});
     for (MappedParameter *ping : pings) {
         const int address = ping->address();
+        if (m_missed.value(address) > 0) {
+            if (now >= m_dueAt.value(address) && !m_pending.contains(address))
+                silent.append(ping);
+            else
+                leaveRound(address);
+            continue;
+        }
         if (m_statesFirst && m_present.contains(address) && !m_pending.contains(address)) {
+            m_tickWaiting.insert(address);
             readStatesAsPing(address);
             continue;
         }
-        quint64 serial = 0;
-        if (!beginExchange(address, Exchange::Pinging, &serial))
+        if (m_pending.contains(address) && !m_pending.value(address).since.hasExpired(m_pendingLimit))
             continue;
-        Token *token = ping->receiveToken(pool);
-        // Runs after the parameter's own handling, which starts the reading of a device that answered.
-        connect(token, &Token::completed, this, [this, address, serial] {
-            endExchange(address, serial);
-            m_present.insert(address);
-            emit pingEnded(address, true);
-        });
-        connect(token, &Token::errorOccurred, this, [this, address, serial, token] {
-            endExchange(address, serial);
-            m_present.remove(address);
-            emit pingFailed(address, ExchangeFailure::Of(token));
-            emit pingEnded(address, false);
-            leaveRound(address);
-        });
+        m_tickWaiting.insert(address);
+        sendPing(ping, pool, false);
     }
     pool->setConstructed();
     m_hub->executeTokenPool(pool);
+    // The longest waiting first, so that every silent unit has its turn.
+    std::sort(silent.begin(), silent.end(), [this](MappedParameter *a, MappedParameter *b) {
+        return m_dueAt.value(a->address()) < m_dueAt.value(b->address());
+    });
+    for (MappedParameter *ping : qAsConst(silent))
+        m_silentDue.append(ping->address());
+    if (m_tickWaiting.isEmpty())
+        askSilentUnit();
+}
+
+void DevicePoller::sendPing(MappedParameter *ping, TokenPool *pool, bool silent)
+{
+    const int address = ping->address();
+    quint64 serial = 0;
+    if (!beginExchange(address, Exchange::Pinging, &serial)) {
+        m_tickWaiting.remove(address);
+        return;
+    }
+    Token *token = ping->receiveToken(pool);
+    // Runs after the parameter's own handling, which starts the reading of a device that answered.
+    connect(token, &Token::completed, this, [this, address, serial, silent] {
+        endExchange(address, serial);
+        m_present.insert(address);
+        notePing(address, true);
+        emit pingEnded(address, true);
+        if (silent) {
+            m_silentAsked = false;
+            askSilentUnit();
+        }
+    });
+    connect(token, &Token::errorOccurred, this, [this, address, serial, token, silent] {
+        endExchange(address, serial);
+        m_present.remove(address);
+        notePing(address, false);
+        emit pingFailed(address, ExchangeFailure::Of(token));
+        emit pingEnded(address, false);
+        leaveRound(address);
+        if (silent) {
+            m_silentAsked = false;
+            askSilentUnit();
+        } else {
+            tickUnitDone(address);
+        }
+    });
+}
+
+void DevicePoller::notePing(int address, bool answered)
+{
+    if (answered) {
+        m_missed.remove(address);
+        m_dueAt.remove(address);
+        return;
+    }
+    const int missed = ++m_missed[address];
+    m_dueAt[address] = m_clock() + BackoffDelay(missed, m_tickInterval(), m_backoffCeiling);
+}
+
+void DevicePoller::tickUnitDone(int address)
+{
+    if (m_tickWaiting.remove(address) && m_tickWaiting.isEmpty())
+        askSilentUnit();
+}
+
+void DevicePoller::askSilentUnit()
+{
+    if (m_silentAsked || m_silentDue.isEmpty() || !m_tickWaiting.isEmpty())
+        return;
+    const int address = m_silentDue.takeFirst();
+    const QVector<MappedParameter *> pings = m_deviceModel->deviceParameters(address, {Keys::Ping});
+    if (pings.isEmpty()) {
+        leaveRound(address);
+        askSilentUnit();
+        return;
+    }
+    m_silentAsked = true;
+    TokenPool *pool = TokenPool::Create({});
+    sendPing(pings.first(), pool, true);
+    pool->setConstructed();
+    m_hub->executeTokenPool(pool);
+    // Refused as still under way: the next one.
+    if (!m_pending.contains(address)) {
+        m_silentAsked = false;
+        leaveRound(address);
+        askSilentUnit();
+    }
 }
 
 void DevicePoller::readStatesAndValues(int address)
@@ -120,6 +223,7 @@ void DevicePoller::readStatesAndValues(int address)
             self->queueMeasurements(address);
         else
             self->leaveRound(address);
+        self->tickUnitDone(address);
     });
     const QVector<unsigned long> groups = split ? QVector<unsigned long>{Keys::InformationGroup}
                                                 : QVector<unsigned long>{Keys::InformationGroup, Keys::CoreGroup};
@@ -143,20 +247,20 @@ void DevicePoller::readStatesAsPing(int address)
             return;
         self->endExchange(address, serial);
         // The states' answer is the unit's answer to the tick, as its ping's would have been.
+        if (connection != self->m_connection)
+            return;
+        self->notePing(address, *answered);
         if (*answered) {
             emit self->pingEnded(address, true);
             emit self->readingEnded(address);
+            self->queueMeasurements(address);
         } else {
             self->m_present.remove(address);
             emit self->pingFailed(address, *reason);
             emit self->pingEnded(address, false);
-        }
-        if (connection != self->m_connection)
-            return;
-        if (*answered)
-            self->queueMeasurements(address);
-        else
             self->leaveRound(address);
+        }
+        self->tickUnitDone(address);
     });
     for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, {Keys::InformationGroup})) {
         Token *token = parameter->receiveToken(pool);

@@ -6,10 +6,14 @@
 #include <QObject>
 #include <QSet>
 
+#include <functional>
+
 class ConnectionHub;
 class DeviceModel;
 class SlotManager;
 class TimeManager;
+class MappedParameter;
+class TokenPool;
 
 // Presence polling of the listed devices, without any widget: on every tick of the polling timer it pings
 // each device, and reads the states and measurements of every device that answers.
@@ -22,6 +26,10 @@ class TimeManager;
 // states and alarms before any measurements: a unit that answered reads them in place of its ping, and the
 // measurements wait in a line of their own, at most MeasurementsQueued of them in the transport, so that the
 // next tick's states never wait behind a round's measurements.
+//
+// A unit that did not answer is asked after the units that did have been read, one such unit at a time, so that
+// its reply wait never holds up theirs; after BackoffAfter unanswered polls it is asked less and less often, at
+// most every backoffCeiling() (BackoffDelay), and so found again within a ceiling of answering.
 class DevicePoller : public QObject
 {
     Q_OBJECT
@@ -29,6 +37,14 @@ class DevicePoller : public QObject
 public:
     static constexpr int DefaultPendingLimit = 120000;
     static constexpr int MeasurementsQueued = 2;
+    static constexpr int BackoffAfter = 3;
+    static constexpr int DefaultBackoffCeiling = 60000;
+    static constexpr int MinBackoffCeiling = 1000;
+    static constexpr int MaxBackoffCeiling = 3600000;
+
+    // How long after its last unanswered poll a unit that missed polls in a row is asked again: at once for the
+    // first BackoffAfter - 1 misses, then two ticks, four, eight..., never more than ceiling.
+    static qint64 BackoffDelay(int missed, int tickMs, int ceilingMs);
 
     DevicePoller(ConnectionHub *hub, SlotManager *slotManager, DeviceModel *deviceModel, TimeManager *timeManager,
                  QObject *parent = nullptr);
@@ -37,6 +53,12 @@ public:
     void setPendingLimit(int milliseconds) { m_pendingLimit = milliseconds; }
     // Devices with a ping or a reading under way.
     int pendingCount() const { return m_pending.size(); }
+    void setBackoffCeiling(int milliseconds) { m_backoffCeiling = milliseconds; }
+    int backoffCeiling() const { return m_backoffCeiling; }
+    // The clock the back-off is timed by, in milliseconds; a monotonic one unless set (tests).
+    void setClock(const std::function<qint64()> &clock) { m_clock = clock; }
+    // Polls in a row the unit has not answered.
+    int missedPolls(int address) const { return m_missed.value(address); }
     void setStatesFirst(bool first);
     bool statesFirst() const { return m_statesFirst; }
 
@@ -64,6 +86,11 @@ private:
     };
 
     void pingAll();
+    void sendPing(MappedParameter *ping, TokenPool *pool, bool silent);
+    void notePing(int address, bool answered);
+    // A unit of this tick that answered before is done with: once they all are, the silent ones are asked.
+    void tickUnitDone(int address);
+    void askSilentUnit();
     void readStatesAndValues(int address);
     // The states and alarms of a unit that answered, in place of its ping.
     void readStatesAsPing(int address);
@@ -92,4 +119,14 @@ private:
     QSet<int> m_roundLeft;
     int m_roundUnits = 0;
     QElapsedTimer m_roundClock;
+    int m_backoffCeiling = DefaultBackoffCeiling;
+    QElapsedTimer m_monotonic;
+    std::function<qint64()> m_clock;
+    std::function<int()> m_tickInterval;
+    QHash<int, int> m_missed;
+    // When each unit that missed polls is due again, on m_clock.
+    QHash<int, qint64> m_dueAt;
+    QSet<int> m_tickWaiting;
+    QList<int> m_silentDue;
+    bool m_silentAsked = false;
 };

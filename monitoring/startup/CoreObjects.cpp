@@ -89,6 +89,24 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     busSession->setTiming(BusTiming::Load(*settings, &m_startProblems));
     coreManager = new CoreManager(slotManager, timeManager, messageHandler, settings, dataLocation, nullptr);
     devicePoller = new DevicePoller(hub, slotManager, deviceModel, timeManager, nullptr);
+    {
+        // Seconds at most between two polls of a unit that does not answer.
+        const QVariant stored = settings->getValue(QStringLiteral("Bus"), QStringLiteral("BackoffCeiling"));
+        bool number = true;
+        const int seconds = stored.isValid() ? stored.toString().trimmed().toInt(&number) : 0;
+        if (stored.isValid() && (!number || seconds * 1000 < DevicePoller::MinBackoffCeiling
+                                 || seconds * 1000 > DevicePoller::MaxBackoffCeiling)) {
+            m_startProblems << QCoreApplication::translate("CoreObjects",
+                                                           "Back-off ceiling \"%1\" in the settings file is not %2 "
+                                                           "to %3 s; %4 s is used.")
+                                   .arg(stored.toString())
+                                   .arg(DevicePoller::MinBackoffCeiling / 1000)
+                                   .arg(DevicePoller::MaxBackoffCeiling / 1000)
+                                   .arg(DevicePoller::DefaultBackoffCeiling / 1000);
+        } else if (stored.isValid()) {
+            devicePoller->setBackoffCeiling(seconds * 1000);
+        }
+    }
     busCapacity = new BusCapacity(devicePoller, busSession, modbusModule, UnitStatusBoard::FreshTicks, nullptr);
     QObject::connect(busCapacity, &BusCapacity::fitChanged, messageHandler,
                      [capacity = busCapacity, handler = messageHandler](BusCapacity::Fit fit) {

@@ -8,6 +8,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "devices/DevicePoller.h"
+#include "modbus/BusTiming.h"
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusModule.h"
 #include "modbus/ModbusWorker.h"
@@ -73,6 +74,9 @@ private slots:
     void fullBusReadsStatesFirst();
     void whatWouldFit_data();
     void whatWouldFit();
+    void backoff_data();
+    void backoff();
+    void silentUnitsCostTheirOwnTime();
     void lostPortIsReopened();
     void pictureFollowsTheExchanges();
     void searchLeavesListedDevicesRead();
@@ -206,6 +210,83 @@ void TstDevicePolling::whatWouldFit()
     const double perUnit = BusCapacity::WireMsPerUnit(baud);
     QCOMPARE(BusCapacity::FittingBaudRate(units, perUnit, baud, tick), rate);
     QCOMPARE(BusCapacity::FittingInterval(qint64(units * perUnit)), interval);
+}
+
+void TstDevicePolling::backoff_data()
+{
+    QTest::addColumn<int>("missed");
+    QTest::addColumn<int>("tick");
+    QTest::addColumn<int>("ceiling");
+    QTest::addColumn<qint64>("delay");
+    QTest::newRow("answering") << 0 << 5000 << 60000 << qint64(0);
+    QTest::newRow("missed once: asked at the next tick") << 1 << 5000 << 60000 << qint64(0);
+    QTest::newRow("missed twice") << 2 << 5000 << 60000 << qint64(0);
+    QTest::newRow("silent: two ticks") << 3 << 5000 << 60000 << qint64(10000);
+    QTest::newRow("four ticks") << 4 << 5000 << 60000 << qint64(20000);
+    QTest::newRow("eight ticks") << 5 << 5000 << 60000 << qint64(40000);
+    QTest::newRow("the ceiling") << 6 << 5000 << 60000 << qint64(60000);
+    QTest::newRow("long silent: still the ceiling") << 1000 << 5000 << 60000 << qint64(60000);
+    QTest::newRow("a ceiling under the tick: every tick") << 9 << 5000 << 1000 << qint64(5000);
+    QTest::newRow("fast ticks") << 7 << 200 << 60000 << qint64(6400);
+}
+
+void TstDevicePolling::backoff()
+{
+    QFETCH(int, missed);
+    QFETCH(int, tick);
+    QFETCH(int, ceiling);
+    QFETCH(qint64, delay);
+    QCOMPARE(DevicePoller::BackoffDelay(missed, tick, ceiling), delay);
+}
+
+// Eight units listed behind a Modbus TCP gateway, three of them silent, ticks shorter than a silent unit's reply
+// wait: the answering units keep their polls, the silent ones are asked less and less, and one that answers again
+// is found within the ceiling.
+void TstDevicePolling::silentUnitsCostTheirOwnTime()
+{
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1-6"), QStringLiteral("--modbus-tcp"),
+                            QStringLiteral("127.0.0.1:0"), QStringLiteral("--fault"),
+                            QStringLiteral("silent,unit=6,count=5")});
+    QVERIFY(simulator.start());
+    QTemporaryDir dir;
+    CoreObjects objects(dir.path());
+    for (int address = 1; address <= 8; ++address)
+        objects.deviceModel->addDevice(address, QStringLiteral("Unit %1").arg(address));
+    const int tick = 300;
+    objects.busSession->setPollingInterval(tick);
+    BusTiming timing;
+    timing.setReplyWait(450);
+    objects.busSession->setTiming(timing);
+    objects.devicePoller->setBackoffCeiling(3000);
+    QHash<int, int> answered;
+    QHash<int, int> asked;
+    QHash<int, QElapsedTimer> lastAnswer;
+    connect(objects.devicePoller, &DevicePoller::pingEnded, this, [&](int address, bool yes) {
+        ++asked[address];
+        if (yes)
+            ++answered[address];
+    });
+    int ticks = 0;
+    objects.timeManager->registerPreAddition([&ticks] { ++ticks; });
+    objects.busSession->open(simulator.modbusTcpPort(), 9600);
+    // Unit 6 answers again once its five silent requests are spent: found, then polled like the others.
+    QTRY_VERIFY_WITH_TIMEOUT(answered.value(6) >= 1, 20000);
+    const QHash<int, int> answeredBefore = answered;
+    const QHash<int, int> askedBefore = asked;
+    const int ticksBefore = ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(ticks - ticksBefore >= 30, 30000);
+    const int counted = ticks - ticksBefore;
+    for (int address = 1; address <= 6; ++address) {
+        const int polls = answered.value(address) - answeredBefore.value(address);
+        QVERIFY2(polls >= 0.9 * counted,
+                 qPrintable(QStringLiteral("unit %1: %2 polls in %3 ticks").arg(address).arg(polls).arg(counted)));
+    }
+    for (int address = 7; address <= 8; ++address) {
+        const int polls = asked.value(address) - askedBefore.value(address);
+        QVERIFY2(polls >= 1 && polls <= counted / 5,
+                 qPrintable(QStringLiteral("unit %1: asked %2 times in %3 ticks").arg(address).arg(polls).arg(counted)));
+        QVERIFY(objects.devicePoller->missedPolls(address) >= DevicePoller::BackoffAfter);
+    }
 }
 
 void TstDevicePolling::lostPortIsReopened()
