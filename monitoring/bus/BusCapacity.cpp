@@ -132,7 +132,7 @@ QString BusCapacity::sentence() const
     text = text.arg(m_bus->portName())
                .arg(m_units)
                .arg(m_round / 1000.0, 0, 'f', 1)
-               .arg(m_fit == Fit::Stale ? m_freshTicks * tick / 1000.0 : tick / 1000.0, 0, 'f', 0);
+               .arg(QString::number(m_fit == Fit::Stale ? m_freshTicks * tick / 1000.0 : tick / 1000.0));
     const int interval = FittingInterval(m_round);
     const bool serialLine = BusAddress::Parse(m_bus->portName()).kind() != BusAddress::Kind::ModbusTcp;
     const int rate = serialLine ? FittingBaudRate(m_units, double(m_round) / m_units, m_bus->baudRate(), tick) : 0;

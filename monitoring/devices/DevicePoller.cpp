@@ -51,6 +51,7 @@ void DevicePoller::setStatesFirst(bool first)
 
 void DevicePoller::forgetRound()
 {
+    m_roundFailed = false;
     m_roundLeft.clear();
     m_roundUnits = 0;
     m_roundClock.invalidate();
@@ -62,8 +63,10 @@ void DevicePoller::leaveRound(int address)
         return;
     const qint64 took = m_roundClock.elapsed();
     const int units = m_roundUnits;
+    const bool failed = m_roundFailed;
     forgetRound();
-    emit roundEnded(units, took);
+    if (!failed)
+        emit roundEnded(units, took);
 }
 
 qint64 DevicePoller::BackoffDelay(int missed, int tickMs, int ceilingMs)
@@ -77,12 +80,12 @@ qint64 DevicePoller::BackoffDelay(int missed, int tickMs, int ceilingMs)
 void DevicePoller::pingAll()
 {
     const QVector<MappedParameter *> pings = m_deviceModel->allParameters({Keys::Ping});
-    // Silent units not asked by now are not waited for: they are asked in a later tick.
-    for (int address : qAsConst(m_silentDue))
-        leaveRound(address);
+    // Silent units not asked by now are asked in a later tick.
     m_silentDue.clear();
     if (m_roundClock.isValid() && !m_roundLeft.isEmpty()) {
-        emit roundOverran(m_roundUnits, m_roundClock.elapsed());
+        // A round that waited for a unit found silent says nothing of what the answering ones take.
+        if (!m_roundFailed)
+            emit roundOverran(m_roundUnits, m_roundClock.elapsed());
     } else {
         forgetRound();
         for (MappedParameter *ping : pings)
@@ -98,10 +101,10 @@ void DevicePoller::pingAll()
     for (MappedParameter *ping : pings) {
         const int address = ping->address();
         if (m_missed.value(address) > 0) {
+            // Asked on their own time: not part of the round the bus's capacity is judged by.
             if (now >= m_dueAt.value(address) && !m_pending.contains(address))
                 silent.append(ping);
-            else
-                leaveRound(address);
+            leaveRound(address);
             continue;
         }
         if (m_statesFirst && m_present.contains(address) && !m_pending.contains(address)) {
@@ -152,6 +155,8 @@ void DevicePoller::sendPing(MappedParameter *ping, TokenPool *pool, bool silent)
         notePing(address, false);
         emit pingFailed(address, ExchangeFailure::Of(token));
         emit pingEnded(address, false);
+        if (!silent && m_roundLeft.contains(address))
+            m_roundFailed = true;
         leaveRound(address);
         if (silent) {
             m_silentAsked = false;
@@ -258,6 +263,8 @@ void DevicePoller::readStatesAsPing(int address)
             self->m_present.remove(address);
             emit self->pingFailed(address, *reason);
             emit self->pingEnded(address, false);
+            if (self->m_roundLeft.contains(address))
+                self->m_roundFailed = true;
             self->leaveRound(address);
         }
         self->tickUnitDone(address);

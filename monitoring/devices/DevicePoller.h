@@ -71,7 +71,8 @@ signals:
     void readingEnded(int address);
     // An exchange with the device had not ended after pendingLimit(); the device is polled afresh.
     void exchangeGivenUp(int address);
-    // Every unit of a round has been polled to its end, msec after its tick.
+    // Every unit of a round has been polled to its end, msec after its tick (not told for a round in which a unit
+    // that was answering did not answer).
     void roundEnded(int units, qint64 msec);
     // A tick came while its round's units were still being polled, msec after the round's tick.
     void roundOverran(int units, qint64 msec);
@@ -118,6 +119,8 @@ private:
     quint64 m_connection = 0;
     QSet<int> m_roundLeft;
     int m_roundUnits = 0;
+    // A unit of the round did not answer: its wait is not the bus's, and the round is not judged.
+    bool m_roundFailed = false;
     QElapsedTimer m_roundClock;
     int m_backoffCeiling = DefaultBackoffCeiling;
     QElapsedTimer m_monotonic;

@@ -111,11 +111,19 @@ void TstDevicePoller::silentDeviceIsNotPingedTwice()
         answerAll();
         QTRY_COMPARE(m_poller->pendingCount(), 1);
     }
-    // Its ping fails at last: it is pinged again on the next tick.
+    // Its ping fails at last: it is pinged again on the next tick, once the unit that answers has been read, so
+    // that its reply wait never holds up the other's.
     silent->setErrorOccurred(-1, QStringLiteral("Expired on waiting answer from device"));
     QTRY_COMPARE(m_poller->pendingCount(), 0);
     tick();
-    QCOMPARE(count(Keys::Ping), 2);
+    QCOMPARE(count(Keys::Ping), 1);
+    QCOMPARE(CoreContent(kept(*m_fixture->module, Keys::Ping).first()).address(), 2);
+    answerAll();
+    QTRY_VERIFY(!m_fixture->module->executed.isEmpty());
+    QCOMPARE(count(Keys::Ping), 0);
+    answerAll();
+    QTRY_COMPARE(count(Keys::Ping), 1);
+    QCOMPARE(CoreContent(kept(*m_fixture->module, Keys::Ping).first()).address(), 1);
 }
 
 void TstDevicePoller::exchangeThatNeverEndsIsGivenUp()

@@ -196,12 +196,20 @@ void TstMetricsClients::fullBusPagesArriveWhole()
         QCOMPARE(fields.value(2), QStringLiteral("0"));
     }
 
-    // Prometheus, a hundred scrapes: none failed, each with every series.
+    // Prometheus, a hundred scrapes: none failed, each with every series. The sanitizers make every page several
+    // times slower to make and send: fewer scrapes, with the time-out a scraper of such a page would be given.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const QString interval = QStringLiteral("2s");
+    const double wanted = 20;
+#else
+    const QString interval = QStringLiteral("300ms");
+    const double wanted = 100;
+#endif
     Prometheus prometheus;
-    QVERIFY(prometheus.start(site.dir(), metrics, QStringLiteral("300ms")));
+    QVERIFY(prometheus.start(site.dir(), metrics, interval));
     QTRY_VERIFY2_WITH_TIMEOUT(prometheus.isReady(), qPrintable(prometheus.log()), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(prometheus.query(QStringLiteral("count_over_time(up{job=\"vantrel\"}[10m])")) >= 100,
-                             90000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        prometheus.query(QStringLiteral("count_over_time(up{job=\"vantrel\"}[10m])")) >= wanted, 90000);
     const double scrapes = prometheus.query(QStringLiteral("count_over_time(up{job=\"vantrel\"}[10m])"));
     QCOMPARE(prometheus.query(QStringLiteral("sum_over_time(up{job=\"vantrel\"}[10m])")), scrapes);
     const double fewest = prometheus.query(QStringLiteral("min_over_time(scrape_samples_scraped{job=\"vantrel\"}[10m])"));
