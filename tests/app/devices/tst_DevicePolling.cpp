@@ -271,6 +271,9 @@ void TstDevicePolling::silentUnitsCostTheirOwnTime()
     objects.busSession->open(simulator.modbusTcpPort(), 9600);
     // Unit 6 answers again once its five silent requests are spent: found, then polled like the others.
     QTRY_VERIFY_WITH_TIMEOUT(answered.value(6) >= 1, 20000);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizers slow every exchange's handling past the ticks: shares of polls are measured without them");
+#endif
     const QHash<int, int> answeredBefore = answered;
     const QHash<int, int> askedBefore = asked;
     const int ticksBefore = ticks;
