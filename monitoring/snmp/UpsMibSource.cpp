@@ -52,6 +52,16 @@ QByteArray UpsMibSource::ContextName(int address)
     return NutDeviceSource::UpsName(address).toLatin1();
 }
 
+bool UpsMibSource::IsContextPrefix(const QString &prefix)
+{
+    if (prefix.size() > MaxPrefixLength)
+        return false;
+    return std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) {
+        return (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('-') || c == QLatin1Char('_')
+               || c == QLatin1Char('.');
+    });
+}
+
 unsigned long UpsMibSource::WellKnownAlarm(const QString &identifier)
 {
     static const QHash<QString, unsigned long> known = {
@@ -103,7 +113,7 @@ UpsMibSource::Update UpsMibSource::update(qint64 now)
         Track track = m_tracks.value(device->address());
         Events events;
         const auto objects = std::make_shared<const UpsMibObjects>(unit(*device, now, &track, &events));
-        const QByteArray context = ContextName(device->address());
+        const QByteArray context = contextName(device->address());
         made.contexts.emplace(context, std::shared_ptr<const SnmpObjects>(objects, &objects->objects()));
         if (events.onBattery) {
             made.notifications.push_back(notification(context, mib({2, 1}), *objects,

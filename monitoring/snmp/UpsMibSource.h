@@ -44,10 +44,18 @@ public:
     void publishTo(SnmpSubagent *subagent);
 
     static QByteArray ContextName(int address);
+    // Put before every context's name, so that two services under one master agent do not collide ("siteA-"
+    // serves "siteA-ups3").
+    void setContextPrefix(const QByteArray &prefix) { m_contextPrefix = prefix; }
+    QByteArray contextName(int address) const { return m_contextPrefix + ContextName(address); }
+    // A prefix may hold letters, digits, "-", "_" and "." (at most MaxPrefixLength).
+    static constexpr int MaxPrefixLength = 32;
+    static bool IsContextPrefix(const QString &prefix);
     // The well-known alarm an alarm of the unit or its monitor is told as.
     static unsigned long WellKnownAlarm(const QString &identifier);
 
 private:
+    QByteArray m_contextPrefix;
     // What is followed of a unit between looks.
     struct Track
     {

@@ -294,6 +294,15 @@ QStringList CoreObjects::startSnmpSubagent(const QString &socket)
                         .arg(SnmpSubagent::MaxPingInterval)
                         .arg(SnmpSubagent::PingInterval);
     }
+    const QString prefix = settings->getValue(group, QStringLiteral("ContextPrefix")).toString().trimmed();
+    if (UpsMibSource::IsContextPrefix(prefix))
+        upsMibSource->setContextPrefix(prefix.toLatin1());
+    else
+        problems << QCoreApplication::translate("CoreObjects",
+                                                "SNMP: context prefix \"%1\" in the settings file is not up to %2 "
+                                                "letters, digits, \"-\", \"_\" and \".\"; none is used.")
+                        .arg(prefix)
+                        .arg(UpsMibSource::MaxPrefixLength);
     QString error;
     if (!snmpSubagent->start(master, &error))
         return problems << QCoreApplication::translate("CoreObjects", "SNMP: %1").arg(error);

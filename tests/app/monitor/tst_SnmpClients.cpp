@@ -25,6 +25,7 @@ private slots:
     void initTestCase();
     void walkEveryUnitInItsContext();
     void masterComesAndGoes();
+    void contextPrefixesKeepServicesApart();
     void pingIntervalOutOfRange();
 };
 
@@ -152,6 +153,33 @@ void TstSnmpClients::masterComesAndGoes()
     QCOMPARE(site.errorOutput().count(lost), 1);
     QCOMPARE(site.status(1), QStringLiteral("OL"));
     QCOMPARE(site.stop(), 0);
+}
+
+// A context prefix keeps two services under one master apart; one that is not a name is told and left out.
+void TstSnmpClients::contextPrefixesKeepServicesApart()
+{
+    MonitorSite site({});
+    site.setConfig(MonitorSite::DefaultConfig() + "[Snmp]\nPingInterval=1\nContextPrefix=siteA-\n");
+    SnmpMaster master(site.dir(), {QStringLiteral("siteA-ups1"), QStringLiteral("ups1")});
+    QString error;
+    QVERIFY2(master.start(&error), qPrintable(error));
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--snmp-agentx"),
+                        master.socket()}));
+    QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("siteA-ups1"), mib(QStringLiteral("1.1.5.0"))),
+                              mib(QStringLiteral("1.1.5.0 = \"Hall\"")), 20000);
+    QVERIFY(!master.get(QStringLiteral("ups1"), mib(QStringLiteral("1.1.5.0"))).contains(QLatin1String("Hall")));
+    QCOMPARE(site.stop(), 0);
+
+    MonitorSite bad({});
+    bad.setConfig(MonitorSite::DefaultConfig() + "[Snmp]\nPingInterval=1\nContextPrefix=site A/\n");
+    QVERIFY(bad.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--snmp-agentx"),
+                       master.socket()}));
+    QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("ups1"), mib(QStringLiteral("1.1.5.0"))),
+                              mib(QStringLiteral("1.1.5.0 = \"Hall\"")), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        bad.errorOutput().contains(QLatin1String("SNMP: context prefix \"site A/\" in the settings file")),
+        qPrintable(bad.errorOutput() + QString::number(bad.program().state())), 10000);
+    QCOMPARE(bad.stop(), 0);
 }
 
 void TstSnmpClients::pingIntervalOutOfRange()
