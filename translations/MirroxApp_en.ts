@@ -113,6 +113,34 @@
     </message>
 </context>
 <context>
+    <name>BusCapacity</name>
+    <message>
+        <location filename="../monitoring/bus/BusCapacity.cpp" line="124" />
+        <source>The units on %1 fit the polling interval again: a round takes %2 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/bus/BusCapacity.cpp" line="128" />
+        <source>The bus %1 is full: %2 units take %3 s a round, longer than readings stay fresh (%4 s); states and alarms are read first, measurements as time allows and missing while stale</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/bus/BusCapacity.cpp" line="130" />
+        <source>The bus %1 is full: %2 units take %3 s a round, longer than the %4 s polling interval; states and alarms are read first</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/bus/BusCapacity.cpp" line="140" />
+        <source>. %1 Bd or a polling interval of %2 s would fit</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/bus/BusCapacity.cpp" line="142" />
+        <source>. A polling interval of %1 s, or fewer units on this bus, would fit</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>BusTiming</name>
     <message>
         <location filename="../monitoring/modbus/BusTiming.cpp" line="36" />
@@ -470,79 +498,89 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="52" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="53" />
         <source>The settings file %1 cannot be read (%2) nor put aside; the program starts with default settings and may write over it.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="56" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="57" />
         <source>The settings file %1 cannot be read (%2); it is kept as %3 and the program starts with default settings.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="159" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="187" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="99" />
+        <source>Back-off ceiling "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="186" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="214" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="160" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="190" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="187" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="217" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="170" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="197" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="204" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="231" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="210" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="237" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="238" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="265" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="241" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="268" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="263" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="290" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="272" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="301" />
+        <source>SNMP: context prefix "%1" in the settings file is not up to %2 letters, digits, "-", "_" and "."; none is used.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="308" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="279" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="315" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="285" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="321" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="287" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="323" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="336" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="373" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -550,12 +588,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="337" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="374" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="338" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="375" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -563,12 +601,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="340" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="377" />
         <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="344" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="381" />
         <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>
@@ -2625,88 +2663,88 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="60" />
+        <location filename="../app/shell/MwDesktop.cpp" line="59" />
         <source>Mi&amp;nimize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="61" />
+        <location filename="../app/shell/MwDesktop.cpp" line="60" />
         <source>Ma&amp;ximize</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="62" />
+        <location filename="../app/shell/MwDesktop.cpp" line="61" />
         <source>&amp;Restore</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="63" />
+        <location filename="../app/shell/MwDesktop.cpp" line="62" />
         <source>&amp;Quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="165" />
+        <location filename="../app/shell/MwDesktop.cpp" line="164" />
         <source>Closing the window stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="167" />
-        <location filename="../app/shell/MwDesktop.cpp" line="183" />
+        <location filename="../app/shell/MwDesktop.cpp" line="166" />
+        <location filename="../app/shell/MwDesktop.cpp" line="182" />
         <source>Stop monitoring and quit</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="168" />
+        <location filename="../app/shell/MwDesktop.cpp" line="167" />
         <source>Keep monitoring in the tray</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="169" />
+        <location filename="../app/shell/MwDesktop.cpp" line="168" />
         <source>Keep monitoring, minimized</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="182" />
+        <location filename="../app/shell/MwDesktop.cpp" line="181" />
         <source>Quitting stops monitoring the units, logging and alerts.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="214" />
+        <location filename="../app/shell/MwDesktop.cpp" line="213" />
         <source>Still monitoring; Quit in this icon's menu ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="218" />
+        <location filename="../app/shell/MwDesktop.cpp" line="217" />
         <source>This desktop has no system tray: the window was minimized and monitoring goes on. Quit (Ctrl+Q) ends the program.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="67" />
+        <location filename="../app/shell/MwDesktop.cpp" line="66" />
         <source>Connection</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="399" />
+        <location filename="../app/shell/MwDesktop.cpp" line="398" />
         <source>Pages</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="507" />
+        <location filename="../app/shell/MwDesktop.cpp" line="513" />
         <source>Not connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="509" />
+        <location filename="../app/shell/MwDesktop.cpp" line="515" />
         <source>Connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="511" />
+        <location filename="../app/shell/MwDesktop.cpp" line="517" />
         <source>Connected, exchanging with the units</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/MwDesktop.cpp" line="513" />
+        <location filename="../app/shell/MwDesktop.cpp" line="519" />
         <source>Connection lost, trying to reconnect</source>
         <translation type="unfinished" />
     </message>
@@ -2945,22 +2983,22 @@
 <context>
     <name>UpsMibSource</name>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="230" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="240" />
         <source>Battery test in progress</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="239" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="249" />
         <source>Battery test stopped by a command</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="242" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="252" />
         <source>Battery test ended with an alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="245" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="255" />
         <source>Battery test ended without an alarm</source>
         <translation type="unfinished" />
     </message>
@@ -4511,127 +4549,127 @@
 <context>
     <name>WdgSchemePaint</name>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="54" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="56" />
         <source>Power path</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="195" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="197" />
         <source>Charge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="197" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="199" />
         <source>Discharge</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="204" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="206" />
         <source>Out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="207" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="209" />
         <source>Bypass out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="208" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="210" />
         <source>Invertor out</source>
         <translation>Inverter out</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="208" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="210" />
         <source>No output</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="223" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="225" />
         <source>Not connected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="225" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="227" />
         <source>The unit does not answer</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="227" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="229" />
         <source>State not read yet</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="230" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="232" />
         <source>Rectifier fault</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="232" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="234" />
         <source>Rectifier running</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="232" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="234" />
         <source>Rectifier off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="234" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="236" />
         <source>inverter off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="236" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="238" />
         <source>inverter fault</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="236" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="238" />
         <source>inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="239" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="241" />
         <source>battery charging</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="241" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="243" />
         <source>battery discharging</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="243" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="245" />
         <source>output from the bypass</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="245" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="247" />
         <source>output from the inverter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="245" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="247" />
         <source>no output</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="267" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="261" />
         <source>Bypass</source>
         <translation type="unfinished">Bypass</translation>
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="268" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="261" />
         <source>Source</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="269" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="261" />
         <source>Rectifier</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/pages/WdgSchemePaint.cpp" line="270" />
+        <location filename="../app/pages/WdgSchemePaint.cpp" line="261" />
         <source>Invertor</source>
         <translation>Inverter</translation>
     </message>

@@ -103,8 +103,8 @@
 <context>
     <name>MetricsServer</name>
     <message>
-        <location filename="../core/metrics/MetricsServer.cpp" line="138" />
-        <location filename="../core/metrics/MetricsServer.cpp" line="144" />
+        <location filename="../core/metrics/MetricsServer.cpp" line="137" />
+        <location filename="../core/metrics/MetricsServer.cpp" line="143" />
         <source>Metrics server cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>
