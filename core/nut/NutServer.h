@@ -78,6 +78,8 @@ public:
 
     // Shared state of the sessions.
     NutDataSource *source() const { return m_source; }
+    // What is served from the next request on; the server does not own it.
+    void setSource(NutDataSource *source) { m_source = source; }
     NutAuthGuard *authGuard() const { return m_authGuard; }
     int loginCount(const QString &ups) const;
     QStringList loginAddresses(const QString &ups) const;

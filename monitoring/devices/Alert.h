@@ -14,6 +14,10 @@ struct Alert
     Severity severity = Severity::Info;
     int address = 0;
     QString deviceName;
+    // The unit's name as Network UPS Tools, SNMP and the metrics know it ("ups3", "b1-ups3"); empty for the bus.
+    QString unit;
+    // The bus's name in a service of several buses; empty otherwise.
+    QString bus;
     // What happened, naming the device: "Server room (address 3): mains lost".
     QString message;
     QDateTime time;

@@ -121,12 +121,21 @@ void AlertPolicy::raise(int address, const QString &event, Alert::Severity sever
     alert.event = event;
     alert.severity = severity;
     alert.address = address;
+    alert.bus = m_busName;
     if (address == 0) {
         // Of the bus, not of a unit.
         alert.message = what.left(1).toUpper() + what.mid(1);
+        if (!m_busName.isEmpty())
+            alert.message = tr("Bus %1: %2").arg(m_busName, alert.message);
     } else {
         alert.deviceName = m_nameOf ? m_nameOf(address) : QString();
-        alert.message = tr("%1 (address %2): %3").arg(alert.deviceName).arg(address).arg(what);
+        alert.unit = QStringLiteral("ups%1").arg(address);
+        if (m_busName.isEmpty()) {
+            alert.message = tr("%1 (address %2): %3").arg(alert.deviceName).arg(address).arg(what);
+        } else {
+            alert.unit.prepend(m_busName + QLatin1Char('-'));
+            alert.message = tr("%1 (%2): %3").arg(alert.deviceName, alert.unit, what);
+        }
     }
     alert.time = QDateTime::currentDateTime();
     emit alertRaised(alert);

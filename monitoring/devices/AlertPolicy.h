@@ -31,6 +31,8 @@ public:
     void seed(int address, std::optional<uint> controllerState, quint64 upsAlarms, quint16 monitorAlarms);
     // A device no longer listed: what was known of it goes.
     void forget(int address);
+    // In a service of several buses: the bus's alerts name it, and its units by their name ("b1-ups3").
+    void setBusName(const QString &name) { m_busName = name; }
 
 signals:
     void alertRaised(const Alert &alert);
@@ -49,6 +51,7 @@ private:
     void raise(int address, const QString &event, Alert::Severity severity, const QString &what);
 
     NameOf m_nameOf;
+    QString m_busName;
     QHash<int, DeviceState> m_devices;
     UnitStatusBoard::Bus m_bus = UnitStatusBoard::Bus::Closed;
 };

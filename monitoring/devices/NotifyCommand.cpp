@@ -127,6 +127,8 @@ void NotifyCommand::start(const Alert &alert)
     environment.insert(QStringLiteral("VANTREL_SEVERITY"), Alert::severityName(alert.severity));
     environment.insert(QStringLiteral("VANTREL_DEVICE_ADDRESS"), QString::number(alert.address));
     environment.insert(QStringLiteral("VANTREL_DEVICE_NAME"), alert.deviceName);
+    environment.insert(QStringLiteral("VANTREL_UPS"), alert.unit);
+    environment.insert(QStringLiteral("VANTREL_BUS"), alert.bus);
     environment.insert(QStringLiteral("VANTREL_MESSAGE"), alert.message);
     environment.insert(QStringLiteral("VANTREL_TIME"),
                        alert.time.toOffsetFromUtc(alert.time.offsetFromUtc()).toString(Qt::ISODate));

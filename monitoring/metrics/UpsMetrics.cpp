@@ -27,6 +27,7 @@ const char *const Phases[] = {"L1", "L2", "L3"};
 struct Unit
 {
     int address;
+    const UnitCounters *counters;
     const Device *device;
     Labels labels;
     UnitStatus status;
@@ -37,11 +38,7 @@ struct Unit
 UpsMetrics::UpsMetrics(const DeviceModel *devices, const UnitStatusBoard *statuses, const UnitCounters *counters,
                        const BusSession *bus, const ModbusModule *module, QObject *parent)
     : QObject(parent)
-    , m_devices(devices)
-    , m_statuses(statuses)
-    , m_counters(counters)
-    , m_bus(bus)
-    , m_module(module)
+    , m_buses({{QString(), devices, statuses, counters, bus, module, nullptr}})
 {
 }
 
@@ -72,15 +69,25 @@ QByteArray UpsMetrics::render() const
 void UpsMetrics::renderUnits(MetricsText &page) const
 {
     QVector<Unit> units;
-    for (int column = 0; column < m_devices->columnCount(); ++column) {
-        if (const Device *device = m_devices->device(column)) {
-            units.append({device->address(), device,
-                          {{"ups", NutDeviceSource::UpsName(device->address())},
-                           {"address", QString::number(device->address())}},
-                          m_statuses->status(device->address())});
+    for (const Bus &bus : m_buses) {
+        const int first = units.size();
+        for (int column = 0; column < bus.devices->columnCount(); ++column) {
+            if (const Device *device = bus.devices->device(column)) {
+                const QString ups = NutDeviceSource::UpsName(device->address());
+                Labels labels;
+                if (bus.name.isEmpty()) {
+                    labels = {{"ups", ups}, {"address", QString::number(device->address())}};
+                } else {
+                    labels = {{"ups", bus.name + QLatin1Char('-') + ups},
+                              {"bus", bus.name},
+                              {"address", QString::number(device->address())}};
+                }
+                units.append({device->address(), bus.counters, device, labels, bus.statuses->status(device->address())});
+            }
         }
+        std::sort(units.begin() + first, units.end(),
+                  [](const Unit &a, const Unit &b) { return a.address < b.address; });
     }
-    std::sort(units.begin(), units.end(), [](const Unit &a, const Unit &b) { return a.address < b.address; });
 
     page.family("vantrel_ups_info", "gauge", "A listed unit, with its name and identity as labels; always 1.");
     for (const Unit &unit : units) {
@@ -198,7 +205,7 @@ void UpsMetrics::renderUnits(MetricsText &page) const
                              const std::function<double(const UnitCounters::Counts &)> &value) {
         page.family(name, "counter", help);
         for (const Unit &unit : units)
-            page.sample(name, unit.labels, value(m_counters->counts(unit.address)));
+            page.sample(name, unit.labels, value(unit.counters->counts(unit.address)));
     };
     counter("vantrel_ups_transfers_to_battery_total", "Changes from another state to battery mode seen since start.",
             [](const UnitCounters::Counts &c) { return double(c.transfersToBattery); });
@@ -209,7 +216,7 @@ void UpsMetrics::renderUnits(MetricsText &page) const
     page.family("vantrel_ups_poll_failures_total", "counter",
                 "Presence requests of the polling that failed since start, by reason.");
     for (const Unit &unit : units) {
-        const UnitCounters::Counts counts = m_counters->counts(unit.address);
+        const UnitCounters::Counts counts = unit.counters->counts(unit.address);
         for (int reason : ExchangeFailure::Reasons) {
             Labels labels = unit.labels;
             labels.append({"reason", QString::fromLatin1(ExchangeFailure::Name(reason))});
@@ -220,23 +227,38 @@ void UpsMetrics::renderUnits(MetricsText &page) const
 
 void UpsMetrics::renderBus(MetricsText &page) const
 {
-    const Labels labels = {{"port", m_bus->portName()}};
+    QVector<Labels> labels;
+    for (const Bus &bus : m_buses) {
+        labels.append({{"port", bus.session->portName()}});
+        if (!bus.name.isEmpty())
+            labels.last().append({"bus", bus.name});
+    }
     page.family("vantrel_bus_connected", "gauge", "Whether the bus's port is open and working (1) or not (0).");
-    page.sample("vantrel_bus_connected", labels, m_bus->state() == BusSession::State::Open);
+    for (int i = 0; i < m_buses.size(); ++i)
+        page.sample("vantrel_bus_connected", labels[i], m_buses[i].session->state() == BusSession::State::Open);
     page.family("vantrel_bus_reconnects_total", "counter", "Times the lost port was had back since start.");
-    page.sample("vantrel_bus_reconnects_total", labels, double(m_bus->reconnectCount()));
-    if (m_capacity) {
+    for (int i = 0; i < m_buses.size(); ++i)
+        page.sample("vantrel_bus_reconnects_total", labels[i], double(m_buses[i].session->reconnectCount()));
+    if (m_buses.first().capacity) {
         page.family("vantrel_bus_round_seconds", "gauge",
                     "Time the last polling round took, from its tick until every listed unit was read; 0 before one.");
-        page.sample("vantrel_bus_round_seconds", labels, m_capacity->roundTime() / 1000.0);
+        for (int i = 0; i < m_buses.size(); ++i) {
+            if (m_buses[i].capacity)
+                page.sample("vantrel_bus_round_seconds", labels[i], m_buses[i].capacity->roundTime() / 1000.0);
+        }
         page.family("vantrel_bus_full", "gauge",
                     "Whether the listed units do not fit the bus (1): a round outlasts the polling interval.");
-        page.sample("vantrel_bus_full", labels, m_capacity->fit() != BusCapacity::Fit::Fits);
+        for (int i = 0; i < m_buses.size(); ++i) {
+            if (m_buses[i].capacity)
+                page.sample("vantrel_bus_full", labels[i], m_buses[i].capacity->fit() != BusCapacity::Fit::Fits);
+        }
     }
     page.family("vantrel_bus_exchange_duration_seconds", "histogram",
                 "Time from a request written to its reply taken or given up.");
-    const ExchangeTimes::Snapshot times = m_module->exchangeTimes().snapshot();
     const QVector<double> bounds(ExchangeTimes::Bounds.begin(), ExchangeTimes::Bounds.end());
-    page.histogram("vantrel_bus_exchange_duration_seconds", labels, bounds, times.cumulative, times.count,
-                   times.sumSeconds);
+    for (int i = 0; i < m_buses.size(); ++i) {
+        const ExchangeTimes::Snapshot times = m_buses[i].module->exchangeTimes().snapshot();
+        page.histogram("vantrel_bus_exchange_duration_seconds", labels[i], bounds, times.cumulative, times.count,
+                       times.sumSeconds);
+    }
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QVector>
 
 class BusCapacity;
 class BusSession;
@@ -29,7 +31,22 @@ public:
     ~UpsMetrics() override;
 
     // Whether the units fit the bus, for the bus's metrics.
-    void setCapacity(const BusCapacity *capacity) { m_capacity = capacity; }
+    void setCapacity(const BusCapacity *capacity) { m_buses.first().capacity = capacity; }
+
+    struct Bus
+    {
+        // Empty for the one bus of a service that has one: its units are "ups<address>" and no label says more.
+        QString name;
+        const DeviceModel *devices;
+        const UnitStatusBoard *statuses;
+        const UnitCounters *counters;
+        const BusSession *session;
+        const ModbusModule *module;
+        const BusCapacity *capacity;
+    };
+    // Serves these buses in place of the one given when made: every sample of a unit or a bus carries its bus's
+    // name as the label "bus", and units are named "<bus>-ups<address>".
+    void setBuses(const QVector<Bus> &buses) { m_buses = buses; }
 
     QByteArray render() const;
     // The server's page is made from now on when a scraper asks for it, so nobody pays for pages nobody reads.
@@ -39,11 +56,6 @@ private:
     void renderUnits(class MetricsText &page) const;
     void renderBus(class MetricsText &page) const;
 
-    const DeviceModel *m_devices;
-    const UnitStatusBoard *m_statuses;
-    const UnitCounters *m_counters;
-    const BusSession *m_bus;
-    const ModbusModule *m_module;
-    const BusCapacity *m_capacity = nullptr;
+    QVector<Bus> m_buses;
     QPointer<MetricsServer> m_server;
 };

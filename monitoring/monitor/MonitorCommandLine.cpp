@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 QString tr(const char *text)
@@ -39,6 +41,12 @@ MonitorCommandLine::MonitorCommandLine()
             "connection (a transparent device server), or modbus-tcp://HOST[:PORT] for a Modbus TCP gateway "
             "(default port 502)."),
          QStringLiteral("name")},
+        {QStringLiteral("bus"),
+         tr("A bus of a service that polls several, instead of --port: its name (letters, digits, \"_\" and \"-\"), "
+            "its port as --port takes it and its baud rate, e.g. b1=modbus-tcp://10.0.1.11 or b2=/dev/ttyUSB0,19200. "
+            "May be given more than once, and the settings file's group Buses lists them too. Each bus has its "
+            "settings and logs in the folder of its name under the data folder; its units are named NAME-ups<address>."),
+         QStringLiteral("name=port[,baud]")},
         {QStringLiteral("baud"),
          tr("The bus's baud rate (default 9600); behind a gateway, the rate of the serial line beyond it."),
          QStringLiteral("rate")},
@@ -199,10 +207,37 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
                             .arg(m_nutPasswordUser));
         return Outcome::SetNutPassword;
     }
+    QVector<SiteBuses::Bus> given;
+    for (const QString &value : m_parser.values(QStringLiteral("bus"))) {
+        SiteBuses::Bus bus;
+        QString error;
+        if (!SiteBuses::Parse(value, &bus, &error))
+            return fail(error);
+        if (std::any_of(given.begin(), given.end(), [&bus](const SiteBuses::Bus &b) { return b.name == bus.name; }))
+            return fail(tr("Bus %1 is given twice.").arg(bus.name));
+        given << bus;
+    }
+    const bool siteFile = SiteBuses::IsSiteFile(m_configFile);
+    if (!given.isEmpty() || siteFile) {
+        if (!m_port.isEmpty()) {
+            return fail(given.isEmpty() ? tr("The settings file %1 lists buses: --port is for a service of one bus.")
+                                              .arg(m_configFile)
+                                        : tr("Give either --port or --bus."));
+        }
+        if (!m_added.isEmpty() || !m_identities.isEmpty() || hasSearch())
+            return fail(tr("The devices of a bus are listed in its own folder: use --data-dir %1/NAME with "
+                           "--add-device, --identity or --search.")
+                            .arg(m_dataDir));
+        QStringList errors;
+        m_buses = SiteBuses::Load(m_configFile, given, &errors);
+        if (!errors.isEmpty())
+            return fail(errors.join(QLatin1Char(' ')));
+        return Outcome::Run;
+    }
     if (m_port.isEmpty()) {
         if ((!m_added.isEmpty() || !m_identities.isEmpty()) && !hasSearch())
             return Outcome::EditOnly;
-        return fail(tr("No port given: use --port NAME."));
+        return fail(tr("No port given: use --port NAME or --bus NAME=PORT."));
     }
     return Outcome::Run;
 }

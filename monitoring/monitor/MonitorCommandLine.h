@@ -2,6 +2,7 @@
 
 #include "bus/BusTimingOptions.h"
 #include "devices/DeviceIdentity.h"
+#include "monitor/SiteBuses.h"
 
 #include <QCommandLineParser>
 #include <QPair>
@@ -21,6 +22,9 @@ public:
     QString helpText() const { return m_parser.helpText(); }
 
     QString port() const { return m_port; }
+    // The buses of a service of several (--bus, and the settings file's "Buses"); empty for one of a single bus.
+    QVector<SiteBuses::Bus> buses() const { return m_buses; }
+    bool isSite() const { return !m_buses.isEmpty(); }
     int baudRate() const { return m_baudRate; }
     QString dataDir() const { return m_dataDir; }
     QString configFile() const { return m_configFile; }
@@ -46,6 +50,7 @@ private:
     BusTimingOptions m_timingOptions;
     QString m_error;
     QString m_port;
+    QVector<SiteBuses::Bus> m_buses;
     int m_baudRate = 9600;
     QString m_dataDir;
     QString m_configFile;

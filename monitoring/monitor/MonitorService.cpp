@@ -5,6 +5,7 @@
 #include "devices/BusSearch.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
+#include "devices/NotifyCommand.h"
 #include "metrics/MetricsServer.h"
 #include "snmp/SnmpSubagent.h"
 #include "nut/NutServer.h"
@@ -15,6 +16,7 @@
 #include "messages/MessageHandler.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -28,33 +30,71 @@ constexpr int Info = 6;
 } // namespace
 
 MonitorService::MonitorService(CoreObjects *objects, const MonitorCommandLine &options, QObject *parent)
+    : MonitorService(objects, {}, options, parent)
+{
+}
+
+MonitorService::MonitorService(CoreObjects *objects, const QVector<CoreObjects *> &buses,
+                               const MonitorCommandLine &options, QObject *parent)
     : QObject(parent)
     , m_objects(objects)
     , m_options(options)
     , m_err(stderr)
     , m_journal(!qEnvironmentVariableIsEmpty("JOURNAL_STREAM"))
 {
+    if (buses.isEmpty()) {
+        m_buses.append({objects, QString(), options.port(), options.baudRate()});
+    } else {
+        const QVector<SiteBuses::Bus> listed = options.buses();
+        for (int i = 0; i < buses.size() && i < listed.size(); ++i)
+            m_buses.append({buses[i], listed[i].name, listed[i].port, listed[i].baudRate});
+        // The site's own messages: its servers and its settings.
+        connect(objects->messageHandler, &MessageHandler::messageAdded, this,
+                [this](const QString &text, bool isError) { tell(isError ? Error : Info, text); });
+    }
+    for (int i = 0; i < m_buses.size(); ++i)
+        follow(i);
+}
+
+void MonitorService::follow(int index)
+{
+    CoreObjects *objects = m_buses[index].objects;
     // Nothing to show the records in: the files alone get them.
     objects->coreManager->setRecordsKept(false);
     connect(objects->alertPolicy, &AlertPolicy::alertRaised, this, &MonitorService::tellAlert);
+    if (objects != m_objects) {
+        // The site's notify command hears every bus's alerts.
+        connect(objects->alertPolicy, &AlertPolicy::alertRaised, m_objects->notifyCommand, &NotifyCommand::run);
+    }
     connect(objects->messageHandler, &MessageHandler::messageAdded, this,
-            [this](const QString &text, bool isError) { tell(isError ? Error : Info, text); });
+            [this, index](const QString &text, bool isError) { tellOf(index, isError ? Error : Info, text); });
     BusSession *bus = objects->busSession;
-    bus->setPollingInterval(options.intervalSeconds() * 1000);
-    connect(bus, &BusSession::opened, this, &MonitorService::onOpened);
-    connect(bus, &BusSession::openFailed, this, [this](int, const QString &message) {
-        tell(Error, message);
-        emit finished(1);
+    bus->setPollingInterval(m_options.intervalSeconds() * 1000);
+    connect(bus, &BusSession::opened, this, [this, index] { onOpened(index); });
+    connect(bus, &BusSession::openFailed, this, [this, index](int, const QString &message) {
+        if (m_buses[index].name.isEmpty()) {
+            tell(Error, message);
+            emit finished(1);
+            return;
+        }
+        // One gateway down must not stop the site: told once, tried again until it opens.
+        if (!m_buses[index].openFailureTold) {
+            tellOf(index, Error, tr("%1; trying again every %2 s").arg(message).arg(ReopenInterval));
+            m_buses[index].openFailureTold = true;
+        }
+        QTimer::singleShot(ReopenInterval * 1000, this, [this, index] { open(index); });
     });
-    connect(bus, &BusSession::lost, this, [this] {
-        tell(Warning, tr("Connection to %1 lost; trying to reconnect").arg(m_options.port()));
+    const QString port = m_buses[index].port;
+    connect(bus, &BusSession::lost, this, [this, index, port] {
+        tellOf(index, Warning, tr("Connection to %1 lost; trying to reconnect").arg(port));
     });
     connect(bus, &BusSession::restored, this,
-            [this] { tell(Notice, tr("Connection to %1 restored").arg(m_options.port())); });
-    connect(bus, &BusSession::unitsFellSilent, this,
-            [this] { tell(Warning, tr("Connected to %1, but no device answers").arg(m_options.port())); });
+            [this, index, port] { tellOf(index, Notice, tr("Connection to %1 restored").arg(port)); });
+    connect(bus, &BusSession::unitsFellSilent, this, [this, index, port] {
+        tellOf(index, Warning, tr("Connected to %1, but no device answers").arg(port));
+    });
     connect(bus, &BusSession::unitsAnswered, this,
-            [this] { tell(Notice, tr("Devices on %1 answer again").arg(m_options.port())); });
+            [this, index, port] { tellOf(index, Notice, tr("Devices on %1 answer again").arg(port)); });
 }
 
 MonitorService::~MonitorService() = default;
@@ -124,20 +164,34 @@ bool MonitorService::startSnmpSubagent()
 
 void MonitorService::start()
 {
-    for (const QString &problem : m_objects->startProblems())
-        tell(Warning, problem);
-    BusTiming timing = m_objects->busSession->timing();
-    m_options.applyTiming(&timing);
-    m_objects->busSession->setTiming(timing);
-    m_objects->busSession->open(m_options.port(), m_options.baudRate());
+    if (m_objects != m_buses.first().objects) {
+        for (const QString &problem : m_objects->startProblems())
+            tell(Warning, problem);
+    }
+    for (int i = 0; i < m_buses.size(); ++i) {
+        for (const QString &problem : m_buses[i].objects->startProblems())
+            tellOf(i, Warning, problem);
+        BusSession *bus = m_buses[i].objects->busSession;
+        BusTiming timing = bus->timing();
+        m_options.applyTiming(&timing);
+        bus->setTiming(timing);
+        open(i);
+    }
 }
 
-void MonitorService::onOpened()
+void MonitorService::open(int index)
 {
-    const int devices = m_objects->deviceModel->columnCount();
-    tell(Notice, tr("Connected to %1 at %2 Bd; %n device(s) listed", nullptr, devices)
-                     .arg(m_options.port())
-                     .arg(m_options.baudRate()));
+    m_buses[index].objects->busSession->open(m_buses[index].port, m_buses[index].baudRate);
+}
+
+void MonitorService::onOpened(int index)
+{
+    Bus &bus = m_buses[index];
+    bus.openFailureTold = false;
+    const int devices = bus.objects->deviceModel->columnCount();
+    tellOf(index, Notice, tr("Connected to %1 at %2 Bd; %n device(s) listed", nullptr, devices)
+                              .arg(bus.port)
+                              .arg(bus.baudRate));
     if (m_options.hasSearch())
         search();
 }
@@ -167,10 +221,12 @@ void MonitorService::search()
 
 void MonitorService::stop()
 {
-    // The port closes with the objects; what matters here is that no further reading starts.
-    m_objects->timeManager->stop();
-    if (m_objects->busSession->isOpen())
-        tell(Notice, tr("Stopped polling %1").arg(m_options.port()));
+    // The ports close with the objects; what matters here is that no further reading starts.
+    for (int i = 0; i < m_buses.size(); ++i) {
+        m_buses[i].objects->timeManager->stop();
+        if (m_buses[i].objects->busSession->isOpen())
+            tellOf(i, Notice, tr("Stopped polling %1").arg(m_buses[i].port));
+    }
 }
 
 void MonitorService::tellAlert(const Alert &alert)
@@ -178,8 +234,17 @@ void MonitorService::tellAlert(const Alert &alert)
     const int priority = alert.severity == Alert::Severity::Critical  ? Critical
                          : alert.severity == Alert::Severity::Warning ? Warning
                                                                       : Notice;
-    tell(priority, QStringLiteral("alert %1 %2: %3")
-                       .arg(Alert::severityName(alert.severity), alert.event, alert.message));
+    // On a site the unit's name leads, as NUT and SNMP know it.
+    tell(priority, alert.bus.isEmpty() || alert.unit.isEmpty()
+                       ? QStringLiteral("alert %1 %2: %3").arg(Alert::severityName(alert.severity), alert.event, alert.message)
+                       : QStringLiteral("alert %1 %2 %3: %4")
+                             .arg(Alert::severityName(alert.severity), alert.event, alert.unit, alert.message));
+}
+
+void MonitorService::tellOf(int index, int priority, const QString &line)
+{
+    const QString &name = m_buses[index].name;
+    tell(priority, name.isEmpty() ? line : tr("Bus %1: %2").arg(name, line));
 }
 
 void MonitorService::tell(int priority, const QString &line)

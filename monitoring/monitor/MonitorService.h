@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QTextStream>
+#include <QVector>
 
 #include <memory>
 
@@ -18,12 +19,20 @@ class MonitorService : public QObject
 
 public:
     MonitorService(CoreObjects *objects, const MonitorCommandLine &options, QObject *parent = nullptr);
+    // A service of several buses: objects are the site's (its settings and servers), each bus has its own
+    // (options.buses(), in order).
+    MonitorService(CoreObjects *objects, const QVector<CoreObjects *> &buses, const MonitorCommandLine &options,
+                   QObject *parent = nullptr);
     ~MonitorService() override;
+
+    // Seconds before a bus of several whose port would not open is tried again.
+    static constexpr int ReopenInterval = 10;
 
     // Adds the devices given on the command line to the list (and to the settings file), then the parts of
     // identities given; false, with the reason told, for an identity of a device not listed.
     bool addDevices();
-    // Opens the port; polling starts once it is open. A port that will not open ends the program.
+    // Opens the port; polling starts once it is open. A port that will not open ends a program of one bus; on a
+    // site it is told and tried again, the other buses polled meanwhile.
     void start();
     void stop();
     // Starts the Network UPS Tools server if asked for; false when it was and listens nowhere.
@@ -37,12 +46,27 @@ signals:
     void finished(int status);
 
 private:
-    void onOpened();
+    struct Bus
+    {
+        CoreObjects *objects;
+        // Empty for a service of one bus.
+        QString name;
+        QString port;
+        int baudRate;
+        bool openFailureTold = false;
+    };
+
+    void follow(int index);
+    void open(int index);
+    void onOpened(int index);
     void search();
     void tell(int priority, const QString &line);
+    // A line of one bus, led by its name on a site.
+    void tellOf(int index, int priority, const QString &line);
     void tellAlert(const Alert &alert);
 
     CoreObjects *m_objects;
+    QVector<Bus> m_buses;
     const MonitorCommandLine &m_options;
     QTextStream m_err;
     // Lines carry a syslog priority prefix when standard error goes to the journal.

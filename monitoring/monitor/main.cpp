@@ -14,6 +14,9 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 // Under systemd every line on standard error gets its priority, as sd-daemon(3) reads it.
@@ -92,12 +95,41 @@ int main(int argc, char *argv[])
     }
     // Ended in order on SIGTERM and SIGINT from the start, so that no record is cut.
     SignalWatcher signalWatcher;
+    // Made before the site's objects and so deleted after them: the site's servers serve the buses' units.
+    std::vector<std::unique_ptr<CoreObjects>> buses;
     CoreObjects objects(options.dataDir(), options.configFile());
     if (objects.notifyCommandRefused()) {
         err << errorPrefix() << objects.startProblems().last() << '\n';
         return 2;
     }
-    MonitorService service(&objects, options);
+    // Each bus of a site in a folder of its name: its list, its timing and its logs, as one bus has them.
+    QVector<CoreObjects *> busObjects;
+    for (const SiteBuses::Bus &bus : options.buses()) {
+        const QString folder = QDir(options.dataDir()).filePath(bus.name);
+        const QString busConfig = QDir(folder).filePath(QStringLiteral("config.ini"));
+        if (!QDir().mkpath(folder)) {
+            err << errorPrefix()
+                << QCoreApplication::translate("main", "The data folder %1 cannot be made.").arg(folder) << '\n';
+            return 2;
+        }
+        if (!IniSettings::CanRead(busConfig, &unreadable)) {
+            err << errorPrefix()
+                << QCoreApplication::translate("main", "The settings file %1 cannot be read: %2; it is left as it is.")
+                       .arg(busConfig, unreadable)
+                << '\n';
+            return 2;
+        }
+        buses.push_back(std::make_unique<CoreObjects>(folder));
+        buses.back()->setBusName(bus.name);
+        if (buses.back()->notifyCommandRefused()) {
+            err << errorPrefix() << buses.back()->startProblems().last() << '\n';
+            return 2;
+        }
+        busObjects << buses.back().get();
+    }
+    if (!busObjects.isEmpty())
+        objects.serveBuses(busObjects);
+    MonitorService service(&objects, busObjects, options);
     if (!service.addDevices())
         return 2;
     if (outcome == MonitorCommandLine::Outcome::EditOnly)
@@ -120,12 +152,18 @@ int main(int argc, char *argv[])
     app.exec();
     service.stop();
     // Told, and said by the exit status: records the disk did not take by now.
-    const QString unwritten = objects.finish();
-    if (!unwritten.isEmpty()) {
-        err << errorPrefix() << unwritten << '\n';
-        err.flush();
-        if (status == 0)
-            status = 1;
+    QStringList unwritten;
+    for (const auto &bus : buses) {
+        const QString left = bus->finish();
+        if (!left.isEmpty())
+            unwritten << QCoreApplication::translate("main", "Bus %1: %2").arg(bus->busName(), left);
     }
+    unwritten << objects.finish();
+    unwritten.removeAll(QString());
+    for (const QString &left : unwritten)
+        err << errorPrefix() << left << '\n';
+    err.flush();
+    if (!unwritten.isEmpty() && status == 0)
+        status = 1;
     return status;
 }

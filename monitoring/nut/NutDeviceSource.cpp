@@ -46,6 +46,11 @@ int NutDeviceSource::AddressOf(const QString &ups)
     return ok && UpsName(address) == ups ? address : 0;
 }
 
+int NutDeviceSource::addressOf(const QString &ups) const
+{
+    return ups.startsWith(m_namePrefix) ? AddressOf(ups.mid(m_namePrefix.size())) : 0;
+}
+
 QStringList NutDeviceSource::upsNames() const
 {
     QVector<int> addresses;
@@ -56,19 +61,19 @@ QStringList NutDeviceSource::upsNames() const
     std::sort(addresses.begin(), addresses.end());
     QStringList names;
     for (int address : addresses)
-        names << UpsName(address);
+        names << upsName(address);
     return names;
 }
 
 QString NutDeviceSource::description(const QString &ups) const
 {
-    const Device *device = m_deviceModel->deviceByAddress(AddressOf(ups));
+    const Device *device = m_deviceModel->deviceByAddress(addressOf(ups));
     return device ? device->name() : QString();
 }
 
 NutDataSource::Availability NutDeviceSource::availability(const QString &ups) const
 {
-    const UnitStatus status = m_statuses->status(AddressOf(ups));
+    const UnitStatus status = m_statuses->status(addressOf(ups));
     if (status.link == UnitStatus::Link::NotConnected)
         return Availability::NotConnected;
     return status.controllerState ? Availability::Fresh : Availability::Stale;
@@ -76,7 +81,7 @@ NutDataSource::Availability NutDeviceSource::availability(const QString &ups) co
 
 QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) const
 {
-    const int address = AddressOf(ups);
+    const int address = addressOf(ups);
     QVector<Variable> variables;
     const auto add = [&variables](const char *name, const QString &value, bool isNumber = true) {
         variables.append({QString::fromLatin1(name), value, isNumber});
@@ -194,7 +199,7 @@ QString NutDeviceSource::commandDescription(const QString &command) const
 void NutDeviceSource::runInstantCommand(const QString &ups, const QString &command, const QString &parameter,
                                         const Client &client, const CommandDone &done)
 {
-    const int address = AddressOf(ups);
+    const int address = addressOf(ups);
     using Command = CommandRunner::Command;
     Command given = Command::InvertorOn;
     int value = 0;

@@ -25,6 +25,12 @@ public:
     static QString UpsName(int address);
     // The address of a unit name, or 0.
     static int AddressOf(const QString &ups);
+    // Put before every unit's name when one service serves several buses ("b1-" serves "b1-ups3").
+    void setNamePrefix(const QString &prefix) { m_namePrefix = prefix; }
+    QString namePrefix() const { return m_namePrefix; }
+    QString upsName(int address) const { return m_namePrefix + UpsName(address); }
+    // The address of one of this source's names, or 0.
+    int addressOf(const QString &ups) const;
 
     QStringList upsNames() const override;
     QString description(const QString &ups) const override;
@@ -40,4 +46,5 @@ private:
     CommandRunner *m_commands;
     const UnitStatusBoard *m_statuses;
     DeviceModel *m_deviceModel;
+    QString m_namePrefix;
 };

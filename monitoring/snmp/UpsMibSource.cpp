@@ -84,15 +84,21 @@ unsigned long UpsMibSource::WellKnownAlarm(const QString &identifier)
     return known.value(identifier, UpsMibObjects::GeneralFault);
 }
 
-void UpsMibSource::publishTo(SnmpSubagent *subagent)
+void UpsMibSource::publishTo(SnmpSubagent *subagent, const QVector<UpsMibSource *> &alongside)
 {
     if (!m_timer) {
         m_timer = new QTimer(this);
         m_timer->setInterval(RefreshInterval);
     }
     m_timer->disconnect();
-    const auto hand = [this, subagent] {
-        Update made = update(m_clock.elapsed());
+    const auto hand = [this, subagent, alongside] {
+        const qint64 now = m_clock.elapsed();
+        Update made = update(now);
+        for (UpsMibSource *other : alongside) {
+            Update more = other->update(now);
+            made.contexts.merge(more.contexts);
+            made.notifications.insert(made.notifications.end(), more.notifications.begin(), more.notifications.end());
+        }
         subagent->setContexts(made.contexts);
         for (const SnmpSubagent::Notification &sent : made.notifications)
             subagent->notify(sent);

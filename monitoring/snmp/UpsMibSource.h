@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QVector>
 
 #include <vector>
 
@@ -40,8 +41,9 @@ public:
         std::vector<SnmpSubagent::Notification> notifications;
     };
     Update update(qint64 now);
-    // Hands an update to the subagent now and every RefreshInterval.
-    void publishTo(SnmpSubagent *subagent);
+    // Hands an update to the subagent now and every RefreshInterval; with the contexts and notifications of the
+    // sources alongside (other buses of the service, their contexts prefixed apart), looked at on this one's clock.
+    void publishTo(SnmpSubagent *subagent, const QVector<UpsMibSource *> &alongside = {});
 
     static QByteArray ContextName(int address);
     // Put before every context's name, so that two services under one master agent do not collide ("siteA-"

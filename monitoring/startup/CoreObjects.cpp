@@ -15,6 +15,7 @@
 #include "modbus/KeyUtils.h"
 #include "modbus/ModbusModule.h"
 #include "nut/NutServer.h"
+#include "nut/NutSourceList.h"
 #include "nut/NutTls.h"
 #include "metrics/MetricsServer.h"
 #include "metrics/UnitCounters.h"
@@ -295,9 +296,15 @@ QStringList CoreObjects::startSnmpSubagent(const QString &socket)
                         .arg(SnmpSubagent::PingInterval);
     }
     const QString prefix = settings->getValue(group, QStringLiteral("ContextPrefix")).toString().trimmed();
-    if (UpsMibSource::IsContextPrefix(prefix))
+    const bool prefixUsable = UpsMibSource::IsContextPrefix(prefix);
+    if (prefixUsable)
         upsMibSource->setContextPrefix(prefix.toLatin1());
-    else
+    // Each bus's units apart under the service's prefix: "siteA-b1-ups3".
+    for (CoreObjects *bus : m_servedBuses) {
+        bus->upsMibSource->setContextPrefix((prefixUsable ? prefix : QString()).toLatin1() + bus->busName().toLatin1()
+                                            + '-');
+    }
+    if (!prefixUsable)
         problems << QCoreApplication::translate("CoreObjects",
                                                 "SNMP: context prefix \"%1\" in the settings file is not up to %2 "
                                                 "letters, digits, \"-\", \"_\" and \".\"; none is used.")
@@ -328,8 +335,40 @@ QStringList CoreObjects::startSnmpSubagent(const QString &socket)
                          }
                          told = true;
                      });
-    upsMibSource->publishTo(snmpSubagent);
+    if (m_servedBuses.isEmpty()) {
+        upsMibSource->publishTo(snmpSubagent);
+    } else {
+        QVector<UpsMibSource *> others;
+        for (int i = 1; i < m_servedBuses.size(); ++i)
+            others << m_servedBuses[i]->upsMibSource;
+        m_servedBuses.first()->upsMibSource->publishTo(snmpSubagent, others);
+    }
     return problems;
+}
+
+void CoreObjects::setBusName(const QString &name)
+{
+    m_busName = name;
+    const QString prefix = name.isEmpty() ? QString() : name + QLatin1Char('-');
+    nutSource->setNamePrefix(prefix);
+    upsMibSource->setContextPrefix(prefix.toLatin1());
+    alertPolicy->setBusName(name);
+}
+
+void CoreObjects::serveBuses(const QVector<CoreObjects *> &buses)
+{
+    m_servedBuses = buses;
+    QVector<NutDataSource *> sources;
+    QVector<UpsMetrics::Bus> metered;
+    for (CoreObjects *bus : buses) {
+        sources << bus->nutSource;
+        metered.append({bus->busName(), bus->deviceModel, bus->unitStatuses, bus->unitCounters, bus->busSession,
+                        bus->modbusModule, bus->busCapacity});
+    }
+    delete m_servedNut;
+    m_servedNut = new NutSourceList(sources);
+    nutServer->setSource(m_servedNut);
+    upsMetrics->setBuses(metered);
 }
 
 CoreObjects::~CoreObjects()
@@ -340,6 +379,7 @@ CoreObjects::~CoreObjects()
     delete upsMetrics;
     delete unitCounters;
     delete nutServer;
+    delete m_servedNut;
     delete nutSource;
     delete notifyCommand;
     delete alertPolicy;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class AlertPolicy;
 class BusCapacity;
@@ -18,6 +19,7 @@ class ModbusModule;
 class NotifyCommand;
 class NutDeviceSource;
 class NutServer;
+class NutSourceList;
 class SlotManager;
 class SnmpSubagent;
 class TimeManager;
@@ -62,6 +64,14 @@ public:
     // going is told through the message handler. Returns what could not be started.
     QStringList startSnmpSubagent(const QString &socket);
 
+    // In a service of several buses, this bus's name ("b1"): its units are named "b1-ups3" from now on in Network
+    // UPS Tools, SNMP contexts and alerts. Empty (the default) for a service of one bus.
+    void setBusName(const QString &name);
+    QString busName() const { return m_busName; }
+    // The servers made here serve the units of these buses, each under its bus's name, in place of this
+    // object's own (a site's objects have no bus of their own). Called before the servers start.
+    void serveBuses(const QVector<CoreObjects *> &buses);
+
     IniSettings *settings;
     MessageHandler *messageHandler;
     SlotManager *slotManager;
@@ -94,6 +104,9 @@ private:
     QStringList listenSetting(const QString &group, const QString &fallback, const QStringList &listen) const;
 
     QString m_dataLocation;
+    QString m_busName;
+    QVector<CoreObjects *> m_servedBuses;
+    NutSourceList *m_servedNut = nullptr;
     QStringList m_startProblems;
     bool m_finished = false;
     bool m_notifyCommandRefused = false;
