@@ -192,6 +192,19 @@ void TstAlertPolicy::alertNamesTheDevice()
     QCOMPARE(raised.count(), 4);
     QCOMPARE(raised.at(3).at(0).value<Alert>().message,
              QStringLiteral("Unit 1 (address 1): battery low (charge 40 %, back-up time 3 min)"));
+    QCOMPARE(alarm.unit, QStringLiteral("ups1"));
+    QVERIFY(alarm.bus.isEmpty());
+
+    // On a bus of several, the unit by the name the services give it.
+    PolicySite onBus([](int address) { return QStringLiteral("Unit %1").arg(address); });
+    onBus.policy.setBusName(QStringLiteral("b2"));
+    QSignalSpy raisedOnBus(&onBus.policy, &AlertPolicy::alertRaised);
+    onBus.apply(QStringLiteral("ups ") + hex(FanFaultBit));
+    QCOMPARE(raisedOnBus.count(), 1);
+    const Alert ended = raisedOnBus.last().at(0).value<Alert>();
+    QCOMPARE(ended.unit, QStringLiteral("b2-ups1"));
+    QCOMPARE(ended.bus, QStringLiteral("b2"));
+    QVERIFY2(ended.message.startsWith(QLatin1String("Unit 1 (b2-ups1): ")), qPrintable(ended.message));
 }
 
 void TstAlertPolicy::lowBatteryTellsOneReading()

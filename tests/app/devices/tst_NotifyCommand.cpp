@@ -135,19 +135,24 @@ void TstNotifyCommand::alertReachesTheEnvironment()
     QVERIFY2(command.setCommand(QStringLiteral("\"%1\" \"%2\"").arg(script, out), &error), qPrintable(error));
     QSignalSpy ended(&command, &NotifyCommand::runEnded);
     QSignalSpy failed(&command, &NotifyCommand::failed);
-    command.run(sampleAlert());
+    Alert alert = sampleAlert();
+    alert.unit = QStringLiteral("b1-ups3");
+    alert.bus = QStringLiteral("b1");
+    command.run(alert);
     QTRY_COMPARE(ended.count(), 1);
     QCOMPARE(failed.count(), 0);
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{
+                        QStringLiteral("VANTREL_BUS=b1"),
                         QStringLiteral("VANTREL_DEVICE_ADDRESS=3"),
                         QStringLiteral("VANTREL_DEVICE_NAME=Room \"B\"; $(touch pwned)"),
                         QStringLiteral("VANTREL_EVENT=mains-lost"),
                         QStringLiteral("VANTREL_MESSAGE=Room \"B\"; $(touch pwned) (address 3): mains lost"),
                         QStringLiteral("VANTREL_SEVERITY=warning"),
                         QStringLiteral("VANTREL_TIME=2026-12-14T05:30:00+01:00"),
+                        QStringLiteral("VANTREL_UPS=b1-ups3"),
                     }));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("pwned"))));
 }

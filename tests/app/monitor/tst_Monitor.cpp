@@ -99,6 +99,7 @@ private slots:
     void deafGatewayIsReconnected();
     void fullDiskAtTheStopIsTold();
     void lateUnitKeepsItsRows();
+    void serviceUnitIsValid_data();
     void serviceUnitIsValid();
     void alertsReadTheSameInBothPrograms();
 };
@@ -534,17 +535,27 @@ void TstMonitor::lateUnitKeepsItsRows()
     QVERIFY(simulator.count("-- unit 3 late") > 0);
 }
 
+void TstMonitor::serviceUnitIsValid_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a bus") << QStringLiteral(VANTREL_MONITOR_UNIT) << QStringLiteral("vantrel-monitor@ttyUSB0.service");
+    QTest::newRow("a site") << QStringLiteral(VANTREL_SITE_UNIT) << QStringLiteral("vantrel-monitor-site.service");
+}
+
 void TstMonitor::serviceUnitIsValid()
 {
+    QFETCH(QString, source);
+    QFETCH(QString, name);
     const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
     if (analyze.isEmpty())
         QSKIP("systemd-analyze is not installed");
-    QString unit = QString::fromUtf8(fileBytes(QStringLiteral(VANTREL_MONITOR_UNIT)));
+    QString unit = QString::fromUtf8(fileBytes(source));
     QVERIFY(unit.contains(QStringLiteral("ExecStart=")));
     // The installed program is not there yet: the one just built stands in for it.
     unit.replace(QRegularExpression(QStringLiteral("ExecStart=\\S+")), QStringLiteral("ExecStart=" VANTREL_MONITOR));
     QTemporaryDir dir;
-    const QString instance = dir.filePath(QStringLiteral("vantrel-monitor@ttyUSB0.service"));
+    const QString instance = dir.filePath(name);
     writeFile(instance, unit.toUtf8());
     QProcess verify;
     verify.start(analyze, {QStringLiteral("verify"), QStringLiteral("--man=no"), instance});
