@@ -1,6 +1,7 @@
 #include "metrics/MetricsText.h"
 
 #include <cmath>
+#include <cstdio>
 
 void MetricsText::family(const char *name, const char *type, const char *help)
 {
@@ -10,9 +11,68 @@ void MetricsText::family(const char *name, const char *type, const char *help)
     m_text += "# TYPE " + QByteArray(name) + ' ' + type + '\n';
 }
 
+// A page holds tens of thousands of samples: each is appended in place, without a string of its own.
 void MetricsText::sample(const char *name, const Labels &labels, double value)
 {
-    sample(QByteArray(name), labels, Number(value));
+    sample(name, labels, {}, value);
+}
+
+void MetricsText::sample(const char *name, const Labels &labels, std::initializer_list<Label> more, double value)
+{
+    m_text += name;
+    if (!labels.isEmpty() || more.size() > 0) {
+        m_text += '{';
+        bool first = true;
+        for (const Label &label : labels) {
+            if (!first)
+                m_text += ',';
+            first = false;
+            appendLabel(label);
+        }
+        for (const Label &label : more) {
+            if (!first)
+                m_text += ',';
+            first = false;
+            appendLabel(label);
+        }
+        m_text += '}';
+    }
+    m_text += ' ';
+    appendNumber(value);
+    m_text += '\n';
+}
+
+void MetricsText::appendLabel(const Label &label)
+{
+    m_text += label.first;
+    m_text += "=\"";
+    const QString &value = label.second;
+    bool plain = true;
+    for (const QChar c : value) {
+        const ushort code = c.unicode();
+        if (code >= 0x80 || code == '\\' || code == '"' || code == '\n') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        for (const QChar c : value)
+            m_text += char(c.unicode());
+    } else {
+        m_text += EscapedLabelValue(value);
+    }
+    m_text += '"';
+}
+
+void MetricsText::appendNumber(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        char digits[24];
+        const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+        m_text.append(digits, length);
+    } else {
+        m_text += Number(value);
+    }
 }
 
 void MetricsText::sample(const QByteArray &name, const Labels &labels, const QByteArray &value)
@@ -23,8 +83,7 @@ void MetricsText::sample(const QByteArray &name, const Labels &labels, const QBy
         for (int i = 0; i < labels.size(); ++i) {
             if (i > 0)
                 m_text += ',';
-            m_text += labels.at(i).first;
-            m_text += "=\"" + EscapedLabelValue(labels.at(i).second) + '"';
+            appendLabel(labels.at(i));
         }
         m_text += '}';
     }

@@ -6,13 +6,23 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/agent/net-snmp-agent-includes.h>
+#include <net-snmp/agent/agent_callbacks.h>
 
 #include <sys/select.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <set>
+#include <utility>
 
 // The subagent's session with the master; net-snmp sets it while connected and clears it when the master goes.
 extern "C" netsnmp_session *main_session;
+// net-snmp's AgentX client (agentx/client.h, not installed): a Register PDU, answered before it returns; 1 when
+// the master took it.
+extern "C" int agentx_register(netsnmp_session *session, oid *start, size_t length, int priority, int rangeSubid,
+                               oid rangeUbound, int timeout, u_char flags, const char *context);
 
 static_assert(sizeof(oid) == sizeof(SnmpSubagent::Oid::value_type), "OIDs are handed to net-snmp as they are");
 
@@ -20,12 +30,25 @@ namespace {
 
 std::atomic<bool> processUsed{false};
 
-// net-snmp's own log goes nowhere: the subagent reports what matters through its signal, and a master that is
-// not there would otherwise be logged every ping interval.
-int discardLog(int, int, void *, void *)
+// The AgentX error of the registration under way, as net-snmp logs it ("registering pdu failed: 263!"); all
+// on the subagent's thread.
+int registrationError = 0;
+bool registering = false;
+
+// net-snmp's own log goes nowhere: the subagent reports what matters through its signals, and a master that is
+// not there would otherwise be logged every ping interval. Only a refused registration is taken from it, as
+// net-snmp tells it no other way.
+int readLog(int, int, void *serverArgument, void *)
 {
+    const auto *message = static_cast<const snmp_log_message *>(serverArgument);
+    static const char Refused[] = "registering pdu failed: ";
+    if (registering && message && message->msg && std::strncmp(message->msg, Refused, sizeof Refused - 1) == 0)
+        registrationError = std::atoi(message->msg + sizeof Refused - 1);
     return 0;
 }
+
+// AgentX's duplicateRegistration (RFC 2741, 6.2.16): another subagent holds the subtree in that context.
+constexpr int DuplicateRegistration = 263;
 
 void setValue(netsnmp_variable_list *variable, const SnmpObjects::Value &value)
 {
@@ -67,12 +90,49 @@ public:
     explicit Worker(const Oid &root)
         : m_root(root)
     {
+        // Around net-snmp's own AgentX callback, whatever order it was registered in: the first learns which
+        // registration is under way, the last what the master answered.
+        netsnmp_register_callback(SNMP_CALLBACK_APPLICATION, SNMPD_CALLBACK_REGISTER_OID, &Worker::beforeRegistration,
+                                  this, NETSNMP_CALLBACK_HIGHEST_PRIORITY);
+        netsnmp_register_callback(SNMP_CALLBACK_APPLICATION, SNMPD_CALLBACK_REGISTER_OID, &Worker::afterRegistration,
+                                  this, NETSNMP_CALLBACK_LOWEST_PRIORITY);
+    }
+
+    // Contexts the master refused since the last call, and refused ones it took since.
+    std::vector<QByteArray> takeRefused() { return std::exchange(m_newlyRefused, {}); }
+    std::vector<QByteArray> takeTaken() { return std::exchange(m_newlyTaken, {}); }
+
+    // Asks the master again for the contexts it refused that are still served: the other subagent may have gone.
+    void retryRefused()
+    {
+        if (!main_session)
+            return;
+        for (auto refused = m_refused.begin(); refused != m_refused.end();) {
+            const auto registered = m_registrations.find(*refused);
+            if (!m_contexts.count(*refused) || registered == m_registrations.end()) {
+                ++refused;
+                continue;
+            }
+            netsnmp_handler_registration *r = registered->second;
+            registering = true;
+            const int taken = agentx_register(main_session, r->rootoid, r->rootoid_len, r->priority, r->range_subid,
+                                              r->range_ubound, r->timeout, 0, r->contextName);
+            registering = false;
+            if (taken == 1) {
+                m_newlyTaken.push_back(*refused);
+                refused = m_refused.erase(refused);
+            } else {
+                ++refused;
+            }
+        }
     }
 
     void apply(Contexts contexts)
     {
         for (auto registered = m_registrations.begin(); registered != m_registrations.end();) {
-            if (contexts.count(registered->first)) {
+            // A context the master refused stays registered here, answering nothing: unregistering it would have
+            // the master drop the other subagent's registration of it.
+            if (contexts.count(registered->first) || m_refused.count(registered->first)) {
                 ++registered;
                 continue;
             }
@@ -95,11 +155,18 @@ public:
         }
     }
 
+    // Before net-snmp shuts down: it frees its callbacks then.
     void unregisterAll()
     {
-        for (auto &registered : m_registrations)
-            unregister(registered.second);
+        for (auto &registered : m_registrations) {
+            if (!m_refused.count(registered.first))
+                unregister(registered.second);
+        }
         m_registrations.clear();
+        snmp_unregister_callback(SNMP_CALLBACK_APPLICATION, SNMPD_CALLBACK_REGISTER_OID, &Worker::beforeRegistration,
+                                 this, 1);
+        snmp_unregister_callback(SNMP_CALLBACK_APPLICATION, SNMPD_CALLBACK_REGISTER_OID, &Worker::afterRegistration,
+                                 this, 1);
     }
 
     static void send(const Notification &notification)
@@ -119,6 +186,41 @@ public:
     }
 
 private:
+    bool isOurs(const register_parameters *parameters) const
+    {
+        return parameters && parameters->contextName && parameters->namelen == m_root.size()
+               && std::equal(m_root.begin(), m_root.end(), parameters->name);
+    }
+
+    static int beforeRegistration(int, int, void *serverArgument, void *clientArgument)
+    {
+        auto *worker = static_cast<Worker *>(clientArgument);
+        if (worker->isOurs(static_cast<const register_parameters *>(serverArgument))) {
+            registering = true;
+            registrationError = 0;
+        }
+        return SNMPERR_SUCCESS;
+    }
+
+    static int afterRegistration(int, int, void *serverArgument, void *clientArgument)
+    {
+        auto *worker = static_cast<Worker *>(clientArgument);
+        const auto *parameters = static_cast<const register_parameters *>(serverArgument);
+        if (!worker->isOurs(parameters) || !registering)
+            return SNMPERR_SUCCESS;
+        registering = false;
+        // Without a master nothing was asked; it is asked again when one comes.
+        if (!main_session)
+            return SNMPERR_SUCCESS;
+        const QByteArray context(parameters->contextName);
+        const bool refused = registrationError == DuplicateRegistration;
+        if (refused && worker->m_refused.insert(context).second)
+            worker->m_newlyRefused.push_back(context);
+        else if (!refused && worker->m_refused.erase(context))
+            worker->m_newlyTaken.push_back(context);
+        return SNMPERR_SUCCESS;
+    }
+
     // netsnmp_unregister_handler() frees the registration and then still compares its context name: it is
     // given a copy of its own.
     static void unregister(netsnmp_handler_registration *registration)
@@ -176,6 +278,10 @@ private:
     const Oid m_root;
     Contexts m_contexts;
     std::map<QByteArray, netsnmp_handler_registration *> m_registrations;
+    // Registered here, refused by the master: another subagent serves them there.
+    std::set<QByteArray> m_refused;
+    std::vector<QByteArray> m_newlyRefused;
+    std::vector<QByteArray> m_newlyTaken;
 };
 
 SnmpSubagent::SnmpSubagent(const QByteArray &name, const Oid &root, QObject *parent)
@@ -233,9 +339,27 @@ void SnmpSubagent::notify(const Notification &notification)
         m_notifications.pop_front();
 }
 
+void SnmpSubagent::tellRegistrations(const std::vector<QByteArray> &refused, const std::vector<QByteArray> &taken)
+{
+    const auto list = [](const std::vector<QByteArray> &contexts) {
+        QList<QByteArray> names;
+        for (const QByteArray &context : contexts)
+            names << context;
+        return names;
+    };
+    if (!refused.empty()) {
+        QMetaObject::invokeMethod(
+            this, [this, names = list(refused)] { emit registrationsRefused(names); }, Qt::QueuedConnection);
+    }
+    if (!taken.empty()) {
+        QMetaObject::invokeMethod(
+            this, [this, names = list(taken)] { emit registrationsTaken(names); }, Qt::QueuedConnection);
+    }
+}
+
 void SnmpSubagent::run()
 {
-    snmp_register_callback(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_LOGGING, discardLog, nullptr);
+    snmp_register_callback(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_LOGGING, readLog, nullptr);
     snmp_enable_calllog();
     netsnmp_ds_set_boolean(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_ROLE, 1);
     if (!m_socket.isEmpty())
@@ -253,6 +377,7 @@ void SnmpSubagent::run()
 
     Worker worker(m_root);
     bool told = false;
+    auto nextRetry = std::chrono::steady_clock::now() + std::chrono::seconds(m_pingInterval);
     while (!m_stopping) {
         Contexts contexts;
         bool contextsChanged = false;
@@ -281,7 +406,13 @@ void SnmpSubagent::run()
                 Worker::send(notification);
                 ++m_sent;
             }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= nextRetry) {
+                worker.retryRefused();
+                nextRetry = now + std::chrono::seconds(m_pingInterval);
+            }
         }
+        tellRegistrations(worker.takeRefused(), worker.takeTaken());
 
         int descriptors = 0;
         int block = 0;

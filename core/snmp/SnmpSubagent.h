@@ -4,6 +4,7 @@
 #include "snmp/SnmpObjects.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -73,10 +74,16 @@ public:
 signals:
     // Told once after the first attempt, then at each change.
     void connectionChanged(bool connected);
+    // The master refused these contexts: another subagent registered them first (two services naming their
+    // units alike). They are asked for again every pingInterval() seconds while served here...
+    void registrationsRefused(const QList<QByteArray> &contexts);
+    // ... and these were had at last, the other registration gone.
+    void registrationsTaken(const QList<QByteArray> &contexts);
 
 private:
     class Worker;
     void run();
+    void tellRegistrations(const std::vector<QByteArray> &refused, const std::vector<QByteArray> &taken);
 
     const QByteArray m_name;
     const Oid m_root;

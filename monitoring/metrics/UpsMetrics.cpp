@@ -117,9 +117,8 @@ void UpsMetrics::renderUnits(MetricsText &page) const
                               : unit.status.controllerState                       ? QStringLiteral("fresh")
                                                                                   : QStringLiteral("stale");
         for (const char *name : {"fresh", "stale", "not_connected"}) {
-            Labels labels = unit.labels;
-            labels.append({"state", QString::fromLatin1(name)});
-            page.sample("vantrel_ups_data", labels, state == QLatin1String(name));
+            page.sample("vantrel_ups_data", unit.labels, {{"state", QString::fromLatin1(name)}},
+                        state == QLatin1String(name));
         }
     }
 
@@ -131,9 +130,7 @@ void UpsMetrics::renderUnits(MetricsText &page) const
             for (int phase = 0; phase < 3; ++phase) {
                 if (!values[phase])
                     continue;
-                Labels labels = unit.labels;
-                labels.append({"phase", QString::fromLatin1(Phases[phase])});
-                page.sample(name, labels, *values[phase]);
+                page.sample(name, unit.labels, {{"phase", QString::fromLatin1(Phases[phase])}}, *values[phase]);
             }
         }
     };
@@ -180,9 +177,7 @@ void UpsMetrics::renderUnits(MetricsText &page) const
         if (flags.isEmpty())
             continue;
         for (const QString &flag : allFlags) {
-            Labels labels = unit.labels;
-            labels.append({"flag", flag});
-            page.sample("vantrel_ups_status", labels, flags.contains(flag));
+            page.sample("vantrel_ups_status", unit.labels, {{"flag", flag}}, flags.contains(flag));
         }
     }
 
@@ -190,14 +185,19 @@ void UpsMetrics::renderUnits(MetricsText &page) const
                 "Each alarm of the unit (source \"ups\") and of its battery monitor (source \"monitor\"), 1 while "
                 "active; left out while the alarms are not fresh.");
     static const QVector<UnitAlarm> allAlarms = UnitStatus::Alarms(~quint64(0), 0xFFFF);
+    static const QStringList sources = [] {
+        QStringList names;
+        for (const UnitAlarm &alarm : allAlarms)
+            names << UnitAlarm::SourceName(alarm.source);
+        return names;
+    }();
     for (const Unit &unit : units) {
         if (!unit.status.alarmsKnown)
             continue;
-        for (const UnitAlarm &alarm : allAlarms) {
-            Labels labels = unit.labels;
-            labels.append({"alarm", alarm.identifier});
-            labels.append({"source", UnitAlarm::SourceName(alarm.source)});
-            page.sample("vantrel_ups_alarm", labels, unit.status.alarms.contains(alarm));
+        for (int i = 0; i < allAlarms.size(); ++i) {
+            const UnitAlarm &alarm = allAlarms.at(i);
+            page.sample("vantrel_ups_alarm", unit.labels, {{"alarm", alarm.identifier}, {"source", sources.at(i)}},
+                        unit.status.alarms.contains(alarm));
         }
     }
 
@@ -218,9 +218,9 @@ void UpsMetrics::renderUnits(MetricsText &page) const
     for (const Unit &unit : units) {
         const UnitCounters::Counts counts = unit.counters->counts(unit.address);
         for (int reason : ExchangeFailure::Reasons) {
-            Labels labels = unit.labels;
-            labels.append({"reason", QString::fromLatin1(ExchangeFailure::Name(reason))});
-            page.sample("vantrel_ups_poll_failures_total", labels, double(counts.failures.value(reason)));
+            page.sample("vantrel_ups_poll_failures_total", unit.labels,
+                        {{"reason", QString::fromLatin1(ExchangeFailure::Name(reason))}},
+                        double(counts.failures.value(reason)));
         }
     }
 }

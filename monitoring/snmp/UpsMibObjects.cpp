@@ -2,7 +2,10 @@
 
 #include "modbus/RegisterBits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -149,4 +152,21 @@ void UpsMibObjects::add(const Oid &suffix, const Value &value)
     Oid oid = Root();
     oid.insert(oid.end(), suffix.begin(), suffix.end());
     m_objects.insert(oid, value);
+}
+
+bool UpsMibObjects::Unit::operator==(const Unit &other) const
+{
+    const auto fields = [](const Unit &u) {
+        return std::tie(u.manufacturer, u.model, u.name, u.attachedDevices, u.agentVersion, u.controllerState,
+                        u.outputSource, u.lowBattery, u.secondsOnBattery, u.minutesRemaining, u.chargePercent,
+                        u.batteryVolts, u.inputLineBads, u.outputHertz, u.lowBatteryMinutes, u.test.result,
+                        u.test.started, u.test.elapsed, u.test.detail);
+    };
+    const auto sameAlarm = [](const Alarm &a, const Alarm &b) {
+        return a.id == b.id && a.wellKnown == b.wellKnown && a.since == b.since;
+    };
+    return fields(*this) == fields(other) && std::equal(std::begin(inputVolts), std::end(inputVolts), other.inputVolts)
+           && std::equal(std::begin(outputVolts), std::end(outputVolts), other.outputVolts)
+           && std::equal(std::begin(loadPercent), std::end(loadPercent), other.loadPercent)
+           && std::equal(alarms.begin(), alarms.end(), other.alarms.begin(), other.alarms.end(), sameAlarm);
 }

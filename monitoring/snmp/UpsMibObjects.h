@@ -68,6 +68,9 @@ public:
         Test test;
         // upsConfigLowBattTime: the back-up time below which the battery counts as low.
         std::optional<int> lowBatteryMinutes;
+
+        bool operator==(const Unit &other) const;
+        bool operator!=(const Unit &other) const { return !(*this == other); }
     };
 
     // The root of UPS-MIB and of its well-known alarms.

@@ -112,14 +112,21 @@ UpsMibSource::Update UpsMibSource::update(qint64 now)
 {
     Update made;
     QHash<int, Track> kept;
+    QHash<QByteArray, Made> madeNow;
     for (int column = 0; column < m_devices->columnCount(); ++column) {
         const Device *device = m_devices->device(column);
         if (!device)
             continue;
         Track track = m_tracks.value(device->address());
         Events events;
-        const auto objects = std::make_shared<const UpsMibObjects>(unit(*device, now, &track, &events));
+        UpsMibObjects::Unit objectsOf = unit(*device, now, &track, &events);
         const QByteArray context = contextName(device->address());
+        const auto before = m_made.constFind(context);
+        const std::shared_ptr<const UpsMibObjects> objects
+            = before != m_made.constEnd() && before->unit == objectsOf
+                  ? before->objects
+                  : std::make_shared<const UpsMibObjects>(objectsOf);
+        madeNow.insert(context, {std::move(objectsOf), objects});
         made.contexts.emplace(context, std::shared_ptr<const SnmpObjects>(objects, &objects->objects()));
         if (events.onBattery) {
             made.notifications.push_back(notification(context, mib({2, 1}), *objects,
@@ -142,6 +149,7 @@ UpsMibSource::Update UpsMibSource::update(qint64 now)
     }
     // A unit taken off the list is forgotten with its context.
     m_tracks = kept;
+    m_made = madeNow;
     return made;
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 class Device;
@@ -84,8 +85,16 @@ private:
     void followAlarms(const QList<unsigned long> &active, qint64 now, Track *track, Events *events) const;
     void followTest(UnitStatus::Test test, qint64 now, Track *track) const;
 
+    // What each context was last made from: the same unit again is served the same objects, not made anew.
+    struct Made
+    {
+        UpsMibObjects::Unit unit;
+        std::shared_ptr<const UpsMibObjects> objects;
+    };
+
     const DeviceModel *m_devices;
     const UnitStatusBoard *m_statuses;
+    QHash<QByteArray, Made> m_made;
     QElapsedTimer m_clock;
     QHash<int, Track> m_tracks;
     QTimer *m_timer = nullptr;

@@ -335,6 +335,35 @@ QStringList CoreObjects::startSnmpSubagent(const QString &socket)
                          }
                          told = true;
                      });
+    const auto named = [](const QList<QByteArray> &contexts) {
+        QStringList names;
+        for (int i = 0; i < contexts.size() && i < 8; ++i)
+            names << QString::fromLatin1(contexts.at(i));
+        QString text = names.join(QStringLiteral(", "));
+        if (contexts.size() > 8)
+            text = QCoreApplication::translate("CoreObjects", "%1 and %n more", nullptr, contexts.size() - 8).arg(text);
+        return (contexts.size() == 1 ? QCoreApplication::translate("CoreObjects", "context %1")
+                                     : QCoreApplication::translate("CoreObjects", "contexts %1"))
+            .arg(text);
+    };
+    QObject::connect(snmpSubagent, &SnmpSubagent::registrationsRefused, messageHandler,
+                     [handler = messageHandler, master, subagentInterval, named](const QList<QByteArray> &contexts) {
+                         handler->addMessage(QCoreApplication::translate(
+                                                 "CoreObjects",
+                                                 "SNMP: the master agent at %1 refused %2: another subagent serves "
+                                                 "them (give each service its own Snmp/ContextPrefix); asked again "
+                                                 "every %3 s")
+                                                 .arg(master, named(contexts))
+                                                 .arg(subagentInterval),
+                                             true);
+                     });
+    QObject::connect(snmpSubagent, &SnmpSubagent::registrationsTaken, messageHandler,
+                     [handler = messageHandler, named](const QList<QByteArray> &contexts) {
+                         handler->addMessage(QCoreApplication::translate(
+                                                 "CoreObjects", "SNMP: serving %1 now that the other subagent left")
+                                                 .arg(named(contexts)),
+                                             false);
+                     });
     if (m_servedBuses.isEmpty()) {
         upsMibSource->publishTo(snmpSubagent);
     } else {

@@ -26,6 +26,7 @@ private slots:
     void walkEveryUnitInItsContext();
     void masterComesAndGoes();
     void contextPrefixesKeepServicesApart();
+    void duplicateRegistrationToldAndTakenOver();
     void pingIntervalOutOfRange();
 };
 
@@ -180,6 +181,40 @@ void TstSnmpClients::contextPrefixesKeepServicesApart()
         bad.errorOutput().contains(QLatin1String("SNMP: context prefix \"site A/\" in the settings file")),
         qPrintable(bad.errorOutput() + QString::number(bad.program().state())), 10000);
     QCOMPARE(bad.stop(), 0);
+}
+
+void TstSnmpClients::duplicateRegistrationToldAndTakenOver()
+{
+    // Two services naming their units alike under one master: the second is told it serves nothing there, and
+    // takes the contexts over once the first has gone.
+    MonitorSite first({});
+    first.setConfig(MonitorSite::DefaultConfig() + "[Snmp]\nPingInterval=1\n");
+    MonitorSite second({});
+    second.setConfig(QByteArray(MonitorSite::DefaultConfig()).replace("1, Hall, 3, Lab", "1, Annex, 3, Store")
+                     + "[Snmp]\nPingInterval=1\n");
+    SnmpMaster master(first.dir(), {QStringLiteral("ups1"), QStringLiteral("ups3")});
+    QString error;
+    QVERIFY2(master.start(&error), qPrintable(error));
+    const QStringList options{QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--snmp-agentx"),
+                              master.socket()};
+    QVERIFY(first.start(options));
+    QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("ups1"), mib(QStringLiteral("1.1.5.0"))),
+                              mib(QStringLiteral("1.1.5.0 = \"Hall\"")), 20000);
+    QVERIFY(second.start(options));
+    QTRY_VERIFY2_WITH_TIMEOUT(second.errorOutput().contains(QLatin1String("refused contexts ups1, ups3: another subagent")),
+                              qPrintable(second.errorOutput()), 20000);
+    QCOMPARE(master.get(QStringLiteral("ups3"), mib(QStringLiteral("1.1.5.0"))), mib(QStringLiteral("1.1.5.0 = \"Lab\"")));
+    QVERIFY2(!first.errorOutput().contains(QLatin1String("refused")), qPrintable(first.errorOutput()));
+
+    QCOMPARE(first.stop(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("ups1"), mib(QStringLiteral("1.1.5.0"))),
+                              mib(QStringLiteral("1.1.5.0 = \"Annex\"")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("ups3"), mib(QStringLiteral("1.1.5.0"))),
+                              mib(QStringLiteral("1.1.5.0 = \"Store\"")), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        second.errorOutput().contains(QLatin1String("SNMP: serving contexts ups1, ups3 now that the other subagent left")),
+        qPrintable(second.errorOutput()), 10000);
+    QCOMPARE(second.stop(), 0);
 }
 
 void TstSnmpClients::pingIntervalOutOfRange()
