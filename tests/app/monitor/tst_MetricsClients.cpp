@@ -1,4 +1,5 @@
 #include "MonitorSite.h"
+#include "PrometheusServer.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -17,79 +18,6 @@
 #include <vector>
 
 namespace {
-
-// A GET through the event loop; empty on any failure.
-QByteArray fetch(const QUrl &url, int *status = nullptr)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(10000);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (status)
-        *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-}
-
-// A Prometheus server of its own, on the loopback, scraping one target every second unless told otherwise.
-class Prometheus
-{
-public:
-    bool start(const QString &dir, const QString &target, const QString &interval = QStringLiteral("1s"))
-    {
-        m_port = m_reserved.port();
-        QFile config(dir + QStringLiteral("/prometheus.yml"));
-        if (!config.open(QIODevice::WriteOnly))
-            return false;
-        config.write(QStringLiteral("global:\n  scrape_interval: %2\n  scrape_timeout: %2\n"
-                                    "scrape_configs:\n  - job_name: vantrel\n    static_configs:\n"
-                                    "      - targets: ['%1']\n")
-                         .arg(target, interval)
-                         .toUtf8());
-        config.close();
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("prometheus"),
-                        {QStringLiteral("--config.file=%1").arg(config.fileName()),
-                         QStringLiteral("--storage.tsdb.path=%1/prometheus-data").arg(dir),
-                         QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(m_port),
-                         QStringLiteral("--log.level=warn")});
-        return m_process.waitForStarted(10000);
-    }
-    ~Prometheus()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool isReady() const
-    {
-        int status = 0;
-        fetch(QUrl(QStringLiteral("http://127.0.0.1:%1/-/ready").arg(m_port)), &status);
-        return status == 200;
-    }
-    // The value of an instant query with one result; NaN when it has none.
-    double query(const QString &expression) const
-    {
-        QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/query").arg(m_port));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("query"), QString::fromLatin1(QUrl::toPercentEncoding(expression)));
-        url.setQuery(query);
-        const QJsonArray result =
-            QJsonDocument::fromJson(fetch(url)).object().value("data").toObject().value("result").toArray();
-        if (result.size() != 1)
-            return qQNaN();
-        return result.first().toObject().value("value").toArray().at(1).toString().toDouble();
-    }
-    QString log() { return QString::fromUtf8(m_process.readAll()); }
-
-private:
-    QProcess m_process;
-    ReservedPort m_reserved;
-    quint16 m_port = 0;
-};
 
 } // namespace
 
@@ -137,7 +65,7 @@ void TstMetricsClients::prometheusScrapesTheMonitor()
     const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
     QVERIFY2(said.trimmed().isEmpty() && check.exitCode() == 0, said.constData());
 
-    Prometheus prometheus;
+    PrometheusServer prometheus;
     QVERIFY(prometheus.start(site.dir(), metrics));
     QTRY_VERIFY2_WITH_TIMEOUT(prometheus.isReady(), qPrintable(prometheus.log()), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(prometheus.query(QStringLiteral("up{job=\"vantrel\"}")), 1.0, 20000);
@@ -203,7 +131,7 @@ void TstMetricsClients::fullBusPagesArriveWhole()
 #endif
     const QString interval = QStringLiteral("300ms");
     const double wanted = 100;
-    Prometheus prometheus;
+    PrometheusServer prometheus;
     QVERIFY(prometheus.start(site.dir(), metrics, interval));
     QTRY_VERIFY2_WITH_TIMEOUT(prometheus.isReady(), qPrintable(prometheus.log()), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(

@@ -1,4 +1,5 @@
 #include "MonitorSite.h"
+#include "Upsmon.h"
 #include "TestCertificates.h"
 #include "records/EventLogModel.h"
 
@@ -30,99 +31,6 @@ Run run(const QString &program, const QStringList &arguments)
 {
     return RunProgram(program, arguments);
 }
-
-QString upsmonProgram()
-{
-    // Debian's upsmon in PATH is a wrapper that refuses to run unless nut.conf enables it.
-    if (QFileInfo(QStringLiteral("/lib/nut/upsmon")).isExecutable())
-        return QStringLiteral("/lib/nut/upsmon");
-    return QStandardPaths::findExecutable(QStringLiteral("upsmon"), {QStringLiteral("/usr/sbin"),
-                                                                    QStringLiteral("/sbin")});
-}
-
-// upsmon watching unit 3 of a site as a secondary, with its files in the site's folder; its shutdown command
-// makes a flag file. Its debug output (level 2) tells each poll it judged. Stopped with everything it started when it goes out of scope.
-class Upsmon
-{
-public:
-    Upsmon(MonitorSite &site, const QString &program, const QString &extraConfig = QString())
-        : m_site(site)
-        , m_program(program)
-        , m_extra(extraConfig)
-    {
-    }
-    ~Upsmon()
-    {
-        if (m_group <= 0)
-            return;
-        // The whole group, whether or not its first process is still there: an upsmon that forked outlives it,
-        // and left behind it spins on its closed output.
-        ::kill(-pid_t(m_group), SIGTERM);
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(5000))
-            ::kill(-pid_t(m_group), SIGKILL);
-        m_process.waitForFinished(5000);
-        QElapsedTimer gone;
-        gone.start();
-        while (::kill(-pid_t(m_group), 0) == 0 && gone.elapsed() < 5000)
-            QThread::msleep(20);
-        ::kill(-pid_t(m_group), SIGKILL);
-    }
-    QString shutdownFlag() const { return m_site.dir() + QStringLiteral("/shutdown-ran"); }
-    bool start()
-    {
-        const passwd *me = getpwuid(geteuid());
-        QFile conf(m_site.dir() + QStringLiteral("/upsmon.conf"));
-        if (!me || !conf.open(QIODevice::WriteOnly))
-            return false;
-        conf.write(QStringLiteral("RUN_AS_USER %1\n"
-                                  "MONITOR %2 1 mon monpw secondary\n"
-                                  "MINSUPPLIES 1\n"
-                                  "SHUTDOWNCMD \"/bin/touch %3\"\n"
-                                  "POLLFREQ 1\nPOLLFREQALERT 1\nDEADTIME 15\nFINALDELAY 0\nHOSTSYNC 2\n"
-                                  "POWERDOWNFLAG %4/killpower\n%5")
-                       .arg(QString::fromLocal8Bit(me->pw_name), m_site.unit(3), shutdownFlag(), m_site.dir(), m_extra)
-                       .toUtf8());
-        conf.close();
-        conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("NUT_CONFPATH"), m_site.dir());
-        environment.insert(QStringLiteral("NUT_STATEPATH"), m_site.dir());
-        environment.insert(QStringLiteral("NUT_ALTPIDPATH"), m_site.dir());
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        // One process (-p: no privileged helper, whose orphan could outlive the test and keep upsmon's PID file
-        // taken), in a process group of its own so that nothing it starts stays behind. As root its PID file is
-        // the system's (/run/nut), where another upsmon (another run of this test) would refuse it: it gets a
-        // /run/nut of its own in a mount namespace of its own.
-        QStringList command{m_program, QStringLiteral("-D"), QStringLiteral("-D"), QStringLiteral("-p")};
-        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-        if (geteuid() == 0 && !unshare.isEmpty() && QFileInfo(QStringLiteral("/run/nut")).isDir()) {
-            command = QStringList{unshare, QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                                  QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                  QStringLiteral("mount -t tmpfs vantrel-test /run/nut && exec \"$0\" \"$@\"")}
-                      + command;
-        }
-        m_process.start(QStringLiteral("setsid"), command);
-        if (!m_process.waitForStarted())
-            return false;
-        m_group = m_process.processId();
-        return true;
-    }
-    bool said(const char *text)
-    {
-        m_log += m_process.readAll();
-        return m_log.contains(text);
-    }
-    const QByteArray &log() const { return m_log; }
-
-private:
-    MonitorSite &m_site;
-    QString m_program;
-    QString m_extra;
-    QProcess m_process;
-    qint64 m_group = 0;
-    QByteArray m_log;
-};
 
 } // namespace
 
@@ -365,7 +273,7 @@ void TstNutClients::desktopProgramServesToo()
 
 void TstNutClients::upsmonLogsInOverTls()
 {
-    const QString upsmon = upsmonProgram();
+    const QString upsmon = Upsmon::Program();
     if (upsmon.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("certutil")).isEmpty())
         QSKIP("upsmon of nut-client or certutil of libnss3-tools is not installed");
     Site site({QStringLiteral("--scenario"), QStringLiteral("mains-failure=6@3")});
@@ -395,7 +303,7 @@ void TstNutClients::upsmonLogsInOverTls()
                                               QStringLiteral("CT,C,C"), QStringLiteral("-i"), certificates.caFile})
                  .exitCode,
              0);
-    Upsmon monitor(site, upsmon, QStringLiteral("CERTPATH %1\nCERTVERIFY 1\nFORCESSL 1\n").arg(nss));
+    Upsmon monitor(site.dir(), upsmon, {site.unit(3)}, QStringLiteral("CERTPATH %1\nCERTVERIFY 1\nFORCESSL 1\n").arg(nss));
     QVERIFY(monitor.start());
     QTRY_VERIFY2_WITH_TIMEOUT(monitor.said("Logged into UPS"), monitor.log().constData(), 20000);
     QVERIFY2(monitor.said("SSL handshake done successfully"), monitor.log().constData());
@@ -433,7 +341,7 @@ void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
 {
     QFETCH(QString, scenario);
     QFETCH(bool, shutdown);
-    const QString upsmon = upsmonProgram();
+    const QString upsmon = Upsmon::Program();
     if (upsmon.isEmpty())
         QSKIP("upsmon of nut-client is not installed");
 
@@ -441,7 +349,7 @@ void TstNutClients::upsmonShutsDownOnlyOnLowBattery()
     QVERIFY(site.start());
     QTRY_VERIFY_WITH_TIMEOUT(!site.status(3).isEmpty(), 15000);
 
-    Upsmon monitor(site, upsmon);
+    Upsmon monitor(site.dir(), upsmon, {site.unit(3)});
     QVERIFY(monitor.start());
     const QString flag = monitor.shutdownFlag();
     const auto said = [&monitor](const char *text) { return monitor.said(text); };

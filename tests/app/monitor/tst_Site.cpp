@@ -1,5 +1,7 @@
 #include "MonitorSite.h"
+#include "PrometheusServer.h"
 #include "SnmpMaster.h"
+#include "Upsmon.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +45,7 @@ private slots:
     void initTestCase();
     void sameAddressesKeptApart();
     void lostBusLeavesTheOthersAtTheirPace();
+    void twoSitesOneSetOfTools();
     void siteErrorsTold_data();
     void siteErrorsTold();
 
@@ -191,6 +194,78 @@ void TstSite::lostBusLeavesTheOthersAtTheirPace()
     monitor.terminate();
     QVERIFY(monitor.waitForFinished(10000));
     QCOMPARE(monitor.exitCode(), 0);
+}
+
+void TstSite::twoSitesOneSetOfTools()
+{
+    // Two services, each with a bus "a" of units 1 and 3, watched by one Prometheus, one snmpd and one upsmon.
+    if (QStandardPaths::findExecutable(QStringLiteral("prometheus")).isEmpty())
+        QSKIP("prometheus is not installed (scripts/install-deps installs it)");
+    const QString upsmon = Upsmon::Program();
+    if (upsmon.isEmpty())
+        QSKIP("upsmon of nut-client is not installed");
+    QTemporaryDir dir;
+    SnmpMaster master(dir.path(), {QStringLiteral("s1-a-ups1"), QStringLiteral("s2-a-ups1")});
+    QString error;
+    QVERIFY2(master.start(&error), qPrintable(error));
+    struct Service
+    {
+        UpsSimulator bus{{QStringLiteral("--units"), QStringLiteral("1,3"), QStringLiteral("--modbus-tcp"),
+                          QStringLiteral("127.0.0.1:0")}};
+        ReservedPort nut;
+        ReservedPort web;
+        QProcess monitor;
+        QString address(const ReservedPort &port) const { return QStringLiteral("127.0.0.1:%1").arg(port.port()); }
+    };
+    Service services[2];
+    for (int i = 0; i < 2; ++i) {
+        Service &service = services[i];
+        QVERIFY(service.bus.start());
+        const QString folder = dir.filePath(QStringLiteral("site%1").arg(i + 1));
+        QVERIFY(writeFile(folder + QStringLiteral("/config.ini"),
+                          MonitorSite::DefaultConfig().replace("[Devices]\nDeviceVector=1, Hall, 3, Lab\n", "")
+                              + QStringLiteral("[Snmp]\nPingInterval=1\nContextPrefix=s%1-\n[Buses]\na=%2\n")
+                                    .arg(i + 1)
+                                    .arg(service.bus.modbusTcpPort())
+                                    .toLatin1()));
+        QVERIFY(writeFile(folder + QStringLiteral("/a/config.ini"),
+                          QStringLiteral("[Devices]\nDeviceVector=1, Hall %1, 3, Lab %1\n").arg(i + 1).toUtf8()));
+        QVERIFY(startMonitor(&service.monitor, folder,
+                             {QStringLiteral("--nut-listen"), service.address(service.nut), QStringLiteral("--metrics-listen"),
+                              service.address(service.web), QStringLiteral("--snmp-agentx"), master.socket()}));
+    }
+
+    PrometheusServer prometheus;
+    QVERIFY(prometheus.start(dir.path(), {services[0].address(services[0].web), services[1].address(services[1].web)}));
+    QTRY_VERIFY_WITH_TIMEOUT(prometheus.isReady(), 30000);
+    // Both scraped: the same bus and unit names, told apart by their instance.
+    QTRY_COMPARE_WITH_TIMEOUT(prometheus.query(QStringLiteral("count(vantrel_ups_up{bus=\"a\"} == 1)")), 4.0, 60000);
+    QCOMPARE(prometheus.query(QStringLiteral("count(count by (instance) (vantrel_ups_up{ups=\"a-ups1\"}))")), 2.0);
+    QCOMPARE(prometheus.query(QStringLiteral("count(vantrel_ups_info{ups=\"a-ups1\",name=\"Hall 2\",instance=\"%1\"})")
+                                  .arg(services[1].address(services[1].web))),
+             1.0);
+
+    // One snmpd, each service under its prefix.
+    QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("s1-a-ups1"), mib(QStringLiteral("1.1.5.0"))),
+                              mib(QStringLiteral("1.1.5.0 = \"Hall 1\"")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(master.get(QStringLiteral("s2-a-ups1"), mib(QStringLiteral("1.1.5.0"))),
+                              mib(QStringLiteral("1.1.5.0 = \"Hall 2\"")), 20000);
+
+    // One upsmon, a unit of each.
+    const QString first = QStringLiteral("a-ups1@") + services[0].address(services[0].nut);
+    const QString second = QStringLiteral("a-ups3@") + services[1].address(services[1].nut);
+    Upsmon watcher(dir.path(), upsmon, {first, second});
+    QVERIFY(watcher.start());
+    QTRY_VERIFY2_WITH_TIMEOUT(watcher.said(qPrintable(QStringLiteral("Logged into UPS ") + first))
+                                  && watcher.said(qPrintable(QStringLiteral("Logged into UPS ") + second)),
+                              watcher.log().constData(), 20000);
+    QVERIFY2(!watcher.said("Communications with UPS") && !QFileInfo::exists(watcher.shutdownFlag()),
+             watcher.log().constData());
+    for (Service &service : services) {
+        service.monitor.terminate();
+        QVERIFY(service.monitor.waitForFinished(10000));
+        QCOMPARE(service.monitor.exitCode(), 0);
+    }
 }
 
 void TstSite::siteErrorsTold_data()
