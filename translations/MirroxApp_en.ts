@@ -74,6 +74,11 @@
         <translation type="unfinished" />
     </message>
     <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="137" />
+        <source>%1 (%2): %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <location filename="../monitoring/devices/AlertPolicy.cpp" line="46" />
         <source>answering again</source>
         <translation type="unfinished" />
@@ -90,6 +95,11 @@
     </message>
     <message>
         <location filename="../monitoring/devices/AlertPolicy.cpp" line="129" />
+        <source>Bus %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="134" />
         <source>%1 (address %2): %3</source>
         <translation type="unfinished" />
     </message>
@@ -498,89 +508,109 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="53" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="54" />
         <source>The settings file %1 cannot be read (%2) nor put aside; the program starts with default settings and may write over it.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="57" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="58" />
         <source>The settings file %1 cannot be read (%2); it is kept as %3 and the program starts with default settings.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="99" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="100" />
         <source>Back-off ceiling "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="186" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="214" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="187" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="215" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="187" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="217" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="188" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="218" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="197" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="198" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="231" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="232" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="237" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="238" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="265" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="266" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="268" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="269" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="290" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="291" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="301" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="308" />
         <source>SNMP: context prefix "%1" in the settings file is not up to %2 letters, digits, "-", "_" and "."; none is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="308" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="315" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="315" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="322" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="321" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="328" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="323" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="330" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="345" />
+        <source>context %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="346" />
+        <source>contexts %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="351" />
+        <source>SNMP: the master agent at %1 refused %2: another subagent serves them (give each service its own Snmp/ContextPrefix); asked again every %3 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="362" />
+        <source>SNMP: serving %1 now that the other subagent left</source>
+        <translation type="unfinished" />
+    </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="373" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="442" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -588,12 +618,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="374" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="443" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="375" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="444" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -601,12 +631,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="377" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="446" />
         <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="381" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="450" />
         <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>
@@ -2400,201 +2430,231 @@
 <context>
     <name>MonitorCommandLine</name>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="31" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="33" />
         <source>Polls the UPS units listed in the settings file on a Modbus bus without a window (a serial port, or a gateway on the network): logs their events and measurements, and tells alerts on standard error and to the notify command.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="38" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="40" />
         <source>The bus's port: a serial port (e.g. /dev/ttyUSB0), tcp://HOST:PORT for RTU frames through a TCP connection (a transparent device server), or modbus-tcp://HOST[:PORT] for a Modbus TCP gateway (default port 502).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="43" />
-        <source>The bus's baud rate (default 9600); behind a gateway, the rate of the serial line beyond it.</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="46" />
-        <source>The folder of the settings file and the logs (default: the desktop program's data folder).</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="48" />
-        <source>The settings file (default: config.ini in the data folder).</source>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="45" />
+        <source>A bus of a service that polls several, instead of --port: its name (letters, digits, "_" and "-"), its port as --port takes it and its baud rate, e.g. b1=modbus-tcp://10.0.1.11 or b2=/dev/ttyUSB0,19200. May be given more than once, and the settings file's group Buses lists them too. Each bus has its settings and logs in the folder of its name under the data folder; its units are named NAME-ups&lt;address&gt;.</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="51" />
+        <source>The bus's baud rate (default 9600); behind a gateway, the rate of the serial line beyond it.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="54" />
+        <source>The folder of the settings file and the logs (default: the desktop program's data folder).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="56" />
+        <source>The settings file (default: config.ini in the data folder).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="59" />
         <source>Lists the device at this address (1-247) in the settings file, with an optional name; may be given more than once. Without --port, the program exits after editing the list.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="55" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="63" />
         <source>Sets a part of a listed device's identity, served to Network UPS Tools clients, in the metrics and over SNMP: manufacturer, model, serial, location, attached-devices or battery-date (YYYY-MM-DD); an empty value removes it. May be given more than once. Without --port, the program exits after editing the list.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="60" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="68" />
         <source>Searches the bus at these addresses and lists every device that answers.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="62" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="70" />
         <source>Seconds between polling ticks (1-3600, default 5).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="65" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="73" />
         <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493), instead of the settings file's NutServer/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="69" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="77" />
         <source>Serves Prometheus metrics at /metrics on this address and port (e.g. 127.0.0.1:9873), instead of the settings file's Metrics/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="73" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="81" />
         <source>Serves the units' UPS-MIB as an AgentX subagent of the SNMP agent listening on this socket (e.g. /var/agentx/master or tcp:localhost:705), instead of the settings file's Snmp/AgentXSocket.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="77" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="85" />
         <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="105" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="113" />
         <source>Unexpected argument "%1".</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="123" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="131" />
         <source>Baud rate "%1" is not a rate a serial port has.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="129" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="137" />
         <source>Interval "%1" is not a number of seconds from 1 to 3600.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="140" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="148" />
         <source>The settings file %1 cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="147" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="155" />
         <source>Device "%1": the address must be a number from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="157" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="165" />
         <source>Identity "%1": write it as ADDRESS:PART=VALUE, the address from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="159" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="167" />
         <source>Identity "%1": the part is one of manufacturer, model, serial, location and battery-date.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="164" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="172" />
         <source>Identity "%1": %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="173" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="181" />
         <source>Search range "%1" is not FROM-TO with addresses from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="182" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="190" />
         <source>--nut-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="189" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="197" />
         <source>--metrics-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="194" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="202" />
         <source>--snmp-agentx: name the master agent's socket</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="198" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="206" />
         <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="205" />
-        <source>No port given: use --port NAME.</source>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="217" />
+        <source>Bus %1 is given twice.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="223" />
+        <source>The settings file %1 lists buses: --port is for a service of one bus.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="225" />
+        <source>Give either --port or --bus.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="228" />
+        <source>The devices of a bus are listed in its own folder: use --data-dir %1/NAME with --add-device, --identity or --search.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="240" />
+        <source>No port given: use --port NAME or --bus NAME=PORT.</source>
         <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>MonitorService</name>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="50" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="82" />
+        <source>%1; trying again every %2 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="89" />
         <source>Connection to %1 lost; trying to reconnect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="53" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="92" />
         <source>Connection to %1 restored</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="55" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="94" />
         <source>Connected to %1, but no device answers</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="57" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="97" />
         <source>Devices on %1 answer again</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="66" />
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="154" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="106" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="214" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="68" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="108" />
         <source>Device %1 listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="73" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="113" />
         <source>Device %1 is not listed: list it with --add-device before giving its identity</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="81" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="121" />
         <source>Device %1: %2 removed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="82" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="122" />
         <source>Device %1: %2 set to "%3"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="96" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="136" />
         <source>Network UPS Tools server listening on %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="109" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="149" />
         <source>Metrics served at http://%1/metrics</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="138" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="198" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -2602,12 +2662,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="156" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="216" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="160" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="220" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -2615,13 +2675,18 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="164" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="224" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="173" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="234" />
         <source>Stopped polling %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="253" />
+        <source>Bus %1: %2</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -2777,12 +2842,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="149" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="151" />
         <source>it could not be started: %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="154" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="156" />
         <source>it did not end in %n second(s) and was stopped</source>
         <translation>
             <numerusform>it did not end in %n second and was stopped</numerusform>
@@ -2790,17 +2855,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="156" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="158" />
         <source>it crashed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="158" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="160" />
         <source>it exited with status %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="190" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="192" />
         <source>Notify command %1 failed: %2</source>
         <translation type="unfinished" />
     </message>
@@ -2808,27 +2873,27 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="208" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="213" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="213" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="218" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="222" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="227" />
         <source>unknown command %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="226" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="231" />
         <source>no unit %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="237" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="242" />
         <source>another command to the unit is under way</source>
         <translation type="unfinished" />
     </message>
@@ -2928,6 +2993,39 @@
     </message>
 </context>
 <context>
+    <name>SiteBuses</name>
+    <message>
+        <location filename="../monitoring/monitor/SiteBuses.cpp" line="44" />
+        <source>Bus "%1": write it as NAME=PORT[,BAUD], the name up to %2 letters, digits, "_" and "-".</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/SiteBuses.cpp" line="56" />
+        <source>Bus %1: baud rate "%2" is not a rate a serial port has.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/SiteBuses.cpp" line="64" />
+        <source>Bus %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/SiteBuses.cpp" line="64" />
+        <source>no port given.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/SiteBuses.cpp" line="90" />
+        <source>In %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/SiteBuses.cpp" line="101" />
+        <source>%1 buses listed; a service polls at most %2.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>TrayNotifier</name>
     <message>
         <location filename="../app/shell/TrayNotifier.cpp" line="35" />
@@ -2983,22 +3081,22 @@
 <context>
     <name>UpsMibSource</name>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="240" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="254" />
         <source>Battery test in progress</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="249" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="263" />
         <source>Battery test stopped by a command</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="252" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="266" />
         <source>Battery test ended with an alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="255" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="269" />
         <source>Battery test ended without an alarm</source>
         <translation type="unfinished" />
     </message>
@@ -5169,14 +5267,21 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../monitoring/monitor/main.cpp" line="64" />
-        <location filename="../monitoring/monitor/main.cpp" line="76" />
+        <location filename="../monitoring/monitor/main.cpp" line="67" />
+        <location filename="../monitoring/monitor/main.cpp" line="79" />
+        <location filename="../monitoring/monitor/main.cpp" line="112" />
         <source>The data folder %1 cannot be made.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/main.cpp" line="88" />
+        <location filename="../monitoring/monitor/main.cpp" line="91" />
+        <location filename="../monitoring/monitor/main.cpp" line="117" />
         <source>The settings file %1 cannot be read: %2; it is left as it is.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/main.cpp" line="159" />
+        <source>Bus %1: %2</source>
         <translation type="unfinished" />
     </message>
 </context>

@@ -276,7 +276,7 @@
 <context>
     <name>SnmpSubagent</name>
     <message>
-        <location filename="../core/snmp/SnmpSubagent.cpp" line="198" />
+        <location filename="../core/snmp/SnmpSubagent.cpp" line="304" />
         <source>An SNMP subagent already ran in this program.</source>
         <translation type="unfinished" />
     </message>
