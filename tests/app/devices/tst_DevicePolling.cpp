@@ -76,6 +76,7 @@ private slots:
     void whatWouldFit();
     void backoff_data();
     void backoff();
+    void silentUnitsCostTheirOwnTime_data();
     void silentUnitsCostTheirOwnTime();
     void lostPortIsReopened();
     void pictureFollowsTheExchanges();
@@ -239,15 +240,29 @@ void TstDevicePolling::backoff()
     QCOMPARE(DevicePoller::BackoffDelay(missed, tick, ceiling), delay);
 }
 
-// Eight units listed behind a Modbus TCP gateway, three of them silent, ticks shorter than a silent unit's reply
-// wait: the answering units keep their polls, the silent ones are asked less and less, and one that answers again
-// is found within the ceiling.
+void TstDevicePolling::silentUnitsCostTheirOwnTime_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("serial") << QString();
+    QTest::newRow("rtu over tcp") << QStringLiteral("--tcp-rtu");
+    QTest::newRow("modbus tcp") << QStringLiteral("--modbus-tcp");
+}
+
+// Eight units listed on a bus, three of them silent, ticks shorter than a silent unit's reply wait: the answering
+// units keep their polls, the silent ones are asked less and less, and one that answers again is found within
+// the ceiling.
 void TstDevicePolling::silentUnitsCostTheirOwnTime()
 {
-    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1-6"), QStringLiteral("--modbus-tcp"),
-                            QStringLiteral("127.0.0.1:0"), QStringLiteral("--fault"),
-                            QStringLiteral("silent,unit=6,count=5")});
+    QFETCH(QString, transport);
+    QStringList arguments{QStringLiteral("--units"), QStringLiteral("1-6"), QStringLiteral("--fault"),
+                          QStringLiteral("silent,unit=6,count=5")};
+    if (!transport.isEmpty())
+        arguments << transport << QStringLiteral("127.0.0.1:0");
+    UpsSimulator simulator(arguments);
     QVERIFY(simulator.start());
+    const QString port = transport.isEmpty()                        ? simulator.port()
+                         : transport == QLatin1String("--tcp-rtu") ? simulator.tcpRtuPort()
+                                                                   : simulator.modbusTcpPort();
     QTemporaryDir dir;
     CoreObjects objects(dir.path());
     for (int address = 1; address <= 8; ++address)
@@ -268,7 +283,7 @@ void TstDevicePolling::silentUnitsCostTheirOwnTime()
     });
     int ticks = 0;
     objects.timeManager->registerPreAddition([&ticks] { ++ticks; });
-    objects.busSession->open(simulator.modbusTcpPort(), 9600);
+    objects.busSession->open(port, 9600);
     // Unit 6 answers again once its five silent requests are spent: found, then polled like the others.
     QTRY_VERIFY_WITH_TIMEOUT(answered.value(6) >= 1, 20000);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
