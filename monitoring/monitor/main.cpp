@@ -81,17 +81,32 @@ int main(int argc, char *argv[])
             << '\n';
         return 2;
     }
-    // A settings file that is not one stops the service before anything could write over it.
+    // A settings file that is not one stops the service before anything could write over it: the site's and every
+    // bus's, each bus in a folder of its name (its list, its timing and its logs, as one bus has them).
     const QString configFile = options.configFile().isEmpty()
                                    ? QDir(options.dataDir()).filePath(QStringLiteral("config.ini"))
                                    : options.configFile();
-    QString unreadable;
-    if (!IniSettings::CanRead(configFile, &unreadable)) {
+    const auto readable = [&err](const QString &file) {
+        QString unreadable;
+        if (IniSettings::CanRead(file, &unreadable))
+            return true;
         err << errorPrefix()
             << QCoreApplication::translate("main", "The settings file %1 cannot be read: %2; it is left as it is.")
-                   .arg(configFile, unreadable)
+                   .arg(file, unreadable)
             << '\n';
+        return false;
+    };
+    if (!readable(configFile))
         return 2;
+    const auto busFolder = [&options](const SiteBuses::Bus &bus) { return QDir(options.dataDir()).filePath(bus.name); };
+    for (const SiteBuses::Bus &bus : options.buses()) {
+        if (!QDir().mkpath(busFolder(bus))) {
+            err << errorPrefix()
+                << QCoreApplication::translate("main", "The data folder %1 cannot be made.").arg(busFolder(bus)) << '\n';
+            return 2;
+        }
+        if (!readable(QDir(busFolder(bus)).filePath(QStringLiteral("config.ini"))))
+            return 2;
     }
     // Ended in order on SIGTERM and SIGINT from the start, so that no record is cut.
     SignalWatcher signalWatcher;
@@ -102,23 +117,9 @@ int main(int argc, char *argv[])
         err << errorPrefix() << objects.startProblems().last() << '\n';
         return 2;
     }
-    // Each bus of a site in a folder of its name: its list, its timing and its logs, as one bus has them.
     QVector<CoreObjects *> busObjects;
     for (const SiteBuses::Bus &bus : options.buses()) {
-        const QString folder = QDir(options.dataDir()).filePath(bus.name);
-        const QString busConfig = QDir(folder).filePath(QStringLiteral("config.ini"));
-        if (!QDir().mkpath(folder)) {
-            err << errorPrefix()
-                << QCoreApplication::translate("main", "The data folder %1 cannot be made.").arg(folder) << '\n';
-            return 2;
-        }
-        if (!IniSettings::CanRead(busConfig, &unreadable)) {
-            err << errorPrefix()
-                << QCoreApplication::translate("main", "The settings file %1 cannot be read: %2; it is left as it is.")
-                       .arg(busConfig, unreadable)
-                << '\n';
-            return 2;
-        }
+        const QString folder = busFolder(bus);
         buses.push_back(std::make_unique<CoreObjects>(folder));
         buses.back()->setBusName(bus.name);
         if (buses.back()->notifyCommandRefused()) {

@@ -273,19 +273,22 @@ void TstSite::siteErrorsTold_data()
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("told");
+    QTest::addColumn<QByteArray>("busConfig");
     const QByteArray site = "[Buses]\nb1=modbus-tcp://127.0.0.1:1502\n";
-    QTest::newRow("name") << QByteArray("[Buses]\nb%20x=/dev/ttyUSB0\n") << QStringList() << "write it as NAME=PORT[,BAUD]";
-    QTest::newRow("port") << QByteArray("[Buses]\nb1=ftp://x\n") << QStringList() << "Bus b1: ";
-    QTest::newRow("no port") << QByteArray("[Buses]\nb1=\n") << QStringList() << "Bus b1: no port given";
+    QTest::newRow("name") << QByteArray("[Buses]\nb%20x=/dev/ttyUSB0\n") << QStringList() << "write it as NAME=PORT[,BAUD]" << QByteArray();
+    QTest::newRow("port") << QByteArray("[Buses]\nb1=ftp://x\n") << QStringList() << "Bus b1: " << QByteArray();
+    QTest::newRow("no port") << QByteArray("[Buses]\nb1=\n") << QStringList() << "Bus b1: no port given" << QByteArray();
     QTest::newRow("baud") << QByteArray("[Buses]\nb1=/dev/ttyUSB0,fast\n") << QStringList()
-                          << "Bus b1: baud rate \"fast\"";
+                          << "Bus b1: baud rate \"fast\"" << QByteArray();
     QTest::newRow("twice") << QByteArray() << QStringList({"--bus", "x=/dev/ttyUSB0", "--bus", "x=/dev/ttyUSB1"})
-                           << "Bus x is given twice";
-    QTest::newRow("port too") << site << QStringList({"--port", "/dev/ttyUSB0"}) << "lists buses: --port is for";
+                           << "Bus x is given twice" << QByteArray();
+    QTest::newRow("port too") << site << QStringList({"--port", "/dev/ttyUSB0"}) << "lists buses: --port is for" << QByteArray();
     QTest::newRow("both") << QByteArray() << QStringList({"--port", "/dev/ttyUSB0", "--bus", "x=/dev/ttyUSB1"})
-                          << "Give either --port or --bus";
-    QTest::newRow("devices") << site << QStringList({"--add-device", "3"}) << "/NAME with --add-device";
-    QTest::newRow("bus option") << QByteArray() << QStringList({"--bus", "-x=/dev/ttyUSB0"}) << "write it as NAME=PORT";
+                          << "Give either --port or --bus" << QByteArray();
+    QTest::newRow("devices") << site << QStringList({"--add-device", "3"}) << "/NAME with --add-device" << QByteArray();
+    QTest::newRow("bus option") << QByteArray() << QStringList({"--bus", "-x=/dev/ttyUSB0"}) << "write it as NAME=PORT" << QByteArray();
+    // A bus's own settings file that is not one: nothing is started, nothing written.
+    QTest::newRow("bus settings") << site << QStringList() << "cannot be read" << QByteArray("\x00\x01[Devices\xff\n", 14);
 }
 
 void TstSite::siteErrorsTold()
@@ -293,15 +296,18 @@ void TstSite::siteErrorsTold()
     QFETCH(QByteArray, config);
     QFETCH(QStringList, arguments);
     QFETCH(QString, told);
+    QFETCH(QByteArray, busConfig);
     QTemporaryDir dir;
     if (!config.isEmpty())
         QVERIFY(writeFile(dir.filePath(QStringLiteral("config.ini")), config));
+    if (!busConfig.isEmpty())
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("b1/config.ini")), busConfig));
     const ProgramRun run = RunProgram(QStringLiteral(VANTREL_MONITOR),
                                       QStringList{QStringLiteral("--data-dir"), dir.path()} + arguments, 20000);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(told), qPrintable(run.err));
     // Nothing was started nor written: no bus folder, no log.
-    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("b1"))));
+    QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("b1"))), !busConfig.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("EventLog.bin"))));
 }
 
