@@ -79,6 +79,8 @@ void ModbusDataBufferBase::handle(Token *token)
             if (epoch == m_epoch) {
                 m_fetchTimer->stop();
                 m_freshTimer->start();
+                emit blockParsed(m_address, functionCode(), firstRegister(),
+                                 block->rawResult().mid(3, 2 * registerCount()));
             }
             token->setCompleted(value(key));
         });

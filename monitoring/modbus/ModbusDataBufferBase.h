@@ -43,6 +43,11 @@ public:
     static constexpr int FetchTime = 2900;
     static constexpr int FreshTime = 900;
 
+signals:
+    // A block read whole and right, its registers as the device sent them (two bytes each, high byte first);
+    // not for a read that a write overtook.
+    void blockParsed(int address, int functionCode, int firstRegister, const QByteArray &registers);
+
 protected:
     struct Field
     {

@@ -217,6 +217,7 @@ void ModbusModule::readBuffered(Token *token, BufferKind kind)
         for (const auto &entry : created) {
             entry.second->setConnectionState(m_connected, m_connectionType);
             entry.second->setFreshTime(m_freshTime);
+            connect(entry.second, &ModbusDataBufferBase::blockParsed, this, &ModbusModule::blockRead);
             m_buffers.insert({address, entry.first}, entry.second);
         }
     }

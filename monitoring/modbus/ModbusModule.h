@@ -37,6 +37,11 @@ public:
     // (ModbusDataBufferBase::FreshTime unless set); for every device's blocks, those read already included.
     void setFreshTime(int milliseconds);
 
+signals:
+    // A register block of a device read whole from the bus (ModbusDataBufferBase::blockParsed), on the owner's
+    // thread.
+    void blockRead(int address, int functionCode, int firstRegister, const QByteArray &registers);
+
 public slots:
     void openConnection(Token *token) override;
     void closeConnection(Token *token) override;

@@ -2,6 +2,7 @@
 
 #include "modbus/BusAddress.h"
 #include "metrics/MetricsServer.h"
+#include "modbus/ModbusTcpServer.h"
 #include "nut/NutServer.h"
 #include "nut/NutUserList.h"
 #include "util/AppInfo.h"
@@ -77,6 +78,12 @@ MonitorCommandLine::MonitorCommandLine()
          tr("Serves Prometheus metrics at /metrics on this address and port (e.g. 127.0.0.1:9873), instead of the "
             "settings file's Metrics/Listen; may be given more than once."),
          QStringLiteral("address:port")},
+        {QStringLiteral("modbus-listen"),
+         tr("Serves the units' registers to Modbus TCP clients (building management, SCADA, the desktop program) on "
+            "this address and port (e.g. 127.0.0.1:1502), reads only, answered from the bus's readings, instead of "
+            "the settings file's ModbusServer/Listen; on a site, BUS=ADDRESS:PORT for each bus. May be given more "
+            "than once."),
+         QStringLiteral("[bus=]address:port")},
         {QStringLiteral("snmp-agentx"),
          tr("Serves the units' UPS-MIB as an AgentX subagent of the SNMP agent listening on this socket (e.g. "
             "/var/agentx/master or tcp:localhost:705), instead of the settings file's Snmp/AgentXSocket."),
@@ -197,6 +204,18 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
             return fail(tr("--metrics-listen: %1").arg(error));
         m_metricsListen << value;
     }
+    for (const QString &value : m_parser.values(QStringLiteral("modbus-listen"))) {
+        const int equals = value.indexOf(QLatin1Char('='));
+        const QString bus = equals < 0 ? QString() : value.left(equals).trimmed();
+        const QString text = value.mid(equals + 1).trimmed();
+        NetEndpoint endpoint;
+        QString error;
+        if (equals >= 0 && !SiteBuses::IsName(bus))
+            return fail(tr("--modbus-listen: \"%1\" is not a bus name.").arg(bus));
+        if (!ModbusTcpServer::ParseEndpoint(text, &endpoint, &error))
+            return fail(tr("--modbus-listen: %1").arg(error));
+        m_modbusListen[bus] << text;
+    }
     m_snmpAgentX = m_parser.value(QStringLiteral("snmp-agentx")).trimmed();
     if (m_parser.isSet(QStringLiteral("snmp-agentx")) && m_snmpAgentX.isEmpty())
         return fail(tr("--snmp-agentx: name the master agent's socket"));
@@ -232,8 +251,18 @@ MonitorCommandLine::Outcome MonitorCommandLine::parse(const QStringList &argumen
         m_buses = SiteBuses::Load(m_configFile, given, &errors);
         if (!errors.isEmpty())
             return fail(errors.join(QLatin1Char(' ')));
+        // Unit identifiers are addresses on one bus: each bus has a server of its own.
+        for (auto listen = m_modbusListen.cbegin(); listen != m_modbusListen.cend(); ++listen) {
+            if (listen.key().isEmpty())
+                return fail(tr("--modbus-listen: name the bus, as BUS=ADDRESS:PORT."));
+            if (std::none_of(m_buses.begin(), m_buses.end(),
+                             [&listen](const SiteBuses::Bus &bus) { return bus.name == listen.key(); }))
+                return fail(tr("--modbus-listen: there is no bus %1.").arg(listen.key()));
+        }
         return Outcome::Run;
     }
+    if (m_modbusListen.size() > 1 || (!m_modbusListen.isEmpty() && !m_modbusListen.contains(QString())))
+        return fail(tr("--modbus-listen: a service of one bus takes ADDRESS:PORT, without a bus name."));
     if (m_port.isEmpty()) {
         if ((!m_added.isEmpty() || !m_identities.isEmpty()) && !hasSearch())
             return Outcome::EditOnly;

@@ -5,6 +5,7 @@
 #include "monitor/SiteBuses.h"
 
 #include <QCommandLineParser>
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -38,6 +39,8 @@ public:
     int searchTo() const { return m_searchTo; }
     QStringList nutListen() const { return m_nutListen; }
     QStringList metricsListen() const { return m_metricsListen; }
+    // The Modbus TCP server's endpoints given for a bus (its name; empty for the one bus of a service of one).
+    QStringList modbusListen(const QString &bus) const { return m_modbusListen.value(bus); }
     QString snmpAgentX() const { return m_snmpAgentX; }
     QString nutPasswordUser() const { return m_nutPasswordUser; }
     // The timing options given override the settings file's values in timing.
@@ -61,6 +64,7 @@ private:
     int m_searchTo = 0;
     QStringList m_nutListen;
     QStringList m_metricsListen;
+    QHash<QString, QStringList> m_modbusListen;
     QString m_snmpAgentX;
     QString m_nutPasswordUser;
 };

@@ -7,6 +7,7 @@
 #include "devices/DeviceModel.h"
 #include "devices/NotifyCommand.h"
 #include "metrics/MetricsServer.h"
+#include "modbus/ModbusTcpServer.h"
 #include "snmp/SnmpSubagent.h"
 #include "nut/NutServer.h"
 #include "monitor/MonitorCommandLine.h"
@@ -160,6 +161,24 @@ bool MonitorService::startSnmpSubagent()
     for (const QString &problem : problems)
         tell(running ? Warning : Error, problem);
     return problems.isEmpty() || running;
+}
+
+bool MonitorService::startModbusServers()
+{
+    bool ok = true;
+    for (int i = 0; i < m_buses.size(); ++i) {
+        CoreObjects *objects = m_buses[i].objects;
+        const QStringList problems = objects->startModbusServer(m_options.modbusListen(m_buses[i].name));
+        const bool listening = objects->modbusServer->isListening();
+        for (const QString &problem : problems)
+            tellOf(i, listening ? Warning : Error, problem);
+        if (listening) {
+            tellOf(i, Notice, tr("Modbus TCP server listening on %1 (reads only)")
+                                  .arg(objects->modbusServer->listenAddresses().join(QStringLiteral(", "))));
+        }
+        ok = ok && (problems.isEmpty() || listening);
+    }
+    return ok;
 }
 
 void MonitorService::start()

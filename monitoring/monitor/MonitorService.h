@@ -40,6 +40,8 @@ public:
     // The same for the metrics server.
     bool startMetricsServer();
     bool startSnmpSubagent();
+    // The Modbus TCP server of each bus asked for; false when one asked for listens nowhere.
+    bool startModbusServers();
 
 signals:
     // The program should end with this status.

@@ -147,7 +147,8 @@ int main(int argc, char *argv[])
     });
     // Clients that count on the server would take its absence for a lost UPS. Started before the port is opened,
     // so that a server that cannot start ends the program before any exchange is under way.
-    if (!service.startNutServer() || !service.startMetricsServer() || !service.startSnmpSubagent())
+    if (!service.startNutServer() || !service.startMetricsServer() || !service.startModbusServers()
+        || !service.startSnmpSubagent())
         return objects.nutTlsRefused() ? 2 : 1;
     service.start();
     app.exec();

@@ -18,6 +18,8 @@
 #include "nut/NutSourceList.h"
 #include "nut/NutTls.h"
 #include "metrics/MetricsServer.h"
+#include "modbus/ModbusTcpServer.h"
+#include "modbusserver/UnitRegisterSource.h"
 #include "metrics/UnitCounters.h"
 #include "metrics/UpsMetrics.h"
 #include "nut/NutUserSettings.h"
@@ -155,6 +157,9 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     upsMetrics->setCapacity(busCapacity);
     metricsServer = new MetricsServer(nullptr);
     upsMibSource = new UpsMibSource(deviceModel, unitStatuses, nullptr);
+    unitRegisters = new UnitRegisterSource(hub, modbusModule, deviceModel, timeManager, nullptr);
+    modbusServer = new ModbusTcpServer(
+        [source = unitRegisters](const ModbusTcpServer::Request &request) { return source->answer(request); }, nullptr);
     snmpSubagent = new SnmpSubagent("vantrel", UpsMibObjects::Root(), nullptr);
     QObject::connect(nutServer, &NutServer::loginRefused, messageHandler,
                      [handler = messageHandler](const QString &report) { handler->addMessage(report, true); });
@@ -269,6 +274,51 @@ QStringList CoreObjects::startMetricsServer(const QStringList &listen)
         problems << QCoreApplication::translate("CoreObjects", "The metrics server is not running.");
     else
         upsMetrics->publishTo(metricsServer);
+    return problems;
+}
+
+QStringList CoreObjects::startModbusServer(const QStringList &listen)
+{
+    const QString group = QStringLiteral("ModbusServer");
+    const QStringList texts = listenSetting(group, QStringLiteral("127.0.0.1:%1").arg(ModbusTcpServer::DefaultPort), listen);
+    if (texts.isEmpty())
+        return {};
+    QStringList problems;
+    // A bound from the settings, told and left at its default when it is not one.
+    const auto bound = [&](const char *key, int fallback, int low, int high) {
+        const QVariant stored = settings->getValue(group, QLatin1String(key));
+        bool number = false;
+        const int value = stored.toString().trimmed().toInt(&number);
+        if (!stored.isValid())
+            return fallback;
+        if (number && value >= low && value <= high)
+            return value;
+        problems << QCoreApplication::translate("CoreObjects",
+                                                "ModbusServer/%1 = \"%2\" in the settings file is not %3 to %4; %5 "
+                                                "is used.")
+                        .arg(QLatin1String(key), stored.toString())
+                        .arg(low)
+                        .arg(high)
+                        .arg(fallback);
+        return fallback;
+    };
+    const int clients = bound("MaxClients", ModbusTcpServer::DefaultMaxClients, 1, 256);
+    const int perAddress = bound("MaxClientsPerAddress", ModbusTcpServer::DefaultMaxClientsPerAddress, 1, 256);
+    modbusServer->setMaxClients(clients, perAddress);
+    modbusServer->setIdleTimeout(1000 * bound("IdleTimeout", ModbusTcpServer::DefaultIdleTimeout / 1000, 1, 3600));
+    QList<NetEndpoint> endpoints;
+    for (const QString &text : texts) {
+        if (text.trimmed().isEmpty())
+            continue;
+        NetEndpoint endpoint;
+        QString error;
+        if (ModbusTcpServer::ParseEndpoint(text, &endpoint, &error))
+            endpoints << endpoint;
+        else
+            problems << QCoreApplication::translate("CoreObjects", "Modbus TCP server: %1").arg(error);
+    }
+    if (!modbusServer->listen(endpoints, &problems))
+        problems << QCoreApplication::translate("CoreObjects", "The Modbus TCP server is not running.");
     return problems;
 }
 
@@ -402,6 +452,9 @@ void CoreObjects::serveBuses(const QVector<CoreObjects *> &buses)
 
 CoreObjects::~CoreObjects()
 {
+    // Its thread asks the register source: closed first.
+    delete modbusServer;
+    delete unitRegisters;
     delete snmpSubagent;
     delete upsMibSource;
     delete metricsServer;

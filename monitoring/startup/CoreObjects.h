@@ -15,6 +15,8 @@ class DevicePoller;
 class IniSettings;
 class MessageHandler;
 class MetricsServer;
+class ModbusTcpServer;
+class UnitRegisterSource;
 class ModbusModule;
 class NotifyCommand;
 class NutDeviceSource;
@@ -59,6 +61,9 @@ public:
     QStringList startNutServer(const QStringList &listen);
     // The same for the metrics server (settings group "Metrics").
     QStringList startMetricsServer(const QStringList &listen);
+    // The same for the Modbus TCP server of this bus (settings group "ModbusServer"): reads only, answered from
+    // the bus's readings.
+    QStringList startModbusServer(const QStringList &listen);
     // Starts serving UPS-MIB as an AgentX subagent when the settings file enables it (group "Snmp") or socket
     // names the master agent's socket (overriding the file's "AgentXSocket"). The master agent's coming and
     // going is told through the message handler. Returns what could not be started.
@@ -93,6 +98,8 @@ public:
     UpsMetrics *upsMetrics;
     MetricsServer *metricsServer;
     UpsMibSource *upsMibSource;
+    UnitRegisterSource *unitRegisters;
+    ModbusTcpServer *modbusServer;
     SnmpSubagent *snmpSubagent;
 
 private:

@@ -45,6 +45,7 @@ public:
     QString errorOutput();
     QString dir() const { return m_dir.path(); }
     QProcess &program() { return m_monitor; }
+    UpsSimulator &simulator() { return m_simulator; }
     ProgramRun upsc(const QStringList &arguments) { return RunProgram(QStringLiteral("upsc"), arguments); }
     QMap<QString, QString> variables(int number) { return ParseUpsc(upsc({unit(number)}).out); }
     QString status(int number) { return upsc({unit(number), QStringLiteral("ups.status")}).out.trimmed(); }

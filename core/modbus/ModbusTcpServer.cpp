@@ -1,0 +1,276 @@
+#include "modbus/ModbusTcpServer.h"
+
+#include <modbus/modbus.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QHostAddress>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+qint64 millisecondsSince(Clock::time_point then)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count();
+}
+
+// "address:port" of a connected socket's peer, and its address alone.
+QString peerOf(int fd, QString *host)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return {};
+    const QHostAddress peer(reinterpret_cast<sockaddr *>(&address));
+    const quint16 port = address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port)
+                                                       : ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port);
+    *host = peer.toString();
+    return NetEndpoint::Text(peer, port);
+}
+
+} // namespace
+
+struct ModbusTcpServer::Client
+{
+    int fd = -1;
+    QString peer;
+    QString host;
+    Clock::time_point lastHeard = Clock::now();
+    // Requests left in this second.
+    int allowance = MaxRequestsPerSecond;
+    Clock::time_point allowanceSince = Clock::now();
+};
+
+ModbusTcpServer::ModbusTcpServer(const Source &source, QObject *parent)
+    : QObject(parent)
+    , m_source(source)
+{
+}
+
+ModbusTcpServer::~ModbusTcpServer()
+{
+    close();
+}
+
+void ModbusTcpServer::setMaxClients(int total, int perAddress)
+{
+    m_maxClients = std::max(1, total);
+    m_maxPerAddress = std::max(1, perAddress);
+}
+
+bool ModbusTcpServer::listen(const QList<NetEndpoint> &endpoints, QStringList *errors)
+{
+    if (isListening())
+        return true;
+    for (const NetEndpoint &endpoint : endpoints) {
+        const bool v6 = endpoint.address.protocol() == QAbstractSocket::IPv6Protocol;
+        const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_storage address{};
+        socklen_t length = 0;
+        if (v6) {
+            auto *in6 = reinterpret_cast<sockaddr_in6 *>(&address);
+            in6->sin6_family = AF_INET6;
+            in6->sin6_port = htons(endpoint.port);
+            const Q_IPV6ADDR bytes = endpoint.address.toIPv6Address();
+            std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+            length = sizeof *in6;
+        } else {
+            auto *in4 = reinterpret_cast<sockaddr_in *>(&address);
+            in4->sin_family = AF_INET;
+            in4->sin_port = htons(endpoint.port);
+            in4->sin_addr.s_addr = htonl(endpoint.address.toIPv4Address());
+            length = sizeof *in4;
+        }
+        const int on = 1;
+        if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+            || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 16) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            errors->append(tr("Modbus TCP server: cannot listen on %1: %2")
+                               .arg(endpoint.toString(), QString::fromLocal8Bit(std::strerror(errno))));
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        const quint16 port = v6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port)
+                                : ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port);
+        m_listeners.push_back(fd);
+        m_addresses << NetEndpoint::Text(endpoint.address, port);
+    }
+    if (m_listeners.empty())
+        return false;
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        errors->append(tr("Modbus TCP server: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        for (int fd : m_listeners)
+            ::close(fd);
+        m_listeners.clear();
+        m_addresses.clear();
+        return false;
+    }
+    m_stopping = false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void ModbusTcpServer::close()
+{
+    if (!m_thread.joinable())
+        return;
+    m_stopping = true;
+    const char byte = 0;
+    (void)!::write(m_wake[1], &byte, 1);
+    m_thread.join();
+    for (int fd : m_listeners)
+        ::close(fd);
+    m_listeners.clear();
+    m_addresses.clear();
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+    m_wake[0] = m_wake[1] = -1;
+}
+
+void ModbusTcpServer::run()
+{
+    // One context frames every connection: its socket is set to the client being served.
+    modbus_t *context = modbus_new_tcp("127.0.0.1", DefaultPort);
+    modbus_set_byte_timeout(context, 0, FrameTimeout * 1000);
+    modbus_set_indication_timeout(context, 0, FrameTimeout * 1000);
+    std::vector<Client> clients;
+    std::map<QString, int> perHost;
+    const auto drop = [&](std::size_t index) {
+        ::close(clients[index].fd);
+        if (--perHost[clients[index].host] == 0)
+            perHost.erase(clients[index].host);
+        clients.erase(clients.begin() + long(index));
+        m_clients = int(clients.size());
+    };
+    while (!m_stopping) {
+        std::vector<pollfd> watched;
+        watched.push_back({m_wake[0], POLLIN, 0});
+        for (int fd : m_listeners)
+            watched.push_back({fd, POLLIN, 0});
+        for (const Client &client : clients)
+            watched.push_back({client.fd, POLLIN, 0});
+        if (::poll(watched.data(), nfds_t(watched.size()), 1000) < 0 && errno != EINTR)
+            break;
+        if (m_stopping)
+            break;
+        const std::size_t listeners = m_listeners.size();
+        for (std::size_t i = 0; i < listeners; ++i) {
+            if (!(watched[1 + i].revents & POLLIN))
+                continue;
+            const int fd = ::accept4(m_listeners[i], nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            Client client;
+            client.fd = fd;
+            client.peer = peerOf(fd, &client.host);
+            // Refused by closing: the client sees its connection end, as with a full gateway.
+            if (int(clients.size()) >= m_maxClients || perHost[client.host] >= m_maxPerAddress) {
+                ::close(fd);
+                if (perHost[client.host] == 0)
+                    perHost.erase(client.host);
+                continue;
+            }
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            ++perHost[client.host];
+            clients.push_back(client);
+            m_clients = int(clients.size());
+        }
+        // Served in turn, each at most one frame a round, so that a busy client does not keep the others out.
+        const std::size_t first = 1 + listeners;
+        for (std::size_t i = clients.size(); i-- > 0;) {
+            const std::size_t slot = first + i;
+            if (slot < watched.size() && watched[slot].fd == clients[i].fd
+                && (watched[slot].revents & (POLLIN | POLLHUP | POLLERR))) {
+                bool keep = false;
+                if (watched[slot].revents & POLLIN) {
+                    modbus_set_socket(context, clients[i].fd);
+                    keep = serve(context, clients[i]);
+                }
+                if (!keep) {
+                    drop(i);
+                    continue;
+                }
+            }
+            if (millisecondsSince(clients[i].lastHeard) > m_idleTimeout)
+                drop(i);
+        }
+    }
+    while (!clients.empty())
+        drop(clients.size() - 1);
+    modbus_free(context);
+}
+
+bool ModbusTcpServer::serve(void *opaque, Client &client)
+{
+    auto *context = static_cast<modbus_t *>(opaque);
+    uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+    const int length = modbus_receive(context, query);
+    // Gone, or a frame that did not come whole in time: a client that cannot frame is not waited for.
+    if (length < 0)
+        return false;
+    if (length == 0)
+        return true;
+    client.lastHeard = Clock::now();
+    if (millisecondsSince(client.allowanceSince) >= 1000) {
+        client.allowance = MaxRequestsPerSecond;
+        client.allowanceSince = Clock::now();
+    }
+    const int header = modbus_get_header_length(context);
+    const int function = query[header];
+    int sent = 0;
+    if (client.allowance-- <= 0) {
+        sent = modbus_reply_exception(context, query, ServerDeviceBusy);
+    } else if (function != MODBUS_FC_READ_HOLDING_REGISTERS && function != MODBUS_FC_READ_INPUT_REGISTERS) {
+        sent = modbus_reply_exception(context, query, IllegalFunction);
+    } else if (length < header + 5) {
+        sent = modbus_reply_exception(context, query, IllegalDataValue);
+    } else {
+        Request request;
+        request.unit = query[header - 1];
+        request.function = function;
+        request.first = (query[header + 1] << 8) | query[header + 2];
+        request.count = (query[header + 3] << 8) | query[header + 4];
+        request.peer = client.peer;
+        if (request.count < 1 || request.count > MODBUS_MAX_READ_REGISTERS) {
+            sent = modbus_reply_exception(context, query, IllegalDataValue);
+        } else {
+            const Answer answer = m_source(request);
+            if (answer.exception != 0 || answer.registers.size() != request.count) {
+                sent = modbus_reply_exception(context, query,
+                                              unsigned(answer.exception != 0 ? answer.exception : IllegalDataAddress));
+            } else {
+                const bool input = function == MODBUS_FC_READ_INPUT_REGISTERS;
+                modbus_mapping_t *mapping = modbus_mapping_new_start_address(
+                    0, 0, 0, 0, input ? 0 : unsigned(request.first), input ? 0 : unsigned(request.count),
+                    input ? unsigned(request.first) : 0, input ? unsigned(request.count) : 0);
+                if (!mapping) {
+                    sent = modbus_reply_exception(context, query, ServerDeviceBusy);
+                } else {
+                    uint16_t *registers = input ? mapping->tab_input_registers : mapping->tab_registers;
+                    std::copy(answer.registers.begin(), answer.registers.end(), registers);
+                    sent = modbus_reply(context, query, length, mapping);
+                    modbus_mapping_free(mapping);
+                }
+            }
+        }
+    }
+    if (sent < 0)
+        return false;
+    ++m_answered;
+    return true;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "MirroxCoreGlobal.h"
+#include "util/NetEndpoint.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A Modbus TCP server for register reads (functions 3 and 4), framed and answered by libmodbus, on a thread of
+// its own so that no client can hold up the program. What a read answers comes from the source; every other
+// function is refused with exception 1 (illegal function), so nothing is written through it.
+//
+// Bounded: clients in all and per peer address (more are closed at once), requests per second per client (more
+// are answered with exception 6, busy), a frame must arrive whole within FrameTimeout, and a client silent for
+// idleTimeout() is closed.
+class MIRROXCORE_EXPORT ModbusTcpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        int unit = 0;
+        int function = 0;
+        int first = 0;
+        int count = 0;
+        // "address:port" of the client.
+        QString peer;
+    };
+    struct Answer
+    {
+        // A Modbus exception code, or 0 with the registers asked for.
+        int exception = 0;
+        QVector<quint16> registers;
+    };
+    // Called on the server's thread, one request at a time; may wait for what it needs, briefly.
+    using Source = std::function<Answer(const Request &request)>;
+
+    // Modbus exception codes.
+    static constexpr int IllegalFunction = 1;
+    static constexpr int IllegalDataAddress = 2;
+    static constexpr int IllegalDataValue = 3;
+    static constexpr int ServerDeviceBusy = 6;
+    static constexpr int GatewayTargetFailed = 0x0B;
+
+    // 502 needs a privilege the service does not have.
+    static constexpr quint16 DefaultPort = 1502;
+    static constexpr int DefaultMaxClients = 32;
+    static constexpr int DefaultMaxClientsPerAddress = 8;
+    static constexpr int DefaultIdleTimeout = 60000;
+    static constexpr int MaxRequestsPerSecond = 100;
+    static constexpr int FrameTimeout = 200;
+
+    explicit ModbusTcpServer(const Source &source, QObject *parent = nullptr);
+    ~ModbusTcpServer() override;
+
+    static bool ParseEndpoint(const QString &text, NetEndpoint *endpoint, QString *error)
+    {
+        return NetEndpoint::Parse(text, DefaultPort, endpoint, error);
+    }
+
+    // Before listen().
+    void setMaxClients(int total, int perAddress);
+    void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
+    int idleTimeout() const { return m_idleTimeout; }
+
+    // Listens on every endpoint it can; errors gets a sentence for each one that failed. True when at least one
+    // listens.
+    bool listen(const QList<NetEndpoint> &endpoints, QStringList *errors);
+    bool isListening() const { return m_thread.joinable(); }
+    // "address:port" of each endpoint listened on, a port given as 0 shown as chosen.
+    QStringList listenAddresses() const { return m_addresses; }
+    // Closes every connection and stops listening; within FrameTimeout and the request being answered.
+    void close();
+
+    int clientCount() const { return m_clients.load(); }
+    quint64 requestsAnswered() const { return m_answered.load(); }
+
+private:
+    struct Client;
+    void run();
+    // Answers one frame of the client; false when it is to be closed.
+    bool serve(void *context, Client &client);
+
+    Source m_source;
+    int m_maxClients = DefaultMaxClients;
+    int m_maxPerAddress = DefaultMaxClientsPerAddress;
+    int m_idleTimeout = DefaultIdleTimeout;
+    std::vector<int> m_listeners;
+    QStringList m_addresses;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_clients{0};
+    std::atomic<quint64> m_answered{0};
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "modbus/ModbusTcpServer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSet>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+class ConnectionHub;
+class DeviceModel;
+class ModbusModule;
+class TimeManager;
+
+// One bus's listed units as the Modbus TCP server serves them, unit identifier = address, registers as the
+// register map has them. The blocks polling reads are answered from their last read while it is fresh (no
+// exchange of their own); the settings block is read on demand through the module's queue, with the buffers'
+// freshness, so that the bus keeps one master. A unit not listed, silent or stale answers exception 0x0B, a
+// register outside the served blocks 0x02.
+class UnitRegisterSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The longest a request waits for a block read on demand.
+    static constexpr int OnDemandWait = 3000;
+
+    UnitRegisterSource(ConnectionHub *hub, ModbusModule *module, DeviceModel *devices, const TimeManager *timeManager,
+                       QObject *parent = nullptr);
+
+    // On the server's thread.
+    ModbusTcpServer::Answer answer(const ModbusTcpServer::Request &request);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Copy
+    {
+        QByteArray registers;
+        Clock::time_point at;
+    };
+    // (address, function code, first register) of a block.
+    using BlockId = std::tuple<int, int, int>;
+
+    void onBlockRead(int address, int functionCode, int firstRegister, const QByteArray &registers);
+    void refreshListed();
+    // On the owner's thread: a read of the block through the module's queue.
+    void readOnDemand(int address);
+
+    ConnectionHub *m_hub;
+    DeviceModel *m_devices;
+    const TimeManager *m_timeManager;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<BlockId, Copy> m_copies;
+    QSet<int> m_listed;
+    // Reads on demand that failed, by address: a waiting request gives up at the next.
+    std::map<int, quint64> m_failures;
+    // How old a polled block may be: the freshness window of the units' statuses.
+    std::atomic<int> m_maxAge;
+};

@@ -1,0 +1,206 @@
+#include "MonitorSite.h"
+
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+// mbpoll's "[register]: value" lines, by register.
+QMap<int, int> registersOf(const QString &text)
+{
+    QMap<int, int> values;
+    static const QRegularExpression line(QStringLiteral("^\\[(\\d+)\\]:\\s+(-?\\d+)"), QRegularExpression::MultilineOption);
+    for (auto match = line.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        values.insert(found.captured(1).toInt(), found.captured(2).toInt());
+    }
+    return values;
+}
+
+// One mbpoll read: registers from first, of unit at endpoint ("127.0.0.1:PORT"); input registers unless holding.
+ProgramRun mbpoll(const QString &endpoint, int unit, int first, int count, bool holding = false,
+                  const QStringList &extra = {})
+{
+    const int colon = endpoint.lastIndexOf(QLatin1Char(':'));
+    return RunProgram(QStringLiteral("mbpoll"),
+                      QStringList{QStringLiteral("-m"), QStringLiteral("tcp"), QStringLiteral("-p"), endpoint.mid(colon + 1),
+                                  QStringLiteral("-a"), QString::number(unit), QStringLiteral("-t"),
+                                  holding ? QStringLiteral("4") : QStringLiteral("3"), QStringLiteral("-r"),
+                                  QString::number(first), QStringLiteral("-0"), QStringLiteral("-c"),
+                                  QString::number(count), QStringLiteral("-o"), QStringLiteral("5"), QStringLiteral("-1")}
+                          + extra + QStringList{endpoint.left(colon)},
+                      20000);
+}
+
+} // namespace
+
+// The monitor's Modbus TCP server with mbpoll, a real client, against the simulator behind it.
+class TstModbusServerClients : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsComeFromTheReadings();
+    void exceptionsAndRefusedWrites_data();
+    void exceptionsAndRefusedWrites();
+    void clientsAreBounded();
+    void offUntilSwitchedOn();
+};
+
+void TstModbusServerClients::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty())
+        QSKIP("mbpoll is not installed (scripts/install-deps installs it)");
+}
+
+void TstModbusServerClients::readsComeFromTheReadings()
+{
+    // The simulator also listens on Modbus TCP of its own: read there directly, it tells its own values.
+    MonitorSite site({QStringLiteral("--modbus-tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--log")});
+    ReservedPort port;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port.port());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
+    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 38).exitCode == 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String("Modbus TCP server listening on ") + server),
+                             10000);
+
+    const QString direct = site.simulator().modbusTcpPort().mid(QStringLiteral("modbus-tcp://").size());
+    const QMap<int, int> measured = registersOf(mbpoll(server, 1, 30000, 38).out);
+    const QMap<int, int> simulated = registersOf(mbpoll(direct, 1, 30000, 38).out);
+    QCOMPARE(measured.size(), 38);
+    QCOMPARE(measured.keys(), simulated.keys());
+    for (int reg : measured.keys()) {
+        // Voltages wander by a few tenths between two reads; everything else is the same.
+        const int tolerance = reg <= 30012 ? 20 : 0;
+        QVERIFY2(std::abs(measured.value(reg) - simulated.value(reg)) <= tolerance,
+                 qPrintable(QStringLiteral("%1: %2 and %3").arg(reg).arg(measured.value(reg)).arg(simulated.value(reg))));
+    }
+    QCOMPARE(measured.value(30036), 100);
+    QCOMPARE(registersOf(mbpoll(server, 3, 30080, 11).out), registersOf(mbpoll(direct, 3, 30080, 11).out));
+    // The settings, which polling does not read, are read through the monitor's own queue.
+    const QMap<int, int> settings = registersOf(mbpoll(server, 1, 40000, 28, true).out);
+    QCOMPARE(settings.size(), 28);
+    QCOMPARE(settings, registersOf(mbpoll(direct, 1, 40000, 28, true).out));
+
+    // Thirty reads by a client in three seconds: the bus sees the polling's reads only.
+    const QByteArray blockRead = "rx 01 04 75 30 00 26";
+    const int before = site.simulator().count(blockRead);
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    for (int i = 0; i < 30; ++i)
+        answered += mbpoll(server, 1, 30000, 38).exitCode == 0;
+    const int reads = site.simulator().count(blockRead) - before;
+    const int seconds = int(clock.elapsed() / 1000) + 1;
+    QCOMPARE(answered, 30);
+    QVERIFY2(reads <= seconds + 1, qPrintable(QStringLiteral("%1 block reads on the bus in %2 s").arg(reads).arg(seconds)));
+    QCOMPARE(site.stop(), 0);
+}
+
+void TstModbusServerClients::exceptionsAndRefusedWrites_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("holding");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("unknown register") << 1 << 35000 << 2 << false << QStringList() << "Illegal data address";
+    QTest::newRow("across two blocks") << 1 << 30030 << 60 << false << QStringList() << "Illegal data address";
+    QTest::newRow("holding as input") << 1 << 40000 << 2 << false << QStringList() << "Illegal data address";
+    QTest::newRow("listed, silent") << 5 << 30000 << 2 << false << QStringList() << "Target device failed to respond";
+    QTest::newRow("not listed") << 9 << 30000 << 2 << false << QStringList() << "Target device failed to respond";
+    // mbpoll writes with function 6 one value and with 16 several.
+    QTest::newRow("write one") << 1 << 40004 << 1 << true << QStringList({"--", "380"}) << "Illegal function";
+    QTest::newRow("write several") << 1 << 40004 << 2 << true << QStringList({"--", "380", "50"}) << "Illegal function";
+}
+
+void TstModbusServerClients::exceptionsAndRefusedWrites()
+{
+    QFETCH(int, unit);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    QFETCH(bool, holding);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, told);
+    MonitorSite site({QStringLiteral("--log")});
+    site.setConfig(QByteArray(MonitorSite::DefaultConfig()).replace("3, Lab", "3, Lab, 5, Gone"));
+    ReservedPort port;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port.port());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
+    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 38).exitCode == 0, 20000);
+    const int writes = site.simulator().count("rx 01 06") + site.simulator().count("rx 01 10");
+    // mbpoll writes the values given after the host.
+    QStringList values = extra;
+    values.removeAll(QStringLiteral("--"));
+    const ProgramRun written =
+        values.isEmpty()
+            ? mbpoll(server, unit, first, count, holding)
+            : RunProgram(QStringLiteral("mbpoll"),
+                         QStringList{QStringLiteral("-m"), QStringLiteral("tcp"), QStringLiteral("-p"),
+                                     QString::number(port.port()), QStringLiteral("-a"), QString::number(unit),
+                                     QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-r"),
+                                     QString::number(first), QStringLiteral("-0"), QStringLiteral("-o"),
+                                     QStringLiteral("5"), QStringLiteral("127.0.0.1")}
+                             + values,
+                         20000);
+    QVERIFY2((written.out + written.err).contains(told), qPrintable(written.out + written.err));
+    QCOMPARE(site.simulator().count("rx 01 06") + site.simulator().count("rx 01 10"), writes);
+    QCOMPARE(site.stop(), 0);
+}
+
+void TstModbusServerClients::clientsAreBounded()
+{
+    MonitorSite site({});
+    site.setConfig(MonitorSite::DefaultConfig() + "[ModbusServer]\nMaxClientsPerAddress=2\nIdleTimeout=3\nMaxClients=0\n");
+    ReservedPort port;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port.port());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
+    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 2).exitCode == 0, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String(
+                                  "ModbusServer/MaxClients = \"0\" in the settings file is not 1 to 256; 32 is used.")),
+                              qPrintable(site.errorOutput()), 10000);
+
+    // Two held connections: a third from the same address is closed at once, long before the idle time.
+    QTcpSocket first;
+    QTcpSocket second;
+    for (QTcpSocket *socket : {&first, &second}) {
+        socket->connectToHost(QHostAddress::LocalHost, port.port());
+        QVERIFY(socket->waitForConnected(5000));
+    }
+    QTcpSocket third;
+    third.connectToHost(QHostAddress::LocalHost, port.port());
+    QVERIFY(third.waitForConnected(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(third.state(), QAbstractSocket::UnconnectedState, 1500);
+    QCOMPARE(first.state(), QAbstractSocket::ConnectedState);
+    // ... and they go after the idle time.
+    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QAbstractSocket::UnconnectedState, 10000);
+
+    // Half a frame holds nobody up: closed within the frame time, and others served meanwhile.
+    QTcpSocket half;
+    half.connectToHost(QHostAddress::LocalHost, port.port());
+    QVERIFY(half.waitForConnected(5000));
+    half.write(QByteArray("\x00\x01\x00", 3));
+    QVERIFY(half.waitForBytesWritten(5000));
+    QCOMPARE(mbpoll(server, 1, 30000, 2).exitCode, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(half.state(), QAbstractSocket::UnconnectedState, 1500);
+
+    QCOMPARE(site.stop(), 0);
+}
+
+void TstModbusServerClients::offUntilSwitchedOn()
+{
+    // Nothing listens unless asked: the settings enable it, then on the default loopback port.
+    MonitorSite site({});
+    QVERIFY(site.start());
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
+    QVERIFY2(!site.errorOutput().contains(QLatin1String("Modbus TCP server")), qPrintable(site.errorOutput()));
+    QCOMPARE(site.stop(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstModbusServerClients)
+#include "tst_ModbusServerClients.moc"
