@@ -1,6 +1,9 @@
 #include "MonitorSite.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QtTest>
@@ -48,6 +51,7 @@ private slots:
     void exceptionsAndRefusedWrites();
     void clientsAreBounded();
     void offUntilSwitchedOn();
+    void desktopAttachedToTheService();
 };
 
 void TstModbusServerClients::initTestCase()
@@ -200,6 +204,49 @@ void TstModbusServerClients::offUntilSwitchedOn()
     QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
     QVERIFY2(!site.errorOutput().contains(QLatin1String("Modbus TCP server")), qPrintable(site.errorOutput()));
     QCOMPARE(site.stop(), 0);
+}
+
+void TstModbusServerClients::desktopAttachedToTheService()
+{
+    // The desktop program reads the units the service polls through its server, as through any gateway; the
+    // bus sees the service's polling only.
+    MonitorSite service({QStringLiteral("--log")});
+    ReservedPort port;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port.port());
+    QVERIFY(service.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
+    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 3, 30000, 38).exitCode == 0, 20000);
+
+    QTemporaryDir desk;
+    ReservedPort metrics;
+    QFile config(desk.filePath(QStringLiteral("config.ini")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Devices]\nDeviceVector=1, Hall, 3, Lab\n[Metrics]\nEnabled=true\nListen=127.0.0.1:"
+                 + QByteArray::number(metrics.port()) + "\n");
+    config.close();
+    QProcess desktop;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    desktop.setProcessEnvironment(environment);
+    const int before = service.simulator().count("rx 03 04 75 30 00 26");
+    QElapsedTimer clock;
+    clock.start();
+    desktop.start(QStringLiteral(VANTREL_EXECUTABLE),
+                  {QStringLiteral("--port"), QStringLiteral("modbus-tcp://") + server, QStringLiteral("--data-dir"),
+                   desk.path(), QStringLiteral("--connect")});
+    QVERIFY(desktop.waitForStarted(10000));
+    const QString page = QStringLiteral("http://127.0.0.1:%1/metrics").arg(metrics.port());
+    QTRY_VERIFY_WITH_TIMEOUT(RunProgram(QStringLiteral("curl"), {QStringLiteral("-sf"), page})
+                                 .out.contains(QLatin1String("vantrel_ups_status{ups=\"ups3\",address=\"3\",flag=\"OL\"} 1")),
+                             30000);
+    const QString values = RunProgram(QStringLiteral("curl"), {QStringLiteral("-sf"), page}).out;
+    QVERIFY2(values.contains(QLatin1String("vantrel_ups_input_voltage_volts{ups=\"ups3\",address=\"3\",phase=\"L1\"} 2")),
+             qPrintable(values));
+    const int reads = service.simulator().count("rx 03 04 75 30 00 26") - before;
+    const int seconds = int(clock.elapsed() / 1000) + 1;
+    QVERIFY2(reads <= seconds + 1, qPrintable(QStringLiteral("%1 block reads in %2 s").arg(reads).arg(seconds)));
+    desktop.terminate();
+    QVERIFY(desktop.waitForFinished(10000));
+    QCOMPARE(service.stop(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstModbusServerClients)
