@@ -173,7 +173,8 @@ void ModbusModule::readSingle(Token *token, bool lowByteSigned)
     const CoreContent content(token);
     const unsigned long key = content.key();
     const int address = content.address();
-    Token *child = token->child([token, lowByteSigned, key, address](Token *reply) {
+    const QPointer<ModbusModule> self(this);
+    Token *child = token->child([self, token, lowByteSigned, key, address](Token *reply) {
         const QByteArray bytes = reply->rawResult();
         // A well-formed reply to a one-register read carries a byte count of 2.
         if (bytes.size() < 5 || quint8(bytes.at(2)) != 2) {
@@ -182,6 +183,8 @@ void ModbusModule::readSingle(Token *token, bool lowByteSigned)
                                             .arg(KeyUtils::keyName(key)));
             return;
         }
+        if (self)
+            emit self->blockRead(address, ModbusUtils::ReadHoldingRegisters, ModbusUtils::registerOf(key), bytes.mid(3, 2));
         if (lowByteSigned)
             token->setCompleted(int(qint8(bytes.at(4))));
         else

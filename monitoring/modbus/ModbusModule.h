@@ -38,8 +38,8 @@ public:
     void setFreshTime(int milliseconds);
 
 signals:
-    // A register block of a device read whole from the bus (ModbusDataBufferBase::blockParsed), on the owner's
-    // thread.
+    // A register block of a device read whole from the bus (ModbusDataBufferBase::blockParsed), or a single
+    // register read on its own (a block of one), on the owner's thread.
     void blockRead(int address, int functionCode, int firstRegister, const QByteArray &registers);
 
 public slots:

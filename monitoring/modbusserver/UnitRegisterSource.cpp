@@ -16,23 +16,32 @@
 
 namespace {
 
-const RegisterMap::BlockRange *blockOf(int function, int first, int count)
+// Where a read is served from: a block of the register map, or a register read on its own; the key to have the
+// module read it on demand.
+struct Served
 {
-    for (const RegisterMap::BlockRange &block : RegisterMap::Blocks) {
-        if (block.functionCode == function && first >= block.first && first + count <= block.first + block.count)
-            return &block;
-    }
-    return nullptr;
-}
+    RegisterMap::Block block = RegisterMap::Block::None;
+    int function = 0;
+    int first = 0;
+    unsigned long key = 0;
+};
 
-// A key of the block, to have the module read it.
-unsigned long keyIn(RegisterMap::Block block)
+Served servedFrom(int function, int first, int count)
 {
-    for (const RegisterMap::Entry &entry : RegisterMap::Entries) {
-        if (entry.block == block)
-            return entry.key;
+    for (const RegisterMap::BlockRange &range : RegisterMap::Blocks) {
+        if (range.functionCode == function && first >= range.first && first + count <= range.first + range.count) {
+            for (const RegisterMap::Entry &entry : RegisterMap::Entries) {
+                if (entry.block == range.block)
+                    return {range.block, function, range.first, entry.key};
+            }
+        }
     }
-    return 0;
+    for (const RegisterMap::Entry &entry : RegisterMap::Entries) {
+        if (entry.block == RegisterMap::Block::Single && entry.readFunction == function && entry.address == first
+            && count == 1)
+            return {entry.block, function, first, entry.key};
+    }
+    return {};
 }
 
 } // namespace
@@ -73,10 +82,9 @@ void UnitRegisterSource::onBlockRead(int address, int functionCode, int firstReg
     m_changed.notify_all();
 }
 
-void UnitRegisterSource::readOnDemand(int address)
+void UnitRegisterSource::readOnDemand(int address, unsigned long key)
 {
-    const RegisterMap::Block settings = RegisterMap::Block::Settings;
-    const QVector<MappedParameter *> parameters = m_devices->deviceParameters(address, {keyIn(settings)});
+    const QVector<MappedParameter *> parameters = m_devices->deviceParameters(address, {key});
     const auto failed = [this, address] {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -97,13 +105,13 @@ void UnitRegisterSource::readOnDemand(int address)
 ModbusTcpServer::Answer UnitRegisterSource::answer(const ModbusTcpServer::Request &request)
 {
     ModbusTcpServer::Answer answer;
-    const RegisterMap::BlockRange *block = blockOf(request.function, request.first, request.count);
-    if (!block) {
+    const Served served = servedFrom(request.function, request.first, request.count);
+    if (served.block == RegisterMap::Block::None) {
         answer.exception = ModbusTcpServer::IllegalDataAddress;
         return answer;
     }
-    const bool polled = block->block != RegisterMap::Block::Settings;
-    const BlockId id{request.unit, block->functionCode, block->first};
+    const bool polled = served.block == RegisterMap::Block::CoreValues || served.block == RegisterMap::Block::Information;
+    const BlockId id{request.unit, served.function, served.first};
     const auto maxAge = std::chrono::milliseconds(polled ? m_maxAge.load() : ModbusDataBufferBase::FreshTime);
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_listed.contains(request.unit)) {
@@ -118,9 +126,9 @@ ModbusTcpServer::Answer UnitRegisterSource::answer(const ModbusTcpServer::Reques
     if (!copy && !polled) {
         const quint64 failures = m_failures[request.unit];
         const QPointer<UnitRegisterSource> self(this);
-        QMetaObject::invokeMethod(this, [self, unit = request.unit] {
+        QMetaObject::invokeMethod(this, [self, unit = request.unit, key = served.key] {
             if (self)
-                self->readOnDemand(unit);
+                self->readOnDemand(unit, key);
         });
         m_changed.wait_for(lock, std::chrono::milliseconds(OnDemandWait),
                            [&] { return (copy = fresh()) != nullptr || m_failures[request.unit] != failures; });
@@ -129,7 +137,7 @@ ModbusTcpServer::Answer UnitRegisterSource::answer(const ModbusTcpServer::Reques
         answer.exception = ModbusTcpServer::GatewayTargetFailed;
         return answer;
     }
-    const int offset = 2 * (request.first - block->first);
+    const int offset = 2 * (request.first - served.first);
     for (int i = 0; i < request.count; ++i) {
         const auto high = quint8(copy->registers.at(offset + 2 * i));
         const auto low = quint8(copy->registers.at(offset + 2 * i + 1));

@@ -20,8 +20,8 @@ class TimeManager;
 
 // One bus's listed units as the Modbus TCP server serves them, unit identifier = address, registers as the
 // register map has them. The blocks polling reads are answered from their last read while it is fresh (no
-// exchange of their own); the settings block is read on demand through the module's queue, with the buffers'
-// freshness, so that the bus keeps one master. A unit not listed, silent or stale answers exception 0x0B, a
+// exchange of their own); the settings block and the single registers are read on demand through the module's
+// queue, with the buffers' freshness, so that the bus keeps one master. A unit not listed, silent or stale answers exception 0x0B, a
 // register outside the served blocks 0x02.
 class UnitRegisterSource : public QObject
 {
@@ -49,8 +49,8 @@ private:
 
     void onBlockRead(int address, int functionCode, int firstRegister, const QByteArray &registers);
     void refreshListed();
-    // On the owner's thread: a read of the block through the module's queue.
-    void readOnDemand(int address);
+    // On the owner's thread: a read of the key's block or register through the module's queue.
+    void readOnDemand(int address, unsigned long key);
 
     ConnectionHub *m_hub;
     DeviceModel *m_devices;

@@ -88,6 +88,12 @@ void TstModbusServerClients::readsComeFromTheReadings()
     const QMap<int, int> settings = registersOf(mbpoll(server, 1, 40000, 28, true).out);
     QCOMPARE(settings.size(), 28);
     QCOMPARE(settings, registersOf(mbpoll(direct, 1, 40000, 28, true).out));
+    // So are the registers read on their own.
+    for (int reg : {51201, 51202, 51207, 30042}) {
+        const QMap<int, int> single = registersOf(mbpoll(server, 3, reg, 1, true).out);
+        QCOMPARE(single.size(), 1);
+        QCOMPARE(single, registersOf(mbpoll(direct, 3, reg, 1, true).out));
+    }
 
     // Thirty reads by a client in three seconds: the bus sees the polling's reads only.
     const QByteArray blockRead = "rx 01 04 75 30 00 26";
@@ -115,6 +121,7 @@ void TstModbusServerClients::exceptionsAndRefusedWrites_data()
     QTest::newRow("unknown register") << 1 << 35000 << 2 << false << QStringList() << "Illegal data address";
     QTest::newRow("across two blocks") << 1 << 30030 << 60 << false << QStringList() << "Illegal data address";
     QTest::newRow("holding as input") << 1 << 40000 << 2 << false << QStringList() << "Illegal data address";
+    QTest::newRow("two single registers") << 1 << 51201 << 2 << true << QStringList() << "Illegal data address";
     QTest::newRow("listed, silent") << 5 << 30000 << 2 << false << QStringList() << "Target device failed to respond";
     QTest::newRow("not listed") << 9 << 30000 << 2 << false << QStringList() << "Target device failed to respond";
     // mbpoll writes with function 6 one value and with 16 several.
