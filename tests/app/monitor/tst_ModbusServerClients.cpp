@@ -1,6 +1,9 @@
 #include "MonitorSite.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -52,6 +55,7 @@ private slots:
     void clientsAreBounded();
     void offUntilSwitchedOn();
     void desktopAttachedToTheService();
+    void buildingManagementWithPymodbus();
 };
 
 void TstModbusServerClients::initTestCase()
@@ -254,6 +258,38 @@ void TstModbusServerClients::desktopAttachedToTheService()
     desktop.terminate();
     QVERIFY(desktop.waitForFinished(10000));
     QCOMPARE(service.stop(), 0);
+}
+
+void TstModbusServerClients::buildingManagementWithPymodbus()
+{
+    // Debian's Python, with its pymodbus: a building-management system's client library.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (RunProgram(python, {QStringLiteral("-c"), QStringLiteral("import pymodbus")}).exitCode != 0)
+        QSKIP("python3-pymodbus is not installed (scripts/install-deps installs it)");
+    MonitorSite site({QStringLiteral("--modbus-tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--log")});
+    ReservedPort port;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port.port());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
+    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 38).exitCode == 0, 20000);
+    const ProgramRun run = RunProgram(python, {QStringLiteral(BMS_CLIENT), QStringLiteral("127.0.0.1"),
+                                               QString::number(port.port()), QStringLiteral("1")});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject got = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QVERIFY2(got.value(QStringLiteral("connected")).toBool(), qPrintable(run.out + run.err));
+    const QJsonArray measured = got.value(QStringLiteral("measured")).toArray();
+    QCOMPARE(measured.size(), 14);
+    const QString direct = site.simulator().modbusTcpPort().mid(QStringLiteral("modbus-tcp://").size());
+    const QMap<int, int> simulated = registersOf(mbpoll(direct, 1, 30000, 14).out);
+    QCOMPARE(measured.at(13).toInt(), simulated.value(30013));
+    QVERIFY(std::abs(measured.at(0).toInt() - simulated.value(30000)) <= 20);
+    const QMap<int, int> settings = registersOf(mbpoll(direct, 1, 40004, 2, true).out);
+    QCOMPARE(got.value(QStringLiteral("setting")).toArray(), QJsonArray({settings.value(40004), settings.value(40005)}));
+    // Writes refused as an illegal function, nothing sent to the unit; a unit not listed does not answer.
+    QCOMPARE(got.value(QStringLiteral("write")).toInt(), 1);
+    QCOMPARE(got.value(QStringLiteral("writes")).toInt(), 1);
+    QCOMPARE(got.value(QStringLiteral("gone")).toInt(), 0x0B);
+    QCOMPARE(site.simulator().count("rx 01 06") + site.simulator().count("rx 01 10"), 0);
+    QCOMPARE(site.stop(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstModbusServerClients)
