@@ -508,109 +508,124 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="54" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="56" />
         <source>The settings file %1 cannot be read (%2) nor put aside; the program starts with default settings and may write over it.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="58" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="60" />
         <source>The settings file %1 cannot be read (%2); it is kept as %3 and the program starts with default settings.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="100" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="102" />
         <source>Back-off ceiling "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="187" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="215" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="192" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="220" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="188" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="218" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="193" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="223" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="198" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="203" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="232" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="237" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="238" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="243" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="266" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="271" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="269" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="274" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="291" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="296" />
+        <source>ModbusServer/%1 = "%2" in the settings file is not %3 to %4; %5 is used.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="318" />
+        <source>Modbus TCP server: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="321" />
+        <source>The Modbus TCP server is not running.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="341" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="308" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="358" />
         <source>SNMP: context prefix "%1" in the settings file is not up to %2 letters, digits, "-", "_" and "."; none is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="315" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="365" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="322" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="372" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="328" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="378" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="330" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="380" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="345" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="395" />
         <source>context %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="346" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="396" />
         <source>contexts %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="351" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="401" />
         <source>SNMP: the master agent at %1 refused %2: another subagent serves them (give each service its own Snmp/ContextPrefix); asked again every %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="362" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="412" />
         <source>SNMP: serving %1 now that the other subagent left</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="442" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="495" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -618,12 +633,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="443" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="496" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="444" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="497" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -631,12 +646,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="446" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="499" />
         <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="450" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="503" />
         <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>
@@ -2324,12 +2339,12 @@
     <name>ModbusDataBufferBase</name>
     <message>
         <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="73" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="180" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="181" />
         <source>device #%1, %2: data did not update</source>
         <translation>device %1, %2: the data did not update</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="100" />
+        <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="102" />
         <source>device #%1, %2: data expired</source>
         <translation>device %1, %2: the data is out of date</translation>
     </message>
@@ -2338,7 +2353,7 @@
     <name>ModbusModule</name>
     <message>
         <location filename="../monitoring/modbus/ModbusModule.cpp" line="168" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="233" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="237" />
         <source>Wrong controllerParameter</source>
         <translation>Unknown device parameter</translation>
     </message>
@@ -2430,162 +2445,192 @@
 <context>
     <name>MonitorCommandLine</name>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="33" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="34" />
         <source>Polls the UPS units listed in the settings file on a Modbus bus without a window (a serial port, or a gateway on the network): logs their events and measurements, and tells alerts on standard error and to the notify command.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="40" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="41" />
         <source>The bus's port: a serial port (e.g. /dev/ttyUSB0), tcp://HOST:PORT for RTU frames through a TCP connection (a transparent device server), or modbus-tcp://HOST[:PORT] for a Modbus TCP gateway (default port 502).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="45" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="46" />
         <source>A bus of a service that polls several, instead of --port: its name (letters, digits, "_" and "-"), its port as --port takes it and its baud rate, e.g. b1=modbus-tcp://10.0.1.11 or b2=/dev/ttyUSB0,19200. May be given more than once, and the settings file's group Buses lists them too. Each bus has its settings and logs in the folder of its name under the data folder; its units are named NAME-ups&lt;address&gt;.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="51" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="52" />
         <source>The bus's baud rate (default 9600); behind a gateway, the rate of the serial line beyond it.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="54" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="55" />
         <source>The folder of the settings file and the logs (default: the desktop program's data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="56" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="57" />
         <source>The settings file (default: config.ini in the data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="59" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="60" />
         <source>Lists the device at this address (1-247) in the settings file, with an optional name; may be given more than once. Without --port, the program exits after editing the list.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="63" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="64" />
         <source>Sets a part of a listed device's identity, served to Network UPS Tools clients, in the metrics and over SNMP: manufacturer, model, serial, location, attached-devices or battery-date (YYYY-MM-DD); an empty value removes it. May be given more than once. Without --port, the program exits after editing the list.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="68" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="69" />
         <source>Searches the bus at these addresses and lists every device that answers.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="70" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="71" />
         <source>Seconds between polling ticks (1-3600, default 5).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="73" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="74" />
         <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493), instead of the settings file's NutServer/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="77" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="78" />
         <source>Serves Prometheus metrics at /metrics on this address and port (e.g. 127.0.0.1:9873), instead of the settings file's Metrics/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="81" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="82" />
+        <source>Serves the units' registers to Modbus TCP clients (building management, SCADA, the desktop program) on this address and port (e.g. 127.0.0.1:1502), reads only, answered from the bus's readings, instead of the settings file's ModbusServer/Listen; on a site, BUS=ADDRESS:PORT for each bus. May be given more than once.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="88" />
         <source>Serves the units' UPS-MIB as an AgentX subagent of the SNMP agent listening on this socket (e.g. /var/agentx/master or tcp:localhost:705), instead of the settings file's Snmp/AgentXSocket.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="85" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="92" />
         <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="113" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="120" />
         <source>Unexpected argument "%1".</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="131" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="138" />
         <source>Baud rate "%1" is not a rate a serial port has.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="137" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="144" />
         <source>Interval "%1" is not a number of seconds from 1 to 3600.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="148" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="155" />
         <source>The settings file %1 cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="155" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="162" />
         <source>Device "%1": the address must be a number from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="165" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="172" />
         <source>Identity "%1": write it as ADDRESS:PART=VALUE, the address from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="167" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="174" />
         <source>Identity "%1": the part is one of manufacturer, model, serial, location and battery-date.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="172" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="179" />
         <source>Identity "%1": %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="181" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="188" />
         <source>Search range "%1" is not FROM-TO with addresses from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="190" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="197" />
         <source>--nut-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="197" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="204" />
         <source>--metrics-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="202" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="214" />
+        <source>--modbus-listen: "%1" is not a bus name.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="216" />
+        <source>--modbus-listen: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="221" />
         <source>--snmp-agentx: name the master agent's socket</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="206" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="225" />
         <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="217" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="236" />
         <source>Bus %1 is given twice.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="223" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="242" />
         <source>The settings file %1 lists buses: --port is for a service of one bus.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="225" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="244" />
         <source>Give either --port or --bus.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="228" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="247" />
         <source>The devices of a bus are listed in its own folder: use --data-dir %1/NAME with --add-device, --identity or --search.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="240" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="257" />
+        <source>--modbus-listen: name the bus, as BUS=ADDRESS:PORT.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="260" />
+        <source>--modbus-listen: there is no bus %1.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="265" />
+        <source>--modbus-listen: a service of one bus takes ADDRESS:PORT, without a bus name.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="269" />
         <source>No port given: use --port NAME or --bus NAME=PORT.</source>
         <translation type="unfinished" />
     </message>
@@ -2593,68 +2638,73 @@
 <context>
     <name>MonitorService</name>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="82" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="83" />
         <source>%1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="89" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="90" />
         <source>Connection to %1 lost; trying to reconnect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="92" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="93" />
         <source>Connection to %1 restored</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="94" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="95" />
         <source>Connected to %1, but no device answers</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="97" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="98" />
         <source>Devices on %1 answer again</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="106" />
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="214" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="107" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="233" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="108" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="109" />
         <source>Device %1 listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="113" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="114" />
         <source>Device %1 is not listed: list it with --add-device before giving its identity</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="121" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="122" />
         <source>Device %1: %2 removed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="122" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="123" />
         <source>Device %1: %2 set to "%3"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="136" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="137" />
         <source>Network UPS Tools server listening on %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="149" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="150" />
         <source>Metrics served at http://%1/metrics</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="176" />
+        <source>Modbus TCP server listening on %1 (reads only)</source>
+        <translation type="unfinished" />
+    </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="198" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="217" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -2662,12 +2712,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="216" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="235" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="220" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="239" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -2675,17 +2725,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="224" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="243" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="234" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="253" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="253" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="272" />
         <source>Bus %1: %2</source>
         <translation type="unfinished" />
     </message>
@@ -5269,18 +5319,17 @@
     <message>
         <location filename="../monitoring/monitor/main.cpp" line="67" />
         <location filename="../monitoring/monitor/main.cpp" line="79" />
-        <location filename="../monitoring/monitor/main.cpp" line="112" />
+        <location filename="../monitoring/monitor/main.cpp" line="105" />
         <source>The data folder %1 cannot be made.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/main.cpp" line="91" />
-        <location filename="../monitoring/monitor/main.cpp" line="117" />
+        <location filename="../monitoring/monitor/main.cpp" line="94" />
         <source>The settings file %1 cannot be read: %2; it is left as it is.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/main.cpp" line="159" />
+        <location filename="../monitoring/monitor/main.cpp" line="161" />
         <source>Bus %1: %2</source>
         <translation type="unfinished" />
     </message>

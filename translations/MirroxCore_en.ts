@@ -110,6 +110,19 @@
     </message>
 </context>
 <context>
+    <name>ModbusTcpServer</name>
+    <message>
+        <location filename="../core/modbus/ModbusTcpServer.cpp" line="101" />
+        <source>Modbus TCP server: cannot listen on %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/modbus/ModbusTcpServer.cpp" line="115" />
+        <source>Modbus TCP server: %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>NetEndpoint</name>
     <message>
         <location filename="../core/util/NetEndpoint.cpp" line="11" />
