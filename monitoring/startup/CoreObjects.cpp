@@ -252,6 +252,23 @@ bool CoreObjects::setUpNutTls(QString *problem)
     return true;
 }
 
+QList<NetEndpoint> CoreObjects::parseEndpoints(const QStringList &texts, quint16 defaultPort, const QString &problem,
+                                               QStringList *problems)
+{
+    QList<NetEndpoint> endpoints;
+    for (const QString &text : texts) {
+        if (text.trimmed().isEmpty())
+            continue;
+        NetEndpoint endpoint;
+        QString error;
+        if (NetEndpoint::Parse(text, defaultPort, &endpoint, &error))
+            endpoints << endpoint;
+        else
+            *problems << QString(problem).arg(error);
+    }
+    return endpoints;
+}
+
 QStringList CoreObjects::startMetricsServer(const QStringList &listen)
 {
     const QStringList texts = listenSetting(
@@ -259,17 +276,9 @@ QStringList CoreObjects::startMetricsServer(const QStringList &listen)
     if (texts.isEmpty())
         return {};
     QStringList problems;
-    QList<NetEndpoint> endpoints;
-    for (const QString &text : texts) {
-        if (text.trimmed().isEmpty())
-            continue;
-        NetEndpoint endpoint;
-        QString error;
-        if (MetricsServer::ParseEndpoint(text, &endpoint, &error))
-            endpoints << endpoint;
-        else
-            problems << QCoreApplication::translate("CoreObjects", "Metrics server: %1").arg(error);
-    }
+    const QList<NetEndpoint> endpoints = parseEndpoints(texts, MetricsServer::DefaultPort,
+                                                        QCoreApplication::translate("CoreObjects", "Metrics server: %1"),
+                                                        &problems);
     if (!metricsServer->listen(endpoints, &problems))
         problems << QCoreApplication::translate("CoreObjects", "The metrics server is not running.");
     else
@@ -306,17 +315,9 @@ QStringList CoreObjects::startModbusServer(const QStringList &listen)
     const int perAddress = bound("MaxClientsPerAddress", ModbusTcpServer::DefaultMaxClientsPerAddress, 1, 256);
     modbusServer->setMaxClients(clients, perAddress);
     modbusServer->setIdleTimeout(1000 * bound("IdleTimeout", ModbusTcpServer::DefaultIdleTimeout / 1000, 1, 3600));
-    QList<NetEndpoint> endpoints;
-    for (const QString &text : texts) {
-        if (text.trimmed().isEmpty())
-            continue;
-        NetEndpoint endpoint;
-        QString error;
-        if (ModbusTcpServer::ParseEndpoint(text, &endpoint, &error))
-            endpoints << endpoint;
-        else
-            problems << QCoreApplication::translate("CoreObjects", "Modbus TCP server: %1").arg(error);
-    }
+    const QList<NetEndpoint> endpoints = parseEndpoints(
+        texts, ModbusTcpServer::DefaultPort, QCoreApplication::translate("CoreObjects", "Modbus TCP server: %1"),
+        &problems);
     if (!modbusServer->listen(endpoints, &problems))
         problems << QCoreApplication::translate("CoreObjects", "The Modbus TCP server is not running.");
     return problems;

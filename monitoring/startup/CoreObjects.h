@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/NetEndpoint.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -107,6 +109,9 @@ private:
     // Offers TLS on the Network UPS Tools server as the settings ask ("Certificate", "Key", "RequireTls", files
     // relative to the settings file's folder); false with the reason when they ask for it and it cannot be.
     bool setUpNutTls(QString *problem);
+    // The endpoints of texts; each one that is not one is a sentence in problems (problem with the reason as %1).
+    static QList<NetEndpoint> parseEndpoints(const QStringList &texts, quint16 defaultPort, const QString &problem,
+                                             QStringList *problems);
     // The endpoints given, or else those of the settings group when it is enabled.
     QStringList listenSetting(const QString &group, const QString &fallback, const QStringList &listen) const;
 
