@@ -288,7 +288,7 @@ void TstSite::siteErrorsTold_data()
     QTest::newRow("devices") << site << QStringList({"--add-device", "3"}) << "/NAME with --add-device" << QByteArray();
     QTest::newRow("bus option") << QByteArray() << QStringList({"--bus", "-x=/dev/ttyUSB0"}) << "write it as NAME=PORT" << QByteArray();
     // A bus's own settings file that is not one: nothing is started, nothing written.
-    QTest::newRow("bus settings") << site << QStringList() << "cannot be read" << QByteArray("\x00\x01[Devices\xff\n", 14);
+    QTest::newRow("bus settings") << site << QStringList() << "cannot be read" << QByteArray::fromHex("00015b44657669636573ff0a");
 }
 
 void TstSite::siteErrorsTold()
