@@ -94,12 +94,16 @@ void TstSite::sameAddressesKeptApart()
     QString error;
     QVERIFY2(master.start(&error), qPrintable(error));
     m_metricsUrl = QStringLiteral("http://127.0.0.1:%1/metrics").arg(web.port());
+    ReservedPort modbusA;
+    ReservedPort modbusB;
     QProcess monitor;
     QVERIFY(startMonitor(&monitor, dir.path(),
                          {QStringLiteral("--bus"), QStringLiteral("b=") + busB.modbusTcpPort(),
                           QStringLiteral("--nut-listen"), QStringLiteral("127.0.0.1:%1").arg(nut.port()),
                           QStringLiteral("--metrics-listen"), QStringLiteral("127.0.0.1:%1").arg(web.port()),
-                          QStringLiteral("--snmp-agentx"), master.socket()}));
+                          QStringLiteral("--snmp-agentx"), master.socket(), QStringLiteral("--modbus-listen"),
+                          QStringLiteral("a=127.0.0.1:%1").arg(modbusA.port()), QStringLiteral("--modbus-listen"),
+                          QStringLiteral("b=127.0.0.1:%1").arg(modbusB.port())}));
     const QString server = QStringLiteral("@127.0.0.1:%1").arg(nut.port());
     const auto upsc = [&](const QString &unit) {
         return ParseUpsc(RunProgram(QStringLiteral("upsc"), {unit + server}).out);
@@ -137,6 +141,25 @@ void TstSite::sameAddressesKeptApart()
     QCOMPARE(master.get(QStringLiteral("a-ups3"), mib(QStringLiteral("1.1.5.0"))), mib(QStringLiteral("1.1.5.0 = \"Lab A\"")));
     QCOMPARE(master.get(QStringLiteral("b-ups3"), mib(QStringLiteral("1.1.5.0"))), mib(QStringLiteral("1.1.5.0 = \"Lab B\"")));
     QVERIFY(!master.get(QStringLiteral("ups3"), mib(QStringLiteral("1.1.5.0"))).contains(QLatin1String("Lab")));
+
+    // Each bus's Modbus TCP server serves its own unit 3: its alarm word (30085-30088) set on b only.
+    const auto alarmWord = [](const ReservedPort &port) {
+        const ProgramRun run = RunProgram(QStringLiteral("mbpoll"),
+                                          {QStringLiteral("-m"), QStringLiteral("tcp"), QStringLiteral("-p"),
+                                           QString::number(port.port()), QStringLiteral("-a"), QStringLiteral("3"),
+                                           QStringLiteral("-t"), QStringLiteral("3"), QStringLiteral("-r"),
+                                           QStringLiteral("30085"), QStringLiteral("-0"), QStringLiteral("-c"),
+                                           QStringLiteral("4"), QStringLiteral("-1"), QStringLiteral("127.0.0.1")});
+        if (run.exitCode != 0)
+            return -1LL;
+        long long sum = 0;
+        static const QRegularExpression value(QStringLiteral("^\\[\\d+\\]:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+        for (auto match = value.globalMatch(run.out); match.hasNext();)
+            sum += match.next().captured(1).toLongLong();
+        return sum;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(alarmWord(modbusB) > 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(alarmWord(modbusA), 0LL, 20000);
 
     // The alert names the unit as the services do; each bus keeps its own logs.
     QByteArray told;
@@ -287,6 +310,12 @@ void TstSite::siteErrorsTold_data()
                           << "Give either --port or --bus" << QByteArray();
     QTest::newRow("devices") << site << QStringList({"--add-device", "3"}) << "/NAME with --add-device" << QByteArray();
     QTest::newRow("bus option") << QByteArray() << QStringList({"--bus", "-x=/dev/ttyUSB0"}) << "write it as NAME=PORT" << QByteArray();
+    QTest::newRow("server of no bus") << site << QStringList({"--modbus-listen", "127.0.0.1:1502"})
+                                      << "name the bus, as BUS=ADDRESS:PORT" << QByteArray();
+    QTest::newRow("server of another bus") << site << QStringList({"--modbus-listen", "b2=127.0.0.1:1502"})
+                                           << "there is no bus b2" << QByteArray();
+    QTest::newRow("server named on one bus") << QByteArray() << QStringList({"--port", "/dev/ttyUSB0", "--modbus-listen", "b1=127.0.0.1:1502"})
+                                             << "without a bus name" << QByteArray();
     // A bus's own settings file that is not one: nothing is started, nothing written.
     QTest::newRow("bus settings") << site << QStringList() << "cannot be read" << QByteArray::fromHex("00015b44657669636573ff0a");
 }
