@@ -14,6 +14,9 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Where a read is served from: a block of the register map, or a register read on its own; the key to have the
@@ -123,7 +126,15 @@ ModbusTcpServer::Answer UnitRegisterSource::answer(const ModbusTcpServer::Reques
         return copy != m_copies.end() && Clock::now() - copy->second.at <= maxAge ? &copy->second : nullptr;
     };
     const Copy *copy = fresh();
-    if (!copy && !polled) {
+    // A unit whose states are not fresh is not asked on demand: the bus would spend a reply wait on a dead unit
+    // for each client's read, and the server would hold every other client meanwhile.
+    const RegisterMap::BlockRange &information = *std::find_if(
+        std::begin(RegisterMap::Blocks), std::end(RegisterMap::Blocks),
+        [](const RegisterMap::BlockRange &range) { return range.block == RegisterMap::Block::Information; });
+    const auto states = m_copies.find({request.unit, information.functionCode, information.first});
+    const bool answering = states != m_copies.end()
+                           && Clock::now() - states->second.at <= std::chrono::milliseconds(m_maxAge.load());
+    if (!copy && !polled && answering) {
         const quint64 failures = m_failures[request.unit];
         const QPointer<UnitRegisterSource> self(this);
         QMetaObject::invokeMethod(this, [self, unit = request.unit, key = served.key] {

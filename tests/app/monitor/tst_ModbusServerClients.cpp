@@ -128,6 +128,9 @@ void TstModbusServerClients::exceptionsAndRefusedWrites_data()
     QTest::newRow("two single registers") << 1 << 51201 << 2 << true << QStringList() << "Illegal data address";
     QTest::newRow("listed, silent") << 5 << 30000 << 2 << false << QStringList() << "Target device failed to respond";
     QTest::newRow("not listed") << 9 << 30000 << 2 << false << QStringList() << "Target device failed to respond";
+    // Not asked of the bus, which would hold the server while the read waits.
+    QTest::newRow("a silent unit's settings") << 5 << 40000 << 2 << true << QStringList()
+                                              << "Target device failed to respond";
     // mbpoll writes with function 6 one value and with 16 several.
     QTest::newRow("write one") << 1 << 40004 << 1 << true << QStringList({"--", "380"}) << "Illegal function";
     QTest::newRow("write several") << 1 << 40004 << 2 << true << QStringList({"--", "380", "50"}) << "Illegal function";
@@ -151,6 +154,8 @@ void TstModbusServerClients::exceptionsAndRefusedWrites()
     // mbpoll writes the values given after the host.
     QStringList values = extra;
     values.removeAll(QStringLiteral("--"));
+    QElapsedTimer clock;
+    clock.start();
     const ProgramRun written =
         values.isEmpty()
             ? mbpoll(server, unit, first, count, holding)
@@ -163,7 +168,13 @@ void TstModbusServerClients::exceptionsAndRefusedWrites()
                              + values,
                          20000);
     QVERIFY2((written.out + written.err).contains(told), qPrintable(written.out + written.err));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Every one of these is answered at once.
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+#endif
     QCOMPARE(site.simulator().count("rx 01 06") + site.simulator().count("rx 01 10"), writes);
+    // Nothing was asked of the bus on the client's account: not even of the silent unit.
+    QCOMPARE(site.simulator().count("rx 05 03"), 0);
     QCOMPARE(site.stop(), 0);
 }
 
