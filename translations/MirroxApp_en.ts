@@ -508,124 +508,145 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="56" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="58" />
         <source>The settings file %1 cannot be read (%2) nor put aside; the program starts with default settings and may write over it.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="60" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="62" />
         <source>The settings file %1 cannot be read (%2); it is kept as %3 and the program starts with default settings.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="102" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="104" />
         <source>Back-off ceiling "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="192" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="220" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="195" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="223" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="193" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="223" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="196" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="226" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="203" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="206" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="237" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="240" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="243" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="246" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="271" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="283" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="274" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="286" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="296" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="308" />
         <source>ModbusServer/%1 = "%2" in the settings file is not %3 to %4; %5 is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="318" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="322" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="363" />
         <source>Modbus TCP server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="321" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="325" />
         <source>The Modbus TCP server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../monitoring/startup/CoreObjects.cpp" line="341" />
+        <source>Modbus TCP server: %1; no TLS is served.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="344" />
+        <source>TLS needs Certificate, Key and CaCertificates set</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="352" />
+        <source>no certificate in %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="366" />
+        <source>TLS listens nowhere</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="386" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="358" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="403" />
         <source>SNMP: context prefix "%1" in the settings file is not up to %2 letters, digits, "-", "_" and "."; none is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="365" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="410" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="372" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="417" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="378" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="423" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="380" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="425" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="395" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="440" />
         <source>context %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="396" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="441" />
         <source>contexts %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="401" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="446" />
         <source>SNMP: the master agent at %1 refused %2: another subagent serves them (give each service its own Snmp/ContextPrefix); asked again every %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="412" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="457" />
         <source>SNMP: serving %1 now that the other subagent left</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="495" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="541" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -633,12 +654,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="496" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="542" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="497" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="543" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -646,12 +667,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="499" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="545" />
         <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="503" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="549" />
         <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>
@@ -2638,73 +2659,78 @@
 <context>
     <name>MonitorService</name>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="83" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="84" />
         <source>%1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="90" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="91" />
         <source>Connection to %1 lost; trying to reconnect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="93" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="94" />
         <source>Connection to %1 restored</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="95" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="96" />
         <source>Connected to %1, but no device answers</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="98" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="99" />
         <source>Devices on %1 answer again</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="107" />
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="233" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="108" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="238" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="109" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="110" />
         <source>Device %1 listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="114" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="115" />
         <source>Device %1 is not listed: list it with --add-device before giving its identity</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="122" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="123" />
         <source>Device %1: %2 removed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="123" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="124" />
         <source>Device %1: %2 set to "%3"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="137" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="138" />
         <source>Network UPS Tools server listening on %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="150" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="151" />
         <source>Metrics served at http://%1/metrics</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="176" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="177" />
         <source>Modbus TCP server listening on %1 (reads only)</source>
         <translation type="unfinished" />
     </message>
+    <message>
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="181" />
+        <source>Modbus TCP server listening with TLS on %1 (reads only)</source>
+        <translation type="unfinished" />
+    </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="217" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="222" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -2712,12 +2738,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="235" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="240" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="239" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="244" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -2725,17 +2751,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="243" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="248" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="253" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="258" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="272" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="277" />
         <source>Bus %1: %2</source>
         <translation type="unfinished" />
     </message>

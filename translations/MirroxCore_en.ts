@@ -112,13 +112,36 @@
 <context>
     <name>ModbusTcpServer</name>
     <message>
-        <location filename="../core/modbus/ModbusTcpServer.cpp" line="101" />
+        <location filename="../core/modbus/ModbusTcpServer.cpp" line="103" />
         <source>Modbus TCP server: cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/modbus/ModbusTcpServer.cpp" line="115" />
+        <location filename="../core/modbus/ModbusTcpServer.cpp" line="117" />
         <source>Modbus TCP server: %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>ModbusTlsFront</name>
+    <message>
+        <location filename="../core/modbus/ModbusTlsFront.cpp" line="89" />
+        <source>Modbus TCP server: cannot listen on %1 with TLS: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/modbus/ModbusTlsFront.cpp" line="135" />
+        <source>no TLS handshake within %1 s</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/modbus/ModbusTlsFront.cpp" line="140" />
+        <source>TLS refused</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/modbus/ModbusTlsFront.cpp" line="152" />
+        <source>no client certificate</source>
         <translation type="unfinished" />
     </message>
 </context>

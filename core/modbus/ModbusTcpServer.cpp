@@ -48,6 +48,8 @@ struct ModbusTcpServer::Client
     int fd = -1;
     QString peer;
     QString host;
+    QString role;
+    QString subject;
     Clock::time_point lastHeard = Clock::now();
     // Requests left in this second.
     int allowance = MaxRequestsPerSecond;
@@ -124,6 +126,20 @@ bool ModbusTcpServer::listen(const QList<NetEndpoint> &endpoints, QStringList *e
     return true;
 }
 
+void ModbusTcpServer::adopt(int fd, const QString &peer, const QString &role, const QString &subject)
+{
+    if (!isListening()) {
+        ::close(fd);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_adoptedMutex);
+        m_adopted.push_back({fd, peer, role, subject});
+    }
+    const char byte = 0;
+    (void)!::write(m_wake[1], &byte, 1);
+}
+
 void ModbusTcpServer::close()
 {
     if (!m_thread.joinable())
@@ -156,6 +172,18 @@ void ModbusTcpServer::run()
         clients.erase(clients.begin() + long(index));
         m_clients = int(clients.size());
     };
+    const auto admit = [&](Client client) {
+        // Refused by closing: the client sees its connection end, as with a full gateway.
+        if (int(clients.size()) >= m_maxClients || perHost[client.host] >= m_maxPerAddress) {
+            ::close(client.fd);
+            if (perHost[client.host] == 0)
+                perHost.erase(client.host);
+            return;
+        }
+        ++perHost[client.host];
+        clients.push_back(client);
+        m_clients = int(clients.size());
+    };
     while (!m_stopping) {
         std::vector<pollfd> watched;
         watched.push_back({m_wake[0], POLLIN, 0});
@@ -177,18 +205,28 @@ void ModbusTcpServer::run()
             Client client;
             client.fd = fd;
             client.peer = peerOf(fd, &client.host);
-            // Refused by closing: the client sees its connection end, as with a full gateway.
-            if (int(clients.size()) >= m_maxClients || perHost[client.host] >= m_maxPerAddress) {
-                ::close(fd);
-                if (perHost[client.host] == 0)
-                    perHost.erase(client.host);
-                continue;
-            }
             const int on = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            ++perHost[client.host];
-            clients.push_back(client);
-            m_clients = int(clients.size());
+            admit(client);
+        }
+        if (watched[0].revents & POLLIN) {
+            char drained[64];
+            while (::read(m_wake[0], drained, sizeof drained) > 0) {
+            }
+            std::vector<Adopted> adopted;
+            {
+                std::lock_guard<std::mutex> lock(m_adoptedMutex);
+                adopted.swap(m_adopted);
+            }
+            for (const Adopted &connection : adopted) {
+                Client client;
+                client.fd = connection.fd;
+                client.peer = connection.peer;
+                client.host = connection.peer.section(QLatin1Char(':'), 0, -2);
+                client.role = connection.role;
+                client.subject = connection.subject;
+                admit(client);
+            }
         }
         // Served in turn, each at most one frame a round, so that a busy client does not keep the others out.
         const std::size_t first = 1 + listeners;
@@ -212,6 +250,12 @@ void ModbusTcpServer::run()
     }
     while (!clients.empty())
         drop(clients.size() - 1);
+    {
+        std::lock_guard<std::mutex> lock(m_adoptedMutex);
+        for (const Adopted &connection : m_adopted)
+            ::close(connection.fd);
+        m_adopted.clear();
+    }
     modbus_free(context);
 }
 
@@ -246,6 +290,8 @@ bool ModbusTcpServer::serve(void *opaque, Client &client)
         request.first = (query[header + 1] << 8) | query[header + 2];
         request.count = (query[header + 3] << 8) | query[header + 4];
         request.peer = client.peer;
+        request.role = client.role;
+        request.subject = client.subject;
         if (request.count < 1 || request.count > MODBUS_MAX_READ_REGISTERS) {
             sent = modbus_reply_exception(context, query, IllegalDataValue);
         } else {

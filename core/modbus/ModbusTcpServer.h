@@ -34,6 +34,9 @@ public:
         int count = 0;
         // "address:port" of the client.
         QString peer;
+        // For a client that came through TLS: the role its certificate gives and its subject; empty otherwise.
+        QString role;
+        QString subject;
     };
     struct Answer
     {
@@ -81,6 +84,10 @@ public:
     // Closes every connection and stops listening; within FrameTimeout and the request being answered.
     void close();
 
+    // Serves a connection made elsewhere (a TLS front's plaintext end), owning fd from now on; closed at once when
+    // the server is not listening or full.
+    void adopt(int fd, const QString &peer, const QString &role, const QString &subject);
+
     int clientCount() const { return m_clients.load(); }
     quint64 requestsAnswered() const { return m_answered.load(); }
 
@@ -95,6 +102,15 @@ private:
     int m_maxPerAddress = DefaultMaxClientsPerAddress;
     int m_idleTimeout = DefaultIdleTimeout;
     std::vector<int> m_listeners;
+    struct Adopted
+    {
+        int fd;
+        QString peer;
+        QString role;
+        QString subject;
+    };
+    std::mutex m_adoptedMutex;
+    std::vector<Adopted> m_adopted;
     QStringList m_addresses;
     int m_wake[2] = {-1, -1};
     std::thread m_thread;

@@ -8,6 +8,7 @@
 #include "devices/NotifyCommand.h"
 #include "metrics/MetricsServer.h"
 #include "modbus/ModbusTcpServer.h"
+#include "modbus/ModbusTlsFront.h"
 #include "snmp/SnmpSubagent.h"
 #include "nut/NutServer.h"
 #include "monitor/MonitorCommandLine.h"
@@ -175,6 +176,10 @@ bool MonitorService::startModbusServers()
         if (listening) {
             tellOf(i, Notice, tr("Modbus TCP server listening on %1 (reads only)")
                                   .arg(objects->modbusServer->listenAddresses().join(QStringLiteral(", "))));
+        }
+        if (objects->modbusTls->isListening()) {
+            tellOf(i, Notice, tr("Modbus TCP server listening with TLS on %1 (reads only)")
+                                  .arg(objects->modbusTls->listenAddresses().join(QStringLiteral(", "))));
         }
         ok = ok && (problems.isEmpty() || listening);
     }

@@ -19,6 +19,7 @@
 #include "nut/NutTls.h"
 #include "metrics/MetricsServer.h"
 #include "modbus/ModbusTcpServer.h"
+#include "modbus/ModbusTlsFront.h"
 #include "modbusserver/UnitRegisterSource.h"
 #include "metrics/UnitCounters.h"
 #include "metrics/UpsMetrics.h"
@@ -38,6 +39,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 
 namespace {
@@ -160,6 +162,7 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     unitRegisters = new UnitRegisterSource(hub, modbusModule, deviceModel, timeManager, nullptr);
     modbusServer = new ModbusTcpServer(
         [source = unitRegisters](const ModbusTcpServer::Request &request) { return source->answer(request); }, nullptr);
+    modbusTls = new ModbusTlsFront(modbusServer, nullptr);
     snmpSubagent = new SnmpSubagent("vantrel", UpsMibObjects::Root(), nullptr);
     QObject::connect(nutServer, &NutServer::loginRefused, messageHandler,
                      [handler = messageHandler](const QString &report) { handler->addMessage(report, true); });
@@ -320,6 +323,47 @@ QStringList CoreObjects::startModbusServer(const QStringList &listen)
         &problems);
     if (!modbusServer->listen(endpoints, &problems))
         problems << QCoreApplication::translate("CoreObjects", "The Modbus TCP server is not running.");
+    else
+        problems << startModbusTls();
+    return problems;
+}
+
+QStringList CoreObjects::startModbusTls()
+{
+    const QString group = QStringLiteral("ModbusServer");
+    const QString certificate = settings->getValue(group, QStringLiteral("Certificate")).toString().trimmed();
+    const QString key = settings->getValue(group, QStringLiteral("Key")).toString().trimmed();
+    const QString authorities = settings->getValue(group, QStringLiteral("CaCertificates")).toString().trimmed();
+    if (certificate.isEmpty() && key.isEmpty() && authorities.isEmpty())
+        return {};
+    const auto refused = [](const QString &why) {
+        // Never in the clear instead: the plain server stays as it is, reads only.
+        return QStringList{QCoreApplication::translate("CoreObjects", "Modbus TCP server: %1; no TLS is served.").arg(why)};
+    };
+    if (certificate.isEmpty() || key.isEmpty() || authorities.isEmpty())
+        return refused(QCoreApplication::translate("CoreObjects", "TLS needs Certificate, Key and CaCertificates set"));
+    const QDir base(QFileInfo(settings->fileName()).absolutePath());
+    QSslConfiguration tls;
+    QString problem;
+    if (!NutTls::Load(base.absoluteFilePath(certificate), base.absoluteFilePath(key), &tls, &problem))
+        return refused(problem);
+    const QList<QSslCertificate> cas = QSslCertificate::fromPath(base.absoluteFilePath(authorities));
+    if (cas.isEmpty()) {
+        return refused(QCoreApplication::translate("CoreObjects", "no certificate in %1")
+                           .arg(base.absoluteFilePath(authorities)));
+    }
+    tls.setCaCertificates(cas);
+    modbusTls->setConfiguration(tls);
+    const QVariant stored = settings->getValue(group, QStringLiteral("TlsListen"),
+                                               QStringLiteral("127.0.0.1:%1").arg(ModbusTlsFront::DefaultPort));
+    const QStringList texts =
+        stored.type() == QVariant::StringList ? stored.toStringList() : stored.toString().split(QLatin1Char(','));
+    QStringList problems;
+    const QList<NetEndpoint> endpoints = parseEndpoints(
+        texts, ModbusTlsFront::DefaultPort, QCoreApplication::translate("CoreObjects", "Modbus TCP server: %1"),
+        &problems);
+    if (!modbusTls->listen(endpoints, &problems))
+        problems << refused(QCoreApplication::translate("CoreObjects", "TLS listens nowhere"));
     return problems;
 }
 
@@ -453,7 +497,8 @@ void CoreObjects::serveBuses(const QVector<CoreObjects *> &buses)
 
 CoreObjects::~CoreObjects()
 {
-    // Its thread asks the register source: closed first.
+    // Its thread asks the register source: closed first, after what feeds it.
+    delete modbusTls;
     delete modbusServer;
     delete unitRegisters;
     delete snmpSubagent;

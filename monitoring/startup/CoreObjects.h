@@ -18,6 +18,7 @@ class IniSettings;
 class MessageHandler;
 class MetricsServer;
 class ModbusTcpServer;
+class ModbusTlsFront;
 class UnitRegisterSource;
 class ModbusModule;
 class NotifyCommand;
@@ -64,7 +65,8 @@ public:
     // The same for the metrics server (settings group "Metrics").
     QStringList startMetricsServer(const QStringList &listen);
     // The same for the Modbus TCP server of this bus (settings group "ModbusServer"): reads only, answered from
-    // the bus's readings.
+    // the bus's readings; with MODBUS/TCP Security on "TlsListen" when the group names a "Certificate", "Key" and
+    // "CaCertificates" (files relative to the settings file's folder).
     QStringList startModbusServer(const QStringList &listen);
     // Starts serving UPS-MIB as an AgentX subagent when the settings file enables it (group "Snmp") or socket
     // names the master agent's socket (overriding the file's "AgentXSocket"). The master agent's coming and
@@ -102,6 +104,7 @@ public:
     UpsMibSource *upsMibSource;
     UnitRegisterSource *unitRegisters;
     ModbusTcpServer *modbusServer;
+    ModbusTlsFront *modbusTls;
     SnmpSubagent *snmpSubagent;
 
 private:
@@ -109,6 +112,8 @@ private:
     // Offers TLS on the Network UPS Tools server as the settings ask ("Certificate", "Key", "RequireTls", files
     // relative to the settings file's folder); false with the reason when they ask for it and it cannot be.
     bool setUpNutTls(QString *problem);
+    // Starts the Modbus TCP server's TLS front as the settings ask; its problems.
+    QStringList startModbusTls();
     // The endpoints of texts; each one that is not one is a sentence in problems (problem with the reason as %1).
     static QList<NetEndpoint> parseEndpoints(const QStringList &texts, quint16 defaultPort, const QString &problem,
                                              QStringList *problems);

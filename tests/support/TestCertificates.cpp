@@ -55,3 +55,33 @@ bool TestCertificates::make(const QString &folder, QString *error)
                       {"pkey", "-in", "server.key", "-out", "protected.key", "-aes256", "-passout", "pass:secret"},
                       error);
 }
+
+bool TestCertificates::makeClient(const QString &folder, const QString &name, const QString &role, bool foreign,
+                                  QString *error)
+{
+    const QDir dir(folder);
+    QFile extensions(dir.filePath(name + QStringLiteral(".ext")));
+    if (!extensions.open(QIODevice::WriteOnly))
+        return false;
+    extensions.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=clientAuth\n");
+    if (!role.isEmpty())
+        extensions.write("1.3.6.1.4.1.50316.802.1=ASN1:UTF8String:" + role.toUtf8() + "\n");
+    extensions.close();
+    const QString rsa = QStringLiteral("rsa:2048");
+    const QString ca = foreign ? QStringLiteral("foreign-ca") : QStringLiteral("ca");
+    if (foreign && !QFile::exists(dir.filePath(QStringLiteral("foreign-ca.pem")))
+        && !openssl(folder,
+                    {"req", "-x509", "-newkey", rsa, "-nodes", "-keyout", "foreign-ca.key", "-out", "foreign-ca.pem",
+                     "-days", "30", "-subj", "/CN=Another CA", "-addext", "basicConstraints=critical,CA:TRUE",
+                     "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+                    error))
+        return false;
+    return openssl(folder,
+                   {"req", "-newkey", rsa, "-nodes", "-keyout", name + ".key", "-out", name + ".csr", "-subj",
+                    "/CN=" + name},
+                   error)
+           && openssl(folder,
+                      {"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
+                       "-CAcreateserial", "-out", name + ".pem", "-days", "30", "-extfile", name + ".ext"},
+                      error);
+}

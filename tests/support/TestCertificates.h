@@ -9,6 +9,9 @@ struct TestCertificates
 {
     // False with the reason in error when openssl is missing or failed.
     bool make(const QString &folder, QString *error);
+    // A client certificate "CN=name" signed by the CA (by a CA of its own when foreign), with MODBUS/TCP
+    // Security's role extension when role is not empty; after make(). Its files are name.pem and name.key.
+    bool makeClient(const QString &folder, const QString &name, const QString &role, bool foreign, QString *error);
 
     QString caFile;
     QString certificateFile;

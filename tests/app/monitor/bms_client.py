@@ -1,14 +1,50 @@
 """A building-management client of the monitor's Modbus TCP server, with pymodbus: reads a unit's measurements
-and a setting, tries to write the setting, and prints what it got as JSON."""
+and a setting, tries to write the setting, and prints what it got as JSON.
+
+    bms_client.py HOST PORT UNIT [CERTIFICATE KEY CA]   (with the last three, over TLS with that certificate)"""
 import json
+import ssl
 import sys
 
-from pymodbus.client import ModbusTcpClient
+from pymodbus.client import ModbusTcpClient, ModbusTlsClient
+from pymodbus.framer.socket_framer import ModbusSocketFramer
+
+
+class TlsClient(ModbusTlsClient):
+    """pymodbus 3.0's TLS client reads its socket as a plain one (select, then a non-blocking read) and fails with
+    SSLWantReadError when a TLS record comes in parts: read it blocking, within the time-out."""
+
+    def recv(self, size):
+        self.socket.setblocking(True)
+        self.socket.settimeout(self.params.timeout)
+        want = size or 4096
+        data = b""
+        try:
+            while len(data) < want:
+                chunk = self.socket.recv(want - len(data))
+                if not chunk:
+                    break
+                data += chunk
+                if size is None:
+                    break
+        except (TimeoutError, ssl.SSLError, OSError):
+            pass
+        return data
 
 
 def main():
     host, port, unit = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    client = ModbusTcpClient(host, port=port, timeout=5)
+    if len(sys.argv) > 4:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        context.minimum_version = ssl.TLSVersion.TLSv1_2
+        context.load_verify_locations(sys.argv[6])
+        if sys.argv[4]:
+            context.load_cert_chain(certfile=sys.argv[4], keyfile=sys.argv[5])
+        # MODBUS/TCP Security keeps the MBAP header inside TLS.
+        client = TlsClient(host, port=port, framer=ModbusSocketFramer, sslctx=context,
+                                 server_hostname="localhost", timeout=5)
+    else:
+        client = ModbusTcpClient(host, port=port, timeout=5)
     if not client.connect():
         print(json.dumps({"connected": False}))
         return 1

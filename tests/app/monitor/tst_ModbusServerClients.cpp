@@ -1,4 +1,5 @@
 #include "MonitorSite.h"
+#include "TestCertificates.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -56,6 +57,9 @@ private slots:
     void offUntilSwitchedOn();
     void desktopAttachedToTheService();
     void buildingManagementWithPymodbus();
+    void tlsByCertificate();
+    void tlsSettingsTold_data();
+    void tlsSettingsTold();
 };
 
 void TstModbusServerClients::initTestCase()
@@ -300,6 +304,80 @@ void TstModbusServerClients::buildingManagementWithPymodbus()
     QCOMPARE(got.value(QStringLiteral("writes")).toInt(), 1);
     QCOMPARE(got.value(QStringLiteral("gone")).toInt(), 0x0B);
     QCOMPARE(site.simulator().count("rx 01 06") + site.simulator().count("rx 01 10"), 0);
+    QCOMPARE(site.stop(), 0);
+}
+
+void TstModbusServerClients::tlsByCertificate()
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (RunProgram(python, {QStringLiteral("-c"), QStringLiteral("import pymodbus")}).exitCode != 0)
+        QSKIP("python3-pymodbus is not installed (scripts/install-deps installs it)");
+    MonitorSite site({});
+    TestCertificates certificates;
+    QString error;
+    QVERIFY2(certificates.make(site.dir(), &error), qPrintable(error));
+    QVERIFY2(certificates.makeClient(site.dir(), QStringLiteral("bms"), QStringLiteral("Operator"), false, &error),
+             qPrintable(error));
+    QVERIFY2(certificates.makeClient(site.dir(), QStringLiteral("stranger"), QStringLiteral("Operator"), true, &error),
+             qPrintable(error));
+    ReservedPort plain;
+    ReservedPort secure;
+    site.setConfig(MonitorSite::DefaultConfig() + "[ModbusServer]\nCertificate=server.pem\nKey=server.key\n"
+                   "CaCertificates=ca.pem\nTlsListen=127.0.0.1:" + QByteArray::number(secure.port()) + "\n");
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(plain.port());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
+    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 38).exitCode == 0, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QStringLiteral(
+                                  "Modbus TCP server listening with TLS on 127.0.0.1:%1").arg(secure.port())),
+                              qPrintable(site.errorOutput()), 10000);
+    const auto client = [&](const QString &name) {
+        const QString dir = site.dir() + QLatin1Char('/');
+        return RunProgram(python, {QStringLiteral(BMS_CLIENT), QStringLiteral("127.0.0.1"), QString::number(secure.port()),
+                                   QStringLiteral("1"), name.isEmpty() ? QString() : dir + name + QStringLiteral(".pem"),
+                                   name.isEmpty() ? QString() : dir + name + QStringLiteral(".key"), certificates.caFile});
+    };
+    // A certificate of the site's authority: read over TLS. Writes stay refused for every role so far.
+    const ProgramRun run = client(QStringLiteral("bms"));
+    const QJsonObject got = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QVERIFY2(got.value(QStringLiteral("connected")).toBool(), qPrintable(run.out + run.err));
+    QCOMPARE(got.value(QStringLiteral("measured")).toArray().size(), 14);
+    QCOMPARE(got.value(QStringLiteral("write")).toInt(), 1);
+    // Another authority's certificate, or none: nothing read.
+    for (const QString &name : {QStringLiteral("stranger"), QString()}) {
+        const QJsonObject refused = QJsonDocument::fromJson(client(name).out.toUtf8()).object();
+        QVERIFY2(refused.value(QStringLiteral("measured")).isNull(), qPrintable(name));
+    }
+    QCOMPARE(site.stop(), 0);
+}
+
+void TstModbusServerClients::tlsSettingsTold_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("no authority") << QByteArray("Certificate=server.pem\nKey=server.key\n")
+                                  << "TLS needs Certificate, Key and CaCertificates set; no TLS is served.";
+    QTest::newRow("missing file") << QByteArray("Certificate=none.pem\nKey=server.key\nCaCertificates=ca.pem\n")
+                                  << "; no TLS is served.";
+    QTest::newRow("not a certificate") << QByteArray("Certificate=server.pem\nKey=server.key\nCaCertificates=server.key\n")
+                                       << "no certificate in";
+}
+
+void TstModbusServerClients::tlsSettingsTold()
+{
+    // Told, and the plain server goes on, reads only, rather than a server in the clear in TLS's place.
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, told);
+    MonitorSite site({});
+    TestCertificates certificates;
+    QString error;
+    QVERIFY2(certificates.make(site.dir(), &error), qPrintable(error));
+    site.setConfig(MonitorSite::DefaultConfig() + "[ModbusServer]\n" + settings);
+    ReservedPort plain;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(plain.port());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
+    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(told), qPrintable(site.errorOutput()), 15000);
+    QVERIFY(!site.errorOutput().contains(QLatin1String("with TLS on")));
+    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 38).exitCode == 0, 20000);
     QCOMPARE(site.stop(), 0);
 }
 
