@@ -508,145 +508,150 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="58" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="61" />
         <source>The settings file %1 cannot be read (%2) nor put aside; the program starts with default settings and may write over it.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="62" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="65" />
         <source>The settings file %1 cannot be read (%2); it is kept as %3 and the program starts with default settings.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="104" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="107" />
         <source>Back-off ceiling "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="195" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="223" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="180" />
+        <source>Modbus TCP server: a TLS client from %1 was refused: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="214" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="242" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="196" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="226" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="215" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="245" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="206" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="225" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="240" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="259" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="246" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="265" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="283" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="302" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="286" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="305" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="308" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="327" />
         <source>ModbusServer/%1 = "%2" in the settings file is not %3 to %4; %5 is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="322" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="363" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="341" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="382" />
         <source>Modbus TCP server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="325" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="344" />
         <source>The Modbus TCP server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="341" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="360" />
         <source>Modbus TCP server: %1; no TLS is served.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="344" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="363" />
         <source>TLS needs Certificate, Key and CaCertificates set</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="352" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="371" />
         <source>no certificate in %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="366" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="385" />
         <source>TLS listens nowhere</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="386" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="405" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="403" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="422" />
         <source>SNMP: context prefix "%1" in the settings file is not up to %2 letters, digits, "-", "_" and "."; none is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="410" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="429" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="417" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="436" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="423" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="442" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="425" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="444" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="440" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="459" />
         <source>context %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="441" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="460" />
         <source>contexts %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="446" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="465" />
         <source>SNMP: the master agent at %1 refused %2: another subagent serves them (give each service its own Snmp/ContextPrefix); asked again every %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="457" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="476" />
         <source>SNMP: serving %1 now that the other subagent left</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="541" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="560" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -654,12 +659,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="542" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="561" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="543" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="562" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -667,12 +672,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="545" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="564" />
         <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="549" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="568" />
         <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>

@@ -37,10 +37,13 @@
 #include "messages/MessageHandler.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+
+#include <memory>
 
 namespace {
 
@@ -163,6 +166,22 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     modbusServer = new ModbusTcpServer(
         [source = unitRegisters](const ModbusTcpServer::Request &request) { return source->answer(request); }, nullptr);
     modbusTls = new ModbusTlsFront(modbusServer, nullptr);
+    // A refused client is told once a minute per address at most: a scanner must not flood the log.
+    QObject::connect(modbusTls, &ModbusTlsFront::clientRefused, messageHandler,
+                     [handler = messageHandler, told = std::make_shared<QHash<QString, qint64>>()](
+                         const QString &peer, const QString &reason) {
+                         const QString host = peer.section(QLatin1Char(':'), 0, -2);
+                         const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                         if (told->size() > 1000)
+                             told->clear();
+                         if (told->contains(host) && now - told->value(host) < 60000)
+                             return;
+                         told->insert(host, now);
+                         handler->addMessage(QCoreApplication::translate(
+                                                 "CoreObjects", "Modbus TCP server: a TLS client from %1 was refused: %2")
+                                                 .arg(peer, reason),
+                                             true);
+                     });
     snmpSubagent = new SnmpSubagent("vantrel", UpsMibObjects::Root(), nullptr);
     QObject::connect(nutServer, &NutServer::loginRefused, messageHandler,
                      [handler = messageHandler](const QString &report) { handler->addMessage(report, true); });

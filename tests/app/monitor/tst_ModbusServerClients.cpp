@@ -347,6 +347,10 @@ void TstModbusServerClients::tlsByCertificate()
         const QJsonObject refused = QJsonDocument::fromJson(client(name).out.toUtf8()).object();
         QVERIFY2(refused.value(QStringLiteral("measured")).isNull(), qPrintable(name));
     }
+    // Told, once for the address however often it came back.
+    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String("Modbus TCP server: a TLS client from 127.0.0.1:")),
+                              qPrintable(site.errorOutput()), 10000);
+    QCOMPARE(site.errorOutput().count(QLatin1String("a TLS client from")), 1);
     QCOMPARE(site.stop(), 0);
 }
 
