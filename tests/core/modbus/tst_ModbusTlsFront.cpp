@@ -106,7 +106,8 @@ bool TstModbusTlsFront::connectClient(QSslSocket *socket, const QString &name)
     // Through the event loop: the front answers the handshake on this thread.
     QSignalSpy encrypted(socket, &QSslSocket::encrypted);
     QSignalSpy gone(socket, &QAbstractSocket::disconnected);
-    socket->connectToHostEncrypted(QStringLiteral("localhost"), m_port);
+    // An address, not a name: no lookup thread (which ThreadSanitizer cannot follow through Qt).
+    socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port, QStringLiteral("localhost"));
     QElapsedTimer clock;
     clock.start();
     while (encrypted.isEmpty() && gone.isEmpty() && socket->state() != QAbstractSocket::UnconnectedState
