@@ -146,8 +146,12 @@ void TstBusSession::silentUnitsAreTold()
     QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 10000);
     QVERIFY(!bus->isSilent());
     QCOMPARE(silent.count(), 1);
+    // Closed to its end: a close still under way when the objects go would leave its requests behind.
+    QSignalSpy closed(bus, &BusSession::closed);
     bus->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!bus->isOpen(), 5000);
+    QVERIFY(!bus->isOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 5000);
+    QCOMPARE(bus->state(), BusSession::State::Closed);
     QVERIFY(!bus->isSilent());
 }
 
