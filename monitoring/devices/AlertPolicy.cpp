@@ -1,5 +1,6 @@
 #include "devices/AlertPolicy.h"
 
+#include "devices/Device.h"
 #include "records/MirroxEnums.h"
 
 #include <algorithm>
@@ -129,11 +130,10 @@ void AlertPolicy::raise(int address, const QString &event, Alert::Severity sever
             alert.message = tr("Bus %1: %2").arg(m_busName, alert.message);
     } else {
         alert.deviceName = m_nameOf ? m_nameOf(address) : QString();
-        alert.unit = QStringLiteral("ups%1").arg(address);
+        alert.unit = Device::UnitName(address, m_busName);
         if (m_busName.isEmpty()) {
             alert.message = tr("%1 (address %2): %3").arg(alert.deviceName).arg(address).arg(what);
         } else {
-            alert.unit.prepend(m_busName + QLatin1Char('-'));
             alert.message = tr("%1 (%2): %3").arg(alert.deviceName, alert.unit, what);
         }
     }

@@ -18,6 +18,14 @@ class Device : public DeviceBase
 public:
     static constexpr quint8 NoConnection = ControllerStates::NoConnection;
 
+    // A unit's name wherever it is served or told: "ups3", or on a bus of a site "b1-ups3".
+    static QString UnitName(int address, const QString &bus = QString())
+    {
+        return UnitNamePrefix(bus) + QStringLiteral("ups%1").arg(address);
+    }
+    // What a bus's units' names begin with: "b1-", or nothing for the one bus of a service.
+    static QString UnitNamePrefix(const QString &bus) { return bus.isEmpty() ? QString() : bus + QLatin1Char('-'); }
+
     Device(int address, const QString &name, QObject *parent = nullptr);
 
     QString name() const { return m_name; }

@@ -10,7 +10,6 @@
 #include "metrics/UnitCounters.h"
 #include "modbus/ExchangeFailure.h"
 #include "modbus/ModbusModule.h"
-#include "nut/NutDeviceSource.h"
 #include "util/AppInfo.h"
 
 #include <algorithm>
@@ -73,12 +72,12 @@ void UpsMetrics::renderUnits(MetricsText &page) const
         const int first = units.size();
         for (int column = 0; column < bus.devices->columnCount(); ++column) {
             if (const Device *device = bus.devices->device(column)) {
-                const QString ups = NutDeviceSource::UpsName(device->address());
+                const QString ups = Device::UnitName(device->address(), bus.name);
                 Labels labels;
                 if (bus.name.isEmpty()) {
                     labels = {{"ups", ups}, {"address", QString::number(device->address())}};
                 } else {
-                    labels = {{"ups", bus.name + QLatin1Char('-') + ups},
+                    labels = {{"ups", ups},
                               {"bus", bus.name},
                               {"address", QString::number(device->address())}};
                 }

@@ -33,7 +33,7 @@ NutDeviceSource::NutDeviceSource(CommandRunner *commands, const UnitStatusBoard 
 
 QString NutDeviceSource::UpsName(int address)
 {
-    return QStringLiteral("ups%1").arg(address);
+    return Device::UnitName(address);
 }
 
 int NutDeviceSource::AddressOf(const QString &ups)

@@ -415,8 +415,8 @@ QStringList CoreObjects::startSnmpSubagent(const QString &socket)
         upsMibSource->setContextPrefix(prefix.toLatin1());
     // Each bus's units apart under the service's prefix: "siteA-b1-ups3".
     for (CoreObjects *bus : m_servedBuses) {
-        bus->upsMibSource->setContextPrefix((prefixUsable ? prefix : QString()).toLatin1() + bus->busName().toLatin1()
-                                            + '-');
+        bus->upsMibSource->setContextPrefix(
+            ((prefixUsable ? prefix : QString()) + Device::UnitNamePrefix(bus->busName())).toLatin1());
     }
     if (!prefixUsable)
         problems << QCoreApplication::translate("CoreObjects",
@@ -492,7 +492,7 @@ QStringList CoreObjects::startSnmpSubagent(const QString &socket)
 void CoreObjects::setBusName(const QString &name)
 {
     m_busName = name;
-    const QString prefix = name.isEmpty() ? QString() : name + QLatin1Char('-');
+    const QString prefix = Device::UnitNamePrefix(name);
     nutSource->setNamePrefix(prefix);
     upsMibSource->setContextPrefix(prefix.toLatin1());
     alertPolicy->setBusName(name);
