@@ -50,6 +50,16 @@ struct ModbusTcpServer::Client
     QString host;
     QString role;
     QString subject;
+    // Came through a TLS front: may ask for writes.
+    bool secure = false;
+    // The request whose answer the source deferred; id 0 for none.
+    struct Deferred
+    {
+        quint64 id = 0;
+        std::vector<unsigned char> query;
+        Request request;
+        Clock::time_point since;
+    } deferred;
     Clock::time_point lastHeard = Clock::now();
     // Requests left in this second.
     int allowance = MaxRequestsPerSecond;
@@ -140,6 +150,17 @@ void ModbusTcpServer::adopt(int fd, const QString &peer, const QString &role, co
     (void)!::write(m_wake[1], &byte, 1);
 }
 
+void ModbusTcpServer::complete(quint64 id, const Answer &answer)
+{
+    // Under the lock: close() may be closing the pipe.
+    std::lock_guard<std::mutex> lock(m_adoptedMutex);
+    if (m_stopping || m_wake[1] < 0)
+        return;
+    m_completed.emplace_back(id, answer);
+    const char byte = 0;
+    (void)!::write(m_wake[1], &byte, 1);
+}
+
 void ModbusTcpServer::close()
 {
     if (!m_thread.joinable())
@@ -152,9 +173,11 @@ void ModbusTcpServer::close()
         ::close(fd);
     m_listeners.clear();
     m_addresses.clear();
+    std::lock_guard<std::mutex> lock(m_adoptedMutex);
     ::close(m_wake[0]);
     ::close(m_wake[1]);
     m_wake[0] = m_wake[1] = -1;
+    m_completed.clear();
 }
 
 void ModbusTcpServer::run()
@@ -189,8 +212,9 @@ void ModbusTcpServer::run()
         watched.push_back({m_wake[0], POLLIN, 0});
         for (int fd : m_listeners)
             watched.push_back({fd, POLLIN, 0});
+        // A client waiting for a deferred answer is not read: one request at a time each.
         for (const Client &client : clients)
-            watched.push_back({client.fd, POLLIN, 0});
+            watched.push_back({client.fd, short(client.deferred.id != 0 ? 0 : POLLIN), 0});
         if (::poll(watched.data(), nfds_t(watched.size()), 1000) < 0 && errno != EINTR)
             break;
         if (m_stopping)
@@ -214,9 +238,23 @@ void ModbusTcpServer::run()
             while (::read(m_wake[0], drained, sizeof drained) > 0) {
             }
             std::vector<Adopted> adopted;
+            std::vector<std::pair<quint64, Answer>> completed;
             {
                 std::lock_guard<std::mutex> lock(m_adoptedMutex);
                 adopted.swap(m_adopted);
+                completed.swap(m_completed);
+            }
+            for (const auto &done : completed) {
+                const auto waiting = std::find_if(clients.begin(), clients.end(),
+                                                  [&](const Client &client) { return client.deferred.id == done.first; });
+                if (waiting == clients.end())
+                    continue;
+                Client::Deferred deferred = std::move(waiting->deferred);
+                waiting->deferred = {};
+                waiting->lastHeard = Clock::now();
+                modbus_set_socket(context, waiting->fd);
+                if (!reply(context, deferred.request, deferred.query.data(), int(deferred.query.size()), done.second))
+                    drop(std::size_t(waiting - clients.begin()));
             }
             for (const Adopted &connection : adopted) {
                 Client client;
@@ -225,6 +263,7 @@ void ModbusTcpServer::run()
                 client.host = connection.peer.section(QLatin1Char(':'), 0, -2);
                 client.role = connection.role;
                 client.subject = connection.subject;
+                client.secure = true;
                 admit(client);
             }
         }
@@ -244,7 +283,20 @@ void ModbusTcpServer::run()
                     continue;
                 }
             }
-            if (millisecondsSince(clients[i].lastHeard) > m_idleTimeout)
+            Client &client = clients[i];
+            if (client.deferred.id != 0 && millisecondsSince(client.deferred.since) > DeferredLimit) {
+                Client::Deferred deferred = std::move(client.deferred);
+                client.deferred = {};
+                client.lastHeard = Clock::now();
+                Answer late;
+                late.exception = GatewayTargetFailed;
+                modbus_set_socket(context, client.fd);
+                if (!reply(context, deferred.request, deferred.query.data(), int(deferred.query.size()), late)) {
+                    drop(i);
+                    continue;
+                }
+            }
+            if (client.deferred.id == 0 && millisecondsSince(client.lastHeard) > m_idleTimeout)
                 drop(i);
         }
     }
@@ -276,43 +328,79 @@ bool ModbusTcpServer::serve(void *opaque, Client &client)
     }
     const int header = modbus_get_header_length(context);
     const int function = query[header];
-    int sent = 0;
+    const bool read = function == MODBUS_FC_READ_HOLDING_REGISTERS || function == MODBUS_FC_READ_INPUT_REGISTERS;
+    const bool write = function == MODBUS_FC_WRITE_SINGLE_REGISTER || function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
+    Request request;
+    request.unit = query[header - 1];
+    request.function = function;
+    request.peer = client.peer;
+    request.role = client.role;
+    request.subject = client.subject;
+    const auto word = [&](int at) { return (query[at] << 8) | query[at + 1]; };
+    Answer refused;
     if (client.allowance-- <= 0) {
-        sent = modbus_reply_exception(context, query, ServerDeviceBusy);
-    } else if (function != MODBUS_FC_READ_HOLDING_REGISTERS && function != MODBUS_FC_READ_INPUT_REGISTERS) {
-        sent = modbus_reply_exception(context, query, IllegalFunction);
+        refused.exception = ServerDeviceBusy;
+    } else if (!read && !(write && client.secure)) {
+        refused.exception = IllegalFunction;
     } else if (length < header + 5) {
-        sent = modbus_reply_exception(context, query, IllegalDataValue);
+        refused.exception = IllegalDataValue;
+    } else if (function == MODBUS_FC_WRITE_SINGLE_REGISTER) {
+        request.first = word(header + 1);
+        request.count = 1;
+        request.values = {quint16(word(header + 3))};
     } else {
-        Request request;
-        request.unit = query[header - 1];
-        request.function = function;
-        request.first = (query[header + 1] << 8) | query[header + 2];
-        request.count = (query[header + 3] << 8) | query[header + 4];
-        request.peer = client.peer;
-        request.role = client.role;
-        request.subject = client.subject;
-        if (request.count < 1 || request.count > MODBUS_MAX_READ_REGISTERS) {
-            sent = modbus_reply_exception(context, query, IllegalDataValue);
+        request.first = word(header + 1);
+        request.count = word(header + 3);
+        if (function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS) {
+            const int bytes = length > header + 5 ? query[header + 5] : -1;
+            if (request.count < 1 || request.count > MODBUS_MAX_WRITE_REGISTERS || bytes != 2 * request.count
+                || length < header + 6 + bytes)
+                refused.exception = IllegalDataValue;
+            else
+                for (int i = 0; i < request.count; ++i)
+                    request.values.append(quint16(word(header + 6 + 2 * i)));
+        } else if (request.count < 1 || request.count > MODBUS_MAX_READ_REGISTERS) {
+            refused.exception = IllegalDataValue;
+        }
+    }
+    if (refused.exception != 0)
+        return reply(context, request, query, length, refused);
+    request.id = ++m_lastId;
+    const Answer answer = m_source(request);
+    if (answer.deferred) {
+        client.deferred.id = request.id;
+        client.deferred.query.assign(query, query + length);
+        client.deferred.request = request;
+        client.deferred.since = Clock::now();
+        return true;
+    }
+    return reply(context, request, query, length, answer);
+}
+
+bool ModbusTcpServer::reply(void *opaque, const Request &request, const unsigned char *query, int length,
+                            const Answer &answer)
+{
+    auto *context = static_cast<modbus_t *>(opaque);
+    const bool read = request.function == MODBUS_FC_READ_HOLDING_REGISTERS
+                      || request.function == MODBUS_FC_READ_INPUT_REGISTERS;
+    int sent = 0;
+    if (answer.exception != 0 || (read && answer.registers.size() != request.count)) {
+        sent = modbus_reply_exception(context, query, unsigned(answer.exception != 0 ? answer.exception
+                                                                                     : IllegalDataAddress));
+    } else {
+        // libmodbus frames the answer from a mapping of just the registers asked for; a write's echo is its own.
+        const bool input = request.function == MODBUS_FC_READ_INPUT_REGISTERS;
+        modbus_mapping_t *mapping = modbus_mapping_new_start_address(
+            0, 0, 0, 0, input ? 0 : unsigned(request.first), input ? 0 : unsigned(request.count),
+            input ? unsigned(request.first) : 0, input ? unsigned(request.count) : 0);
+        if (!mapping) {
+            sent = modbus_reply_exception(context, query, ServerDeviceBusy);
         } else {
-            const Answer answer = m_source(request);
-            if (answer.exception != 0 || answer.registers.size() != request.count) {
-                sent = modbus_reply_exception(context, query,
-                                              unsigned(answer.exception != 0 ? answer.exception : IllegalDataAddress));
-            } else {
-                const bool input = function == MODBUS_FC_READ_INPUT_REGISTERS;
-                modbus_mapping_t *mapping = modbus_mapping_new_start_address(
-                    0, 0, 0, 0, input ? 0 : unsigned(request.first), input ? 0 : unsigned(request.count),
-                    input ? unsigned(request.first) : 0, input ? unsigned(request.count) : 0);
-                if (!mapping) {
-                    sent = modbus_reply_exception(context, query, ServerDeviceBusy);
-                } else {
-                    uint16_t *registers = input ? mapping->tab_input_registers : mapping->tab_registers;
-                    std::copy(answer.registers.begin(), answer.registers.end(), registers);
-                    sent = modbus_reply(context, query, length, mapping);
-                    modbus_mapping_free(mapping);
-                }
-            }
+            if (read)
+                std::copy(answer.registers.begin(), answer.registers.end(),
+                          input ? mapping->tab_input_registers : mapping->tab_registers);
+            sent = modbus_reply(context, query, length, mapping);
+            modbus_mapping_free(mapping);
         }
     }
     if (sent < 0)

@@ -15,8 +15,9 @@
 #include <vector>
 
 // A Modbus TCP server for register reads (functions 3 and 4), framed and answered by libmodbus, on a thread of
-// its own so that no client can hold up the program. What a read answers comes from the source; every other
-// function is refused with exception 1 (illegal function), so nothing is written through it.
+// its own so that no client can hold up the program. What a request answers comes from the source. Register
+// writes (functions 6 and 16) reach the source only from connections that came through a TLS front (adopt());
+// on plain ones they, like every other function, are refused with exception 1 (illegal function).
 //
 // Bounded: clients in all and per peer address (more are closed at once), requests per second per client (more
 // are answered with exception 6, busy), a frame must arrive whole within FrameTimeout, and a client silent for
@@ -37,20 +38,27 @@ public:
         // For a client that came through TLS: the role its certificate gives and its subject; empty otherwise.
         QString role;
         QString subject;
+        // A write's values, count of them.
+        QVector<quint16> values;
+        // Names the request to complete() when its answer is deferred.
+        quint64 id = 0;
     };
     struct Answer
     {
-        // A Modbus exception code, or 0 with the registers asked for.
+        // A Modbus exception code, or 0 with the registers asked for (none for a write).
         int exception = 0;
         QVector<quint16> registers;
+        // Answered later through complete(); the client's next request waits for it.
+        bool deferred = false;
     };
-    // Called on the server's thread, one request at a time; may wait for what it needs, briefly.
+    // Called on the server's thread, one request at a time; may wait for what it needs, briefly, or defer.
     using Source = std::function<Answer(const Request &request)>;
 
     // Modbus exception codes.
     static constexpr int IllegalFunction = 1;
     static constexpr int IllegalDataAddress = 2;
     static constexpr int IllegalDataValue = 3;
+    static constexpr int ServerDeviceFailure = 4;
     static constexpr int ServerDeviceBusy = 6;
     static constexpr int GatewayTargetFailed = 0x0B;
 
@@ -61,6 +69,8 @@ public:
     static constexpr int DefaultIdleTimeout = 60000;
     static constexpr int MaxRequestsPerSecond = 100;
     static constexpr int FrameTimeout = 200;
+    // A deferred request not completed by then is answered with exception 0x0B.
+    static constexpr int DeferredLimit = 30000;
 
     explicit ModbusTcpServer(const Source &source, QObject *parent = nullptr);
     ~ModbusTcpServer() override;
@@ -88,6 +98,9 @@ public:
     // the server is not listening or full.
     void adopt(int fd, const QString &peer, const QString &role, const QString &subject);
 
+    // The answer of a request the source deferred, from any thread; one that is no longer waited for is dropped.
+    void complete(quint64 id, const Answer &answer);
+
     int clientCount() const { return m_clients.load(); }
     quint64 requestsAnswered() const { return m_answered.load(); }
 
@@ -96,6 +109,8 @@ private:
     void run();
     // Answers one frame of the client; false when it is to be closed.
     bool serve(void *context, Client &client);
+    // Sends the answer to the client's request; false when the client is to be closed.
+    bool reply(void *context, const Request &request, const unsigned char *query, int length, const Answer &answer);
 
     Source m_source;
     int m_maxClients = DefaultMaxClients;
@@ -111,6 +126,8 @@ private:
     };
     std::mutex m_adoptedMutex;
     std::vector<Adopted> m_adopted;
+    std::vector<std::pair<quint64, Answer>> m_completed;
+    quint64 m_lastId = 0;
     QStringList m_addresses;
     int m_wake[2] = {-1, -1};
     std::thread m_thread;

@@ -8,12 +8,15 @@
 #include "hub/CoreContent.h"
 #include "messages/MessageHandler.h"
 #include "modbus/KeyUtils.h"
+#include "modbus/ModbusUtils.h"
+#include "modbus/RegisterMap.h"
 #include "modbus/RegisterBits.h"
 #include "params/MappedParameter.h"
 #include "records/CoreManager.h"
 #include "records/MirroxEnums.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QTimer>
 
 CommandRunner::CommandRunner(ConnectionHub *hub, DeviceModel *deviceModel, CoreManager *coreManager,
@@ -47,8 +50,24 @@ QString CommandRunner::describe(Command command, int value)
         return tr("battery test stop");
     case Command::WorkingMode:
         return tr("working mode \"%1\"").arg(MirroxEnums::workingModeName(uint(value)));
+    case Command::Settings:
+        return tr("settings");
     }
     return QString();
+}
+
+QString CommandRunner::describe(const Pending &pending)
+{
+    if (pending.command != Command::Settings)
+        return describe(pending.command, pending.value);
+    QStringList settings;
+    for (const Setting &setting : pending.settings) {
+        const RegisterMap::Entry *entry = RegisterMap::Find(setting.key);
+        settings << QStringLiteral("%1 = %2")
+                        .arg(entry && entry->name ? QLatin1String(entry->name) : QString::number(setting.key),
+                             setting.value.toString());
+    }
+    return tr("settings %1").arg(settings.join(QStringLiteral(", ")));
 }
 
 const CommandRunner::Traits &CommandRunner::traits(Command command)
@@ -61,6 +80,8 @@ const CommandRunner::Traits &CommandRunner::traits(Command command)
         {Keys::StartAccTest, LogEvents::BatteryTestStarted, Keys::ControllerState},
         {Keys::StartAccTest, LogEvents::BatteryTestStopped, Keys::ControllerState},
         {Keys::WorkingMode, LogEvents::WorkingModeSet, Keys::WorkingMode},
+        // Keys and evidence are the settings' own.
+        {0, LogEvents::SettingsUploaded, 0},
     };
     return table[int(command)];
 }
@@ -80,8 +101,20 @@ bool CommandRunner::carriedOut(const Pending &pending, const QVariant &value)
         return !testing;
     case Command::WorkingMode:
         return int(value.toUInt() & 0xFF) == pending.value;
+    case Command::Settings:
+        return false;
     }
     return false;
+}
+
+QVector<unsigned long> CommandRunner::evidenceKeys(const Pending &pending)
+{
+    if (pending.command != Command::Settings)
+        return {traits(pending.command).evidence};
+    QVector<unsigned long> keys;
+    for (const Setting &setting : pending.settings)
+        keys << setting.key;
+    return keys;
 }
 
 bool CommandRunner::run(int address, Command command, int value)
@@ -92,68 +125,145 @@ bool CommandRunner::run(int address, Command command, int value)
 QString CommandRunner::subject(int address, const Pending &pending) const
 {
     const QString device = m_deviceModel->deviceText(address);
-    if (!pending.requester.networkClient)
-        return device;
-    return tr("%1 (Network UPS Tools user %2 at %3)").arg(device, pending.requester.user, pending.requester.peer);
+    switch (pending.requester.via) {
+    case Requester::Via::Program:
+        break;
+    case Requester::Via::Nut:
+        return tr("%1 (Network UPS Tools user %2 at %3)").arg(device, pending.requester.user, pending.requester.peer);
+    case Requester::Via::ModbusTls:
+        return tr("%1 (Modbus TLS certificate %2 at %3)").arg(device, pending.requester.user, pending.requester.peer);
+    }
+    return device;
 }
 
 void CommandRunner::log(int address, const Pending &pending, quint8 outcome)
 {
-    if (pending.requester.networkClient)
-        m_coreManager->logClientCommand(address, traits(pending.command).event, outcome, pending.requester.user,
-                                        pending.requester.peer);
-    else
-        m_coreManager->logCommand(address, traits(pending.command).event, outcome);
+    const LogEvent event = traits(pending.command).event;
+    switch (pending.requester.via) {
+    case Requester::Via::Program:
+        m_coreManager->logCommand(address, event, outcome);
+        break;
+    case Requester::Via::Nut:
+        m_coreManager->logClientCommand(address, event, outcome, pending.requester.user, pending.requester.peer,
+                                        EventStatus::NetworkClient);
+        break;
+    case Requester::Via::ModbusTls:
+        m_coreManager->logClientCommand(address, event, outcome, pending.requester.user, pending.requester.peer,
+                                        EventStatus::ModbusClient);
+        break;
+    }
 }
 
 bool CommandRunner::run(int address, Command command, int value, const Requester &requester, const Written &written)
 {
-    if (m_pending.contains(address) || !m_deviceModel->deviceByAddress(address))
+    if (command == Command::Settings)
         return false;
     Pending pending;
     pending.command = command;
     pending.value = value;
     pending.requester = requester;
+    return start(address, pending, written);
+}
+
+bool CommandRunner::write(int address, const QVector<Setting> &settings, const Requester &requester,
+                          const Written &written)
+{
+    if (settings.isEmpty())
+        return false;
+    Pending pending;
+    pending.command = Command::Settings;
+    pending.requester = requester;
+    pending.settings = settings;
+    for (const Setting &setting : settings)
+        pending.unconfirmed.insert(setting.key);
+    return start(address, pending, written);
+}
+
+bool CommandRunner::start(int address, const Pending &pending, const Written &written)
+{
+    if (m_pending.contains(address) || !m_deviceModel->deviceByAddress(address))
+        return false;
     m_pending.insert(address, pending);
     log(address, pending, EventStatus::CommandSent);
-    m_messageHandler->addMessage(tr("%1: %2 sent").arg(subject(address, pending), describe(command, value)), false);
-    emit started(address, command);
-
-    const QPointer<CommandRunner> self(this);
-    Token *token = Token::Simple(
-        [self, address, written](Token *) {
-            if (written)
-                written(true, QString());
-            if (!self || !self->m_pending.contains(address))
-                return;
-            Pending &sent = self->m_pending[address];
-            sent.written = true;
-            sent.deadlineAt = QDateTime::currentMSecsSinceEpoch() + self->m_deadline;
-            // Only values read after the unit took the command count as its answer.
-            for (MappedParameter *parameter : self->m_deviceModel->deviceParameters(address, {traits(sent.command).evidence}))
-                connect(parameter, &MappedParameter::valueReceived, self,
-                        [self, address, parameter] { self->onEvidence(address, parameter->value()); });
-            self->m_checkTimer->start();
-            emit self->accepted(address, sent.command);
-            self->check();
-        },
-        [self, address, written](Token *, int, const QString &message) {
-            if (written)
-                written(false, message);
-            if (self)
-                self->finish(address, EventStatus::CommandRefused, message);
-        });
-    CoreContent::SetupToken(token, address, traits(command).key, Send, value);
-    m_hub->executeToken(token);
+    m_messageHandler->addMessage(tr("%1: %2 sent").arg(subject(address, pending), describe(pending)), false);
+    emit started(address, pending.command);
+    send(address, 0, written);
     return true;
 }
 
-void CommandRunner::onEvidence(int address, const QVariant &value)
+void CommandRunner::send(int address, int index, const Written &written)
 {
-    const auto found = m_pending.constFind(address);
-    if (found == m_pending.constEnd() || !found->written)
+    const Pending &pending = m_pending[address];
+    const bool settings = pending.command == Command::Settings;
+    const unsigned long key = settings ? pending.settings.at(index).key : traits(pending.command).key;
+    const QVariant value = settings ? pending.settings.at(index).value : QVariant(pending.value);
+    const bool last = !settings || index + 1 == pending.settings.size();
+    const QPointer<CommandRunner> self(this);
+    Token *token = Token::Simple(
+        [self, address, index, last, written](Token *) {
+            if (self && self->m_pending.contains(address) && !last) {
+                self->send(address, index + 1, written);
+                return;
+            }
+            if (written)
+                written(true, QString());
+            if (self)
+                self->onWritten(address);
+        },
+        [self, address, index, written](Token *, int, const QString &message) {
+            // Those before it stay written: the record and the message say which one the unit refused.
+            QString reason = message;
+            if (self && self->m_pending.contains(address) && index > 0) {
+                const Setting &setting = self->m_pending[address].settings.at(index);
+                const RegisterMap::Entry *entry = RegisterMap::Find(setting.key);
+                reason = tr("%1 not written (those before it were): %2")
+                             .arg(entry && entry->name ? QLatin1String(entry->name) : QString::number(setting.key),
+                                  message);
+            }
+            if (written)
+                written(false, reason);
+            if (self)
+                self->finish(address, EventStatus::CommandRefused, reason);
+        });
+    CoreContent::SetupToken(token, address, key, Send, value);
+    m_hub->executeToken(token);
+}
+
+void CommandRunner::onWritten(int address)
+{
+    if (!m_pending.contains(address))
         return;
-    if (carriedOut(*found, value))
+    Pending &sent = m_pending[address];
+    sent.written = true;
+    sent.deadlineAt = QDateTime::currentMSecsSinceEpoch() + m_deadline;
+    // Only values read after the unit took the command count as its answer.
+    for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, evidenceKeys(sent))) {
+        const unsigned long key = parameter->key();
+        connect(parameter, &MappedParameter::valueReceived, this,
+                [this, address, key, parameter] { onEvidence(address, key, parameter->value()); });
+    }
+    m_checkTimer->start();
+    emit accepted(address, sent.command);
+    check();
+}
+
+void CommandRunner::onEvidence(int address, unsigned long key, const QVariant &value)
+{
+    const auto found = m_pending.find(address);
+    if (found == m_pending.end() || !found->written)
+        return;
+    if (found->command != Command::Settings) {
+        if (carriedOut(*found, value))
+            finish(address, EventStatus::CommandCarriedOut);
+        return;
+    }
+    for (const Setting &setting : found->settings) {
+        // Compared as the register holds them: 2.3 written may read back as 2.2999.
+        if (setting.key == key
+            && quint16(ModbusUtils::encodeValue(key, value)) == quint16(ModbusUtils::encodeValue(key, setting.value)))
+            found->unconfirmed.remove(key);
+    }
+    if (found->unconfirmed.isEmpty())
         finish(address, EventStatus::CommandCarriedOut);
 }
 
@@ -173,8 +283,10 @@ void CommandRunner::check()
         }
         if (!pool)
             pool = TokenPool::Create({});
-        for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, {traits(pending.command).evidence}))
-            parameter->receiveToken(pool);
+        for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, evidenceKeys(pending))) {
+            if (pending.command != Command::Settings || pending.unconfirmed.contains(parameter->key()))
+                parameter->receiveToken(pool);
+        }
     }
     if (pool) {
         pool->setConstructed();
@@ -191,14 +303,14 @@ void CommandRunner::finish(int address, quint8 outcome, const QString &detail)
         return;
     const Pending pending = *found;
     m_pending.erase(found);
-    for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, {traits(pending.command).evidence}))
+    for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, evidenceKeys(pending)))
         disconnect(parameter, &MappedParameter::valueReceived, this, nullptr);
     if (m_pending.isEmpty())
         m_checkTimer->stop();
 
     log(address, pending, outcome);
     const QString device = subject(address, pending);
-    const QString what = describe(pending.command, pending.value);
+    const QString what = describe(pending);
     switch (outcome) {
     case EventStatus::CommandCarriedOut:
         m_messageHandler->addLastingMessage(tr("%1: %2 carried out").arg(device, what));

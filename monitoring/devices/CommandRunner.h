@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QVariant>
+#include <QVector>
 
 #include <functional>
 
@@ -22,7 +25,8 @@ class CommandRunner : public QObject
     Q_OBJECT
 
 public:
-    enum class Command { InvertorOn, InvertorOff, StartBatteryTest, StopBatteryTest, WorkingMode };
+    // Settings: registers of the register map written as one command (see write()).
+    enum class Command { InvertorOn, InvertorOff, StartBatteryTest, StopBatteryTest, WorkingMode, Settings };
     Q_ENUM(Command)
 
     static constexpr int DefaultDeadline = 10000;
@@ -41,10 +45,17 @@ public:
     // Who asked for a command: the operator at the program's access level, or a network client, named.
     struct Requester
     {
-        bool networkClient = false;
-        // The client's user name and address, "mon", "127.0.0.1".
+        enum class Via { Program, Nut, ModbusTls };
+        Via via = Via::Program;
+        // The client's user name (a Modbus client's certificate subject) and address, "mon", "127.0.0.1".
         QString user;
         QString peer;
+    };
+    struct Setting
+    {
+        unsigned long key = 0;
+        // As the key's parameter holds it.
+        QVariant value;
     };
     // Told once the unit took the write (true) or it failed (false, with the reason).
     using Written = std::function<void(bool taken, const QString &error)>;
@@ -53,6 +64,8 @@ public:
     // unit has a command pending or is not listed.
     bool run(int address, Command command, int value = 0);
     bool run(int address, Command command, int value, const Requester &requester, const Written &written = {});
+    // Writes settings in their order, as one command: carried out once the unit reads back every value written.
+    bool write(int address, const QVector<Setting> &settings, const Requester &requester, const Written &written = {});
 
     // "inverter off", "battery test start (30 s)": the command in the words of the status line.
     static QString describe(Command command, int value);
@@ -72,6 +85,9 @@ private:
         bool written = false;
         qint64 deadlineAt = 0;
         Requester requester;
+        QVector<Setting> settings;
+        // Settings not yet read back as written.
+        QSet<unsigned long> unconfirmed;
     };
     struct Traits
     {
@@ -82,12 +98,18 @@ private:
     };
     static const Traits &traits(Command command);
     static bool carriedOut(const Pending &pending, const QVariant &value);
-    void onEvidence(int address, const QVariant &value);
+    static QVector<unsigned long> evidenceKeys(const Pending &pending);
+    bool start(int address, const Pending &pending, const Written &written);
+    // Sends the index-th write of the pending command, the next once the unit took it.
+    void send(int address, int index, const Written &written);
+    void onWritten(int address);
+    void onEvidence(int address, unsigned long key, const QVariant &value);
     void check();
     void finish(int address, quint8 outcome, const QString &detail = QString());
     void log(int address, const Pending &pending, quint8 outcome);
     // "ups3: ", or "ups3 (NUT user mon at 127.0.0.1): ".
     QString subject(int address, const Pending &pending) const;
+    static QString describe(const Pending &pending);
 
     ConnectionHub *m_hub;
     DeviceModel *m_deviceModel;

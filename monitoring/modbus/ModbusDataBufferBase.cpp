@@ -155,27 +155,7 @@ QVector<ModbusDataBufferBase::Field> ModbusDataBufferBase::FieldsOf(RegisterMap:
 
 QVariant ModbusDataBufferBase::decode(const QByteArray &reply, const Field &field)
 {
-    using Encoding = RegisterMap::Encoding;
-    switch (field.encoding) {
-    case Encoding::U16:
-        return int(ModbusUtils::u16(reply, field.offset));
-    case Encoding::U16Tenth:
-        return ModbusUtils::u16(reply, field.offset) * 0.1;
-    case Encoding::U16Hundredth:
-        return ModbusUtils::u16(reply, field.offset) * 0.01;
-    case Encoding::S16:
-        return int(ModbusUtils::s16(reply, field.offset));
-    case Encoding::LowByte:
-        return int(quint8(reply.at(field.offset + 1)));
-    case Encoding::LowByteSigned:
-        return int(qint8(reply.at(field.offset + 1)));
-    case Encoding::U64:
-        return QVariant::fromValue<qulonglong>(ModbusUtils::u64(reply, field.offset));
-    case Encoding::Reply:
-    case Encoding::None:
-        break;
-    }
-    return {};
+    return ModbusUtils::decodeValue(field.encoding, reply, field.offset);
 }
 
 QString ModbusDataBufferBase::failure(const char *text, unsigned long key) const

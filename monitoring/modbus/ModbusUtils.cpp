@@ -72,3 +72,28 @@ QString ModbusUtils::hex(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' '));
 }
+
+QVariant ModbusUtils::decodeValue(RegisterMap::Encoding encoding, const QByteArray &bytes, int offset)
+{
+    using Encoding = RegisterMap::Encoding;
+    switch (encoding) {
+    case Encoding::U16:
+        return int(u16(bytes, offset));
+    case Encoding::U16Tenth:
+        return u16(bytes, offset) * 0.1;
+    case Encoding::U16Hundredth:
+        return u16(bytes, offset) * 0.01;
+    case Encoding::S16:
+        return int(s16(bytes, offset));
+    case Encoding::LowByte:
+        return int(byteAt(bytes, offset + 1));
+    case Encoding::LowByteSigned:
+        return int(qint8(byteAt(bytes, offset + 1)));
+    case Encoding::U64:
+        return QVariant::fromValue<qulonglong>(u64(bytes, offset));
+    case Encoding::Reply:
+    case Encoding::None:
+        break;
+    }
+    return {};
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/RegisterMap.h"
+
 #include <QByteArray>
 #include <QVariant>
 
@@ -13,6 +15,8 @@ public:
     static int registerOf(unsigned long key);
     // The integer written for a key; -1 for a key that has no encoding.
     static int encodeValue(unsigned long key, const QVariant &value);
+    // The value of registers at offset in bytes, decoded as the encoding says; invalid for one without registers.
+    static QVariant decodeValue(RegisterMap::Encoding encoding, const QByteArray &bytes, int offset);
 
     // The six request bytes: address, function code, register and count or value, high bytes first.
     static QByteArray dataUnit(int address, int functionCode, int firstRegister, int countOrValue);

@@ -28,6 +28,10 @@ enum class Encoding {
 };
 // What the register gets for a written value.
 enum class Write { No, Integer, Tenths, Hundredths, Truth, One };
+// The lowest access level that may write a key from outside the program, as the access levels number them: the
+// settings the Settings page shows at master level, the advanced and module ones and the working mode only at
+// servicer level.
+enum Level : int { Nobody = -1, Master = 1, Servicer = 2 };
 
 struct Entry
 {
@@ -43,6 +47,7 @@ struct Entry
     Write write;
     // The unit of measure of the value, as shown after it ("V", "%"); empty for none.
     const char *unit;
+    Level writeLevel;
 };
 
 struct BlockRange
@@ -63,84 +68,84 @@ constexpr BlockRange Blocks[] = {
 };
 
 constexpr Entry Entries[] = {
-    {Keys::Ping, "Ping", Block::Ping, 30080, ReadInput, Encoding::Reply, Write::No, ""},
+    {Keys::Ping, "Ping", Block::Ping, 30080, ReadInput, Encoding::Reply, Write::No, "", Nobody},
 
-    {Keys::InVoltageA, "InVoltageA", Block::CoreValues, 30000, ReadInput, Encoding::U16Tenth, Write::No, "V"},
-    {Keys::InVoltageB, "InVoltageB", Block::CoreValues, 30001, ReadInput, Encoding::U16Tenth, Write::No, "V"},
-    {Keys::InVoltageC, "InVoltageC", Block::CoreValues, 30002, ReadInput, Encoding::U16Tenth, Write::No, "V"},
-    {Keys::OutVoltageA, "OutVoltageA", Block::CoreValues, 30010, ReadInput, Encoding::U16Tenth, Write::No, "V"},
-    {Keys::OutVoltageB, "OutVoltageB", Block::CoreValues, 30011, ReadInput, Encoding::U16Tenth, Write::No, "V"},
-    {Keys::OutVoltageC, "OutVoltageC", Block::CoreValues, 30012, ReadInput, Encoding::U16Tenth, Write::No, "V"},
-    {Keys::OutFrequency, "OutFrequency", Block::CoreValues, 30013, ReadInput, Encoding::U16Tenth, Write::No, "Hz"},
-    {Keys::OutLoadA, "OutLoadA", Block::CoreValues, 30020, ReadInput, Encoding::U16, Write::No, "%"},
-    {Keys::OutLoadB, "OutLoadB", Block::CoreValues, 30021, ReadInput, Encoding::U16, Write::No, "%"},
-    {Keys::OutLoadC, "OutLoadC", Block::CoreValues, 30022, ReadInput, Encoding::U16, Write::No, "%"},
-    {Keys::PositiveVoltage, "PositiveVoltage", Block::CoreValues, 30031, ReadInput, Encoding::U16Tenth, Write::No, "V"},
-    {Keys::NegativeVoltage, "NegativeVoltage", Block::CoreValues, 30030, ReadInput, Encoding::U16Tenth, Write::No, "V"},
-    {Keys::ChargeLevel, "ChargeLevel", Block::CoreValues, 30036, ReadInput, Encoding::U16, Write::No, "%"},
-    {Keys::BackupTime, "BackupTime", Block::CoreValues, 30037, ReadInput, Encoding::U16, Write::No, "min"},
+    {Keys::InVoltageA, "InVoltageA", Block::CoreValues, 30000, ReadInput, Encoding::U16Tenth, Write::No, "V", Nobody},
+    {Keys::InVoltageB, "InVoltageB", Block::CoreValues, 30001, ReadInput, Encoding::U16Tenth, Write::No, "V", Nobody},
+    {Keys::InVoltageC, "InVoltageC", Block::CoreValues, 30002, ReadInput, Encoding::U16Tenth, Write::No, "V", Nobody},
+    {Keys::OutVoltageA, "OutVoltageA", Block::CoreValues, 30010, ReadInput, Encoding::U16Tenth, Write::No, "V", Nobody},
+    {Keys::OutVoltageB, "OutVoltageB", Block::CoreValues, 30011, ReadInput, Encoding::U16Tenth, Write::No, "V", Nobody},
+    {Keys::OutVoltageC, "OutVoltageC", Block::CoreValues, 30012, ReadInput, Encoding::U16Tenth, Write::No, "V", Nobody},
+    {Keys::OutFrequency, "OutFrequency", Block::CoreValues, 30013, ReadInput, Encoding::U16Tenth, Write::No, "Hz", Nobody},
+    {Keys::OutLoadA, "OutLoadA", Block::CoreValues, 30020, ReadInput, Encoding::U16, Write::No, "%", Nobody},
+    {Keys::OutLoadB, "OutLoadB", Block::CoreValues, 30021, ReadInput, Encoding::U16, Write::No, "%", Nobody},
+    {Keys::OutLoadC, "OutLoadC", Block::CoreValues, 30022, ReadInput, Encoding::U16, Write::No, "%", Nobody},
+    {Keys::PositiveVoltage, "PositiveVoltage", Block::CoreValues, 30031, ReadInput, Encoding::U16Tenth, Write::No, "V", Nobody},
+    {Keys::NegativeVoltage, "NegativeVoltage", Block::CoreValues, 30030, ReadInput, Encoding::U16Tenth, Write::No, "V", Nobody},
+    {Keys::ChargeLevel, "ChargeLevel", Block::CoreValues, 30036, ReadInput, Encoding::U16, Write::No, "%", Nobody},
+    {Keys::BackupTime, "BackupTime", Block::CoreValues, 30037, ReadInput, Encoding::U16, Write::No, "min", Nobody},
 
-    {Keys::ControllerState, "ControllerState", Block::Information, 30080, ReadInput, Encoding::LowByte, Write::No, ""},
-    {Keys::UpsState, "UpsState", Block::Information, 30081, ReadInput, Encoding::U64, Write::No, ""},
-    {Keys::UpsAlarm, "UpsAlarm", Block::Information, 30085, ReadInput, Encoding::U64, Write::No, ""},
-    {Keys::MonitorState, "MonitorState", Block::Information, 30089, ReadInput, Encoding::U16, Write::No, ""},
-    {Keys::MonitorAlarm, "MonitorAlarm", Block::Information, 30090, ReadInput, Encoding::U16, Write::No, ""},
+    {Keys::ControllerState, "ControllerState", Block::Information, 30080, ReadInput, Encoding::LowByte, Write::No, "", Nobody},
+    {Keys::UpsState, "UpsState", Block::Information, 30081, ReadInput, Encoding::U64, Write::No, "", Nobody},
+    {Keys::UpsAlarm, "UpsAlarm", Block::Information, 30085, ReadInput, Encoding::U64, Write::No, "", Nobody},
+    {Keys::MonitorState, "MonitorState", Block::Information, 30089, ReadInput, Encoding::U16, Write::No, "", Nobody},
+    {Keys::MonitorAlarm, "MonitorAlarm", Block::Information, 30090, ReadInput, Encoding::U16, Write::No, "", Nobody},
 
-    {Keys::SystemVoltage, "SystemVoltage", Block::Settings, 40004, ReadHolding, Encoding::U16, Write::Integer, "V"},
+    {Keys::SystemVoltage, "SystemVoltage", Block::Settings, 40004, ReadHolding, Encoding::U16, Write::Integer, "V", Master},
     {Keys::ExpectedOutputFrequency, "ExpectedOutputFrequency", Block::Settings, 40005, ReadHolding, Encoding::U16,
-     Write::Integer, "Hz"},
+     Write::Integer, "Hz", Master},
     {Keys::OutputVoltageDrift, "OutputVoltageDrift", Block::Settings, 40013, ReadHolding, Encoding::U16Tenth,
-     Write::Tenths, ""},
-    {Keys::BatteryCount, "BatteryCount", Block::Settings, 40014, ReadHolding, Encoding::U16, Write::Integer, ""},
+     Write::Tenths, "", Master},
+    {Keys::BatteryCount, "BatteryCount", Block::Settings, 40014, ReadHolding, Encoding::U16, Write::Integer, "", Master},
     {Keys::OneBatteryVoltage, "OneBatteryVoltage", Block::Settings, 40015, ReadHolding, Encoding::U16, Write::Integer,
-     "V"},
+     "V", Master},
     {Keys::BatteryGroupCount, "BatteryGroupCount", Block::Settings, 40016, ReadHolding, Encoding::U16, Write::Integer,
-     ""},
+     "", Master},
     {Keys::BoostChargeVoltage, "BoostChargeVoltage", Block::Settings, 40017, ReadHolding, Encoding::U16Hundredth,
-     Write::Hundredths, "V"},
+     Write::Hundredths, "V", Master},
     {Keys::CyclicChargeVoltage, "CyclicChargeVoltage", Block::Settings, 40018, ReadHolding, Encoding::U16Hundredth,
-     Write::Hundredths, "V"},
+     Write::Hundredths, "V", Master},
     {Keys::DeepDischargeVoltage, "DeepDischargeVoltage", Block::Settings, 40019, ReadHolding, Encoding::U16Hundredth,
-     Write::Hundredths, "V"},
+     Write::Hundredths, "V", Master},
     {Keys::OneBatteryCapacity, "OneBatteryCapacity", Block::Settings, 40020, ReadHolding, Encoding::U16,
-     Write::Integer, ""},
+     Write::Integer, "", Master},
     {Keys::MaxChargeCurrent, "MaxChargeCurrent", Block::Settings, 40022, ReadHolding, Encoding::U16, Write::Integer,
-     ""},
+     "", Master},
 
-    {Keys::WorkingMode, "WorkingMode", Block::Settings, 40003, ReadHolding, Encoding::U16, Write::Integer, ""},
-    {Keys::ParallelId, "ParallelId", Block::Settings, 40001, ReadHolding, Encoding::U16, Write::Integer, ""},
+    {Keys::WorkingMode, "WorkingMode", Block::Settings, 40003, ReadHolding, Encoding::U16, Write::Integer, "", Servicer},
+    {Keys::ParallelId, "ParallelId", Block::Settings, 40001, ReadHolding, Encoding::U16, Write::Integer, "", Servicer},
     {Keys::ParallelUnitCount, "ParallelUnitCount", Block::Settings, 40006, ReadHolding, Encoding::U16, Write::Integer,
-     ""},
+     "", Servicer},
     {Keys::ParallelReservation, "ParallelReservation", Block::Settings, 40007, ReadHolding, Encoding::U16,
-     Write::Integer, ""},
+     Write::Integer, "", Servicer},
     {Keys::BypassFrequencyRange, "BypassFrequencyRange", Block::Settings, 40010, ReadHolding, Encoding::U16,
-     Write::Integer, ""},
+     Write::Integer, "", Servicer},
     {Keys::BypassVoltageHighLimit, "BypassVoltageHighLimit", Block::Settings, 40011, ReadHolding, Encoding::U16,
-     Write::Integer, ""},
+     Write::Integer, "", Servicer},
     {Keys::BypassVoltageLowLimit, "BypassVoltageLowLimit", Block::Settings, 40012, ReadHolding, Encoding::S16,
-     Write::Integer, ""},
+     Write::Integer, "", Servicer},
     {Keys::BoostChargeTimeLeft, "BoostChargeTimeLeft", Block::Settings, 40024, ReadHolding, Encoding::U16,
-     Write::Integer, "min"},
-    {Keys::UserSettings, "UserSettings", Block::Settings, 40026, ReadHolding, Encoding::U16, Write::Integer, ""},
+     Write::Integer, "min", Servicer},
+    {Keys::UserSettings, "UserSettings", Block::Settings, 40026, ReadHolding, Encoding::U16, Write::Integer, "", Servicer},
 
     {Keys::RemoteControl, "RemoteControl", Block::Single, 51201, ReadHolding, Encoding::LowByteSigned, Write::Truth,
-     ""},
+     "", Servicer},
     {Keys::DataOfBatteryBy, "DataOfBatteryBy", Block::Single, 51207, ReadHolding, Encoding::LowByteSigned,
-     Write::Integer, ""},
+     Write::Integer, "", Servicer},
     {Keys::PowerRatingType, "PowerRatingType", Block::Single, 51202, ReadHolding, Encoding::LowByteSigned,
-     Write::Integer, ""},
+     Write::Integer, "", Servicer},
     {Keys::RectifierElapsedTime, "RectifierElapsedTime", Block::Single, 30042, ReadHolding, Encoding::U16,
-     Write::Integer, ""},
+     Write::Integer, "", Servicer},
     {Keys::RectifierTimeLimit, "RectifierTimeLimit", Block::Single, 51050, ReadHolding, Encoding::U16, Write::Integer,
-     ""},
+     "", Servicer},
 
-    {Keys::EventLog, "EventLog", Block::None, 0, 0, Encoding::None, Write::No, ""},
-    {Keys::ParameterLog, "ParameterLog", Block::None, 0, 0, Encoding::None, Write::No, ""},
-    {Keys::InvertorTurnOn, "InvertorTurnOn", Block::None, 20000, 0, Encoding::None, Write::One, ""},
-    {Keys::InvertorTurnOff, "InvertorTurnOff", Block::None, 20001, 0, Encoding::None, Write::One, ""},
-    {Keys::StartAccTest, "StartAccTest", Block::None, 20002, 0, Encoding::None, Write::Integer, "s"},
+    {Keys::EventLog, "EventLog", Block::None, 0, 0, Encoding::None, Write::No, "", Nobody},
+    {Keys::ParameterLog, "ParameterLog", Block::None, 0, 0, Encoding::None, Write::No, "", Nobody},
+    {Keys::InvertorTurnOn, "InvertorTurnOn", Block::None, 20000, 0, Encoding::None, Write::One, "", Master},
+    {Keys::InvertorTurnOff, "InvertorTurnOff", Block::None, 20001, 0, Encoding::None, Write::One, "", Master},
+    {Keys::StartAccTest, "StartAccTest", Block::None, 20002, 0, Encoding::None, Write::Integer, "s", Master},
     // No register: the module refuses it; the value is still encoded as given.
-    {Keys::ClearLogs, "ClearLogs", Block::None, 0, 0, Encoding::None, Write::Integer, ""},
+    {Keys::ClearLogs, "ClearLogs", Block::None, 0, 0, Encoding::None, Write::Integer, "", Servicer},
 };
 
 // The key's entry; nullptr for a number that is no key.

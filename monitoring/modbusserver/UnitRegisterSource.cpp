@@ -1,23 +1,29 @@
 #include "modbusserver/UnitRegisterSource.h"
 
 #include "async/Token.h"
+#include "devices/CommandRunner.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
 #include "devices/UnitStatusBoard.h"
 #include "hub/ConnectionHub.h"
 #include "modbus/ModbusDataBufferBase.h"
 #include "modbus/ModbusModule.h"
+#include "modbus/ModbusUtils.h"
 #include "modbus/RegisterMap.h"
 #include "params/MappedParameter.h"
 #include "params/TimeManager.h"
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 namespace {
+
+constexpr int WriteMultipleRegisters = 16;
 
 // Where a read is served from: a block of the register map, or a register read on its own; the key to have the
 // module read it on demand.
@@ -47,7 +53,40 @@ Served servedFrom(int function, int first, int count)
     return {};
 }
 
+// The value a written register stands for, as the key's parameter holds it; invalid when the register cannot
+// hold that write (it would not read back as written).
+QVariant writtenValue(const RegisterMap::Entry &entry, quint16 raw)
+{
+    const char bytes[] = {char(raw >> 8), char(raw & 0xFF)};
+    const QVariant value = ModbusUtils::decodeValue(entry.encoding, QByteArray(bytes, sizeof bytes), 0);
+    if (!value.isValid() || quint16(ModbusUtils::encodeValue(entry.key, value)) != raw)
+        return {};
+    return value;
+}
+
+const RegisterMap::Entry *writableAt(int address)
+{
+    for (const RegisterMap::Entry &entry : RegisterMap::Entries) {
+        if (entry.address != 0 && entry.address == address && entry.write != RegisterMap::Write::No && entry.writeLevel != RegisterMap::Nobody
+            && (entry.block == RegisterMap::Block::Settings || entry.block == RegisterMap::Block::Single
+                || entry.block == RegisterMap::Block::None))
+            return &entry;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+struct UnitRegisterSource::Write
+{
+    quint64 id = 0;
+    int unit = 0;
+    CommandRunner::Requester requester;
+    bool command = false;
+    CommandRunner::Command given = CommandRunner::Command::InvertorOn;
+    int value = 0;
+    QVector<CommandRunner::Setting> settings;
+};
 
 UnitRegisterSource::UnitRegisterSource(ConnectionHub *hub, ModbusModule *module, DeviceModel *devices,
                                        const TimeManager *timeManager, QObject *parent)
@@ -105,8 +144,130 @@ void UnitRegisterSource::readOnDemand(int address, unsigned long key)
     m_hub->executeToken(token);
 }
 
+QHash<QString, int> UnitRegisterSource::DefaultRoleLevels()
+{
+    return {{QStringLiteral("Master"), RegisterMap::Master}, {QStringLiteral("Servicer"), RegisterMap::Servicer}};
+}
+
+void UnitRegisterSource::setCommands(CommandRunner *commands, const Completion &completion)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_commands = commands;
+    m_completion = completion;
+}
+
+void UnitRegisterSource::setRoleLevels(const QHash<QString, int> &levels)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_roleLevels = levels;
+}
+
+ModbusTcpServer::Answer UnitRegisterSource::write(const ModbusTcpServer::Request &request)
+{
+    ModbusTcpServer::Answer answer;
+    Write write;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_listed.contains(request.unit)) {
+            answer.exception = ModbusTcpServer::GatewayTargetFailed;
+            return answer;
+        }
+        // A role the settings do not map, or none, reads only.
+        const int level = request.role.isEmpty() ? -1 : m_roleLevels.value(request.role, -1);
+        if (!m_commands || !m_completion || level < RegisterMap::Master) {
+            answer.exception = ModbusTcpServer::IllegalFunction;
+            return answer;
+        }
+        for (int i = 0; i < request.count; ++i) {
+            const RegisterMap::Entry *entry = writableAt(request.first + i);
+            if (!entry) {
+                answer.exception = ModbusTcpServer::IllegalDataAddress;
+                return answer;
+            }
+            if (entry->writeLevel > level) {
+                answer.exception = ModbusTcpServer::IllegalFunction;
+                return answer;
+            }
+        }
+    }
+    write.id = request.id;
+    write.unit = request.unit;
+    write.requester.via = CommandRunner::Requester::Via::ModbusTls;
+    write.requester.user = request.subject;
+    write.requester.peer = request.peer;
+    const RegisterMap::Entry &first = *writableAt(request.first);
+    if (first.block == RegisterMap::Block::None) {
+        // A command register, on its own: 1 to turn the inverter on or off, the test's seconds (0 stops it).
+        const int value = request.values.value(0);
+        using Command = CommandRunner::Command;
+        write.command = true;
+        if (request.count != 1 || (first.write == RegisterMap::Write::One && value != 1)
+            || (first.key == Keys::StartAccTest && value > 100) || first.key == Keys::ClearLogs) {
+            answer.exception = ModbusTcpServer::IllegalDataValue;
+            return answer;
+        }
+        write.given = first.key == Keys::InvertorTurnOn    ? Command::InvertorOn
+                      : first.key == Keys::InvertorTurnOff ? Command::InvertorOff
+                      : value == 0                         ? Command::StopBatteryTest
+                                                           : Command::StartBatteryTest;
+        write.value = value;
+    } else {
+        for (int i = 0; i < request.count; ++i) {
+            const RegisterMap::Entry &entry = *writableAt(request.first + i);
+            const QVariant value = entry.block == RegisterMap::Block::None ? QVariant()
+                                                                           : writtenValue(entry, request.values.at(i));
+            if (!value.isValid()) {
+                answer.exception = ModbusTcpServer::IllegalDataValue;
+                return answer;
+            }
+            write.settings.append({entry.key, value});
+        }
+    }
+    const QPointer<UnitRegisterSource> self(this);
+    QMetaObject::invokeMethod(this, [self, write] {
+        if (self)
+            self->runWrite(write);
+    });
+    answer.deferred = true;
+    return answer;
+}
+
+void UnitRegisterSource::runWrite(const Write &write)
+{
+    Completion completion;
+    CommandRunner *commands = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        completion = m_completion;
+        commands = m_commands;
+    }
+    // Answered once: by the unit taking it or refusing, or by the wait running out (the record still follows it).
+    const auto answered = std::make_shared<bool>(false);
+    const auto done = [completion, answered, id = write.id](int exception) {
+        if (*answered)
+            return;
+        *answered = true;
+        ModbusTcpServer::Answer answer;
+        answer.exception = exception;
+        completion(id, answer);
+    };
+    const auto written = [done](bool taken, const QString &) {
+        done(taken ? 0 : ModbusTcpServer::ServerDeviceFailure);
+    };
+    const bool sent = write.command ? commands->run(write.unit, write.given, write.value, write.requester, written)
+                                    : commands->write(write.unit, write.settings, write.requester, written);
+    if (!sent) {
+        // Another command to the unit is under way: one at a time.
+        done(ModbusTcpServer::ServerDeviceBusy);
+        return;
+    }
+    QTimer::singleShot(WriteWait, this, [done] { done(ModbusTcpServer::GatewayTargetFailed); });
+}
+
 ModbusTcpServer::Answer UnitRegisterSource::answer(const ModbusTcpServer::Request &request)
 {
+    if (request.function == ModbusUtils::WriteSingleRegister || request.function == WriteMultipleRegisters)
+        return write(request);
     ModbusTcpServer::Answer answer;
     const Served served = servedFrom(request.function, request.first, request.count);
     if (served.block == RegisterMap::Block::None) {

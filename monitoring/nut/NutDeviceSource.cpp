@@ -232,7 +232,7 @@ void NutDeviceSource::runInstantCommand(const QString &ups, const QString &comma
         return;
     }
     CommandRunner::Requester requester;
-    requester.networkClient = true;
+    requester.via = CommandRunner::Requester::Via::Nut;
     requester.user = client.user;
     requester.peer = client.peer;
     const bool sent = m_commands->run(address, given, value, requester, [done](bool taken, const QString &error) {

@@ -521,10 +521,10 @@ void CoreManager::logCommand(int address, LogEvent command, quint8 outcome, int 
 }
 
 void CoreManager::logClientCommand(int address, LogEvent command, quint8 outcome, const QString &user,
-                                   const QString &peer)
+                                   const QString &peer, int giver)
 {
     const EventLogRecord record(QDateTime::currentDateTimeUtc(), quint8(address), command,
-                                EventStatus::command(outcome, EventStatus::NetworkClient));
+                                EventStatus::command(outcome, giver));
     // The name first, so that a view shows the record with it.
     QString error;
     if (m_eventLogModel->clients().append(record, user, peer, &error)) {

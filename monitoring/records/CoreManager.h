@@ -80,8 +80,10 @@ public:
     // Logged with the current access level, or with giver (an access level or EventStatus::NetworkClient).
     void logCommand(int address, LogEvent command, quint8 outcome);
     void logCommand(int address, LogEvent command, quint8 outcome, int giver);
-    // A command of a network client, named in the event log by its user and peer.
-    void logClientCommand(int address, LogEvent command, quint8 outcome, const QString &user, const QString &peer);
+    // A command of a network client, named in the event log by its user (or certificate subject) and peer; giver
+    // is EventStatus::NetworkClient or EventStatus::ModbusClient.
+    void logClientCommand(int address, LogEvent command, quint8 outcome, const QString &user, const QString &peer,
+                          int giver = EventStatus::NetworkClient);
     void onStateValue(int address, unsigned long key, const QVariant &value);
     // Logs how each unit's battery tests end by themselves; one stopped by a command has its command's record.
     void followTestOutcomes(const UnitStatusBoard *statuses);

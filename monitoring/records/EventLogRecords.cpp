@@ -32,7 +32,7 @@ QVariant EventLogRecords::data(int position, int column, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (column == 3 && m_clients
-            && EventStatus::commandAccessLevel(record.status()) == EventStatus::NetworkClient)
+            && EventStatus::isClient(EventStatus::commandAccessLevel(record.status())))
             return LogUtils::statusName(record.event(), record.status(), m_clients->clientOf(record));
         return record.text(column);
     case Qt::ToolTipRole:

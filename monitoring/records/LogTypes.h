@@ -8,8 +8,7 @@
 using LogEvent = quint8;
 
 // What happened to the condition of an event. A command's record carries its outcome in the low four bits and
-// in the high four who gave it: the access level it was given at, plus one, or NetworkClient for a client of
-// the Network UPS Tools server.
+// in the high four who gave it: the access level it was given at, plus one, or a network client's kind.
 namespace EventStatus {
 enum : quint8 {
     Recover = 0,
@@ -21,8 +20,14 @@ enum : quint8 {
     CommandNotCarriedOut = 5,
     CommandRefused = 6,
 };
-// In the place of an access level: a client of the Network UPS Tools server.
+// In the place of an access level: a client of the Network UPS Tools server, or a client of the Modbus TCP
+// server that showed a certificate.
 constexpr int NetworkClient = 3;
+constexpr int ModbusClient = 4;
+constexpr bool isClient(int giver)
+{
+    return giver == NetworkClient || giver == ModbusClient;
+}
 constexpr quint8 command(quint8 outcome, int accessLevel)
 {
     return quint8(((accessLevel + 1) << 4) | (outcome & 0x0F));

@@ -147,6 +147,10 @@ QString LogUtils::statusName(LogEvent event, quint8 status, const QString &clien
             return tr("%1 (Network UPS Tools user %2)").arg(outcome, client);
         if (level == NetworkClient)
             return tr("%1 (Network UPS Tools client)").arg(outcome);
+        if (level == ModbusClient && !client.isEmpty())
+            return tr("%1 (Modbus TLS certificate %2)").arg(outcome, client);
+        if (level == ModbusClient)
+            return tr("%1 (Modbus TLS client)").arg(outcome);
         if (level < 0 || level > int(AccessLevel::Servicer))
             return outcome;
         return tr("%1 (%2)").arg(outcome, AccessUtils::ToString(AccessLevel(level)));

@@ -165,6 +165,9 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     unitRegisters = new UnitRegisterSource(hub, modbusModule, deviceModel, timeManager, nullptr);
     modbusServer = new ModbusTcpServer(
         [source = unitRegisters](const ModbusTcpServer::Request &request) { return source->answer(request); }, nullptr);
+    unitRegisters->setCommands(commandRunner, [server = modbusServer](quint64 id, const ModbusTcpServer::Answer &answer) {
+        server->complete(id, answer);
+    });
     modbusTls = new ModbusTlsFront(modbusServer, nullptr);
     // A refused client is told once a minute per address at most: a scanner must not flood the log.
     QObject::connect(modbusTls, &ModbusTlsFront::clientRefused, messageHandler,
@@ -373,17 +376,49 @@ QStringList CoreObjects::startModbusTls()
     }
     tls.setCaCertificates(cas);
     modbusTls->setConfiguration(tls);
+    QStringList problems;
+    unitRegisters->setRoleLevels(roleLevels(group, &problems));
     const QVariant stored = settings->getValue(group, QStringLiteral("TlsListen"),
                                                QStringLiteral("127.0.0.1:%1").arg(ModbusTlsFront::DefaultPort));
     const QStringList texts =
         stored.type() == QVariant::StringList ? stored.toStringList() : stored.toString().split(QLatin1Char(','));
-    QStringList problems;
     const QList<NetEndpoint> endpoints = parseEndpoints(
         texts, ModbusTlsFront::DefaultPort, QCoreApplication::translate("CoreObjects", "Modbus TCP server: %1"),
         &problems);
     if (!modbusTls->listen(endpoints, &problems))
         problems << refused(QCoreApplication::translate("CoreObjects", "TLS listens nowhere"));
     return problems;
+}
+
+QHash<QString, int> CoreObjects::roleLevels(const QString &group, QStringList *problems) const
+{
+    const QVariant stored = settings->getValue(group, QStringLiteral("Roles"));
+    if (!stored.isValid())
+        return UnitRegisterSource::DefaultRoleLevels();
+    const QStringList pairs =
+        stored.type() == QVariant::StringList ? stored.toStringList() : stored.toString().split(QLatin1Char(','));
+    QHash<QString, int> levels;
+    for (const QString &pair : pairs) {
+        if (pair.trimmed().isEmpty())
+            continue;
+        const QString role = pair.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString level = pair.section(QLatin1Char('='), 1).trimmed();
+        int found = -1;
+        for (int candidate = int(AccessLevel::User); candidate <= int(AccessLevel::Servicer); ++candidate) {
+            if (level.compare(AccessUtils::ToString(AccessLevel(candidate)), Qt::CaseInsensitive) == 0)
+                found = candidate;
+        }
+        // A pair not understood gives its role nothing: writes are never allowed on a guess.
+        if (role.isEmpty() || found < 0) {
+            problems->append(QCoreApplication::translate("CoreObjects",
+                                                         "%1/Roles: \"%2\" is not ROLE=User, Master or Servicer; "
+                                                         "ignored.")
+                                 .arg(group, pair.trimmed()));
+            continue;
+        }
+        levels.insert(role, found);
+    }
+    return levels;
 }
 
 QStringList CoreObjects::startSnmpSubagent(const QString &socket)
