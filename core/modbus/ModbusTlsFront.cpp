@@ -155,7 +155,7 @@ void ModbusTlsFront::accept(qintptr descriptor)
         }
         auto *inner = new QLocalSocket(tls);
         inner->setSocketDescriptor(pair[0]);
-        m_server->adopt(pair[1], peer, RoleOf(certificate), certificate.subjectDisplayName());
+        m_server->adopt(pair[1], peer, RoleOf(certificate), SubjectOf(certificate));
         // Bytes each way, each side read only while the other has room.
         const auto toInner = [tls, inner] {
             if (inner->bytesToWrite() < MaxBuffered)
@@ -174,4 +174,14 @@ void ModbusTlsFront::accept(qintptr descriptor)
     });
     handshake->start(HandshakeTimeout);
     tls->startServerEncryption();
+}
+
+QString ModbusTlsFront::SubjectOf(const QSslCertificate &certificate)
+{
+    QStringList parts;
+    for (const QByteArray &attribute : certificate.subjectInfoAttributes()) {
+        for (const QString &value : certificate.subjectInfo(attribute))
+            parts << QString::fromLatin1(attribute) + QLatin1Char('=') + value;
+    }
+    return parts.join(QStringLiteral(", "));
 }

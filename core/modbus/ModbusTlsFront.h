@@ -39,6 +39,8 @@ public:
     }
     // The role a certificate gives, empty when it has none.
     static QString RoleOf(const QSslCertificate &certificate);
+    // The certificate's subject as it names the client in records: "CN=bms, O=Site".
+    static QString SubjectOf(const QSslCertificate &certificate);
 
     // The server's certificate and key, and the authorities whose clients are let in.
     void setConfiguration(const QSslConfiguration &configuration) { m_configuration = configuration; }

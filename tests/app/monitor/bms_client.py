@@ -1,7 +1,10 @@
 """A building-management client of the monitor's Modbus TCP server, with pymodbus: reads a unit's measurements
 and a setting, tries to write the setting, and prints what it got as JSON.
 
-    bms_client.py HOST PORT UNIT [CERTIFICATE KEY CA]   (with the last three, over TLS with that certificate)"""
+    bms_client.py HOST PORT UNIT [CERTIFICATE KEY CA] [--write REGISTER=VALUE[:VALUE...]]...
+
+With the certificate, key and authority, over TLS with that certificate. Each --write writes the values from that
+register on (function 6 for one, 16 for more) in place of the usual writes; "writes" lists what each got."""
 import json
 import ssl
 import sys
@@ -32,7 +35,14 @@ class TlsClient(ModbusTlsClient):
         return data
 
 
+def outcome(response):
+    return getattr(response, "exception_code", None) if response.isError() else "written"
+
+
 def main():
+    arguments = [argument for argument in sys.argv if not argument.startswith("--write=")]
+    asked = [argument[len("--write="):] for argument in sys.argv if argument.startswith("--write=")]
+    sys.argv = arguments
     host, port, unit = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     if len(sys.argv) > 4:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
@@ -53,9 +63,17 @@ def main():
     result["measured"] = None if measured.isError() else measured.registers
     setting = client.read_holding_registers(40004, 2, slave=unit)
     result["setting"] = None if setting.isError() else setting.registers
-    for name, response in (("write", client.write_register(40004, 380, slave=unit)),
-                           ("writes", client.write_registers(40004, [380, 50], slave=unit))):
-        result[name] = getattr(response, "exception_code", None) if response.isError() else "written"
+    if asked:
+        result["writes"] = []
+        for write in asked:
+            first, values = write.split("=")
+            values = [int(value) for value in values.split(":")]
+            response = (client.write_register(int(first), values[0], slave=unit) if len(values) == 1
+                        else client.write_registers(int(first), values, slave=unit))
+            result["writes"].append(outcome(response))
+    else:
+        result["write"] = outcome(client.write_register(40004, 380, slave=unit))
+        result["writes"] = outcome(client.write_registers(40004, [380, 50], slave=unit))
     gone = client.read_input_registers(30000, 2, slave=9)
     result["gone"] = getattr(gone, "exception_code", None) if gone.isError() else "answered"
     client.close()

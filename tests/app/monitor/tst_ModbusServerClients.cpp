@@ -58,6 +58,7 @@ private slots:
     void desktopAttachedToTheService();
     void buildingManagementWithPymodbus();
     void tlsByCertificate();
+    void tlsWritesByRole();
     void tlsSettingsTold_data();
     void tlsSettingsTold();
 };
@@ -351,6 +352,80 @@ void TstModbusServerClients::tlsByCertificate()
     QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String("Modbus TCP server: a TLS client from 127.0.0.1:")),
                               qPrintable(site.errorOutput()), 10000);
     QCOMPARE(site.errorOutput().count(QLatin1String("a TLS client from")), 1);
+    QCOMPARE(site.stop(), 0);
+}
+
+void TstModbusServerClients::tlsWritesByRole()
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (RunProgram(python, {QStringLiteral("-c"), QStringLiteral("import pymodbus")}).exitCode != 0)
+        QSKIP("python3-pymodbus is not installed (scripts/install-deps installs it)");
+    MonitorSite site({QStringLiteral("--modbus-tcp"), QStringLiteral("127.0.0.1:0")});
+    TestCertificates certificates;
+    QString error;
+    QVERIFY2(certificates.make(site.dir(), &error), qPrintable(error));
+    for (const auto &made : {std::make_pair("reader", "Operator"), std::make_pair("plain", ""),
+                             std::make_pair("engineer", "Master")}) {
+        QVERIFY2(certificates.makeClient(site.dir(), QLatin1String(made.first), QLatin1String(made.second), false,
+                                         &error),
+                 qPrintable(error));
+    }
+    ReservedPort plain;
+    ReservedPort secure;
+    site.setConfig(MonitorSite::DefaultConfig() + "[ModbusServer]\nCertificate=server.pem\nKey=server.key\n"
+                   "CaCertificates=ca.pem\nTlsListen=127.0.0.1:" + QByteArray::number(secure.port()) + "\n");
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(plain.port());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
+    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 38).exitCode == 0, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String("listening with TLS on")),
+                              qPrintable(site.errorOutput()), 10000);
+    const QString direct = site.simulator().modbusTcpPort().mid(QStringLiteral("modbus-tcp://").size());
+    const QMap<int, int> before = registersOf(mbpoll(direct, 1, 40004, 2, true).out);
+    QVERIFY(before.contains(40004) && before.value(40004) != 240);
+    // What each write got: "written" or its exception code.
+    const auto writes = [&](const QString &name, const QStringList &asked) {
+        const QString dir = site.dir() + QLatin1Char('/');
+        QStringList arguments{QStringLiteral(BMS_CLIENT), QStringLiteral("127.0.0.1"), QString::number(secure.port()),
+                              QStringLiteral("1"), dir + name + QStringLiteral(".pem"), dir + name + QStringLiteral(".key"),
+                              certificates.caFile};
+        for (const QString &write : asked)
+            arguments << QStringLiteral("--write=") + write;
+        const ProgramRun run = RunProgram(python, arguments);
+        const QJsonObject got = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        if (!got.value(QStringLiteral("connected")).toBool())
+            qWarning("%s", qPrintable(run.out + run.err));
+        return got.value(QStringLiteral("writes")).toArray().toVariantList();
+    };
+    // A role the settings do not map, or none: reads only, and nothing reaches the unit.
+    QCOMPARE(writes(QStringLiteral("reader"), {QStringLiteral("40004=240")}), QVariantList{1});
+    QCOMPARE(writes(QStringLiteral("plain"), {QStringLiteral("40004=240")}), QVariantList{1});
+    QCOMPARE(site.simulator().count("rx 01 06"), 0);
+
+    // Master: a servicer's setting refused, a register the map has not, a command value no command takes; then a
+    // setting of its own, answered once the unit took it.
+    QCOMPARE(writes(QStringLiteral("engineer"), {QStringLiteral("40001=2"), QStringLiteral("40002=1"),
+                                                 QStringLiteral("20000=5"), QStringLiteral("40004=240")}),
+             (QVariantList{1, 2, 3, QStringLiteral("written")}));
+    QCOMPARE(site.simulator().count("rx 01 06 9c 44 00 f0"), 1);
+    QCOMPARE(site.simulator().count("rx 01 06"), 1);
+    const ProgramRun read = mbpoll(direct, 1, 40004, 1, true);
+    QVERIFY2(registersOf(read.out).value(40004) == 240, qPrintable(read.out + read.err));
+    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String(
+                                  "(Modbus TLS certificate CN=engineer at 127.0.0.1:")),
+                              qPrintable(site.errorOutput()), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String("settings SystemVoltage = 240 carried out")),
+                              qPrintable(site.errorOutput()), 15000);
+    // The event log's record of it names the certificate.
+    QFile clients(site.dir() + QStringLiteral("/EventLogClients.tsv"));
+    QVERIFY(clients.open(QIODevice::ReadOnly));
+    const QByteArray named = clients.readAll();
+    QVERIFY2(named.contains("\tCN=engineer\t127.0.0.1:"), named.constData());
+
+    // Two settings in one write (function 16), each to the unit in turn.
+    QCOMPARE(writes(QStringLiteral("engineer"), {QStringLiteral("40004=220:60")}), QVariantList{QStringLiteral("written")});
+    const QMap<int, int> now = registersOf(mbpoll(direct, 1, 40004, 2, true).out);
+    QCOMPARE(now.value(40004), 220);
+    QCOMPARE(now.value(40005), 60);
     QCOMPARE(site.stop(), 0);
 }
 

@@ -1,10 +1,14 @@
 #include "modbus/ModbusTcpServer.h"
 
+#include <QLocalSocket>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <QtTest>
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -28,7 +32,7 @@ QByteArray read(int function, int first, int count)
 }
 
 // Reads whole replies until count have come or the time is up; each reply's PDU by transaction.
-QMap<quint16, QByteArray> replies(QTcpSocket &socket, int count, int timeout = 5000)
+QMap<quint16, QByteArray> replies(QIODevice &socket, int count, int timeout = 5000)
 {
     QMap<quint16, QByteArray> got;
     QByteArray buffer;
@@ -64,8 +68,11 @@ private slots:
     void floodIsAnsweredBusy();
     void pipelinedRequestsAnsweredInOrder();
     void closeEndsClients();
+    void writesFromAdoptedClientsDeferred();
 
 private:
+    std::mutex m_writesMutex;
+    QVector<ModbusTcpServer::Request> m_writes;
     std::unique_ptr<ModbusTcpServer> m_server;
     std::atomic<int> m_asked{0};
     quint16 m_port = 0;
@@ -77,7 +84,11 @@ void TstModbusTcpServer::init()
     m_server = std::make_unique<ModbusTcpServer>([this](const ModbusTcpServer::Request &request) {
         ++m_asked;
         ModbusTcpServer::Answer answer;
-        if (request.unit != 1)
+        if (request.function == 6 || request.function == 16) {
+            std::lock_guard<std::mutex> lock(m_writesMutex);
+            m_writes << request;
+            answer.deferred = true;
+        } else if (request.unit != 1)
             answer.exception = ModbusTcpServer::GatewayTargetFailed;
         else if (request.first < 100 || request.first + request.count > 110)
             answer.exception = ModbusTcpServer::IllegalDataAddress;
@@ -187,6 +198,55 @@ void TstModbusTcpServer::closeEndsClients()
     QTcpSocket late;
     late.connectToHost(QHostAddress::LocalHost, m_port);
     QVERIFY(!late.waitForConnected(1000) || late.waitForDisconnected(1000));
+}
+
+void TstModbusTcpServer::writesFromAdoptedClientsDeferred()
+{
+    // A connection handed over by a TLS front may write; its answer waits for the source, and so does its next
+    // request, while other clients are served meanwhile.
+    int pair[2];
+    QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0);
+    QLocalSocket secure;
+    QVERIFY(secure.setSocketDescriptor(pair[0]));
+    m_server->adopt(pair[1], QStringLiteral("192.0.2.7:4000"), QStringLiteral("Master"), QStringLiteral("CN=bms"));
+    secure.write(frame(1, 1, QByteArray::fromHex("06006500ff")) + frame(2, 1, read(3, 100, 1)));
+    const auto written = [this] {
+        std::lock_guard<std::mutex> lock(m_writesMutex);
+        return m_writes;
+    };
+    QTRY_COMPARE(written().size(), 1);
+    const ModbusTcpServer::Request write = written().first();
+    QCOMPARE(write.first, 0x65);
+    QCOMPARE(write.values, QVector<quint16>{0xff});
+    QCOMPARE(write.role, QStringLiteral("Master"));
+    QCOMPARE(write.subject, QStringLiteral("CN=bms"));
+    QCOMPARE(write.peer, QStringLiteral("192.0.2.7:4000"));
+
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, m_port);
+    QVERIFY(other.waitForConnected(5000));
+    other.write(frame(9, 1, read(4, 109, 1)));
+    QCOMPARE(replies(other, 1).value(9).toHex(), QByteArray("0402006d"));
+    QVERIFY(replies(secure, 1, 200).isEmpty());
+
+    m_server->complete(write.id + 1000, {});
+    m_server->complete(write.id, {});
+    const QMap<quint16, QByteArray> got = replies(secure, 2);
+    QCOMPARE(got.value(1).toHex(), QByteArray("06006500ff"));
+    QCOMPARE(got.value(2).toHex(), QByteArray("03020064"));
+
+    // Several registers, refused by the source.
+    secure.write(frame(3, 1, QByteArray::fromHex("10006500020400010002")));
+    QTRY_COMPARE(written().size(), 2);
+    QCOMPARE(written().at(1).values, (QVector<quint16>{1, 2}));
+    ModbusTcpServer::Answer refused;
+    refused.exception = ModbusTcpServer::ServerDeviceFailure;
+    m_server->complete(written().at(1).id, refused);
+    QCOMPARE(replies(secure, 1).value(3).toHex(), QByteArray("9004"));
+    // A frame whose byte count does not fit its registers is not the source's to see.
+    secure.write(frame(4, 1, QByteArray::fromHex("100065000203000100")));
+    QCOMPARE(replies(secure, 1).value(4).toHex(), QByteArray("9003"));
+    QCOMPARE(written().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstModbusTcpServer)

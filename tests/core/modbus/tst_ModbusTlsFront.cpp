@@ -147,7 +147,7 @@ void TstModbusTlsFront::clients()
     QCOMPARE(socket.readAll().toHex(), QByteArray("0007000000050103020064"));
     std::lock_guard<std::mutex> lock(m_mutex);
     QCOMPARE(m_role, role);
-    QCOMPARE(m_subject, name);
+    QCOMPARE(m_subject, QStringLiteral("CN=") + name);
 }
 
 void TstModbusTlsFront::noCertificateNoEntry()
