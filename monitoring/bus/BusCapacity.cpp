@@ -93,7 +93,7 @@ void BusCapacity::judge(int units, qint64 msec, bool overrunning)
         const double perMs = double(exchanges - m_exchangesBefore) / std::max<qint64>(1, now - m_before);
         if (perMs > 0)
             msec = std::max(msec, qint64(units * ExchangesPerUnit / perMs));
-        if (BusAddress::Parse(m_bus->portName()).kind() != BusAddress::Kind::ModbusTcp)
+        if (!BusAddress::Parse(m_bus->portName()).isMbap())
             msec = std::max(msec, qint64(units * WireMsPerUnit(m_bus->baudRate())));
     }
     m_exchangesBefore = exchanges;
@@ -134,7 +134,7 @@ QString BusCapacity::sentence() const
                .arg(m_round / 1000.0, 0, 'f', 1)
                .arg(QString::number(m_fit == Fit::Stale ? m_freshTicks * tick / 1000.0 : tick / 1000.0));
     const int interval = FittingInterval(m_round);
-    const bool serialLine = BusAddress::Parse(m_bus->portName()).kind() != BusAddress::Kind::ModbusTcp;
+    const bool serialLine = !BusAddress::Parse(m_bus->portName()).isMbap();
     const int rate = serialLine ? FittingBaudRate(m_units, double(m_round) / m_units, m_bus->baudRate(), tick) : 0;
     if (rate > 0)
         text += tr(". %1 Bd or a polling interval of %2 s would fit").arg(rate).arg(interval);

@@ -65,6 +65,11 @@ void ModbusModule::run()
     m_worker = nullptr;
 }
 
+void ModbusModule::setTlsClient(const QSslConfiguration &configuration, const QString &problem)
+{
+    m_worker->setTlsClient(configuration, problem);
+}
+
 void ModbusModule::openConnection(Token *token)
 {
     if (m_connected) {

@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QPair>
 
+class QSslConfiguration;
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -36,6 +38,8 @@ public:
     // How long a block read whole answers the device's keys without another read
     // (ModbusDataBufferBase::FreshTime unless set); for every device's blocks, those read already included.
     void setFreshTime(int milliseconds);
+    // The client certificate a modbus-tls:// port is opened with, or why there is none (ModbusWorker).
+    void setTlsClient(const QSslConfiguration &configuration, const QString &problem);
 
 signals:
     // A register block of a device read whole from the bus (ModbusDataBufferBase::blockParsed), or a single

@@ -16,7 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QSerialPort>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QThread>
 
 #include <cmath>
@@ -56,7 +56,7 @@ bool isPortLoss(QSerialPort::SerialPortError error)
 
 // A peer that vanished without closing (a gateway powered off, a cable cut) is found by the system within
 // about half a minute even while no request is under way.
-void EnableKeepAlive(QTcpSocket *socket)
+void EnableKeepAlive(QAbstractSocket *socket)
 {
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     const qintptr descriptor = socket->socketDescriptor();
@@ -110,6 +110,13 @@ void ModbusWorker::enqueueRequest(Token *token)
         m_condition.notify_one();
 }
 
+void ModbusWorker::setTlsClient(const QSslConfiguration &configuration, const QString &problem)
+{
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    m_tlsClient = configuration;
+    m_tlsProblem = problem;
+}
+
 void ModbusWorker::stop()
 {
     const std::lock_guard<std::mutex> locker(m_mutex);
@@ -126,7 +133,7 @@ void ModbusWorker::work()
     m_serial->setStopBits(QSerialPort::OneStop);
     m_serial->setFlowControl(QSerialPort::NoFlowControl);
     m_serial->setParity(QSerialPort::NoParity);
-    m_socket = new QTcpSocket(this);
+    m_socket = new QSslSocket(this);
 
     for (bool running = true; running;) {
         Token *token = nullptr;
@@ -245,10 +252,34 @@ bool ModbusWorker::openDevice(const BusAddress &address, int baudRate, QString *
         }
         m_device = m_serial;
     } else {
+        const bool tls = address.kind() == BusAddress::Kind::ModbusTls;
+        if (tls) {
+            QSslConfiguration configuration;
+            QString problem;
+            {
+                const std::lock_guard<std::mutex> locker(m_mutex);
+                configuration = m_tlsClient;
+                problem = m_tlsProblem;
+            }
+            // Never in the clear in TLS's place.
+            if (!problem.isEmpty() || configuration.localCertificate().isNull()) {
+                *error = failure(0, problem.isEmpty() ? tr("a client certificate is needed: set Certificate, Key "
+                                                           "and CaCertificates in the settings' ModbusTls group")
+                                                      : problem);
+                return false;
+            }
+            m_socket->setSslConfiguration(configuration);
+            m_socket->setPeerVerifyName(address.host());
+        }
         // The host name is looked up here, in the worker's thread, never in the one of the window.
-        m_socket->connectToHost(address.host(), address.port());
-        if (!m_socket->waitForConnected(ConnectTimeout)) {
-            *error = failure(int(m_socket->error()), m_socket->errorString());
+        if (tls)
+            m_socket->connectToHostEncrypted(address.host(), address.port());
+        else
+            m_socket->connectToHost(address.host(), address.port());
+        if (!m_socket->waitForConnected(ConnectTimeout) || (tls && !m_socket->waitForEncrypted(ConnectTimeout))) {
+            const QList<QSslError> refused = m_socket->sslHandshakeErrors();
+            *error = failure(int(m_socket->error()),
+                             refused.isEmpty() ? m_socket->errorString() : refused.first().errorString());
             m_socket->abort();
             return false;
         }
@@ -420,7 +451,7 @@ void ModbusWorker::processRequest()
 
 bool ModbusWorker::exchange(const QByteArray &unit, bool lastTry)
 {
-    const bool mbap = m_address.kind() == BusAddress::Kind::ModbusTcp;
+    const bool mbap = m_address.isMbap();
     // Replies of every transport are judged in the serial-line form, against the request in that form.
     const QByteArray request = unit + Crc::Calculate(unit, LowByteFirst);
     const QByteArray frame = mbap ? ModbusTcpFraming::Request(++m_transaction, unit) : request;
@@ -496,6 +527,11 @@ bool ModbusWorker::exchange(const QByteArray &unit, bool lastTry)
             if (evaluation.status() == ModbusReply::DeviceException) {
                 reason = ExchangeFailure::DeviceException;
                 lastTry = true;
+                // A service's server refuses what the certificate's role may not write as an illegal function.
+                if (m_address.kind() == BusAddress::Kind::ModbusTls && ModbusUtils::byteAt(reply, 2) == 1
+                    && ModbusUtils::byteAt(unit, 1) == ModbusUtils::WriteSingleRegister)
+                    error = tr("the service does not let this program's certificate write it (its role allows "
+                               "fewer settings; exception 1)");
             }
             break;
         }

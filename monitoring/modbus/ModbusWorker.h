@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QSslConfiguration>
 
 #include <atomic>
 #include <condition_variable>
@@ -16,7 +17,7 @@ class ExchangeTimes;
 class ModbusReplyCollector;
 class QIODevice;
 class QSerialPort;
-class QTcpSocket;
+class QSslSocket;
 class Token;
 
 // Owns the bus's port (a serial port, or a TCP connection to a gateway) and does all blocking I/O, one exchange
@@ -49,6 +50,9 @@ public:
     void enqueueCommand(Token *token);
     void enqueueRequest(Token *token);
     void stop();
+    // What a modbus-tls:// port is opened with: the client's certificate, key and the authorities its server's
+    // certificate must come from; or why there is none (told when such a port is opened). From any thread.
+    void setTlsClient(const QSslConfiguration &configuration, const QString &problem);
     // Read without the lock by the module before it accepts a request.
     bool isPortOpen() const { return m_portOpen; }
 
@@ -114,7 +118,10 @@ private:
     ExchangeTimes *m_times;
     const std::atomic<int> *m_reopenInterval;
     QSerialPort *m_serial = nullptr;
-    QTcpSocket *m_socket = nullptr;
+    QSslSocket *m_socket = nullptr;
+    // Under m_mutex.
+    QSslConfiguration m_tlsClient;
+    QString m_tlsProblem;
     // The open one of the two; null while the port is closed.
     QIODevice *m_device = nullptr;
     QList<Token *> m_requests;

@@ -90,6 +90,7 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     slotManager = new SlotManager(nullptr);
     hub = new ConnectionHub(nullptr);
     modbusModule = new ModbusModule(nullptr);
+    loadTlsClient();
     hub->registerConnectionModule(0, modbusModule);
     deviceModel = new DeviceModel(hub, slotManager, messageHandler, settings, nullptr);
     timeManager = new TimeManager(hub, deviceModel, nullptr);
@@ -388,6 +389,33 @@ QStringList CoreObjects::startModbusTls()
     if (!modbusTls->listen(endpoints, &problems))
         problems << refused(QCoreApplication::translate("CoreObjects", "TLS listens nowhere"));
     return problems;
+}
+
+void CoreObjects::loadTlsClient()
+{
+    // Read now, told when a modbus-tls:// port is opened: only then is it needed.
+    const QString group = QStringLiteral("ModbusTls");
+    const QString certificate = settings->getValue(group, QStringLiteral("Certificate")).toString().trimmed();
+    const QString key = settings->getValue(group, QStringLiteral("Key")).toString().trimmed();
+    const QString authorities = settings->getValue(group, QStringLiteral("CaCertificates")).toString().trimmed();
+    if (certificate.isEmpty() && key.isEmpty() && authorities.isEmpty())
+        return;
+    QSslConfiguration tls;
+    QString problem;
+    const QDir base(QFileInfo(settings->fileName()).absolutePath());
+    if (certificate.isEmpty() || key.isEmpty() || authorities.isEmpty()) {
+        problem = QCoreApplication::translate("CoreObjects", "ModbusTls needs Certificate, Key and CaCertificates set");
+    } else if (NutTls::Load(base.absoluteFilePath(certificate), base.absoluteFilePath(key), &tls, &problem)) {
+        const QList<QSslCertificate> cas = QSslCertificate::fromPath(base.absoluteFilePath(authorities));
+        if (cas.isEmpty())
+            problem = QCoreApplication::translate("CoreObjects", "no certificate in %1")
+                          .arg(base.absoluteFilePath(authorities));
+        // The service is known by the authority the settings name, not by the system's.
+        tls.setCaCertificates(cas);
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        tls.setProtocol(QSsl::TlsV1_2OrLater);
+    }
+    modbusModule->setTlsClient(problem.isEmpty() ? tls : QSslConfiguration(), problem);
 }
 
 QHash<QString, int> CoreObjects::roleLevels(const QString &group, QStringList *problems) const

@@ -115,6 +115,8 @@ private:
     bool setUpNutTls(QString *problem);
     // Starts the Modbus TCP server's TLS front as the settings ask; its problems.
     QStringList startModbusTls();
+    // The client certificate for modbus-tls:// ports, from the "ModbusTls" group.
+    void loadTlsClient();
     // Certificate role to access level, from the group's "Roles" (ROLE=LEVEL, ...).
     QHash<QString, int> roleLevels(const QString &group, QStringList *problems) const;
     // The endpoints of texts; each one that is not one is a sentence in problems (problem with the reason as %1).
