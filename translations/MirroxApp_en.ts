@@ -11,12 +11,12 @@
 <context>
     <name>AlertPolicy</name>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="34" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="35" />
         <source>not answering</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="36" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="37" />
         <source>no answer since %1 (%n s)</source>
         <translation>
             <numerusform>no answer since %1 (%n s)</numerusform>
@@ -24,52 +24,52 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="52" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="53" />
         <source>running on battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="54" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="55" />
         <source>no longer on battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="61" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="62" />
         <source>mains lost</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="63" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="64" />
         <source>mains back</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="69" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="70" />
         <source>alarm %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="72" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="73" />
         <source>monitor alarm %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="82" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="83" />
         <source>charge %1 %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="84" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="85" />
         <source>back-up time %1 min</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="86" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="87" />
         <source>battery low (%1)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="88" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="89" />
         <source>battery no longer low</source>
         <translation type="unfinished" />
     </message>
@@ -79,27 +79,27 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="46" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="47" />
         <source>answering again</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="98" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="99" />
         <source>the bus's port is lost</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="100" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="101" />
         <source>the bus's port is back</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="129" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="130" />
         <source>Bus %1: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="134" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="135" />
         <source>%1 (address %2): %3</source>
         <translation type="unfinished" />
     </message>
@@ -107,17 +107,22 @@
 <context>
     <name>BusAddress</name>
     <message>
-        <location filename="../monitoring/modbus/BusAddress.cpp" line="25" />
-        <source>"%1" is not a port name: use a device path, tcp://HOST:PORT or modbus-tcp://HOST[:PORT].</source>
+        <location filename="../monitoring/modbus/BusAddress.cpp" line="28" />
+        <source>"%1" is not a port name: use a device path, tcp://HOST:PORT, modbus-tcp://HOST[:PORT] or modbus-tls://HOST[:PORT].</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/BusAddress.cpp" line="36" />
+        <location filename="../monitoring/modbus/BusAddress.cpp" line="41" />
         <source>"%1" is not a Modbus TCP address: use modbus-tcp://HOST[:PORT].</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/BusAddress.cpp" line="38" />
+        <location filename="../monitoring/modbus/BusAddress.cpp" line="44" />
+        <source>"%1" is not a Modbus TLS address: use modbus-tls://HOST[:PORT].</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/BusAddress.cpp" line="46" />
         <source>"%1" is not an address of RTU over TCP: use tcp://HOST:PORT.</source>
         <translation type="unfinished" />
     </message>
@@ -225,71 +230,71 @@
     </message>
     <message>
         <location filename="../app/shell/CommandLine.cpp" line="26" />
-        <source>Puts the port into the port box and selects it: a serial port, tcp://HOST:PORT or modbus-tcp://HOST[:PORT].</source>
+        <source>Puts the port into the port box and selects it: a serial port, tcp://HOST:PORT, modbus-tcp://HOST[:PORT] or modbus-tls://HOST[:PORT] (with the client certificate of the settings' ModbusTls group).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="31" />
+        <location filename="../app/shell/CommandLine.cpp" line="32" />
         <source>Connects at start, as the Connect button does.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="33" />
+        <location filename="../app/shell/CommandLine.cpp" line="34" />
         <source>Starts in the tray without showing the window, and keeps monitoring when the window is closed.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="37" />
+        <location filename="../app/shell/CommandLine.cpp" line="38" />
         <source>Writes the Modbus trace to standard error (the default, except with --tray).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="41" />
+        <location filename="../app/shell/CommandLine.cpp" line="42" />
         <source>Writes no Modbus trace (the default with --tray).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="44" />
+        <location filename="../app/shell/CommandLine.cpp" line="45" />
         <source>The folder of the settings file and the logs, e.g. one written by vantrel-monitor.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="49" />
+        <location filename="../app/shell/CommandLine.cpp" line="50" />
         <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="55" />
+        <location filename="../app/shell/CommandLine.cpp" line="56" />
         <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493); may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="60" />
+        <location filename="../app/shell/CommandLine.cpp" line="61" />
         <source>Serves Prometheus metrics at /metrics on this address and port (e.g. 127.0.0.1:9873); may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="66" />
+        <location filename="../app/shell/CommandLine.cpp" line="67" />
         <source>Watches and configures UPS units on a Modbus RTU serial bus.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="147" />
+        <location filename="../app/shell/CommandLine.cpp" line="148" />
         <source>Unknown access level "%1": use master or servicer.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="156" />
+        <location filename="../app/shell/CommandLine.cpp" line="157" />
         <source>New %1 password: </source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="165" />
+        <location filename="../app/shell/CommandLine.cpp" line="166" />
         <source>The password could not be stored in %1.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/CommandLine.cpp" line="170" />
+        <location filename="../app/shell/CommandLine.cpp" line="171" />
         <source>The %1 password was stored.</source>
         <translation type="unfinished" />
     </message>
@@ -297,52 +302,72 @@
 <context>
     <name>CommandRunner</name>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="41" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="44" />
         <source>inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="43" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="46" />
         <source>inverter off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="45" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="48" />
         <source>battery test start (%1 s)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="47" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="50" />
         <source>battery test stop</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="49" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="52" />
         <source>working mode "%1"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="97" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="54" />
+        <source>settings</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="70" />
+        <source>settings %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="132" />
         <source>%1 (Network UPS Tools user %2 at %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="119" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="134" />
+        <source>%1 (Modbus TLS certificate %2 at %3)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="188" />
         <source>%1: %2 sent</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="204" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="219" />
+        <source>%1 not written (those before it were): %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="316" />
         <source>%1: %2 carried out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="207" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="319" />
         <source>%1: %2 not carried out: the unit did not change within %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="212" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="324" />
         <source>%1: %2 refused: %3</source>
         <translation type="unfinished" />
     </message>
@@ -518,140 +543,151 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="107" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="108" />
         <source>Back-off ceiling "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="180" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="184" />
         <source>Modbus TCP server: a TLS client from %1 was refused: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="214" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="242" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="218" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="246" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="215" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="245" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="219" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="249" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="225" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="229" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="259" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="263" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="265" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="269" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="302" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="306" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="305" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="309" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="327" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="331" />
         <source>ModbusServer/%1 = "%2" in the settings file is not %3 to %4; %5 is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="341" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="382" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="345" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="387" />
         <source>Modbus TCP server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="344" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="348" />
         <source>The Modbus TCP server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="360" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="364" />
         <source>Modbus TCP server: %1; no TLS is served.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="363" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="367" />
         <source>TLS needs Certificate, Key and CaCertificates set</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="371" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="375" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="411" />
         <source>no certificate in %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="385" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="390" />
         <source>TLS listens nowhere</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="405" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="407" />
+        <source>ModbusTls needs Certificate, Key and CaCertificates set</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="441" />
+        <source>%1/Roles: "%2" is not ROLE=User, Master or Servicer; ignored.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="468" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="422" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="485" />
         <source>SNMP: context prefix "%1" in the settings file is not up to %2 letters, digits, "-", "_" and "."; none is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="429" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="492" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="436" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="499" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="442" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="505" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="444" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="507" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="459" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="522" />
         <source>context %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="460" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="523" />
         <source>contexts %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="465" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="528" />
         <source>SNMP: the master agent at %1 refused %2: another subagent serves them (give each service its own Snmp/ContextPrefix); asked again every %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="476" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="539" />
         <source>SNMP: serving %1 now that the other subagent left</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="560" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="623" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -659,12 +695,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="561" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="624" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="562" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="625" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -672,12 +708,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="564" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="627" />
         <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="568" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="631" />
         <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>
@@ -1861,8 +1897,8 @@
         <location filename="../monitoring/records/LogUtils.cpp" line="103" />
         <location filename="../monitoring/records/LogUtils.cpp" line="115" />
         <location filename="../monitoring/records/LogUtils.cpp" line="143" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="170" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="165" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="174" />
         <source>Unknown</source>
         <translation type="unfinished" />
     </message>
@@ -1912,53 +1948,63 @@
         <translation>%1 (Network UPS Tools client)</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="152" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="151" />
+        <source>%1 (Modbus TLS certificate %2)</source>
+        <translation>%1 (Modbus TLS certificate %2)</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="153" />
+        <source>%1 (Modbus TLS client)</source>
+        <translation>%1 (Modbus TLS client)</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="156" />
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="161" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="164" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="165" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
         <source>Occurred</source>
         <translation>Occurred</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="164" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
         <source>Entered</source>
         <translation>Entered</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="164" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
         <source>On</source>
         <translation>On</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="166" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="170" />
         <source>Left</source>
         <translation>Left</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="166" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="170" />
         <source>Cleared</source>
         <translation>Cleared</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="166" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="170" />
         <source>Off</source>
         <translation>Off</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="172" />
         <source>Found at start</source>
         <translation>Found at start</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="172" />
         <source>Active at start</source>
         <translation>Active at start</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="172" />
         <source>On at start</source>
         <translation>On at start</translation>
     </message>
@@ -2365,7 +2411,7 @@
     <name>ModbusDataBufferBase</name>
     <message>
         <location filename="../monitoring/modbus/ModbusDataBufferBase.cpp" line="73" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="181" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="186" />
         <source>device #%1, %2: data did not update</source>
         <translation>device %1, %2: the data did not update</translation>
     </message>
@@ -2378,8 +2424,8 @@
 <context>
     <name>ModbusModule</name>
     <message>
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="168" />
-        <location filename="../monitoring/modbus/ModbusModule.cpp" line="237" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="173" />
+        <location filename="../monitoring/modbus/ModbusModule.cpp" line="242" />
         <source>Wrong controllerParameter</source>
         <translation>Unknown device parameter</translation>
     </message>
@@ -2417,53 +2463,63 @@
         <translation>Reply of the wrong length: %1 bytes asked, %2 received</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="184" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="191" />
         <source>verify connect content</source>
         <translation>check the connection settings</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="200" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="207" />
         <source>Wrong connectionType %1</source>
         <translation>Unknown connection type %1</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="233" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="240" />
         <source>Can't open %1 (%2), error %3 : %4</source>
         <translation>Can't open %1 (%2), error %3: %4</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="363" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="266" />
+        <source>a client certificate is needed: set Certificate, Key and CaCertificates in the settings' ModbusTls group</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="394" />
         <source>nothing heard from %1 for %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="401" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="432" />
         <source>Wrong connection type</source>
         <translation>Unknown connection type</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="447" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="478" />
         <source>Expired on write into device</source>
         <translation>Timed out while writing to the device</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="410" />
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="511" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="441" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="547" />
         <source>Expired on waiting answer from device</source>
         <translation>No answer from the device in time</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="615" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="533" />
+        <source>the service does not let this program's certificate write it (its role allows fewer settings; exception 1)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="651" />
         <source>Modbus TCP header error: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="625" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="661" />
         <source>Transaction id mismatch error: request id %1, reply id %2</source>
         <translation>Reply to another transaction: transaction %1 was sent, %2 answered</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="632" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="668" />
         <source>Length field mismatch error: length %1, the reply calls for %2</source>
         <translation>Length field %1 does not match the reply, which holds %2</translation>
     </message>
@@ -2477,186 +2533,186 @@
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="41" />
-        <source>The bus's port: a serial port (e.g. /dev/ttyUSB0), tcp://HOST:PORT for RTU frames through a TCP connection (a transparent device server), or modbus-tcp://HOST[:PORT] for a Modbus TCP gateway (default port 502).</source>
+        <source>The bus's port: a serial port (e.g. /dev/ttyUSB0), tcp://HOST:PORT for RTU frames through a TCP connection (a transparent device server), modbus-tcp://HOST[:PORT] for a Modbus TCP gateway (default port 502), or modbus-tls://HOST[:PORT] for one with TLS (default port 802; the client certificate of the settings' ModbusTls group).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="46" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="47" />
         <source>A bus of a service that polls several, instead of --port: its name (letters, digits, "_" and "-"), its port as --port takes it and its baud rate, e.g. b1=modbus-tcp://10.0.1.11 or b2=/dev/ttyUSB0,19200. May be given more than once, and the settings file's group Buses lists them too. Each bus has its settings and logs in the folder of its name under the data folder; its units are named NAME-ups&lt;address&gt;.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="52" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="53" />
         <source>The bus's baud rate (default 9600); behind a gateway, the rate of the serial line beyond it.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="55" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="56" />
         <source>The folder of the settings file and the logs (default: the desktop program's data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="57" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="58" />
         <source>The settings file (default: config.ini in the data folder).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="60" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="61" />
         <source>Lists the device at this address (1-247) in the settings file, with an optional name; may be given more than once. Without --port, the program exits after editing the list.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="64" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="65" />
         <source>Sets a part of a listed device's identity, served to Network UPS Tools clients, in the metrics and over SNMP: manufacturer, model, serial, location, attached-devices or battery-date (YYYY-MM-DD); an empty value removes it. May be given more than once. Without --port, the program exits after editing the list.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="69" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="70" />
         <source>Searches the bus at these addresses and lists every device that answers.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="71" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="72" />
         <source>Seconds between polling ticks (1-3600, default 5).</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="74" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="75" />
         <source>Serves the units to Network UPS Tools clients on this address and port (e.g. 127.0.0.1:3493), instead of the settings file's NutServer/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="78" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="79" />
         <source>Serves Prometheus metrics at /metrics on this address and port (e.g. 127.0.0.1:9873), instead of the settings file's Metrics/Listen; may be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="82" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="83" />
         <source>Serves the units' registers to Modbus TCP clients (building management, SCADA, the desktop program) on this address and port (e.g. 127.0.0.1:1502), reads only, answered from the bus's readings, instead of the settings file's ModbusServer/Listen; on a site, BUS=ADDRESS:PORT for each bus. May be given more than once.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="88" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="89" />
         <source>Serves the units' UPS-MIB as an AgentX subagent of the SNMP agent listening on this socket (e.g. /var/agentx/master or tcp:localhost:705), instead of the settings file's Snmp/AgentXSocket.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="92" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="93" />
         <source>Reads a new password for this Network UPS Tools user from standard input, stores its digest in the settings file and exits.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="120" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="121" />
         <source>Unexpected argument "%1".</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="138" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="139" />
         <source>Baud rate "%1" is not a rate a serial port has.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="144" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="145" />
         <source>Interval "%1" is not a number of seconds from 1 to 3600.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="155" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="156" />
         <source>The settings file %1 cannot be read.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="162" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="163" />
         <source>Device "%1": the address must be a number from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="172" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="173" />
         <source>Identity "%1": write it as ADDRESS:PART=VALUE, the address from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="174" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="175" />
         <source>Identity "%1": the part is one of manufacturer, model, serial, location and battery-date.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="179" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="180" />
         <source>Identity "%1": %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="188" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="189" />
         <source>Search range "%1" is not FROM-TO with addresses from 1 to 247.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="197" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="198" />
         <source>--nut-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="204" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="205" />
         <source>--metrics-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="214" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="215" />
         <source>--modbus-listen: "%1" is not a bus name.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="216" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="217" />
         <source>--modbus-listen: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="221" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="222" />
         <source>--snmp-agentx: name the master agent's socket</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="225" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="226" />
         <source>"%1" is not a user name: use letters, digits, dots, dashes and underscores.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="236" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="237" />
         <source>Bus %1 is given twice.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="242" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="243" />
         <source>The settings file %1 lists buses: --port is for a service of one bus.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="244" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="245" />
         <source>Give either --port or --bus.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="247" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="248" />
         <source>The devices of a bus are listed in its own folder: use --data-dir %1/NAME with --add-device, --identity or --search.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="257" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="258" />
         <source>--modbus-listen: name the bus, as BUS=ADDRESS:PORT.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="260" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="261" />
         <source>--modbus-listen: there is no bus %1.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="265" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="266" />
         <source>--modbus-listen: a service of one bus takes ADDRESS:PORT, without a bus name.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="269" />
+        <location filename="../monitoring/monitor/MonitorCommandLine.cpp" line="270" />
         <source>No port given: use --port NAME or --bus NAME=PORT.</source>
         <translation type="unfinished" />
     </message>
@@ -3351,13 +3407,13 @@
     <message>
         <location filename="../app/shell/WdgConnection.ui" line="78" />
         <location filename="../app/shell/WdgConnection.cpp" line="101" />
-        <location filename="../app/shell/WdgConnection.cpp" line="204" />
+        <location filename="../app/shell/WdgConnection.cpp" line="205" />
         <source>Connect</source>
         <translation>C&amp;onnect</translation>
     </message>
     <message>
         <location filename="../app/shell/WdgConnection.cpp" line="103" />
-        <location filename="../app/shell/WdgConnection.cpp" line="206" />
+        <location filename="../app/shell/WdgConnection.cpp" line="207" />
         <source>Disconnected</source>
         <translation type="unfinished" />
     </message>
@@ -3367,19 +3423,14 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="199" />
+        <location filename="../app/shell/WdgConnection.cpp" line="200" />
         <source>Connected to %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="182" />
         <location filename="../app/shell/WdgConnection.cpp" line="183" />
+        <location filename="../app/shell/WdgConnection.cpp" line="184" />
         <source>Connecting...</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="115" />
-        <source>A serial port, or a gateway on the network: tcp://HOST:PORT for RTU over TCP, modbus-tcp://HOST[:PORT] for Modbus TCP</source>
         <translation type="unfinished" />
     </message>
     <message>
@@ -3398,13 +3449,18 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="190" />
+        <location filename="../app/shell/WdgConnection.cpp" line="115" />
+        <source>A serial port, or a gateway on the network: tcp://HOST:PORT for RTU over TCP, modbus-tcp://HOST[:PORT] for Modbus TCP, modbus-tls://HOST[:PORT] for Modbus TCP in TLS with a client certificate</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
         <location filename="../app/shell/WdgConnection.cpp" line="191" />
+        <location filename="../app/shell/WdgConnection.cpp" line="192" />
         <source>Disconnecting...</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WdgConnection.cpp" line="197" />
+        <location filename="../app/shell/WdgConnection.cpp" line="198" />
         <source>Disconnect</source>
         <translation>Disc&amp;onnect</translation>
     </message>

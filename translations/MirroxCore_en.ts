@@ -112,12 +112,12 @@
 <context>
     <name>ModbusTcpServer</name>
     <message>
-        <location filename="../core/modbus/ModbusTcpServer.cpp" line="103" />
+        <location filename="../core/modbus/ModbusTcpServer.cpp" line="113" />
         <source>Modbus TCP server: cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/modbus/ModbusTcpServer.cpp" line="117" />
+        <location filename="../core/modbus/ModbusTcpServer.cpp" line="127" />
         <source>Modbus TCP server: %1</source>
         <translation type="unfinished" />
     </message>

@@ -24,8 +24,9 @@ CommandLine::CommandLine(const QStringList &arguments)
                           QStringLiteral("level"))
     , m_portOption(QStringLiteral("port"),
                    QCoreApplication::translate("CommandLine",
-                                               "Puts the port into the port box and selects it: a serial port, tcp://HOST:PORT or "
-                          "modbus-tcp://HOST[:PORT]."),
+                                               "Puts the port into the port box and selects it: a serial port, tcp://HOST:PORT, "
+                          "modbus-tcp://HOST[:PORT] or modbus-tls://HOST[:PORT] (with the client certificate of "
+                          "the settings' ModbusTls group)."),
                    QStringLiteral("name"))
     , m_connectOption(QStringLiteral("connect"),
                       QCoreApplication::translate("CommandLine", "Connects at start, as the Connect button does."))

@@ -113,7 +113,8 @@ void WdgConnection::showWholePortName()
 {
     QComboBox *box = m_ui->cbComUsbPort;
     const QString help = tr("A serial port, or a gateway on the network: tcp://HOST:PORT for RTU over TCP, "
-                            "modbus-tcp://HOST[:PORT] for Modbus TCP");
+                            "modbus-tcp://HOST[:PORT] for Modbus TCP, modbus-tls://HOST[:PORT] for Modbus TCP in "
+                            "TLS with a client certificate");
     const QString name = box->currentText().trimmed();
     box->setToolTip(name.isEmpty() ? help : QStringLiteral("%1\n\n%2").arg(name, help));
     int widest = 0;

@@ -39,8 +39,9 @@ MonitorCommandLine::MonitorCommandLine()
     m_parser.addOptions({
         {QStringLiteral("port"),
          tr("The bus's port: a serial port (e.g. /dev/ttyUSB0), tcp://HOST:PORT for RTU frames through a TCP "
-            "connection (a transparent device server), or modbus-tcp://HOST[:PORT] for a Modbus TCP gateway "
-            "(default port 502)."),
+            "connection (a transparent device server), modbus-tcp://HOST[:PORT] for a Modbus TCP gateway "
+            "(default port 502), or modbus-tls://HOST[:PORT] for one with TLS (default port 802; the client "
+            "certificate of the settings' ModbusTls group)."),
          QStringLiteral("name")},
         {QStringLiteral("bus"),
          tr("A bus of a service that polls several, instead of --port: its name (letters, digits, \"_\" and \"-\"), "

@@ -21,6 +21,7 @@ void TstBusAddress::parse_data()
     const int serial = int(BusAddress::Kind::Serial);
     const int rtu = int(BusAddress::Kind::RtuOverTcp);
     const int mbap = int(BusAddress::Kind::ModbusTcp);
+    const int tls = int(BusAddress::Kind::ModbusTls);
 
     QTest::newRow("device path") << "/dev/ttyUSB0" << serial << "" << 0 << true;
     QTest::newRow("stable name") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0" << serial << "" << 0 << true;
@@ -34,6 +35,9 @@ void TstBusAddress::parse_data()
     QTest::newRow("modbus tcp, scheme in capitals") << "Modbus-TCP://gw:502" << mbap << "gw" << 502 << true;
     QTest::newRow("ipv6") << "modbus-tcp://[::1]:5020" << mbap << "::1" << 5020 << true;
     QTest::newRow("no host") << "modbus-tcp://:502" << mbap << "" << 0 << false;
+    QTest::newRow("modbus tls, default port") << "modbus-tls://ups-server" << tls << "ups-server" << 802 << true;
+    QTest::newRow("modbus tls, port given") << "modbus-tls://10.0.0.9:1802" << tls << "10.0.0.9" << 1802 << true;
+    QTest::newRow("modbus tls, no host") << "modbus-tls://:802" << tls << "" << 0 << false;
     QTest::newRow("a path after the host") << "tcp://gw:4001/ttyS0" << rtu << "" << 0 << false;
     QTest::newRow("a user before the host") << "tcp://admin@gw:4001" << rtu << "" << 0 << false;
     QTest::newRow("port out of range") << "tcp://gw:70000" << rtu << "" << 0 << false;

@@ -599,7 +599,8 @@ void TstBusTransports::refusedAndUnresolvable_data()
                                                "tcp://HOST:PORT.");
     QTest::newRow("unknown scheme") << QStringLiteral("udp://127.0.0.1:502")
                                     << QStringLiteral("\"udp://127.0.0.1:502\" is not a port name: use a device path, "
-                                                      "tcp://HOST:PORT or modbus-tcp://HOST[:PORT].");
+                                                      "tcp://HOST:PORT, modbus-tcp://HOST[:PORT] or "
+                                                      "modbus-tls://HOST[:PORT].");
 }
 
 void TstBusTransports::refusedAndUnresolvable()
