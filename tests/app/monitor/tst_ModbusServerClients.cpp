@@ -337,7 +337,7 @@ void TstModbusServerClients::tlsByCertificate()
                                    QStringLiteral("1"), name.isEmpty() ? QString() : dir + name + QStringLiteral(".pem"),
                                    name.isEmpty() ? QString() : dir + name + QStringLiteral(".key"), certificates.caFile});
     };
-    // A certificate of the site's authority: read over TLS. Writes stay refused for every role so far.
+    // A certificate of the site's authority: read over TLS; its role maps to no level, so it writes nothing.
     const ProgramRun run = client(QStringLiteral("bms"));
     const QJsonObject got = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QVERIFY2(got.value(QStringLiteral("connected")).toBool(), qPrintable(run.out + run.err));
@@ -433,12 +433,17 @@ void TstModbusServerClients::tlsSettingsTold_data()
 {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QString>("told");
+    QTest::addColumn<bool>("served");
     QTest::newRow("no authority") << QByteArray("Certificate=server.pem\nKey=server.key\n")
-                                  << "TLS needs Certificate, Key and CaCertificates set; no TLS is served.";
+                                  << "TLS needs Certificate, Key and CaCertificates set; no TLS is served." << false;
     QTest::newRow("missing file") << QByteArray("Certificate=none.pem\nKey=server.key\nCaCertificates=ca.pem\n")
-                                  << "; no TLS is served.";
+                                  << "; no TLS is served." << false;
     QTest::newRow("not a certificate") << QByteArray("Certificate=server.pem\nKey=server.key\nCaCertificates=server.key\n")
-                                       << "no certificate in";
+                                       << "no certificate in" << false;
+    // A role given a level that is none gives it nothing; the others keep theirs.
+    QTest::newRow("role without a level")
+        << QByteArray("Certificate=server.pem\nKey=server.key\nCaCertificates=ca.pem\nRoles=\"Engineer=Boss, Bms=User\"\n")
+        << "ModbusServer/Roles: \"Engineer=Boss\" is not ROLE=User, Master or Servicer; ignored." << true;
 }
 
 void TstModbusServerClients::tlsSettingsTold()
@@ -446,6 +451,7 @@ void TstModbusServerClients::tlsSettingsTold()
     // Told, and the plain server goes on, reads only, rather than a server in the clear in TLS's place.
     QFETCH(QByteArray, settings);
     QFETCH(QString, told);
+    QFETCH(bool, served);
     MonitorSite site({});
     TestCertificates certificates;
     QString error;
@@ -455,7 +461,10 @@ void TstModbusServerClients::tlsSettingsTold()
     const QString server = QStringLiteral("127.0.0.1:%1").arg(plain.port());
     QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
     QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(told), qPrintable(site.errorOutput()), 15000);
-    QVERIFY(!site.errorOutput().contains(QLatin1String("with TLS on")));
+    if (!served)
+        QVERIFY(!site.errorOutput().contains(QLatin1String("with TLS on")));
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String("with TLS on")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 38).exitCode == 0, 20000);
     QCOMPARE(site.stop(), 0);
 }
