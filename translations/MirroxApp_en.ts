@@ -302,72 +302,77 @@
 <context>
     <name>CommandRunner</name>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="44" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="43" />
         <source>inverter on</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="46" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="45" />
         <source>inverter off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="48" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="47" />
         <source>battery test start (%1 s)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="50" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="49" />
         <source>battery test stop</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="52" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="51" />
         <source>working mode "%1"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="54" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="53" />
         <source>settings</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="70" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="69" />
         <source>settings %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="132" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="121" />
         <source>%1 (Network UPS Tools user %2 at %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="134" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="123" />
         <source>%1 (Modbus TLS certificate %2 at %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="188" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="175" />
         <source>%1: %2 sent</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="219" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="206" />
         <source>%1 not written (those before it were): %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="316" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="298" />
+        <source>%1: %2 written</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="300" />
         <source>%1: %2 carried out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="319" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="303" />
         <source>%1: %2 not carried out: the unit did not change within %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="324" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="308" />
         <source>%1: %2 refused: %3</source>
         <translation type="unfinished" />
     </message>

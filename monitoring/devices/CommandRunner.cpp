@@ -8,7 +8,6 @@
 #include "hub/CoreContent.h"
 #include "messages/MessageHandler.h"
 #include "modbus/KeyUtils.h"
-#include "modbus/ModbusUtils.h"
 #include "modbus/RegisterMap.h"
 #include "modbus/RegisterBits.h"
 #include "params/MappedParameter.h"
@@ -107,16 +106,6 @@ bool CommandRunner::carriedOut(const Pending &pending, const QVariant &value)
     return false;
 }
 
-QVector<unsigned long> CommandRunner::evidenceKeys(const Pending &pending)
-{
-    if (pending.command != Command::Settings)
-        return {traits(pending.command).evidence};
-    QVector<unsigned long> keys;
-    for (const Setting &setting : pending.settings)
-        keys << setting.key;
-    return keys;
-}
-
 bool CommandRunner::run(int address, Command command, int value)
 {
     return run(address, command, value, Requester());
@@ -174,8 +163,6 @@ bool CommandRunner::write(int address, const QVector<Setting> &settings, const R
     pending.command = Command::Settings;
     pending.requester = requester;
     pending.settings = settings;
-    for (const Setting &setting : settings)
-        pending.unconfirmed.insert(setting.key);
     return start(address, pending, written);
 }
 
@@ -234,36 +221,30 @@ void CommandRunner::onWritten(int address)
     if (!m_pending.contains(address))
         return;
     Pending &sent = m_pending[address];
+    // Settings are accepted once the unit took every write, as the Settings page's upload is: the unit is not
+    // held while they are read back, so that a desk's upload of several is not answered busy.
+    if (sent.command == Command::Settings) {
+        emit accepted(address, sent.command);
+        finish(address, EventStatus::CommandCarriedOut);
+        return;
+    }
     sent.written = true;
     sent.deadlineAt = QDateTime::currentMSecsSinceEpoch() + m_deadline;
     // Only values read after the unit took the command count as its answer.
-    for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, evidenceKeys(sent))) {
-        const unsigned long key = parameter->key();
+    for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, {traits(sent.command).evidence}))
         connect(parameter, &MappedParameter::valueReceived, this,
-                [this, address, key, parameter] { onEvidence(address, key, parameter->value()); });
-    }
+                [this, address, parameter] { onEvidence(address, parameter->value()); });
     m_checkTimer->start();
     emit accepted(address, sent.command);
     check();
 }
 
-void CommandRunner::onEvidence(int address, unsigned long key, const QVariant &value)
+void CommandRunner::onEvidence(int address, const QVariant &value)
 {
-    const auto found = m_pending.find(address);
-    if (found == m_pending.end() || !found->written)
+    const auto found = m_pending.constFind(address);
+    if (found == m_pending.constEnd() || !found->written)
         return;
-    if (found->command != Command::Settings) {
-        if (carriedOut(*found, value))
-            finish(address, EventStatus::CommandCarriedOut);
-        return;
-    }
-    for (const Setting &setting : found->settings) {
-        // Compared as the register holds them: 2.3 written may read back as 2.2999.
-        if (setting.key == key
-            && quint16(ModbusUtils::encodeValue(key, value)) == quint16(ModbusUtils::encodeValue(key, setting.value)))
-            found->unconfirmed.remove(key);
-    }
-    if (found->unconfirmed.isEmpty())
+    if (carriedOut(*found, value))
         finish(address, EventStatus::CommandCarriedOut);
 }
 
@@ -283,10 +264,8 @@ void CommandRunner::check()
         }
         if (!pool)
             pool = TokenPool::Create({});
-        for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, evidenceKeys(pending))) {
-            if (pending.command != Command::Settings || pending.unconfirmed.contains(parameter->key()))
-                parameter->receiveToken(pool);
-        }
+        for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, {traits(pending.command).evidence}))
+            parameter->receiveToken(pool);
     }
     if (pool) {
         pool->setConstructed();
@@ -303,8 +282,10 @@ void CommandRunner::finish(int address, quint8 outcome, const QString &detail)
         return;
     const Pending pending = *found;
     m_pending.erase(found);
-    for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, evidenceKeys(pending)))
-        disconnect(parameter, &MappedParameter::valueReceived, this, nullptr);
+    if (pending.written) {
+        for (MappedParameter *parameter : m_deviceModel->deviceParameters(address, {traits(pending.command).evidence}))
+            disconnect(parameter, &MappedParameter::valueReceived, this, nullptr);
+    }
     if (m_pending.isEmpty())
         m_checkTimer->stop();
 
@@ -313,7 +294,10 @@ void CommandRunner::finish(int address, quint8 outcome, const QString &detail)
     const QString what = describe(pending);
     switch (outcome) {
     case EventStatus::CommandCarriedOut:
-        m_messageHandler->addLastingMessage(tr("%1: %2 carried out").arg(device, what));
+        if (pending.command == Command::Settings)
+            m_messageHandler->addLastingMessage(tr("%1: %2 written").arg(device, what));
+        else
+            m_messageHandler->addLastingMessage(tr("%1: %2 carried out").arg(device, what));
         break;
     case EventStatus::CommandNotCarriedOut:
         m_messageHandler->handleError(-1, tr("%1: %2 not carried out: the unit did not change within %3 s")

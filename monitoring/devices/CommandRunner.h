@@ -64,7 +64,7 @@ public:
     // unit has a command pending or is not listed.
     bool run(int address, Command command, int value = 0);
     bool run(int address, Command command, int value, const Requester &requester, const Written &written = {});
-    // Writes settings in their order, as one command: carried out once the unit reads back every value written.
+    // Writes settings in their order, as one command: carried out (accepted) once the unit took every write.
     bool write(int address, const QVector<Setting> &settings, const Requester &requester, const Written &written = {});
 
     // "inverter off", "battery test start (30 s)": the command in the words of the status line.
@@ -86,8 +86,6 @@ private:
         qint64 deadlineAt = 0;
         Requester requester;
         QVector<Setting> settings;
-        // Settings not yet read back as written.
-        QSet<unsigned long> unconfirmed;
     };
     struct Traits
     {
@@ -98,12 +96,11 @@ private:
     };
     static const Traits &traits(Command command);
     static bool carriedOut(const Pending &pending, const QVariant &value);
-    static QVector<unsigned long> evidenceKeys(const Pending &pending);
     bool start(int address, const Pending &pending, const Written &written);
     // Sends the index-th write of the pending command, the next once the unit took it.
     void send(int address, int index, const Written &written);
     void onWritten(int address);
-    void onEvidence(int address, unsigned long key, const QVariant &value);
+    void onEvidence(int address, const QVariant &value);
     void check();
     void finish(int address, quint8 outcome, const QString &detail = QString());
     void log(int address, const Pending &pending, quint8 outcome);

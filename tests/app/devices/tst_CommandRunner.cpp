@@ -9,7 +9,7 @@
 
 #include <memory>
 
-// Settings written as one command: each to the unit in turn, carried out when every one reads back as written.
+// Settings written as one command: each to the unit in turn, accepted when the unit took every one.
 class TstCommandRunner : public QObject
 {
     Q_OBJECT
@@ -17,7 +17,7 @@ class TstCommandRunner : public QObject
 private slots:
     void init();
     void cleanup();
-    void settingsWrittenInTurnAndReadBack();
+    void settingsWrittenInTurn();
     void refusedSettingToldWithThoseBefore();
 
 private:
@@ -46,7 +46,7 @@ void TstCommandRunner::cleanup()
     m_site.reset();
 }
 
-void TstCommandRunner::settingsWrittenInTurnAndReadBack()
+void TstCommandRunner::settingsWrittenInTurn()
 {
     EventLogModel *events = m_site->page->core->manager->eventLogModel();
     QVector<Token *> &executed = m_site->page->module->executed;
@@ -62,18 +62,15 @@ void TstCommandRunner::settingsWrittenInTurnAndReadBack()
     QTRY_COMPARE(executed.size(), 2);
     QCOMPARE(CoreContent(executed.at(1)).key(), Keys::DeepDischargeVoltage);
     QVERIFY(written.isEmpty());
+    QVERIFY(m_commands->isPending(1));
     executed.at(1)->setCompleted(QVariant());
     QTRY_COMPARE(written, QList<bool>{true});
-
-    // Read back: another value is no evidence, nor is one setting of two; a value as the register holds it is.
-    m_site->answer(1, Keys::SystemVoltage, 220);
-    m_site->answer(1, Keys::DeepDischargeVoltage, 1.7500000001);
-    QVERIFY(m_commands->isPending(1));
-    m_site->answer(1, Keys::SystemVoltage, 230);
-    QTRY_VERIFY(!m_commands->isPending(1));
+    // The unit is not held while the settings are read back: the next upload may follow at once.
+    QVERIFY(!m_commands->isPending(1));
     QCOMPARE(events->index(0, 2).data().toString(), QStringLiteral("CMD_SettingsUpload"));
     QCOMPARE(events->index(0, 3).data().toString(),
              QStringLiteral("Accepted (Modbus TLS certificate CN=bms, O=Site at 192.0.2.7:4000)"));
+    QVERIFY(m_commands->write(1, {{Keys::SystemVoltage, 220}}, m_client));
 }
 
 void TstCommandRunner::refusedSettingToldWithThoseBefore()

@@ -413,7 +413,7 @@ void TstModbusServerClients::tlsWritesByRole()
     QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String(
                                   "(Modbus TLS certificate CN=engineer at 127.0.0.1:")),
                               qPrintable(site.errorOutput()), 10000);
-    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String("settings SystemVoltage = 240 carried out")),
+    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String("settings SystemVoltage = 240 written")),
                               qPrintable(site.errorOutput()), 15000);
     // The event log's record of it names the certificate.
     QFile clients(site.dir() + QStringLiteral("/EventLogClients.tsv"));
@@ -421,7 +421,7 @@ void TstModbusServerClients::tlsWritesByRole()
     const QByteArray named = clients.readAll();
     QVERIFY2(named.contains("\tCN=engineer\t127.0.0.1:"), named.constData());
 
-    // Two settings in one write (function 16), each to the unit in turn.
+    // Two settings in one write (function 16), each to the unit in turn; the unit is free again at once.
     QCOMPARE(writes(QStringLiteral("engineer"), {QStringLiteral("40004=220:60")}), QVariantList{QStringLiteral("written")});
     const QMap<int, int> now = registersOf(mbpoll(direct, 1, 40004, 2, true).out);
     QCOMPARE(now.value(40004), 220);

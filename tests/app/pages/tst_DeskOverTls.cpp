@@ -144,11 +144,17 @@ void TstDeskOverTls::settingsWrittenAsTheRoleAllows()
     QTRY_COMPARE_WITH_TIMEOUT(capacity->value(), 100, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 10000);
 
-    // A master's setting: through the service to the unit, in the service's record under the desk's certificate.
+    // Two master's settings in one upload: through the service to the unit one after the other, in the service's
+    // record under the desk's certificate.
+    auto *current = child<QSpinBox>(settings, "numMaxChargeCurrent");
     capacity->setValue(120);
     emit capacity->editingFinished();
+    current->setValue(current->value() == 25 ? 26 : 25);
+    emit current->editingFinished();
+    const QByteArray currentWrite = "rx 01 06 9c 56 00 " + QByteArray::number(current->value(), 16).rightJustified(2, '0');
     send->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_site->simulator().count("rx 01 06 9c 54 00 78"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->simulator().count(currentWrite), 1, 10000);
     QTRY_VERIFY2_WITH_TIMEOUT(m_site->errorOutput().contains(QLatin1String("(Modbus TLS certificate CN=desk at ")),
                               qPrintable(m_site->errorOutput()), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 10000);
@@ -166,7 +172,7 @@ void TstDeskOverTls::settingsWrittenAsTheRoleAllows()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(told(), 10000);
-    QCOMPARE(m_site->simulator().count("rx 01 06"), 1);
+    QCOMPARE(m_site->simulator().count("rx 01 06"), 2);
     m_desk->coreManager->changeAccessLevel(AccessLevel::User, QString());
 }
 
