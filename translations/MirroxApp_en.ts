@@ -601,7 +601,7 @@
     </message>
     <message>
         <location filename="../monitoring/startup/CoreObjects.cpp" line="345" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="387" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="400" />
         <source>Modbus TCP server: %1</source>
         <translation type="unfinished" />
     </message>
@@ -611,88 +611,83 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="364" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="390" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="403" />
         <source>Modbus TCP server: %1; no TLS is served.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="367" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="363" />
         <source>TLS needs Certificate, Key and CaCertificates set</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="375" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="411" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="372" />
         <source>no certificate in %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="390" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="404" />
         <source>TLS listens nowhere</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="407" />
-        <source>ModbusTls needs Certificate, Key and CaCertificates set</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="441" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="439" />
         <source>%1/Roles: "%2" is not ROLE=User, Master or Servicer; ignored.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="468" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="466" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="485" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="483" />
         <source>SNMP: context prefix "%1" in the settings file is not up to %2 letters, digits, "-", "_" and "."; none is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="492" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="490" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="499" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="497" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="505" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="503" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="507" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="505" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="522" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="520" />
         <source>context %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="523" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="521" />
         <source>contexts %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="528" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="526" />
         <source>SNMP: the master agent at %1 refused %2: another subagent serves them (give each service its own Snmp/ContextPrefix); asked again every %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="539" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="537" />
         <source>SNMP: serving %1 now that the other subagent left</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="623" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="621" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -700,12 +695,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="624" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="622" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="625" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="623" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -713,12 +708,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="627" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="625" />
         <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="631" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="629" />
         <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>

@@ -351,31 +351,44 @@ QStringList CoreObjects::startModbusServer(const QStringList &listen)
     return problems;
 }
 
-QStringList CoreObjects::startModbusTls()
+bool CoreObjects::loadTls(const QString &group, QSslConfiguration *tls, QString *problem) const
 {
-    const QString group = QStringLiteral("ModbusServer");
     const QString certificate = settings->getValue(group, QStringLiteral("Certificate")).toString().trimmed();
     const QString key = settings->getValue(group, QStringLiteral("Key")).toString().trimmed();
     const QString authorities = settings->getValue(group, QStringLiteral("CaCertificates")).toString().trimmed();
+    problem->clear();
     if (certificate.isEmpty() && key.isEmpty() && authorities.isEmpty())
-        return {};
-    const auto refused = [](const QString &why) {
-        // Never in the clear instead: the plain server stays as it is, reads only.
-        return QStringList{QCoreApplication::translate("CoreObjects", "Modbus TCP server: %1; no TLS is served.").arg(why)};
-    };
-    if (certificate.isEmpty() || key.isEmpty() || authorities.isEmpty())
-        return refused(QCoreApplication::translate("CoreObjects", "TLS needs Certificate, Key and CaCertificates set"));
+        return false;
+    if (certificate.isEmpty() || key.isEmpty() || authorities.isEmpty()) {
+        *problem = QCoreApplication::translate("CoreObjects", "TLS needs Certificate, Key and CaCertificates set");
+        return false;
+    }
+    // Files relative to the settings file's folder.
     const QDir base(QFileInfo(settings->fileName()).absolutePath());
-    QSslConfiguration tls;
-    QString problem;
-    if (!NutTls::Load(base.absoluteFilePath(certificate), base.absoluteFilePath(key), &tls, &problem))
-        return refused(problem);
+    if (!NutTls::Load(base.absoluteFilePath(certificate), base.absoluteFilePath(key), tls, problem))
+        return false;
     const QList<QSslCertificate> cas = QSslCertificate::fromPath(base.absoluteFilePath(authorities));
     if (cas.isEmpty()) {
-        return refused(QCoreApplication::translate("CoreObjects", "no certificate in %1")
-                           .arg(base.absoluteFilePath(authorities)));
+        *problem = QCoreApplication::translate("CoreObjects", "no certificate in %1").arg(base.absoluteFilePath(authorities));
+        return false;
     }
-    tls.setCaCertificates(cas);
+    // The peer is known by the authority the settings name, not by the system's.
+    tls->setCaCertificates(cas);
+    tls->setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return true;
+}
+
+QStringList CoreObjects::startModbusTls()
+{
+    const QString group = QStringLiteral("ModbusServer");
+    QSslConfiguration tls;
+    QString problem;
+    if (!loadTls(group, &tls, &problem)) {
+        if (problem.isEmpty())
+            return {};
+        // Never in the clear instead: the plain server stays as it is, reads only.
+        return {QCoreApplication::translate("CoreObjects", "Modbus TCP server: %1; no TLS is served.").arg(problem)};
+    }
     modbusTls->setConfiguration(tls);
     QStringList problems;
     unitRegisters->setRoleLevels(roleLevels(group, &problems));
@@ -386,36 +399,21 @@ QStringList CoreObjects::startModbusTls()
     const QList<NetEndpoint> endpoints = parseEndpoints(
         texts, ModbusTlsFront::DefaultPort, QCoreApplication::translate("CoreObjects", "Modbus TCP server: %1"),
         &problems);
-    if (!modbusTls->listen(endpoints, &problems))
-        problems << refused(QCoreApplication::translate("CoreObjects", "TLS listens nowhere"));
+    if (!modbusTls->listen(endpoints, &problems)) {
+        problems << QCoreApplication::translate("CoreObjects", "Modbus TCP server: %1; no TLS is served.")
+                        .arg(QCoreApplication::translate("CoreObjects", "TLS listens nowhere"));
+    }
     return problems;
 }
 
 void CoreObjects::loadTlsClient()
 {
     // Read now, told when a modbus-tls:// port is opened: only then is it needed.
-    const QString group = QStringLiteral("ModbusTls");
-    const QString certificate = settings->getValue(group, QStringLiteral("Certificate")).toString().trimmed();
-    const QString key = settings->getValue(group, QStringLiteral("Key")).toString().trimmed();
-    const QString authorities = settings->getValue(group, QStringLiteral("CaCertificates")).toString().trimmed();
-    if (certificate.isEmpty() && key.isEmpty() && authorities.isEmpty())
-        return;
     QSslConfiguration tls;
     QString problem;
-    const QDir base(QFileInfo(settings->fileName()).absolutePath());
-    if (certificate.isEmpty() || key.isEmpty() || authorities.isEmpty()) {
-        problem = QCoreApplication::translate("CoreObjects", "ModbusTls needs Certificate, Key and CaCertificates set");
-    } else if (NutTls::Load(base.absoluteFilePath(certificate), base.absoluteFilePath(key), &tls, &problem)) {
-        const QList<QSslCertificate> cas = QSslCertificate::fromPath(base.absoluteFilePath(authorities));
-        if (cas.isEmpty())
-            problem = QCoreApplication::translate("CoreObjects", "no certificate in %1")
-                          .arg(base.absoluteFilePath(authorities));
-        // The service is known by the authority the settings name, not by the system's.
-        tls.setCaCertificates(cas);
-        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        tls.setProtocol(QSsl::TlsV1_2OrLater);
-    }
-    modbusModule->setTlsClient(problem.isEmpty() ? tls : QSslConfiguration(), problem);
+    if (loadTls(QStringLiteral("ModbusTls"), &tls, &problem) || !problem.isEmpty())
+        modbusModule->setTlsClient(problem.isEmpty() ? tls : QSslConfiguration(),
+                                   problem.isEmpty() ? problem : QStringLiteral("ModbusTls: ") + problem);
 }
 
 QHash<QString, int> CoreObjects::roleLevels(const QString &group, QStringList *problems) const

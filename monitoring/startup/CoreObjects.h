@@ -11,6 +11,7 @@ class AlertPolicy;
 class BusCapacity;
 class BusSession;
 class CommandRunner;
+class QSslConfiguration;
 class ConnectionHub;
 class CoreManager;
 class DeviceModel;
@@ -117,6 +118,8 @@ private:
     QStringList startModbusTls();
     // The client certificate for modbus-tls:// ports, from the "ModbusTls" group.
     void loadTlsClient();
+    // The group's Certificate, Key and CaCertificates; false with an empty problem when none of them is set.
+    bool loadTls(const QString &group, QSslConfiguration *tls, QString *problem) const;
     // Certificate role to access level, from the group's "Roles" (ROLE=LEVEL, ...).
     QHash<QString, int> roleLevels(const QString &group, QStringList *problems) const;
     // The endpoints of texts; each one that is not one is a sentence in problems (problem with the reason as %1).

@@ -41,6 +41,21 @@ ProgramRun mbpoll(const QString &endpoint, int unit, int first, int count, bool 
                       20000);
 }
 
+// Starts the site's service with its plain server and TLS on securePort, with the certificates made in its folder;
+// returns once both serve.
+void startWithTls(MonitorSite &site, quint16 securePort)
+{
+    ReservedPort plain;
+    site.setConfig(MonitorSite::DefaultConfig() + "[ModbusServer]\nCertificate=server.pem\nKey=server.key\n"
+                   "CaCertificates=ca.pem\nTlsListen=127.0.0.1:" + QByteArray::number(securePort) + "\n");
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(plain.port());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
+    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 38).exitCode == 0, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QStringLiteral(
+                                  "Modbus TCP server listening with TLS on 127.0.0.1:%1").arg(securePort)),
+                              qPrintable(site.errorOutput()), 10000);
+}
+
 } // namespace
 
 // The monitor's Modbus TCP server with mbpoll, a real client, against the simulator behind it.
@@ -321,16 +336,10 @@ void TstModbusServerClients::tlsByCertificate()
              qPrintable(error));
     QVERIFY2(certificates.makeClient(site.dir(), QStringLiteral("stranger"), QStringLiteral("Operator"), true, &error),
              qPrintable(error));
-    ReservedPort plain;
     ReservedPort secure;
-    site.setConfig(MonitorSite::DefaultConfig() + "[ModbusServer]\nCertificate=server.pem\nKey=server.key\n"
-                   "CaCertificates=ca.pem\nTlsListen=127.0.0.1:" + QByteArray::number(secure.port()) + "\n");
-    const QString server = QStringLiteral("127.0.0.1:%1").arg(plain.port());
-    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
-    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 38).exitCode == 0, 20000);
-    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QStringLiteral(
-                                  "Modbus TCP server listening with TLS on 127.0.0.1:%1").arg(secure.port())),
-                              qPrintable(site.errorOutput()), 10000);
+    startWithTls(site, secure.port());
+    if (QTest::currentTestFailed())
+        return;
     const auto client = [&](const QString &name) {
         const QString dir = site.dir() + QLatin1Char('/');
         return RunProgram(python, {QStringLiteral(BMS_CLIENT), QStringLiteral("127.0.0.1"), QString::number(secure.port()),
@@ -370,15 +379,10 @@ void TstModbusServerClients::tlsWritesByRole()
                                          &error),
                  qPrintable(error));
     }
-    ReservedPort plain;
     ReservedPort secure;
-    site.setConfig(MonitorSite::DefaultConfig() + "[ModbusServer]\nCertificate=server.pem\nKey=server.key\n"
-                   "CaCertificates=ca.pem\nTlsListen=127.0.0.1:" + QByteArray::number(secure.port()) + "\n");
-    const QString server = QStringLiteral("127.0.0.1:%1").arg(plain.port());
-    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--modbus-listen"), server}));
-    QTRY_VERIFY_WITH_TIMEOUT(mbpoll(server, 1, 30000, 38).exitCode == 0, 20000);
-    QTRY_VERIFY2_WITH_TIMEOUT(site.errorOutput().contains(QLatin1String("listening with TLS on")),
-                              qPrintable(site.errorOutput()), 10000);
+    startWithTls(site, secure.port());
+    if (QTest::currentTestFailed())
+        return;
     const QString direct = site.simulator().modbusTcpPort().mid(QStringLiteral("modbus-tcp://").size());
     const QMap<int, int> before = registersOf(mbpoll(direct, 1, 40004, 2, true).out);
     QVERIFY(before.contains(40004) && before.value(40004) != 240);
