@@ -107,8 +107,8 @@ bool DeviceIdentity::isEmpty() const
 
 bool DeviceIdentity::operator==(const DeviceIdentity &other) const
 {
-    for (int i = 0; i < 5; ++i) {
-        if (m_values[i] != other.m_values[i])
+    for (Field field : Fields()) {
+        if (value(field) != other.value(field))
             return false;
     }
     return true;

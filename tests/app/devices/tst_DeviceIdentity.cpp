@@ -19,6 +19,7 @@ private slots:
     void unusableStoredValuesAreLeftOut();
     void summaryAndDetails();
     void optionNames();
+    void everyFieldTellsIdentitiesApart();
 };
 
 void TstDeviceIdentity::check_data()
@@ -138,6 +139,19 @@ void TstDeviceIdentity::optionNames()
     Field found = Field::Manufacturer;
     QVERIFY(!DeviceIdentity::FieldOfOption(QStringLiteral("Model"), &found));
     QCOMPARE(DeviceIdentity::OptionName(Field::BatteryDate), QStringLiteral("battery-date"));
+}
+
+void TstDeviceIdentity::everyFieldTellsIdentitiesApart()
+{
+    // An edit of any one part is a change: the settings file is written only for a change.
+    for (DeviceIdentity::Field field : DeviceIdentity::Fields()) {
+        DeviceIdentity one;
+        DeviceIdentity other;
+        other.setValue(field, QStringLiteral("2024-05-01"));
+        QVERIFY2(one != other, qPrintable(DeviceIdentity::Key(field)));
+        one.setValue(field, QStringLiteral("2024-05-01"));
+        QVERIFY(one == other);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDeviceIdentity)

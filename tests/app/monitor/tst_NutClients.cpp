@@ -242,6 +242,18 @@ void TstNutClients::identityOnceEntered()
                           QStringLiteral("1:location=Hall, north"), QStringLiteral("--identity"),
                           QStringLiteral("1:battery-date=2024-05-01")});
     QVERIFY2(edit.exitCode == 0, qPrintable(edit.err));
+    // A part given on its own, the one left out of the comparison before, is kept too.
+    const Run attached = run(QStringLiteral(VANTREL_MONITOR), {QStringLiteral("--data-dir"), site.dir(),
+                                                               QStringLiteral("--identity"),
+                                                               QStringLiteral("1:attached-devices=Rack A")});
+    QVERIFY2(attached.exitCode == 0, qPrintable(attached.err));
+    QFile config(site.dir() + QStringLiteral("/config.ini"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QByteArray kept = config.readAll();
+    for (const char *line : {"Identity\\1\\Manufacturer=Mirrox", "Identity\\1\\Serial=AB-123",
+                             "Identity\\1\\Location=\"Hall, north\"", "Identity\\1\\BatteryDate=2024-05-01",
+                             "Identity\\1\\AttachedDevices=Rack A"})
+        QVERIFY2(kept.contains(line), kept.constData());
     QVERIFY(site.start());
     QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
     const QMap<QString, QString> values = site.variables(1);
