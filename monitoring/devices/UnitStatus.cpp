@@ -115,7 +115,38 @@ QStringList UnitStatus::AllNutFlags()
 {
     return {QStringLiteral("OL"),     QStringLiteral("OB"),  QStringLiteral("LB"),  QStringLiteral("CHRG"),
             QStringLiteral("DISCHRG"), QStringLiteral("BYPASS"), QStringLiteral("OFF"), QStringLiteral("CAL"),
-            QStringLiteral("ALARM")};
+            QStringLiteral("OVER"), QStringLiteral("RB"), QStringLiteral("ALARM")};
+}
+
+bool UnitStatus::isOverloaded() const
+{
+    return hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("Overload"))
+           || hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("ParallelOverload"));
+}
+
+bool UnitStatus::needsBatteryReplaced() const
+{
+    // As a UPS says it after a failed self-test: the last test ended with an alarm, or the battery monitor
+    // finds the battery faulty.
+    return test == Test::EndedWithAlarm || hasAlarm(UnitAlarm::Source::Monitor, QStringLiteral("BatteryFault"));
+}
+
+QString UnitStatus::testResult() const
+{
+    // In the words of Network UPS Tools' drivers.
+    switch (test) {
+    case Test::None:
+        return {};
+    case Test::InProgress:
+        return QStringLiteral("In progress");
+    case Test::Passed:
+        return QStringLiteral("Done and passed");
+    case Test::EndedWithAlarm:
+        return QStringLiteral("Done and error");
+    case Test::Stopped:
+        return QStringLiteral("Aborted");
+    }
+    return {};
 }
 
 QStringList UnitStatus::nutFlags() const
@@ -136,6 +167,10 @@ QStringList UnitStatus::nutFlags() const
         flags << QStringLiteral("OFF");
     if ((*controllerState & 0xFF) == ControllerStates::AccTest)
         flags << QStringLiteral("CAL");
+    if (isOverloaded())
+        flags << QStringLiteral("OVER");
+    if (needsBatteryReplaced())
+        flags << QStringLiteral("RB");
     if (hasAlarm())
         flags << QStringLiteral("ALARM");
     return flags;

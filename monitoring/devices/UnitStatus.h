@@ -103,6 +103,12 @@ public:
     // The alarms' qualified identifiers, UPS alarms first, lowest bit first.
     QStringList alarmIdentifiers() const;
     // The status as Network UPS Tools flags ("OL CHRG"); empty without a fresh state.
+    // An overload alarm of the unit or of its parallel system.
+    bool isOverloaded() const;
+    // The last test of this run ended with an alarm, or the battery monitor reports the battery faulty.
+    bool needsBatteryReplaced() const;
+    // The last test of this run as Network UPS Tools words it ("Done and passed"); empty when none ran.
+    QString testResult() const;
     QStringList nutFlags() const;
     // Every flag nutFlags() may give.
     static QStringList AllNutFlags();

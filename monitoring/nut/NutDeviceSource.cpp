@@ -124,7 +124,28 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
         add("battery.runtime", QString::number(*status.runtimeSeconds));
     if (status.batteryVolts)
         add("battery.voltage", tenths(*status.batteryVolts));
+    // The thresholds the LB flag follows.
+    add("battery.charge.low", QString::number(m_statuses->lowCharge()));
+    add("battery.runtime.low", QString::number(m_statuses->lowBackupTime() * 60));
+    const QString testResult = status.testResult();
+    if (!testResult.isEmpty()) {
+        add("ups.test.result", testResult, false);
+        const QDateTime at = status.testEnded.isValid() ? status.testEnded : status.testStarted;
+        if (at.isValid())
+            add("ups.test.date", at.toString(Qt::ISODate), false);
+    }
 
+    // input.voltage and output.voltage: the mean of the three phases, as three-phase drivers give it, only
+    // while all three are known.
+    const auto mean = [](const std::array<std::optional<double>, 3> &phases) -> std::optional<double> {
+        if (!phases[0] || !phases[1] || !phases[2])
+            return std::nullopt;
+        return (*phases[0] + *phases[1] + *phases[2]) / 3;
+    };
+    if (const auto input = mean(status.inputVolts))
+        add("input.voltage", tenths(*input));
+    if (const auto output = mean(status.outputVolts))
+        add("output.voltage", tenths(*output));
     add("input.phases", QStringLiteral("3"));
     const char *const inputs[] = {"input.L1-N.voltage", "input.L2-N.voltage", "input.L3-N.voltage"};
     const char *const outputs[] = {"output.L1-N.voltage", "output.L2-N.voltage", "output.L3-N.voltage"};
@@ -167,6 +188,14 @@ QString NutDeviceSource::variableDescription(const QString &variable) const
         {QStringLiteral("battery.runtime"), QStringLiteral("Battery runtime (seconds)")},
         {QStringLiteral("battery.voltage"),
          QStringLiteral("Battery voltage (%1)").arg(KeyUtils::unitOf(Keys::PositiveVoltage))},
+        {QStringLiteral("battery.charge.low"), QStringLiteral("Remaining battery level when UPS switches to LB (percent)")},
+        {QStringLiteral("battery.runtime.low"), QStringLiteral("Remaining battery runtime when UPS switches to LB (seconds)")},
+        {QStringLiteral("ups.test.result"), QStringLiteral("Results of last self test")},
+        {QStringLiteral("ups.test.date"), QStringLiteral("Date of last self test")},
+        {QStringLiteral("input.voltage"),
+         QStringLiteral("Input voltage, mean of the phases (%1)").arg(KeyUtils::unitOf(Keys::InVoltageA))},
+        {QStringLiteral("output.voltage"),
+         QStringLiteral("Output voltage, mean of the phases (%1)").arg(KeyUtils::unitOf(Keys::OutVoltageA))},
         {QStringLiteral("input.phases"), QStringLiteral("Input phases")},
         {QStringLiteral("output.phases"), QStringLiteral("Output phases")},
         {QStringLiteral("output.frequency"),

@@ -71,7 +71,8 @@ void TstNutClients::upscReadsEveryVariableAndFollowsTheMains()
 
     const QMap<QString, QString> values = site.variables(1);
     const QStringList expected = {"device.type", "driver.name", "ups.status", "ups.load", "battery.charge",
-                                  "battery.runtime", "battery.voltage", "input.phases", "input.L1-N.voltage",
+                                  "battery.runtime", "battery.voltage", "battery.charge.low", "battery.runtime.low",
+                                  "input.voltage", "output.voltage", "input.phases", "input.L1-N.voltage",
                                   "input.L2-N.voltage", "input.L3-N.voltage", "output.phases",
                                   "output.L1-N.voltage", "output.L2-N.voltage", "output.L3-N.voltage",
                                   "output.frequency", "output.L1.power.percent", "output.L2.power.percent",
@@ -92,10 +93,12 @@ void TstNutClients::upscReadsEveryVariableAndFollowsTheMains()
         return number && value >= low && value <= high;
     };
     QVERIFY(within("battery.voltage", 13.4, 13.8));
-    for (const char *name : {"input.L1-N.voltage", "input.L2-N.voltage", "input.L3-N.voltage"})
+    for (const char *name : {"input.voltage", "input.L1-N.voltage", "input.L2-N.voltage", "input.L3-N.voltage"})
         QVERIFY2(within(name, 226.9, 233.1), name);
-    for (const char *name : {"output.L1-N.voltage", "output.L2-N.voltage", "output.L3-N.voltage"})
+    for (const char *name : {"output.voltage", "output.L1-N.voltage", "output.L2-N.voltage", "output.L3-N.voltage"})
         QVERIFY2(within(name, 229.3, 230.7), name);
+    QCOMPARE(values.value("battery.charge.low"), QStringLiteral("20"));
+    QCOMPARE(values.value("battery.runtime.low"), QStringLiteral("300"));
     QVERIFY(within("output.frequency", 49.9, 50.1));
     for (const char *name : {"ups.load", "output.L1.power.percent", "output.L2.power.percent",
                              "output.L3.power.percent"})
@@ -173,6 +176,7 @@ void TstNutClients::idleConnectionsDoNotLockUpscOut()
 void TstNutClients::instantCommandsWithUpscmd()
 {
     Site site({});
+    site.setConfig(MonitorSite::DefaultConfig().replace("load.off, load.on", "load.off, load.on, test.battery.start"));
     QVERIFY(site.start());
     QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 15000);
 
@@ -220,6 +224,27 @@ void TstNutClients::instantCommandsWithUpscmd()
     QTRY_COMPARE_WITH_TIMEOUT(logged(), (QStringList{"Sent (Network UPS Tools user admin at 127.0.0.1)",
                                                      "Carried out (Network UPS Tools user admin at 127.0.0.1)"}),
                               20000);
+
+    // A battery test's outcome and date, as clients of NUT's drivers read them.
+    QVERIFY(!site.variables(1).contains(QStringLiteral("ups.test.result")));
+    const auto command = [&site](const QStringList &words) {
+        const Run given = run(QStringLiteral("upscmd"), QStringList{QStringLiteral("-u"), QStringLiteral("admin"),
+                                                                    QStringLiteral("-p"), QStringLiteral("adminpw"),
+                                                                    site.unit(1)}
+                                                            + words);
+        return given.exitCode;
+    };
+    QCOMPARE(command({QStringLiteral("load.on")}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 10000);
+    // Once load.on is carried out: one command at a time.
+    QTRY_COMPARE_WITH_TIMEOUT(command({QStringLiteral("test.battery.start"), QStringLiteral("2")}), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(site.variables(1).value(QStringLiteral("ups.test.result")), QStringLiteral("In progress"),
+                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(site.variables(1).value(QStringLiteral("ups.test.result")),
+                              QStringLiteral("Done and passed"), 15000);
+    const QDateTime tested =
+        QDateTime::fromString(site.variables(1).value(QStringLiteral("ups.test.date")), Qt::ISODate);
+    QVERIFY(tested.isValid() && qAbs(tested.secsTo(QDateTime::currentDateTime())) < 60);
 }
 
 void TstNutClients::identityOnceEntered()

@@ -173,7 +173,8 @@ void TstNutDeviceSource::variablesFromReadings()
     for (const auto &variable : m_source->variables(QStringLiteral("ups1")))
         names << variable.name;
     QCOMPARE(names, QStringList({"device.type", "driver.name", "ups.status", "ups.alarm", "ups.load",
-                                 "battery.charge", "battery.runtime", "battery.voltage", "input.phases",
+                                 "battery.charge", "battery.runtime", "battery.voltage", "battery.charge.low",
+                                 "battery.runtime.low", "input.voltage", "output.voltage", "input.phases",
                                  "input.L1-N.voltage", "input.L2-N.voltage", "input.L3-N.voltage",
                                  "output.phases", "output.L1-N.voltage", "output.L2-N.voltage",
                                  "output.L3-N.voltage", "output.frequency", "output.L1.power.percent",
@@ -181,7 +182,7 @@ void TstNutDeviceSource::variablesFromReadings()
     const QMap<QString, QString> values = variables(QStringLiteral("ups1"));
     QCOMPARE(values.value("device.type"), QStringLiteral("ups"));
     QCOMPARE(values.value("driver.name"), QStringLiteral("vantrel"));
-    QCOMPARE(values.value("ups.status"), QStringLiteral("OL CHRG ALARM"));
+    QCOMPARE(values.value("ups.status"), QStringLiteral("OL CHRG OVER ALARM"));
     // Undefined bits (bit 0) name nothing; monitor alarms follow the UPS's own.
     QCOMPARE(values.value("ups.alarm"), QStringLiteral("Overload FanFault Monitor.SmogAlarm"));
     QCOMPARE(values.value("ups.load"), QStringLiteral("51"));
@@ -193,6 +194,13 @@ void TstNutDeviceSource::variablesFromReadings()
     QCOMPARE(values.value("input.L2-N.voltage"), QStringLiteral("231.0"));
     QCOMPARE(values.value("input.L3-N.voltage"), QStringLiteral("0.0"));
     QCOMPARE(values.value("output.L3-N.voltage"), QStringLiteral("232.0"));
+    // The phases' mean, a phase at 0 V included: it is what the unit measures.
+    QCOMPARE(values.value("input.voltage"), QStringLiteral("153.7"));
+    QCOMPARE(values.value("output.voltage"), QStringLiteral("231.0"));
+    QCOMPARE(values.value("battery.charge.low"), QStringLiteral("20"));
+    QCOMPARE(values.value("battery.runtime.low"), QStringLiteral("300"));
+    // No test has run: no result is made up.
+    QVERIFY(!values.contains(QStringLiteral("ups.test.result")));
     QCOMPARE(values.value("output.frequency"), QStringLiteral("50.0"));
     QCOMPARE(values.value("output.L2.power.percent"), QStringLiteral("51"));
     // Another unit's readings are its own: device 4 has none yet.
@@ -213,6 +221,13 @@ void TstNutDeviceSource::lowBatteryFollowsTheAlertThresholds()
     QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG LB"));
     charge(25);
     QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG"));
+    // The thresholds served are the ones the flag follows.
+    m_site->statuses->setLowBatteryThresholds(30, 10);
+    charge(25);
+    QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG LB"));
+    QCOMPARE(variables(QStringLiteral("ups1")).value("battery.charge.low"), QStringLiteral("30"));
+    QCOMPARE(variables(QStringLiteral("ups1")).value("battery.runtime.low"), QStringLiteral("600"));
+    m_site->statuses->setLowBatteryThresholds(20, 5);
     // Low again, but the charge reading fails: the flag does not stand on the policy's older state alone.
     charge(10);
     m_site->fail(1, Keys::ChargeLevel);
