@@ -304,7 +304,8 @@ int MetricsServer::answer(mg_connection *connection)
 {
     const mg_request_info *request = mg_get_request_info(connection);
     const char *uri = request->local_uri ? request->local_uri : "";
-    if (std::strcmp(uri, Path) != 0) {
+    const bool landing = std::strcmp(uri, "/") == 0;
+    if (!landing && std::strcmp(uri, Path) != 0) {
         sendPlain(connection, 404, "Not Found");
         return 404;
     }
@@ -312,6 +313,19 @@ int MetricsServer::answer(mg_connection *connection)
     if (!head && std::strcmp(request->request_method, "GET") != 0) {
         sendPlain(connection, 405, "Method Not Allowed", "Allow: GET, HEAD\r\n");
         return 405;
+    }
+    if (landing) {
+        // As exporters answer a person who opens the address in a browser.
+        static const QByteArray body = QByteArrayLiteral(
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Vantrel metrics</title></head>\n"
+            "<body><h1>Vantrel metrics</h1><p><a href=\"/metrics\">Metrics</a></p></body></html>\n");
+        mg_printf(connection,
+                  "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: %d\r\n"
+                  "Connection: close\r\n\r\n",
+                  body.size());
+        if (!head)
+            mg_write(connection, body.constData(), size_t(body.size()));
+        return 200;
     }
     QByteArray page;
     if (!takePage(&page)) {

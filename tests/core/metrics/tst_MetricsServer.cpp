@@ -134,7 +134,7 @@ void TstMetricsServer::answers_data()
     QTest::newRow("HEAD, no body") << "HEAD /metrics" + end << 200 << QByteArray();
     QTest::newRow("HTTP/1.0") << QByteArray("GET /metrics HTTP/1.0\r\n\r\n") << 200
                               << QByteArray("# TYPE up gauge\nup 1\n");
-    QTest::newRow("root") << "GET /" + end << 404 << QByteArray("Not Found\n");
+    QTest::newRow("landing page") << "GET /" + end << 200 << QByteArray("<a href=\"/metrics\">");
     QTest::newRow("another path") << "GET /metrics/x" + end << 404 << QByteArray("Not Found\n");
     QTest::newRow("a file's name") << "GET /../../etc/passwd" + end << 404 << QByteArray("Not Found\n");
     QTest::newRow("POST") << "POST /metrics" + end << 405 << QByteArray("Method Not Allowed\n");
@@ -148,6 +148,12 @@ void TstMetricsServer::answers()
     QFETCH(QByteArray, body);
     const Reply reply = exchange(m_port, request);
     QCOMPARE(reply.status, status);
+    if (status == 200 && body.startsWith('<')) {
+        QVERIFY(reply.headers.contains("Content-Type: text/html; charset=utf-8"));
+        QVERIFY2(reply.body.contains(body), reply.body.constData());
+        QTRY_COMPARE(m_server->connectionCount(), 0);
+        return;
+    }
     if (status == 200) {
         QVERIFY(reply.headers.contains("Content-Type: text/plain; version=0.0.4; charset=utf-8"));
         QVERIFY(reply.headers.contains("Content-Length: 21"));
