@@ -29,6 +29,7 @@ class TstMetricsClients : public QObject
 private slots:
     void initTestCase();
     void prometheusScrapesTheMonitor();
+    void dashboardPanelsShowData();
     void fullBusPagesArriveWhole();
     void hostileClientsDoNotStopPolling();
     void offUntilSwitchedOn();
@@ -90,6 +91,49 @@ void TstMetricsClients::prometheusScrapesTheMonitor()
     QVERIFY(qIsNaN(prometheus.query(QStringLiteral("count(vantrel_ups_input_voltage_volts{ups=\"ups5\"})"))));
     QCOMPARE(prometheus.query(QStringLiteral("vantrel_bus_connected")), 1.0);
     QVERIFY(prometheus.query(QStringLiteral("vantrel_bus_exchange_duration_seconds_count")) > 10);
+}
+
+void TstMetricsClients::dashboardPanelsShowData()
+{
+    // The shipped dashboard against a real Prometheus scraping the monitor: every panel's query has data, with
+    // the unit and bus variables at "All" as Grafana opens it.
+    QFile file(QStringLiteral(DASHBOARD_FILE));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject dashboard = QJsonDocument::fromJson(file.readAll()).object();
+    QVERIFY(!dashboard.value(QStringLiteral("panels")).toArray().isEmpty());
+    QStringList variables;
+    for (const QJsonValue &variable : dashboard.value(QStringLiteral("templating")).toObject().value(QStringLiteral("list")).toArray())
+        variables << variable.toObject().value(QStringLiteral("name")).toString();
+    QCOMPARE(variables, (QStringList{"datasource", "bus", "ups"}));
+
+    MonitorSite site({});
+    const ReservedPort metricsPort;
+    const QString metrics = QStringLiteral("127.0.0.1:%1").arg(metricsPort.port());
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--metrics-listen"), metrics}));
+    PrometheusServer prometheus;
+    QVERIFY(prometheus.start(site.dir(), metrics));
+    QTRY_VERIFY2_WITH_TIMEOUT(prometheus.isReady(), qPrintable(prometheus.log()), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(prometheus.query(QStringLiteral("count(vantrel_ups_up == 1)")), 2.0, 20000);
+    // The unit variable's values.
+    QCOMPARE(prometheus.query(QStringLiteral("count(count by (ups) (vantrel_ups_up))")), 2.0);
+    for (const QJsonValue &panel : dashboard.value(QStringLiteral("panels")).toArray()) {
+        const QString title = panel.toObject().value(QStringLiteral("title")).toString();
+        const QJsonArray targets = panel.toObject().value(QStringLiteral("targets")).toArray();
+        QVERIFY2(!targets.isEmpty(), qPrintable(title));
+        for (const QJsonValue &target : targets) {
+            QString expression = target.toObject().value(QStringLiteral("expr")).toString();
+            // Nothing of one site in it.
+            QVERIFY2(!expression.contains(QLatin1String("ups=\"")) && !expression.contains(QLatin1String("bus=\"")),
+                     qPrintable(expression));
+            expression.replace(QLatin1String("$__rate_interval"), QLatin1String("30s"))
+                .replace(QLatin1String("$__range"), QLatin1String("30s"))
+                .replace(QLatin1String("$bus"), QLatin1String(".*"))
+                .replace(QLatin1String("$ups"), QLatin1String(".*"));
+            QTRY_VERIFY2_WITH_TIMEOUT(!qIsNaN(prometheus.query(QStringLiteral("count(%1)").arg(expression))),
+                                      qPrintable(title + QStringLiteral(": ") + expression), 30000);
+        }
+    }
+    QCOMPARE(site.stop(), 0);
 }
 
 // A bus of 247 units makes a page of about 2 MB: every scrape, by curl and by Prometheus, gets all of it.
