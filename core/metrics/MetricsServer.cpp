@@ -1,5 +1,7 @@
 #include "metrics/MetricsServer.h"
 
+#include "util/TcpRelay.h"
+
 #include <QLoggingCategory>
 
 #include <civetweb.h>
@@ -122,13 +124,21 @@ bool MetricsServer::listen(const QList<NetEndpoint> &endpoints, QStringList *err
 {
     if (isListening() || endpoints.isEmpty())
         return isListening();
+    // civetweb as Debian builds it has no IPv6: those endpoints are relayed to a port of its on the loopback.
+    QList<NetEndpoint> direct;
+    QList<NetEndpoint> relayed;
+    for (const NetEndpoint &endpoint : endpoints)
+        (endpoint.address.protocol() == QAbstractSocket::IPv6Protocol ? relayed : direct) << endpoint;
+    QList<NetEndpoint> asked = direct;
+    if (!relayed.isEmpty())
+        asked << NetEndpoint{QHostAddress(QHostAddress::LocalHost), 0};
     QString error;
-    QList<NetEndpoint> usable = endpoints;
+    QList<NetEndpoint> usable = asked;
     mg_context *context = start(usable, &error);
-    if (!context && endpoints.size() > 1) {
+    if (!context && asked.size() > 1) {
         // civetweb listens on all or none: find out which ones fail, and listen on the others.
         usable.clear();
-        for (const NetEndpoint &endpoint : endpoints) {
+        for (const NetEndpoint &endpoint : asked) {
             QString alone;
             if (mg_context *probe = start({endpoint}, &alone)) {
                 stop(probe, {endpoint});
@@ -140,17 +150,39 @@ bool MetricsServer::listen(const QList<NetEndpoint> &endpoints, QStringList *err
         if (!usable.isEmpty())
             context = start(usable, &error);
     } else if (!context) {
-        *errors << tr("Metrics server cannot listen on %1: %2").arg(endpoints.first().toString(), error);
+        *errors << tr("Metrics server cannot listen on %1: %2").arg(asked.first().toString(), error);
         return false;
     }
     if (!context)
         return false;
-    m_context = context;
-    m_endpoints = usable;
     mg_server_port ports[16];
     const int count = mg_get_server_ports(context, 16, ports);
-    for (int i = 0; i < count && i < usable.size(); ++i)
-        m_addresses << NetEndpoint::Text(usable.at(i).address, quint16(ports[i].port));
+    QStringList addresses;
+    quint16 inner = 0;
+    for (int i = 0; i < count && i < usable.size(); ++i) {
+        if (!relayed.isEmpty() && i == usable.size() - 1 && usable.last().port == 0
+            && usable.last().address == QHostAddress::LocalHost)
+            inner = quint16(ports[i].port);
+        else
+            addresses << NetEndpoint::Text(usable.at(i).address, quint16(ports[i].port));
+    }
+    if (inner != 0) {
+        m_relay = std::make_unique<TcpRelay>(MaxConnections, RelayIdleTimeout);
+        QStringList relayErrors;
+        if (!m_relay->listen(relayed, {QHostAddress(QHostAddress::LocalHost), inner}, &relayErrors))
+            m_relay.reset();
+        for (const QString &relayError : qAsConst(relayErrors))
+            *errors << tr("Metrics server cannot listen on %1").arg(relayError);
+        if (m_relay)
+            addresses << m_relay->listenAddresses();
+    }
+    if (addresses.isEmpty()) {
+        stop(context, usable);
+        return false;
+    }
+    m_context = context;
+    m_endpoints = usable;
+    m_addresses = addresses;
     emit listeningChanged(true);
     return true;
 }
@@ -194,6 +226,10 @@ void MetricsServer::close()
         m_closing = true;
     }
     m_pageMade.notify_all();
+    if (m_relay) {
+        m_relay->close();
+        m_relay.reset();
+    }
     stop(m_context, m_endpoints);
     {
         const std::lock_guard<std::mutex> locker(m_pageMutex);

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
+class TcpRelay;
 struct mg_connection;
 struct mg_context;
 
@@ -40,6 +42,9 @@ public:
     static constexpr const char *Path = "/metrics";
     static constexpr const char *ContentType = "text/plain; version=0.0.4; charset=utf-8";
     static constexpr int PageWait = 2000;
+    // A relayed (IPv6) connection with no byte either way for this long is closed; civetweb's own IoTimeout
+    // bounds the request.
+    static constexpr int RelayIdleTimeout = 5000;
 
     explicit MetricsServer(QObject *parent = nullptr);
     ~MetricsServer() override;
@@ -92,6 +97,7 @@ private:
     static void stop(mg_context *context, const QList<NetEndpoint> &endpoints);
 
     mg_context *m_context = nullptr;
+    std::unique_ptr<TcpRelay> m_relay;
     QList<NetEndpoint> m_endpoints;
     int m_ioTimeout = IoTimeout;
     QStringList m_addresses;

@@ -1,5 +1,7 @@
 #include "modbus/ModbusTcpServer.h"
 
+#include "util/ListeningSocket.h"
+
 #include <modbus/modbus.h>
 
 #include <arpa/inet.h>
@@ -88,36 +90,13 @@ bool ModbusTcpServer::listen(const QList<NetEndpoint> &endpoints, QStringList *e
     if (isListening())
         return true;
     for (const NetEndpoint &endpoint : endpoints) {
-        const bool v6 = endpoint.address.protocol() == QAbstractSocket::IPv6Protocol;
-        const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_storage address{};
-        socklen_t length = 0;
-        if (v6) {
-            auto *in6 = reinterpret_cast<sockaddr_in6 *>(&address);
-            in6->sin6_family = AF_INET6;
-            in6->sin6_port = htons(endpoint.port);
-            const Q_IPV6ADDR bytes = endpoint.address.toIPv6Address();
-            std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
-            length = sizeof *in6;
-        } else {
-            auto *in4 = reinterpret_cast<sockaddr_in *>(&address);
-            in4->sin_family = AF_INET;
-            in4->sin_port = htons(endpoint.port);
-            in4->sin_addr.s_addr = htonl(endpoint.address.toIPv4Address());
-            length = sizeof *in4;
-        }
-        const int on = 1;
-        if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
-            || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 16) != 0
-            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-            errors->append(tr("Modbus TCP server: cannot listen on %1: %2")
-                               .arg(endpoint.toString(), QString::fromLocal8Bit(std::strerror(errno))));
-            if (fd >= 0)
-                ::close(fd);
+        int fd = -1;
+        quint16 port = 0;
+        QString error;
+        if (!ListeningSocket::Open(endpoint, 16, &fd, &port, &error)) {
+            errors->append(tr("Modbus TCP server: cannot listen on %1: %2").arg(endpoint.toString(), error));
             continue;
         }
-        const quint16 port = v6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port)
-                                : ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port);
         m_listeners.push_back(fd);
         m_addresses << NetEndpoint::Text(endpoint.address, port);
     }

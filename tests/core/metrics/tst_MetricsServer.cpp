@@ -25,10 +25,10 @@ struct Reply
     QByteArray body;
 };
 
-Reply exchange(quint16 port, const QByteArray &request)
+Reply exchange(quint16 port, const QByteArray &request, const QHostAddress &host = QHostAddress(QHostAddress::LocalHost))
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(host, port);
     if (!socket.waitForConnected(5000))
         return {};
     socket.write(request);
@@ -98,6 +98,7 @@ private slots:
     void listenProblemsAreTold();
     void pageChangesWhileClientsRead();
     void largePagesArriveWhole();
+    void ipv6BesideIpv4();
     void pagesAreMadeWhenAskedFor();
     void busyOwnerIsToldNotOld();
 
@@ -306,6 +307,41 @@ void TstMetricsServer::listenProblemsAreTold()
         server.setPage("c 1\n");
         QCOMPARE(get(portOf(server)).body, QByteArray("c 1\n"));
     }
+}
+
+void TstMetricsServer::ipv6BesideIpv4()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
+        QSKIP("this machine has no IPv6 loopback");
+    const NetEndpoint taken{QHostAddress::LocalHostIPv6, probe.serverPort()};
+    MetricsServer server;
+    QStringList errors;
+    QVERIFY(server.listen({{QHostAddress::LocalHostIPv6, 0}, {QHostAddress::LocalHost, 0}, taken}, &errors));
+    // The one in use is told; the loopback port the IPv6 clients are passed to is no address of the server's.
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(taken.toString()), qPrintable(errors.first()));
+    const QStringList addresses = server.listenAddresses();
+    QCOMPARE(addresses.size(), 2);
+    QVERIFY2(addresses.at(0).startsWith(QLatin1String("127.0.0.1:")) && addresses.at(1).startsWith(QLatin1String("[::1]:")),
+             qPrintable(addresses.join(QLatin1Char(' '))));
+    QByteArray page;
+    while (page.size() < 1024 * 1024)
+        page += "vantrel_ups_up{ups=\"ups" + QByteArray::number(page.size() % 247) + "\"} 1\n";
+    server.setPage(page);
+    const quint16 v6 = quint16(addresses.at(1).section(QLatin1Char(':'), -1).toUInt());
+    const quint16 v4 = quint16(addresses.at(0).section(QLatin1Char(':'), -1).toUInt());
+    const QByteArray request = "GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    const Reply overV6 = exchange(v6, request, QHostAddress::LocalHostIPv6);
+    QCOMPARE(overV6.status, 200);
+    QCOMPARE(overV6.body.size(), page.size());
+    QVERIFY(overV6.body == page);
+    QCOMPARE(exchange(v4, request).body.size(), page.size());
+    QCOMPARE(exchange(v6, "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", QHostAddress::LocalHostIPv6).status, 200);
+    server.close();
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHostIPv6, v6);
+    QVERIFY(!late.waitForConnected(1000) || late.waitForDisconnected(1000));
 }
 
 void TstMetricsServer::pageChangesWhileClientsRead()
