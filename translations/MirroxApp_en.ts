@@ -3010,27 +3010,27 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="213" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="242" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="218" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="247" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="227" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="256" />
         <source>unknown command %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="231" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="260" />
         <source>no unit %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="242" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="271" />
         <source>another command to the unit is under way</source>
         <translation type="unfinished" />
     </message>
@@ -3218,22 +3218,22 @@
 <context>
     <name>UpsMibSource</name>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="254" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="295" />
         <source>Battery test in progress</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="263" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="304" />
         <source>Battery test stopped by a command</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="266" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="307" />
         <source>Battery test ended with an alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="269" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="310" />
         <source>Battery test ended without an alarm</source>
         <translation type="unfinished" />
     </message>

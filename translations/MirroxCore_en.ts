@@ -103,21 +103,26 @@
 <context>
     <name>MetricsServer</name>
     <message>
-        <location filename="../core/metrics/MetricsServer.cpp" line="137" />
-        <location filename="../core/metrics/MetricsServer.cpp" line="143" />
+        <location filename="../core/metrics/MetricsServer.cpp" line="147" />
+        <location filename="../core/metrics/MetricsServer.cpp" line="153" />
         <source>Metrics server cannot listen on %1: %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../core/metrics/MetricsServer.cpp" line="175" />
+        <source>Metrics server cannot listen on %1</source>
         <translation type="unfinished" />
     </message>
 </context>
 <context>
     <name>ModbusTcpServer</name>
     <message>
-        <location filename="../core/modbus/ModbusTcpServer.cpp" line="113" />
+        <location filename="../core/modbus/ModbusTcpServer.cpp" line="97" />
         <source>Modbus TCP server: cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/modbus/ModbusTcpServer.cpp" line="127" />
+        <location filename="../core/modbus/ModbusTcpServer.cpp" line="106" />
         <source>Modbus TCP server: %1</source>
         <translation type="unfinished" />
     </message>

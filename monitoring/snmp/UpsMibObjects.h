@@ -52,16 +52,23 @@ public:
         QString attachedDevices;
         QString agentVersion;
         std::optional<unsigned> controllerState;
+        // The unit does not answer, or its bus is lost: only its alarm table (CommunicationsLost) says so.
+        bool communicationsLost = false;
         // upsOutputSource, from the unit's status.
         int outputSource = 0;
-        std::optional<bool> lowBattery;
         std::optional<long long> secondsOnBattery;
         std::optional<int> minutesRemaining;
         std::optional<int> chargePercent;
         std::optional<double> batteryVolts;
         long long inputLineBads = 0;
         std::optional<double> inputVolts[3];
+        // The mains frequency, known only while the output follows it (see UpsMibSource).
+        std::optional<double> inputHertz;
         std::optional<double> outputHertz;
+        // The bypass line, known only while the output is supplied through it (its frequency and voltages are
+        // then the output's).
+        std::optional<double> bypassHertz;
+        std::optional<double> bypassVolts[3];
         std::optional<double> outputVolts[3];
         std::optional<int> loadPercent[3];
         std::vector<Alarm> alarms;
@@ -97,11 +104,25 @@ public:
         FanFailure = 16,
         FuseFailure = 17,
         GeneralFault = 18,
+        CommunicationsLost = 20,
         TestInProgress = 24,
     };
 
     // upsOutputSource: other(1), none(2), normal(3), bypass(4), battery(5); 0 without a fresh state.
     static int OutputSource(const UnitStatus &status);
+    // upsBatteryStatus as the RFC defines it: batteryLow(3) when the run-time left is at most
+    // upsConfigLowBattTime, batteryNormal(2) above it, unknown(1) without both; 0 without a fresh state.
+    static int BatteryStatus(const Unit &unit);
+
+    // RFC 1628's own OIDs of the objects in upsBasicCompliance (and the Bypass group), each with its syntax, for
+    // checks and for managers' lists: "upsIdentName" and so on.
+    struct Compliance
+    {
+        const char *name;
+        Oid oid;
+        Value::Type type;
+    };
+    static const std::vector<Compliance> &BasicCompliance();
 
     explicit UpsMibObjects(const Unit &unit);
 

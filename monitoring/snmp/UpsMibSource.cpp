@@ -23,18 +23,26 @@ Oid mib(std::initializer_list<unsigned long> suffix)
     return oid;
 }
 
-// The notification with the bindings the objects hold now; one the objects lack (not fresh) is left out.
+// The notification with the bindings the objects hold now; one the objects lack (not fresh) is left out. Every
+// one ends with upsIdentName: only v3 carries the context, and a v1 or v2c manager must still tell the units apart.
 SnmpSubagent::Notification notification(const QByteArray &context, const Oid &trap, const UpsMibObjects &objects,
-                                        const std::vector<Oid> &bindings)
+                                        std::vector<Oid> bindings)
 {
     SnmpSubagent::Notification made;
     made.context = context;
     made.trap = trap;
+    bindings.push_back(mib({1, 1, 5, 0}));
     for (const Oid &oid : bindings) {
         if (const UpsMibObjects::Value *value = objects.get(oid))
             made.bindings.emplace_back(oid, *value);
     }
     return made;
+}
+
+// RFC 1628: these two have traps of their own, never upsTrapAlarmEntryAdded or Removed.
+bool toldByItsOwnTrap(unsigned long wellKnown)
+{
+    return wellKnown == UpsMibObjects::OnBattery || wellKnown == UpsMibObjects::TestInProgress;
 }
 
 } // namespace
@@ -132,13 +140,22 @@ UpsMibSource::Update UpsMibSource::update(qint64 now)
             made.notifications.push_back(notification(context, mib({2, 1}), *objects,
                                                       {mib({1, 2, 3, 0}), mib({1, 2, 2, 0}), mib({1, 9, 7, 0})}));
         }
+        if (events.testCompleted) {
+            made.notifications.push_back(notification(context, mib({2, 2}), *objects,
+                                                      {mib({1, 7, 1, 0}), mib({1, 7, 2, 0}), mib({1, 7, 3, 0}),
+                                                       mib({1, 7, 4, 0}), mib({1, 7, 5, 0}), mib({1, 7, 6, 0})}));
+        }
         const auto alarmNotification = [&](unsigned long trap, const UpsMibObjects::Alarm &alarm) {
+            if (toldByItsOwnTrap(alarm.wellKnown))
+                return;
             SnmpSubagent::Notification told;
             told.context = context;
             told.trap = mib({2, trap});
             told.bindings = {{mib({1, 6, 2, 1, 1, alarm.id}), SnmpObjects::Value::Number(long(alarm.id))},
                              {mib({1, 6, 2, 1, 2, alarm.id}),
                               SnmpObjects::Value::ObjectId(UpsMibObjects::WellKnownAlarm(alarm.wellKnown))}};
+            if (const UpsMibObjects::Value *name = objects->get(mib({1, 1, 5, 0})))
+                told.bindings.emplace_back(mib({1, 1, 5, 0}), *name);
             made.notifications.push_back(told);
         };
         for (const UpsMibObjects::Alarm &alarm : events.added)
@@ -166,9 +183,11 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
     unit.lowBatteryMinutes = m_statuses->lowBackupTime();
 
     const UnitStatus status = m_statuses->status(address);
-    if (status.batteryKnown())
-        unit.lowBattery = status.lowBattery;
     unit.controllerState = status.controllerState;
+    // Silent, or its bus lost; not a bus not yet opened (at start) or closed on purpose.
+    unit.communicationsLost = status.link == UnitStatus::Link::Silent
+                              || (status.link == UnitStatus::Link::NotConnected
+                                  && m_statuses->bus() == UnitStatusBoard::Bus::Lost);
     unit.outputSource = UpsMibObjects::OutputSource(status);
     if (status.runtimeSeconds)
         unit.minutesRemaining = *status.runtimeSeconds / 60;
@@ -180,8 +199,28 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
         unit.loadPercent[line] = status.loadPercent[line];
     }
     unit.outputHertz = status.outputHertz;
+    if (status.controllerState && status.outputOn && status.outputHertz) {
+        // On the bypass the output is the bypass line. On mains and in step with it the inverter follows the mains
+        // frequency, which the units do not measure apart: served only then.
+        if (status.onBypass) {
+            unit.bypassHertz = status.outputHertz;
+            for (int line = 0; line < 3; ++line)
+                unit.bypassVolts[line] = status.outputVolts[line];
+        }
+        const bool inStep = !status.hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("MainsFreqAbnormal"))
+                            && !status.hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("SystemNotSync"))
+                            && !status.hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("LoadBusNotSync"));
+        if (!status.onBattery && status.alarmsKnown && inStep)
+            unit.inputHertz = status.outputHertz;
+    }
 
-    if (status.controllerState) {
+    if (unit.communicationsLost) {
+        // What else is wrong with it is not known now: those rows go, untold, and come back as new when it answers.
+        followAlarms({UpsMibObjects::CommunicationsLost}, now, track, events, true);
+        for (const UpsMibObjects::Alarm &alarm : qAsConst(track->alarms))
+            unit.alarms.push_back(alarm);
+        track->onBattery = false;
+    } else if (status.controllerState) {
         const bool onBattery = status.onBattery;
         if (onBattery && (!track->onBattery || now - track->onBatteryTold >= OnBatteryRepeat)) {
             if (!track->onBattery)
@@ -198,7 +237,7 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
                 active << WellKnownAlarm(alarm.identifier);
             if (onBattery)
                 active << UpsMibObjects::OnBattery;
-            if (status.lowBattery)
+            if (UpsMibObjects::BatteryStatus(unit) == 3)
                 active << UpsMibObjects::LowBattery;
             if (status.onBypass)
                 active << UpsMibObjects::OnBypass;
@@ -216,7 +255,7 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
             std::sort(unit.alarms.begin(), unit.alarms.end(),
                       [](const UpsMibObjects::Alarm &a, const UpsMibObjects::Alarm &b) { return a.id < b.id; });
         }
-        followTest(status.test, now, track);
+        events->testCompleted = followTest(status.test, now, track);
     }
     unit.inputLineBads = track->inputLineBads;
     unit.test = track->test;
@@ -225,14 +264,16 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
     return unit;
 }
 
-void UpsMibSource::followAlarms(const QList<unsigned long> &active, qint64 now, Track *track, Events *events) const
+void UpsMibSource::followAlarms(const QList<unsigned long> &active, qint64 now, Track *track, Events *events,
+                                bool quietly) const
 {
     for (auto row = track->alarms.begin(); row != track->alarms.end();) {
         if (active.contains(row.key())) {
             ++row;
             continue;
         }
-        events->removed.push_back(row.value());
+        if (!quietly)
+            events->removed.push_back(row.value());
         row = track->alarms.erase(row);
     }
     for (unsigned long wellKnown : active) {
@@ -244,7 +285,7 @@ void UpsMibSource::followAlarms(const QList<unsigned long> &active, qint64 now, 
     }
 }
 
-void UpsMibSource::followTest(UnitStatus::Test outcome, qint64 now, Track *track) const
+bool UpsMibSource::followTest(UnitStatus::Test outcome, qint64 now, Track *track) const
 {
     using Result = UpsMibObjects::TestResult;
     UpsMibObjects::Test &test = track->test;
@@ -252,10 +293,10 @@ void UpsMibSource::followTest(UnitStatus::Test outcome, qint64 now, Track *track
         if (test.result != Result::InProgress)
             test = {Result::InProgress, now / 10, 0,
                     QCoreApplication::translate("UpsMibSource", "Battery test in progress")};
-        return;
+        return false;
     }
     if (test.result != Result::InProgress)
-        return;
+        return false;
     test.elapsed = now / 10 - test.started;
     // The unit tells no result of its own: an alarm during the test is the only sign of one that did not pass.
     if (outcome == UnitStatus::Test::Stopped) {
@@ -268,4 +309,5 @@ void UpsMibSource::followTest(UnitStatus::Test outcome, qint64 now, Track *track
         test.result = Result::DonePass;
         test.detail = QCoreApplication::translate("UpsMibSource", "Battery test ended without an alarm");
     }
+    return true;
 }

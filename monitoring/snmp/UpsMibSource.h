@@ -77,13 +77,18 @@ private:
     struct Events
     {
         bool onBattery = false;
+        bool testCompleted = false;
         std::vector<UpsMibObjects::Alarm> added;
         std::vector<UpsMibObjects::Alarm> removed;
     };
 
     UpsMibObjects::Unit unit(const Device &device, qint64 now, Track *track, Events *events) const;
-    void followAlarms(const QList<unsigned long> &active, qint64 now, Track *track, Events *events) const;
-    void followTest(UnitStatus::Test test, qint64 now, Track *track) const;
+    // Rows of alarms no longer active are removed; told as removed unless told (quietly) that their truth is
+    // just not known any more.
+    void followAlarms(const QList<unsigned long> &active, qint64 now, Track *track, Events *events,
+                      bool quietly = false) const;
+    // True when a test under way ended.
+    bool followTest(UnitStatus::Test test, qint64 now, Track *track) const;
 
     // What each context was last made from: the same unit again is served the same objects, not made anew.
     struct Made

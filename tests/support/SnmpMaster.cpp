@@ -177,6 +177,21 @@ QMap<QString, QString> SnmpMaster::walk(const QString &context, const QString &o
     return values;
 }
 
+QMap<QString, QString> SnmpMaster::walkWithTypes(const QString &context, const QString &oid) const
+{
+    QStringList arguments = tool(context + QStringLiteral("pw"));
+    arguments.removeAll(QStringLiteral("-OQ"));
+    arguments.removeAll(QStringLiteral("-Ot"));
+    QMap<QString, QString> values;
+    const QString text = run(QStringLiteral("snmpwalk"), arguments + QStringList{oid});
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int equals = line.indexOf(QLatin1String(" = "));
+        if (equals > 0 && !line.mid(equals + 3).startsWith(QLatin1String("No more variables")))
+            values.insert(line.left(equals), line.mid(equals + 3));
+    }
+    return values;
+}
+
 QStringList SnmpMaster::notifications()
 {
     m_traps += QString::fromUtf8(m_snmptrapd.readAll());

@@ -30,6 +30,8 @@ public:
     QString get(const QString &context, const QString &oid) const;
     // OID → value of snmpwalk in the same form.
     QMap<QString, QString> walk(const QString &context, const QString &oid) const;
+    // OID → "TYPE: value" as snmpwalk prints it with the syntax ("INTEGER: 2", "STRING: \"Hall\"").
+    QMap<QString, QString> walkWithTypes(const QString &context, const QString &oid) const;
     // What snmptrapd printed so far: a line per notification with its variable bindings.
     QStringList notifications();
 

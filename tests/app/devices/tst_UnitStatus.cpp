@@ -188,19 +188,20 @@ void TstUnitStatus::everyConsumerTellsTheSame_data()
                                         << QList<long long>{9};
     QTest::newRow("output off") << 2u << MainsPresent << quint64(0) << 100 << 60 << "" << "OL OFF" << QStringList{}
                                 << lamp(Lamp::Alarm) << 2LL << QList<long long>{14};
+    // UPS-MIB counts a battery low by its run-time alone (upsConfigLowBattTime), as RFC 1628 defines it.
     QTest::newRow("low battery by charge") << 5u << Inverter << quint64(0) << 12 << 30 << "" << "OB DISCHRG LB"
                                            << QStringList{"on-battery", "low-battery"} << lamp(Lamp::Normal) << 5LL
-                                           << QList<long long>{2, 3};
+                                           << QList<long long>{2};
     QTest::newRow("low battery by back-up time") << 5u << Inverter << quint64(0) << 60 << 3 << "" << "OB DISCHRG LB"
                                                  << QStringList{"on-battery", "low-battery"} << lamp(Lamp::Normal)
                                                  << 5LL << QList<long long>{2, 3};
     QTest::newRow("a fan fault") << 4u << (MainsPresent | Inverter) << FanFault << 100 << 60 << "" << "OL ALARM"
                                  << QStringList{"ups-alarm"} << lamp(Lamp::Alarm) << 3LL << QList<long long>{16};
     QTest::newRow("silent") << 4u << (MainsPresent | Inverter) << quint64(0) << 100 << 60 << "silence" << ""
-                            << QStringList{"no-answer"} << lamp(Lamp::Offline) << -1LL << QList<long long>{};
+                            << QStringList{"no-answer"} << lamp(Lamp::Offline) << -1LL << QList<long long>{20};
     QTest::newRow("port lost") << 5u << Inverter << quint64(0) << 80 << 40 << "lost" << ""
                                << QStringList{"on-battery", "port-lost"} << lamp(Lamp::Offline) << -1LL
-                               << QList<long long>{};
+                               << QList<long long>{20};
 }
 
 void TstUnitStatus::everyConsumerTellsTheSame()
@@ -254,8 +255,11 @@ void TstUnitStatus::everyConsumerTellsTheSame()
         QCOMPARE(told.availability, lost ? NutDataSource::Availability::NotConnected : NutDataSource::Availability::Stale);
         QCOMPARE(told.metricsData, lost ? QStringLiteral("not_connected") : QStringLiteral("stale"));
     } else {
-        // upsBatteryStatus low(3) exactly when NUT says LB.
-        QCOMPARE(told.batteryStatus, nut.contains(QLatin1String("LB")) ? 3LL : 2LL);
+        // upsBatteryStatus low(3) by the run-time against the same threshold NUT's LB follows (LB also counts
+        // the charge, which RFC 1628 does not).
+        QCOMPARE(told.batteryStatus, minutes <= UnitStatusBoard::DefaultLowBackupTime ? 3LL : 2LL);
+        if (told.batteryStatus == 3)
+            QVERIFY(nut.contains(QLatin1String("LB")));
         QCOMPARE(told.availability, NutDataSource::Availability::Fresh);
         QCOMPARE(told.metricsData, QStringLiteral("fresh"));
     }

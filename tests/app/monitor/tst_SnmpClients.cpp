@@ -24,6 +24,7 @@ class TstSnmpClients : public QObject
 private slots:
     void initTestCase();
     void walkEveryUnitInItsContext();
+    void basicComplianceInEveryContext();
     void masterComesAndGoes();
     void contextPrefixesKeepServicesApart();
     void duplicateRegistrationToldAndTakenOver();
@@ -110,6 +111,94 @@ void TstSnmpClients::walkEveryUnitInItsContext()
     QVERIFY(master.get(QStringLiteral("ups5"), mib(QStringLiteral("1.3.3.1.3.1"))).contains(QLatin1String("No Such Instance")));
     // The default context serves nothing of ours.
     QVERIFY(master.get(QString(), mib(QStringLiteral("1.1.5.0"))).contains(QLatin1String("No Such Object")));
+}
+
+void TstSnmpClients::basicComplianceInEveryContext()
+{
+    // RFC 1628's upsBasicCompliance, and its Bypass group for units with a bypass: each object with its syntax as
+    // snmpwalk prints it.
+    struct Object
+    {
+        const char *name;
+        const char *oid;
+        const char *type;
+    };
+    const Object compliance[] = {
+        {"upsIdentManufacturer", "1.1.1", "STRING"},        {"upsIdentModel", "1.1.2", "STRING"},
+        {"upsIdentUPSSoftwareVersion", "1.1.3", "STRING"},  {"upsIdentAgentSoftwareVersion", "1.1.4", "STRING"},
+        {"upsIdentName", "1.1.5", "STRING"},                {"upsBatteryStatus", "1.2.1", "INTEGER"},
+        {"upsSecondsOnBattery", "1.2.2", "INTEGER"},        {"upsInputLineBads", "1.3.1", "Counter32"},
+        {"upsInputNumLines", "1.3.2", "INTEGER"},           {"upsInputFrequency", "1.3.3.1.2", "INTEGER"},
+        {"upsInputVoltage", "1.3.3.1.3", "INTEGER"},        {"upsOutputSource", "1.4.1", "INTEGER"},
+        {"upsOutputFrequency", "1.4.2", "INTEGER"},         {"upsOutputNumLines", "1.4.3", "INTEGER"},
+        {"upsOutputVoltage", "1.4.4.1.2", "INTEGER"},       {"upsBypassFrequency", "1.5.1", "INTEGER"},
+        {"upsBypassNumLines", "1.5.2", "INTEGER"},          {"upsBypassVoltage", "1.5.3.1.2", "INTEGER"},
+        {"upsAlarmsPresent", "1.6.1", "Gauge32"},           {"upsAlarmDescr", "1.6.2.1.2", "OID"},
+        {"upsAlarmTime", "1.6.2.1.3", "Timeticks"},         {"upsTestId", "1.7.1", "OID"},
+        {"upsTestSpinLock", "1.7.2", "INTEGER"},            {"upsTestResultsSummary", "1.7.3", "INTEGER"},
+        {"upsTestResultsDetail", "1.7.4", "STRING"},        {"upsTestStartTime", "1.7.5", "Timeticks"},
+        {"upsTestElapsedTime", "1.7.6", "INTEGER"},         {"upsShutdownType", "1.8.1", "INTEGER"},
+        {"upsShutdownAfterDelay", "1.8.2", "INTEGER"},      {"upsStartupAfterDelay", "1.8.3", "INTEGER"},
+        {"upsRebootWithDuration", "1.8.4", "INTEGER"},      {"upsAutoRestart", "1.8.5", "INTEGER"},
+        {"upsConfigInputVoltage", "1.9.1", "INTEGER"},      {"upsConfigInputFreq", "1.9.2", "INTEGER"},
+        {"upsConfigOutputVoltage", "1.9.3", "INTEGER"},     {"upsConfigOutputFreq", "1.9.4", "INTEGER"},
+        {"upsConfigOutputVA", "1.9.5", "INTEGER"},          {"upsConfigOutputPower", "1.9.6", "INTEGER"},
+        {"upsConfigLowBattTime", "1.9.7", "INTEGER"},       {"upsConfigAudibleStatus", "1.9.8", "INTEGER"},
+    };
+    // Nothing the monitor reads backs these: the units' nominal settings and rating.
+    const QStringList notBacked = {"upsConfigInputVoltage", "upsConfigInputFreq", "upsConfigOutputVoltage",
+                                   "upsConfigOutputFreq", "upsConfigOutputVA", "upsConfigOutputPower",
+                                   "upsConfigAudibleStatus"};
+    MonitorSite site({});
+    site.setConfig(MonitorSite::DefaultConfig().replace("DeviceVector=1, Hall, 3, Lab",
+                                                        "DeviceVector=1, Hall, 3, Lab, 5, Store")
+                   + "[Snmp]\nPingInterval=1\n");
+    SnmpMaster master(site.dir(), {QStringLiteral("ups1"), QStringLiteral("ups3"), QStringLiteral("ups5")});
+    QString error;
+    QVERIFY2(master.start(&error), qPrintable(error));
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--snmp-agentx"),
+                        master.socket()}));
+    QTRY_VERIFY_WITH_TIMEOUT(master.walk(QStringLiteral("ups3"), Mib).contains(mib(QStringLiteral("1.3.3.1.2.1"))),
+                             20000);
+    // Unit 5 is not on the bus: three ticks later its context holds the loss of communications.
+    const auto lost = [&master] {
+        const QMap<QString, QString> five = master.walk(QStringLiteral("ups5"), mib(QStringLiteral("1.6.2.1.2")));
+        return std::find(five.begin(), five.end(), mib(QStringLiteral("1.6.3.20"))) != five.end();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lost(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!master.notifications().filter(mib(QStringLiteral("1.6.3.20"))).isEmpty(), 20000);
+    const QString told = master.notifications().filter(mib(QStringLiteral("1.6.3.20"))).constFirst();
+    QVERIFY2(told.contains(QLatin1String("Store")), qPrintable(told));
+
+    for (const QString &context : {QStringLiteral("ups1"), QStringLiteral("ups3"), QStringLiteral("ups5")}) {
+        const QMap<QString, QString> walked = master.walkWithTypes(context, Mib);
+        QStringList missing;
+        for (const Object &object : compliance) {
+            const QString prefix = mib(QLatin1String(object.oid)) + QLatin1Char('.');
+            const auto found = walked.lowerBound(prefix);
+            if (found == walked.end() || !found.key().startsWith(prefix)) {
+                missing << QLatin1String(object.name);
+                continue;
+            }
+            // snmpwalk prints an empty string without its syntax.
+            const bool emptyString = QLatin1String(object.type) == QLatin1String("STRING")
+                                     && found.value() == QLatin1String("\"\"");
+            QVERIFY2(emptyString || found.value().startsWith(QLatin1String(object.type) + QLatin1Char(':')),
+                     qPrintable(context + QLatin1Char(' ') + QLatin1String(object.name) + QStringLiteral(": ")
+                                + found.value()));
+        }
+        // On the inverter the bypass line is not measured; a unit with no alarm has no rows.
+        QStringList expected = notBacked + QStringList{"upsBypassFrequency", "upsBypassVoltage"};
+        if (context != QLatin1String("ups5"))
+            expected << QStringList{"upsAlarmDescr", "upsAlarmTime"};
+        else
+            expected << QStringList{"upsBatteryStatus", "upsSecondsOnBattery", "upsInputFrequency", "upsInputVoltage",
+                                    "upsOutputSource", "upsOutputFrequency", "upsOutputVoltage"};
+        std::sort(expected.begin(), expected.end());
+        std::sort(missing.begin(), missing.end());
+        QCOMPARE(missing, expected);
+    }
+    QCOMPARE(site.stop(), 0);
 }
 
 void TstSnmpClients::masterComesAndGoes()

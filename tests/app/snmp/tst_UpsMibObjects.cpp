@@ -23,7 +23,7 @@ UpsMibObjects::Unit fullUnit()
     unit.agentVersion = QStringLiteral("Vantrel 1.0.4");
     unit.controllerState = 4;
     unit.outputSource = 3;
-    unit.lowBattery = false;
+    unit.lowBatteryMinutes = 5;
     unit.secondsOnBattery = 0;
     unit.minutesRemaining = 60;
     unit.chargePercent = 100;
@@ -55,6 +55,10 @@ private slots:
     void walkOrder();
     void alarmTable();
     void lastTest();
+    void batteryStatusByRunTime_data();
+    void batteryStatusByRunTime();
+    void basicCompliance();
+    void lostUnitKeepsItsAlarmTable();
 };
 
 void TstUpsMibObjects::valuesAndScaling()
@@ -77,10 +81,11 @@ void TstUpsMibObjects::valuesAndScaling()
     QCOMPARE(number({1, 4, 1, 0}), 3LL);
     QCOMPARE(number({1, 4, 2, 0}), 500LL);
     QCOMPARE(number({1, 4, 4, 1, 5, 2}), 41LL);
-    // No manufacturer entered: none served.
+    // No manufacturer entered, no firmware known: the empty string.
     UpsMibObjects::Unit bare = fullUnit();
     bare.manufacturer.clear();
-    QVERIFY(!UpsMibObjects(bare).get(mib({1, 1, 1, 0})));
+    QCOMPARE(UpsMibObjects(bare).get(mib({1, 1, 1, 0}))->text, QByteArray());
+    QCOMPARE(UpsMibObjects(bare).get(mib({1, 1, 3, 0}))->text, QByteArray());
 }
 
 void TstUpsMibObjects::outputSource_data()
@@ -177,9 +182,93 @@ void TstUpsMibObjects::lastTest()
     QCOMPARE(running.get(mib({1, 7, 3, 0}))->number, 5LL);
     QCOMPARE(running.get(mib({1, 7, 5, 0}))->number, 500LL);
     QCOMPARE(running.get(mib({1, 7, 6, 0}))->number, 1500LL);
-    QVERIFY(!running.get(mib({1, 9, 7, 0})));
+    unit.lowBatteryMinutes.reset();
+    QVERIFY(!UpsMibObjects(unit).get(mib({1, 9, 7, 0})));
     unit.lowBatteryMinutes = 5;
     QCOMPARE(UpsMibObjects(unit).get(mib({1, 9, 7, 0}))->number, 5LL);
+}
+
+void TstUpsMibObjects::batteryStatusByRunTime_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<int>("status");
+    // However low the charge: the RFC counts the run-time against upsConfigLowBattTime.
+    QTest::newRow("12 min left, 5 min threshold") << 12 << 5 << 2;
+    QTest::newRow("at the threshold") << 5 << 5 << 3;
+    QTest::newRow("below") << 2 << 5 << 3;
+    QTest::newRow("run-time not read") << -1 << 5 << 1;
+}
+
+void TstUpsMibObjects::batteryStatusByRunTime()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, threshold);
+    QFETCH(int, status);
+    UpsMibObjects::Unit unit = fullUnit();
+    unit.chargePercent = 10;
+    unit.lowBatteryMinutes = threshold;
+    if (minutes < 0)
+        unit.minutesRemaining.reset();
+    else
+        unit.minutesRemaining = minutes;
+    QCOMPARE(UpsMibObjects::BatteryStatus(unit), status);
+    QCOMPARE(UpsMibObjects(unit).get(mib({1, 2, 1, 0}))->number, (long long)status);
+}
+
+void TstUpsMibObjects::basicCompliance()
+{
+    // A unit on its bypass with an alarm: every object of the compliance it can back, with the RFC's syntax.
+    UpsMibObjects::Unit unit = fullUnit();
+    unit.outputSource = 4;
+    unit.inputHertz = 50.0;
+    unit.bypassHertz = 50.0;
+    for (int line = 0; line < 3; ++line)
+        unit.bypassVolts[line] = 231.0;
+    unit.alarms = {{1, UpsMibObjects::OnBypass, 100}};
+    const UpsMibObjects objects(unit);
+    // Not backed by anything the monitor reads: the units' nominal settings and rating.
+    const QStringList notBacked = {"upsConfigInputVoltage", "upsConfigInputFreq", "upsConfigOutputVoltage",
+                                   "upsConfigOutputFreq", "upsConfigOutputVA", "upsConfigOutputPower",
+                                   "upsConfigAudibleStatus"};
+    QStringList missing;
+    for (const UpsMibObjects::Compliance &object : UpsMibObjects::BasicCompliance()) {
+        Oid found;
+        const UpsMibObjects::Value *value = objects.next(object.oid, &found);
+        const bool under = value && found.size() > object.oid.size()
+                           && std::equal(object.oid.begin(), object.oid.end(), found.begin());
+        if (!under) {
+            missing << QLatin1String(object.name);
+            continue;
+        }
+        QVERIFY2(value->type == object.type, object.name);
+    }
+    QCOMPARE(missing, notBacked);
+    QCOMPARE(objects.get(mib({1, 5, 2, 0}))->number, 3LL);
+    QCOMPARE(objects.get(mib({1, 5, 1, 0}))->number, 500LL);
+    QCOMPARE(objects.get(mib({1, 3, 3, 1, 2, 1}))->number, 500LL);
+    QCOMPARE(objects.get(mib({1, 8, 2, 0}))->number, -1LL);
+    // On the inverter the bypass line is not measured: only its number of lines.
+    const UpsMibObjects inverter(fullUnit());
+    QVERIFY(inverter.get(mib({1, 5, 2, 0})));
+    QVERIFY(!inverter.get(mib({1, 5, 1, 0})));
+    QVERIFY(!inverter.get(mib({1, 5, 3, 1, 2, 1})));
+    QVERIFY(!inverter.get(mib({1, 3, 3, 1, 2, 1})));
+}
+
+void TstUpsMibObjects::lostUnitKeepsItsAlarmTable()
+{
+    UpsMibObjects::Unit unit = fullUnit();
+    unit.controllerState.reset();
+    unit.minutesRemaining.reset();
+    unit.communicationsLost = true;
+    unit.alarms = {{7, UpsMibObjects::CommunicationsLost, 900}};
+    const UpsMibObjects objects(unit);
+    QCOMPARE(objects.get(mib({1, 6, 1, 0}))->number, 1LL);
+    QVERIFY(objects.get(mib({1, 6, 2, 1, 2, 7}))->oid == mib({1, 6, 3, 20}));
+    QVERIFY(!objects.get(mib({1, 4, 1, 0})));
+    QVERIFY(!objects.get(mib({1, 2, 1, 0})));
+    QCOMPARE(objects.get(mib({1, 1, 5, 0}))->text, QByteArray("Hall"));
 }
 
 QTEST_GUILESS_MAIN(TstUpsMibObjects)

@@ -63,6 +63,7 @@ private slots:
     void alarmRowsComeAndGo();
     void batteryTest();
     void staleAndRemovedUnits();
+    void silentUnitShowsCommunicationsLost();
     void wellKnownAlarms_data();
     void wellKnownAlarms();
 
@@ -134,10 +135,17 @@ void TstUpsMibSource::alarmRowsComeAndGo()
     QVERIFY(binding(added[0], mib({1, 6, 2, 1, 2, 1}))->oid == UpsMibObjects::WellKnownAlarm(UpsMibObjects::FanFailure));
     QCOMPARE(objects(update).get(mib({1, 6, 2, 1, 3, 1}))->number, 50LL);
 
-    // The mains fail: two alarms of the unit count as one "input bad", with the battery mode a row of its own.
+    // The mains fail: two alarms of the unit count as one "input bad", with the battery mode a row of its own,
+    // told by upsTrapOnBattery alone as the RFC has it.
     answerAll(5, alarmWord("FanFault") | alarmWord("MainsVoltAbnormal") | alarmWord("MainsFreqAbnormal"));
     update = m_source->update(1000);
-    QCOMPARE(ofTrap(update.notifications, 3).size(), std::size_t(2));
+    QCOMPARE(ofTrap(update.notifications, 3).size(), std::size_t(1));
+    QVERIFY(binding(ofTrap(update.notifications, 3)[0], mib({1, 6, 2, 1, 2, 2}))->oid
+            == UpsMibObjects::WellKnownAlarm(UpsMibObjects::InputBad));
+    QCOMPARE(ofTrap(update.notifications, 1).size(), std::size_t(1));
+    // Every trap names its unit, for v1 and v2c managers that get no context.
+    for (const Notification &told : update.notifications)
+        QCOMPARE(binding(told, mib({1, 1, 5, 0}))->text, QByteArray("A"));
     QCOMPARE(objects(update).get(mib({1, 6, 1, 0}))->number, 3LL);
     QCOMPARE(objects(update).get(mib({1, 3, 1, 0}))->number, 1LL);
 
@@ -161,7 +169,7 @@ void TstUpsMibSource::alarmRowsComeAndGo()
     // Mains back, then failing again: a second line bad, a new row number.
     answerAll(4);
     update = m_source->update(3000);
-    QCOMPARE(ofTrap(update.notifications, 4).size(), std::size_t(2));
+    QCOMPARE(ofTrap(update.notifications, 4).size(), std::size_t(1));
     QCOMPARE(objects(update).get(mib({1, 6, 1, 0}))->number, 0LL);
     answerAll(4, alarmWord("MainsVoltAbnormal"));
     update = m_source->update(4000);
@@ -182,12 +190,22 @@ void TstUpsMibSource::batteryTest()
     QCOMPARE(objects(update).get(mib({1, 7, 3, 0}))->number, qlonglong(Result::InProgress));
     QVERIFY(objects(update).get(mib({1, 7, 1, 0}))->oid == UpsMibObjects::TestOid(UpsMibObjects::QuickBatteryTest));
     QCOMPARE(objects(update).get(mib({1, 7, 5, 0}))->number, 100LL);
-    QVERIFY(!ofTrap(update.notifications, 3).empty());
+    // The test in progress is a row of the alarm table, told by upsTrapTestCompleted at its end only.
+    QVERIFY(ofTrap(update.notifications, 3).empty());
+    QCOMPARE(objects(update).get(mib({1, 6, 1, 0}))->number, 1LL);
     update = m_source->update(4000);
     QCOMPARE(objects(update).get(mib({1, 7, 6, 0}))->number, 300LL);
+    QVERIFY(ofTrap(update.notifications, 2).empty());
     answerAll(4);
     update = m_source->update(11000);
     QCOMPARE(objects(update).get(mib({1, 7, 3, 0}))->number, qlonglong(Result::DonePass));
+    QVERIFY(ofTrap(update.notifications, 4).empty());
+    const std::vector<Notification> completed = ofTrap(update.notifications, 2);
+    QCOMPARE(completed.size(), std::size_t(1));
+    QCOMPARE(binding(completed[0], mib({1, 7, 3, 0}))->number, qlonglong(Result::DonePass));
+    QCOMPARE(binding(completed[0], mib({1, 7, 6, 0}))->number, 1000LL);
+    QVERIFY(binding(completed[0], mib({1, 7, 1, 0})));
+    QVERIFY(binding(completed[0], mib({1, 7, 2, 0})));
     QCOMPARE(objects(update).get(mib({1, 7, 6, 0}))->number, 1000LL);
     QCOMPARE(objects(update).get(mib({1, 7, 5, 0}))->number, 100LL);
 
@@ -238,6 +256,36 @@ void TstUpsMibSource::staleAndRemovedUnits()
     update = m_source->update(6000);
     QCOMPARE(update.contexts.size(), std::size_t(1));
     QCOMPARE(update.contexts.count("ups4"), std::size_t(0));
+}
+
+void TstUpsMibSource::silentUnitShowsCommunicationsLost()
+{
+    answerAll(4, alarmWord("FanFault"));
+    UpsMibSource::Update update = m_source->update(0);
+    QCOMPARE(objects(update).get(mib({1, 6, 1, 0}))->number, 1LL);
+    // Three polling ticks without an answer: the context stays, its alarm table holds the loss alone.
+    for (int tick = 0; tick < UnitStatusBoard::SilentTicks; ++tick)
+        m_site->statuses->onPingEnded(1, false);
+    QCOMPARE(m_site->statuses->status(1).link, UnitStatus::Link::Silent);
+    update = m_source->update(5000);
+    QCOMPARE(update.contexts.count("ups1"), std::size_t(1));
+    QCOMPARE(objects(update).get(mib({1, 6, 1, 0}))->number, 1LL);
+    const std::vector<Notification> added = ofTrap(update.notifications, 3);
+    QCOMPARE(added.size(), std::size_t(1));
+    QVERIFY(binding(added[0], mib({1, 6, 2, 1, 2, 2}))->oid
+            == UpsMibObjects::WellKnownAlarm(UpsMibObjects::CommunicationsLost));
+    QCOMPARE(binding(added[0], mib({1, 1, 5, 0}))->text, QByteArray("A"));
+    // The fan's row goes with what is known of the unit, but nobody is told the fan is well.
+    QVERIFY(ofTrap(update.notifications, 4).empty());
+    QVERIFY(!objects(update).get(mib({1, 4, 1, 0})));
+
+    // It answers again: the loss is removed and told so; its alarms come back as new rows.
+    m_site->statuses->onPingEnded(1, true);
+    answerAll(4, alarmWord("FanFault"));
+    update = m_source->update(6000);
+    QCOMPARE(ofTrap(update.notifications, 4).size(), std::size_t(1));
+    QCOMPARE(ofTrap(update.notifications, 3).size(), std::size_t(1));
+    QCOMPARE(objects(update).get(mib({1, 6, 1, 0}))->number, 1LL);
 }
 
 void TstUpsMibSource::wellKnownAlarms_data()
