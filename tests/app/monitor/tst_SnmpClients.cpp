@@ -25,6 +25,7 @@ private slots:
     void initTestCase();
     void walkEveryUnitInItsContext();
     void basicComplianceInEveryContext();
+    void trapTable();
     void masterComesAndGoes();
     void contextPrefixesKeepServicesApart();
     void duplicateRegistrationToldAndTakenOver();
@@ -198,6 +199,59 @@ void TstSnmpClients::basicComplianceInEveryContext()
         std::sort(missing.begin(), missing.end());
         QCOMPARE(missing, expected);
     }
+    QCOMPARE(site.stop(), 0);
+}
+
+void TstSnmpClients::trapTable()
+{
+    // Each notification of the MIB as a v2c manager (snmptrapd) gets it, naming its unit: unit 1's fan fault
+    // comes and goes, unit 3's mains fail and return, unit 4 runs a battery test.
+    MonitorSite site({QStringLiteral("--scenario"), QStringLiteral("alarms=6@1"), QStringLiteral("--scenario"),
+                      QStringLiteral("mains-failure=6@3")},
+                     QStringLiteral("1,3,4"));
+    site.setConfig(MonitorSite::DefaultConfig()
+                       .replace("DeviceVector=1, Hall, 3, Lab", "DeviceVector=1, Hall, 3, Lab, 4, Store")
+                       .replace("load.off, load.on", "load.off, load.on, test.battery.start")
+                   + "[Snmp]\nPingInterval=1\n");
+    SnmpMaster master(site.dir(), {QStringLiteral("ups1"), QStringLiteral("ups3"), QStringLiteral("ups4")});
+    QString error;
+    QVERIFY2(master.start(&error), qPrintable(error));
+    QVERIFY(site.start({QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--snmp-agentx"),
+                        master.socket()}));
+    QTRY_VERIFY_WITH_TIMEOUT(master.walk(QStringLiteral("ups4"), Mib).contains(mib(QStringLiteral("1.4.1.0"))), 20000);
+    // A notification of this trap naming the unit, with these bindings in it.
+    const auto told = [&master](const char *trap, const char *unit, const QStringList &with) {
+        for (const QString &line : master.notifications()) {
+            if (!line.contains(QStringLiteral(".1.3.6.1.6.3.1.1.4.1.0 = OID: ") + mib(QLatin1String(trap)) + QLatin1Char('\t'))
+                || !line.contains(mib(QStringLiteral("1.1.5.0")) + QStringLiteral(" = STRING: \"%1\"").arg(QLatin1String(unit))))
+                continue;
+            if (std::all_of(with.begin(), with.end(), [&line](const QString &part) { return line.contains(part); }))
+                return true;
+        }
+        return false;
+    };
+    const QString fan = QStringLiteral("OID: ") + mib(QStringLiteral("1.6.3.16"));
+    const QString input = QStringLiteral("OID: ") + mib(QStringLiteral("1.6.3.6"));
+    QTRY_VERIFY_WITH_TIMEOUT(told("2.3", "Hall", {fan}), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(told("2.4", "Hall", {fan}), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(told("2.1", "Lab", {mib(QStringLiteral("1.2.2.0 = ")), mib(QStringLiteral("1.9.7.0 = "))}),
+                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(told("2.3", "Lab", {input}), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(told("2.4", "Lab", {input}), 30000);
+
+    const ProgramRun test = RunProgram(QStringLiteral("upscmd"),
+                                       {QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-p"),
+                                        QStringLiteral("adminpw"), site.unit(4), QStringLiteral("test.battery.start"),
+                                        QStringLiteral("2")});
+    QVERIFY2(test.exitCode == 0, qPrintable(test.err));
+    // donePass(1), and never a row added for the test in progress, nor for a unit's battery mode.
+    QTRY_VERIFY_WITH_TIMEOUT(told("2.2", "Store", {mib(QStringLiteral("1.7.3.0 = INTEGER: 1"))}), 30000);
+    const QString testRow = QStringLiteral("OID: ") + mib(QStringLiteral("1.6.3.24"));
+    const QString batteryRow = QStringLiteral("OID: ") + mib(QStringLiteral("1.6.3.2"));
+    for (const QString &line : master.notifications())
+        QVERIFY2(!line.contains(testRow + QLatin1Char('\t')) && !line.endsWith(testRow) && !line.contains(batteryRow + QLatin1Char('\t'))
+                     && !line.endsWith(batteryRow),
+                 qPrintable(line));
     QCOMPARE(site.stop(), 0);
 }
 
