@@ -157,3 +157,11 @@ void NutServer::tellCommand(const QString &report, bool failed)
 {
     emit commandReported(report, failed);
 }
+
+void NutServer::setForcedShutdown(const QString &ups)
+{
+    if (m_forcedShutdown.contains(ups))
+        return;
+    m_forcedShutdown.insert(ups);
+    emit forcedShutdownSet(ups);
+}

@@ -83,7 +83,7 @@ public:
     NutAuthGuard *authGuard() const { return m_authGuard; }
     int loginCount(const QString &ups) const;
     QStringList loginAddresses(const QString &ups) const;
-    void setForcedShutdown(const QString &ups) { m_forcedShutdown.insert(ups); }
+    void setForcedShutdown(const QString &ups);
     bool isForcedShutdown(const QString &ups) const { return m_forcedShutdown.contains(ups); }
     // A command run for a client (an instant command, FSD): told to the operator.
     void tellCommand(const QString &report, bool failed);
@@ -91,6 +91,8 @@ public:
 signals:
     void listeningChanged(bool listening);
     void clientCountChanged(int count);
+    // A primary set FSD on the unit (once per unit and run).
+    void forcedShutdownSet(const QString &ups);
     // A client made the server act on a unit; failed when the unit did not carry it out.
     void commandReported(const QString &report, bool failed);
     // A login refused or an address locked out, at most once a minute for each address.

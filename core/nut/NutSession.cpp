@@ -36,7 +36,9 @@ QVector<NutDataSource::Variable> servedVariables(const NutServer *server, const 
         bool found = false;
         for (NutDataSource::Variable &variable : variables) {
             if (variable.name == StatusVariable) {
-                variable.value = QStringLiteral("FSD ") + variable.value;
+                // A source that follows FSD itself says it already.
+                if (!variable.value.split(QLatin1Char(' ')).contains(QLatin1String("FSD")))
+                    variable.value = QStringLiteral("FSD ") + variable.value;
                 found = true;
             }
         }

@@ -113,7 +113,7 @@ QVector<UnitAlarm> UnitStatus::Alarms(quint64 upsAlarms, quint16 monitorAlarms)
 
 QStringList UnitStatus::AllNutFlags()
 {
-    return {QStringLiteral("OL"),     QStringLiteral("OB"),  QStringLiteral("LB"),  QStringLiteral("CHRG"),
+    return {QStringLiteral("FSD"),    QStringLiteral("OL"),     QStringLiteral("OB"),  QStringLiteral("LB"),  QStringLiteral("CHRG"),
             QStringLiteral("DISCHRG"), QStringLiteral("BYPASS"), QStringLiteral("OFF"), QStringLiteral("CAL"),
             QStringLiteral("OVER"), QStringLiteral("RB"), QStringLiteral("ALARM")};
 }
@@ -154,6 +154,8 @@ QStringList UnitStatus::nutFlags() const
     if (!fresh || !controllerState)
         return {};
     QStringList flags;
+    if (forcedShutdown)
+        flags << QStringLiteral("FSD");
     flags << (onBattery ? QStringLiteral("OB") : QStringLiteral("OL"));
     if (onBattery)
         flags << QStringLiteral("DISCHRG");

@@ -55,6 +55,8 @@ public:
     };
 
     Link link = Link::NotConnected;
+    // Network UPS Tools' FSD: set by a primary for the unit, whatever its readings.
+    bool forcedShutdown = false;
     // Link::Silent only: since when the unit has not answered.
     QDateTime silentSince;
 

@@ -114,6 +114,21 @@ UnitStatus::Link UnitStatusBoard::linkOf(const Unit &unit) const
 
 UnitStatus UnitStatusBoard::status(int address) const
 {
+    UnitStatus made = reading(address);
+    made.forcedShutdown = m_forcedShutdown.contains(address);
+    return made;
+}
+
+void UnitStatusBoard::setForcedShutdown(int address)
+{
+    if (m_forcedShutdown.contains(address))
+        return;
+    m_forcedShutdown.insert(address);
+    emit statusUpdated(address, status(address));
+}
+
+UnitStatus UnitStatusBoard::reading(int address) const
+{
     const auto found = m_units.constFind(address);
     if (found == m_units.constEnd()) {
         UnitStatus unknown;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QVariant>
 
@@ -50,6 +51,9 @@ public:
     bool isConnected() const { return m_bus == Bus::Open; }
     // The unit's status as of now: its values only while the reading they came from is fresh.
     UnitStatus status(int address) const;
+    // A primary of Network UPS Tools told the systems the unit powers to shut down: so every consumer says it, for
+    // the rest of the run (as upsd keeps FSD until the driver is restarted).
+    void setForcedShutdown(int address);
     qint64 freshnessWindow() const;
 
 public slots:
@@ -86,6 +90,8 @@ private:
         bool stopAccepted = false;
     };
 
+    // The unit's status without what others set on it.
+    UnitStatus reading(int address) const;
     void store(int address, unsigned long key, const QVariant &value);
     void drop(int address, unsigned long key);
     QVariant fresh(const Unit &unit, unsigned long key) const;
@@ -102,6 +108,7 @@ private:
     QElapsedTimer m_clock;
     QHash<int, Unit> m_units;
     Bus m_bus = Bus::Closed;
+    QSet<int> m_forcedShutdown;
     int m_lowCharge = DefaultLowCharge;
     int m_lowBackupTime = DefaultLowBackupTime;
 };

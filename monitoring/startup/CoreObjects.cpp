@@ -158,6 +158,7 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     nutServer->setVersionText(QStringLiteral("Vantrel %1 - Network UPS Tools compatible data server")
                                   .arg(AppInfo::Version()));
     nutServer->setUsers(NutUserSettings::Load(*settings, &m_startProblems));
+    followForcedShutdowns(this);
     unitCounters = new UnitCounters(unitStatuses, devicePoller, nullptr);
     upsMetrics = new UpsMetrics(deviceModel, unitStatuses, unitCounters, busSession, modbusModule, nullptr);
     upsMetrics->setCapacity(busCapacity);
@@ -559,6 +560,16 @@ void CoreObjects::setBusName(const QString &name)
     alertPolicy->setBusName(name);
 }
 
+void CoreObjects::followForcedShutdowns(CoreObjects *bus)
+{
+    // The server keeps FSD for its clients; the unit's status has it too, so that every other service says it.
+    QObject::connect(nutServer, &NutServer::forcedShutdownSet, bus->unitStatuses,
+                     [statuses = bus->unitStatuses, source = bus->nutSource](const QString &ups) {
+                         if (const int address = source->addressOf(ups))
+                             statuses->setForcedShutdown(address);
+                     });
+}
+
 void CoreObjects::serveBuses(const QVector<CoreObjects *> &buses)
 {
     m_servedBuses = buses;
@@ -569,6 +580,8 @@ void CoreObjects::serveBuses(const QVector<CoreObjects *> &buses)
         metered.append({bus->busName(), bus->deviceModel, bus->unitStatuses, bus->unitCounters, bus->busSession,
                         bus->modbusModule, bus->busCapacity});
     }
+    for (CoreObjects *bus : buses)
+        followForcedShutdowns(bus);
     delete m_servedNut;
     m_servedNut = new NutSourceList(sources);
     nutServer->setSource(m_servedNut);

@@ -116,6 +116,8 @@ private:
     bool setUpNutTls(QString *problem);
     // Starts the Modbus TCP server's TLS front as the settings ask; its problems.
     QStringList startModbusTls();
+    // FSD set through this object's NUT server reaches the bus's unit statuses.
+    void followForcedShutdowns(CoreObjects *bus);
     // The client certificate for modbus-tls:// ports, from the "ModbusTls" group.
     void loadTlsClient();
     // The group's Certificate, Key and CaCertificates; false with an empty problem when none of them is set.

@@ -232,6 +232,16 @@ void TstNutDeviceSource::lowBatteryFollowsTheAlertThresholds()
     charge(10);
     m_site->fail(1, Keys::ChargeLevel);
     QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("OB DISCHRG"));
+    // A primary's FSD is the unit's: first in its flags, in every consumer, for the rest of the run.
+    charge(60);
+    QSignalSpy updated(m_site->statuses, &UnitStatusBoard::statusUpdated);
+    m_site->statuses->setForcedShutdown(1);
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("FSD OB DISCHRG"));
+    QVERIFY(m_site->statuses->status(1).nutFlags().contains(QStringLiteral("FSD")));
+    QVERIFY(!m_site->statuses->status(4).forcedShutdown);
+    charge(70);
+    QCOMPARE(variables(QStringLiteral("ups1")).value("ups.status"), QStringLiteral("FSD OB DISCHRG"));
 }
 
 void TstNutDeviceSource::readingsGoStaleAfterThreeTicks()

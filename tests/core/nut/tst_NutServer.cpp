@@ -26,6 +26,8 @@ class FixtureSource : public NutDataSource
 {
 public:
     QStringList upsNames() const override { return {QStringLiteral("ups1"), QStringLiteral("ups2")}; }
+    // ups1's flags.
+    QString status = QStringLiteral("OL");
     QString description(const QString &ups) const override
     {
         return ups == QLatin1String("ups1") ? QStringLiteral("Hall \"A\"") : QStringLiteral("Lab");
@@ -37,7 +39,7 @@ public:
     QVector<Variable> variables(const QString &) const override
     {
         return {{QStringLiteral("device.type"), QStringLiteral("ups"), false},
-                {QStringLiteral("ups.status"), QStringLiteral("OL"), false},
+                {QStringLiteral("ups.status"), status, false},
                 {QStringLiteral("battery.charge"), QStringLiteral("87"), true}};
     }
     QString variableDescription(const QString &variable) const override
@@ -418,10 +420,14 @@ void TstNutServer::loginsAreCountedAndListed()
 
 void TstNutServer::forcedShutdownIsLatched()
 {
+    QSignalSpy set(m_server.get(), &NutServer::forcedShutdownSet);
     const auto primary = connectClient();
     QVERIFY(primary);
-    QCOMPARE(exchange(primary.get(), "USERNAME boss\nPASSWORD \"boss pw\"\nFSD ups1\n", 3),
-             QByteArray("OK\nOK\nOK FSD-SET\n"));
+    QCOMPARE(exchange(primary.get(), "USERNAME boss\nPASSWORD \"boss pw\"\nFSD ups1\nFSD ups1\n", 4),
+             QByteArray("OK\nOK\nOK FSD-SET\nOK FSD-SET\n"));
+    // Told once, for the unit's status to follow.
+    QCOMPARE(set.count(), 1);
+    QCOMPARE(set.at(0).at(0).toString(), QStringLiteral("ups1"));
     // Every client sees it, and it stays after the primary has gone.
     primary->disconnectFromHost();
     const auto other = connectClient();
@@ -430,6 +436,9 @@ void TstNutServer::forcedShutdownIsLatched()
              QByteArray("VAR ups1 ups.status \"FSD OL\"\nERR DATA-STALE\n"));
     QVERIFY(m_server->isForcedShutdown(QStringLiteral("ups1")));
     QVERIFY(!m_server->isForcedShutdown(QStringLiteral("ups2")));
+    // A source whose status has FSD already is not given a second one.
+    m_source->status = QStringLiteral("FSD OL");
+    QCOMPARE(exchange(other.get(), "GET VAR ups1 ups.status\n", 1), QByteArray("VAR ups1 ups.status \"FSD OL\"\n"));
 }
 
 void TstNutServer::aCommandInFlightHoldsBackTheNextRequest()
