@@ -57,6 +57,12 @@ public:
     Link link = Link::NotConnected;
     // Network UPS Tools' FSD: set by a primary for the unit, whatever its readings.
     bool forcedShutdown = false;
+    // The unit's settings as last read (configuration, not readings: no freshness): its system voltage and
+    // output frequency, and whether its audible alarm is blocked (UserSettings bit 12).
+    std::optional<int> nominalVolts;
+    std::optional<int> nominalHertz;
+    std::optional<bool> audibleAlarmBlocked;
+    static constexpr uint AudibleAlarmBlockedBit = 1u << 12;
     // Link::Silent only: since when the unit has not answered.
     QDateTime silentSince;
 

@@ -47,6 +47,13 @@ UnitStatusBoard::UnitStatusBoard(ConnectionHub *hub, SlotManager *slotManager, T
             key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) { store(address, key, value); },
             [this, key](int address) { drop(address, key); });
     }
+    // Settings are configuration, not readings: kept from whoever read them last, whatever the freshness.
+    for (unsigned long key : {Keys::SystemVoltage, Keys::ExpectedOutputFrequency, Keys::UserSettings}) {
+        slotManager->registerSetterSlot(
+            key, RegisterType::AnyDevice,
+            [this, key](int address, const QVariant &value) { m_settings[address].insert(key, value); },
+            [](int) {});
+    }
     connect(hub, &ConnectionHub::connectionOpened, this, [this] { setBus(Bus::Open); });
     connect(hub, &ConnectionHub::reconnected, this, [this] { setBus(Bus::Open); });
     connect(hub, &ConnectionHub::connectionClosed, this, [this] { setBus(Bus::Closed); });
@@ -116,6 +123,19 @@ UnitStatus UnitStatusBoard::status(int address) const
 {
     UnitStatus made = reading(address);
     made.forcedShutdown = m_forcedShutdown.contains(address);
+    const auto settings = m_settings.constFind(address);
+    if (settings != m_settings.constEnd()) {
+        bool number = false;
+        const int volts = settings->value(Keys::SystemVoltage).toInt(&number);
+        if (number && volts > 0)
+            made.nominalVolts = volts;
+        const int hertz = settings->value(Keys::ExpectedOutputFrequency).toInt(&number);
+        if (number && hertz > 0)
+            made.nominalHertz = hertz;
+        const QVariant user = settings->value(Keys::UserSettings);
+        if (user.isValid())
+            made.audibleAlarmBlocked = (user.toUInt() & UnitStatus::AudibleAlarmBlockedBit) != 0;
+    }
     return made;
 }
 

@@ -109,6 +109,8 @@ private:
     QHash<int, Unit> m_units;
     Bus m_bus = Bus::Closed;
     QSet<int> m_forcedShutdown;
+    // The units' settings as last read, by address and key.
+    QHash<int, QHash<unsigned long, QVariant>> m_settings;
     int m_lowCharge = DefaultLowCharge;
     int m_lowBackupTime = DefaultLowBackupTime;
 };

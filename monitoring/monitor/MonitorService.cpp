@@ -8,6 +8,7 @@
 #include "devices/NotifyCommand.h"
 #include "metrics/MetricsServer.h"
 #include "modbus/ModbusTcpServer.h"
+#include "devices/SettingsRefresh.h"
 #include "modbus/ModbusTlsFront.h"
 #include "snmp/SnmpSubagent.h"
 #include "nut/NutServer.h"
@@ -63,6 +64,10 @@ void MonitorService::follow(int index)
     CoreObjects *objects = m_buses[index].objects;
     // Nothing to show the records in: the files alone get them.
     objects->coreManager->setRecordsKept(false);
+    // The service tells the units' configuration (UPS-MIB): it reads their settings now and then. The desktop
+    // program does not, so that no read lands in an edit the operator is making.
+    auto *refresh = new SettingsRefresh(objects->hub, objects->deviceModel, objects->unitStatuses, this);
+    refresh->followCommands(objects->commandRunner);
     connect(objects->alertPolicy, &AlertPolicy::alertRaised, this, &MonitorService::tellAlert);
     if (objects != m_objects) {
         // The site's notify command hears every bus's alerts.

@@ -174,9 +174,20 @@ UpsMibObjects::UpsMibObjects(const Unit &unit)
     add({1, 8, 4, 0}, integer(-1));
     add({1, 8, 5, 0}, integer(1));
 
-    // upsConfig (1.9).
+    // upsConfig (1.9): the nominal values from the unit's settings; no rating (VA, W) is known.
+    if (unit.nominalVolts) {
+        add({1, 9, 1, 0}, integer(*unit.nominalVolts));
+        add({1, 9, 3, 0}, integer(*unit.nominalVolts));
+    }
+    if (unit.nominalHertz) {
+        add({1, 9, 2, 0}, integer(*unit.nominalHertz * 10));
+        add({1, 9, 4, 0}, integer(*unit.nominalHertz * 10));
+    }
     if (unit.lowBatteryMinutes)
         add({1, 9, 7, 0}, integer(*unit.lowBatteryMinutes));
+    // disabled(1), enabled(2)
+    if (unit.audibleAlarmBlocked)
+        add({1, 9, 8, 0}, integer(*unit.audibleAlarmBlocked ? 1 : 2));
 }
 
 const std::vector<UpsMibObjects::Compliance> &UpsMibObjects::BasicCompliance()
@@ -243,7 +254,8 @@ bool UpsMibObjects::Unit::operator==(const Unit &other) const
     const auto fields = [](const Unit &u) {
         return std::tie(u.manufacturer, u.model, u.name, u.attachedDevices, u.agentVersion, u.controllerState,
                         u.communicationsLost, u.outputSource, u.inputHertz, u.bypassHertz, u.secondsOnBattery, u.minutesRemaining, u.chargePercent,
-                        u.batteryVolts, u.inputLineBads, u.outputHertz, u.lowBatteryMinutes, u.test.result,
+                        u.batteryVolts, u.inputLineBads, u.outputHertz, u.lowBatteryMinutes, u.nominalVolts,
+                        u.nominalHertz, u.audibleAlarmBlocked, u.test.result,
                         u.test.started, u.test.elapsed, u.test.detail);
     };
     const auto sameAlarm = [](const Alarm &a, const Alarm &b) {

@@ -75,6 +75,11 @@ public:
         Test test;
         // upsConfigLowBattTime: the back-up time below which the battery counts as low.
         std::optional<int> lowBatteryMinutes;
+        // From the unit's settings: its system voltage (nominal input and output), output frequency and whether
+        // its audible alarm is blocked.
+        std::optional<int> nominalVolts;
+        std::optional<int> nominalHertz;
+        std::optional<bool> audibleAlarmBlocked;
 
         bool operator==(const Unit &other) const;
         bool operator!=(const Unit &other) const { return !(*this == other); }

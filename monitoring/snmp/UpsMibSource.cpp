@@ -184,6 +184,9 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
 
     const UnitStatus status = m_statuses->status(address);
     unit.controllerState = status.controllerState;
+    unit.nominalVolts = status.nominalVolts;
+    unit.nominalHertz = status.nominalHertz;
+    unit.audibleAlarmBlocked = status.audibleAlarmBlocked;
     // Silent, or its bus lost; not a bus not yet opened (at start) or closed on purpose.
     unit.communicationsLost = status.link == UnitStatus::Link::Silent
                               || (status.link == UnitStatus::Link::NotConnected

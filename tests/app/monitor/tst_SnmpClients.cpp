@@ -146,10 +146,10 @@ void TstSnmpClients::basicComplianceInEveryContext()
         {"upsConfigOutputVA", "1.9.5", "INTEGER"},          {"upsConfigOutputPower", "1.9.6", "INTEGER"},
         {"upsConfigLowBattTime", "1.9.7", "INTEGER"},       {"upsConfigAudibleStatus", "1.9.8", "INTEGER"},
     };
-    // Nothing the monitor reads backs these: the units' nominal settings and rating.
-    const QStringList notBacked = {"upsConfigInputVoltage", "upsConfigInputFreq", "upsConfigOutputVoltage",
-                                   "upsConfigOutputFreq", "upsConfigOutputVA", "upsConfigOutputPower",
-                                   "upsConfigAudibleStatus"};
+    // The units have no rating; the nominal values come from their settings, read once they answer.
+    const QStringList notBacked = {"upsConfigOutputVA", "upsConfigOutputPower"};
+    const QStringList settings = {"upsConfigInputVoltage", "upsConfigInputFreq", "upsConfigOutputVoltage",
+                                  "upsConfigOutputFreq", "upsConfigAudibleStatus"};
     MonitorSite site({});
     site.setConfig(MonitorSite::DefaultConfig().replace("DeviceVector=1, Hall, 3, Lab",
                                                         "DeviceVector=1, Hall, 3, Lab, 5, Store")
@@ -161,6 +161,14 @@ void TstSnmpClients::basicComplianceInEveryContext()
                         master.socket()}));
     QTRY_VERIFY_WITH_TIMEOUT(master.walk(QStringLiteral("ups3"), Mib).contains(mib(QStringLiteral("1.3.3.1.2.1"))),
                              20000);
+    for (const QString &context : {QStringLiteral("ups1"), QStringLiteral("ups3")}) {
+        QTRY_VERIFY_WITH_TIMEOUT(master.walk(context, Mib).contains(mib(QStringLiteral("1.9.1.0"))), 20000);
+        // The simulator's system voltage and frequency settings.
+        QCOMPARE(master.get(context, mib(QStringLiteral("1.9.1.0"))), mib(QStringLiteral("1.9.1.0 = 380")));
+        QCOMPARE(master.get(context, mib(QStringLiteral("1.9.4.0"))), mib(QStringLiteral("1.9.4.0 = 500")));
+    }
+    // Read once a unit, not at every tick.
+    QCOMPARE(site.simulator().count("rx 01 03 9c 40"), 1);
     // Unit 5 is not on the bus: three ticks later its context holds the loss of communications.
     const auto lost = [&master] {
         const QMap<QString, QString> five = master.walk(QStringLiteral("ups5"), mib(QStringLiteral("1.6.2.1.2")));
@@ -193,7 +201,8 @@ void TstSnmpClients::basicComplianceInEveryContext()
         if (context != QLatin1String("ups5"))
             expected << QStringList{"upsAlarmDescr", "upsAlarmTime"};
         else
-            expected << QStringList{"upsBatteryStatus", "upsSecondsOnBattery", "upsInputFrequency", "upsInputVoltage",
+            expected << settings
+                     << QStringList{"upsBatteryStatus", "upsSecondsOnBattery", "upsInputFrequency", "upsInputVoltage",
                                     "upsOutputSource", "upsOutputFrequency", "upsOutputVoltage"};
         std::sort(expected.begin(), expected.end());
         std::sort(missing.begin(), missing.end());

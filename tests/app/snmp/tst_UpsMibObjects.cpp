@@ -226,11 +226,12 @@ void TstUpsMibObjects::basicCompliance()
     for (int line = 0; line < 3; ++line)
         unit.bypassVolts[line] = 231.0;
     unit.alarms = {{1, UpsMibObjects::OnBypass, 100}};
+    unit.nominalVolts = 230;
+    unit.nominalHertz = 50;
+    unit.audibleAlarmBlocked = true;
     const UpsMibObjects objects(unit);
-    // Not backed by anything the monitor reads: the units' nominal settings and rating.
-    const QStringList notBacked = {"upsConfigInputVoltage", "upsConfigInputFreq", "upsConfigOutputVoltage",
-                                   "upsConfigOutputFreq", "upsConfigOutputVA", "upsConfigOutputPower",
-                                   "upsConfigAudibleStatus"};
+    // The units have no rating.
+    const QStringList notBacked = {"upsConfigOutputVA", "upsConfigOutputPower"};
     QStringList missing;
     for (const UpsMibObjects::Compliance &object : UpsMibObjects::BasicCompliance()) {
         Oid found;
@@ -248,6 +249,9 @@ void TstUpsMibObjects::basicCompliance()
     QCOMPARE(objects.get(mib({1, 5, 1, 0}))->number, 500LL);
     QCOMPARE(objects.get(mib({1, 3, 3, 1, 2, 1}))->number, 500LL);
     QCOMPARE(objects.get(mib({1, 8, 2, 0}))->number, -1LL);
+    QCOMPARE(objects.get(mib({1, 9, 1, 0}))->number, 230LL);
+    QCOMPARE(objects.get(mib({1, 9, 4, 0}))->number, 500LL);
+    QCOMPARE(objects.get(mib({1, 9, 8, 0}))->number, 1LL);
     // On the inverter the bypass line is not measured: only its number of lines.
     const UpsMibObjects inverter(fullUnit());
     QVERIFY(inverter.get(mib({1, 5, 2, 0})));
