@@ -553,141 +553,141 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="184" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="185" />
         <source>Modbus TCP server: a TLS client from %1 was refused: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="218" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="246" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="219" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="247" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="219" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="249" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="220" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="250" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="229" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="230" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="263" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="264" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="269" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="270" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="306" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="307" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="309" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="310" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="331" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="332" />
         <source>ModbusServer/%1 = "%2" in the settings file is not %3 to %4; %5 is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="345" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="400" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="346" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="401" />
         <source>Modbus TCP server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="348" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="349" />
         <source>The Modbus TCP server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="390" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="403" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="391" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="404" />
         <source>Modbus TCP server: %1; no TLS is served.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="363" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="364" />
         <source>TLS needs Certificate, Key and CaCertificates set</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="372" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="373" />
         <source>no certificate in %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="404" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="405" />
         <source>TLS listens nowhere</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="439" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="440" />
         <source>%1/Roles: "%2" is not ROLE=User, Master or Servicer; ignored.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="466" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="467" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="483" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="484" />
         <source>SNMP: context prefix "%1" in the settings file is not up to %2 letters, digits, "-", "_" and "."; none is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="490" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="491" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="497" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="498" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="503" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="504" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="505" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="506" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="520" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="521" />
         <source>context %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="521" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="522" />
         <source>contexts %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="526" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="527" />
         <source>SNMP: the master agent at %1 refused %2: another subagent serves them (give each service its own Snmp/ContextPrefix); asked again every %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="537" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="538" />
         <source>SNMP: serving %1 now that the other subagent left</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="621" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="634" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -695,12 +695,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="622" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="635" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="623" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="636" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -708,12 +708,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="625" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="638" />
         <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="629" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="642" />
         <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>
@@ -2720,78 +2720,78 @@
 <context>
     <name>MonitorService</name>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="84" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="89" />
         <source>%1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="91" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="96" />
         <source>Connection to %1 lost; trying to reconnect</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="94" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="99" />
         <source>Connection to %1 restored</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="96" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="101" />
         <source>Connected to %1, but no device answers</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="99" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="104" />
         <source>Devices on %1 answer again</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="108" />
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="238" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="113" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="243" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="110" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="115" />
         <source>Device %1 listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="115" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="120" />
         <source>Device %1 is not listed: list it with --add-device before giving its identity</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="123" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="128" />
         <source>Device %1: %2 removed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="124" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="129" />
         <source>Device %1: %2 set to "%3"</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="138" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="143" />
         <source>Network UPS Tools server listening on %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="151" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="156" />
         <source>Metrics served at http://%1/metrics</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="177" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="182" />
         <source>Modbus TCP server listening on %1 (reads only)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="181" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="186" />
         <source>Modbus TCP server listening with TLS on %1 (reads only)</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="222" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="227" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -2799,12 +2799,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="240" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="245" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="244" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="249" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -2812,17 +2812,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="248" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="253" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="258" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="263" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="277" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="282" />
         <source>Bus %1: %2</source>
         <translation type="unfinished" />
     </message>
@@ -3010,27 +3010,27 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="242" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="246" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="247" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="251" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="256" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="260" />
         <source>unknown command %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="260" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="264" />
         <source>no unit %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="271" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="275" />
         <source>another command to the unit is under way</source>
         <translation type="unfinished" />
     </message>
@@ -3218,22 +3218,22 @@
 <context>
     <name>UpsMibSource</name>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="295" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="293" />
         <source>Battery test in progress</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="304" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="302" />
         <source>Battery test stopped by a command</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="307" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="305" />
         <source>Battery test ended with an alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="310" />
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="308" />
         <source>Battery test ended without an alarm</source>
         <translation type="unfinished" />
     </message>

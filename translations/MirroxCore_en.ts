@@ -210,27 +210,27 @@
 <context>
     <name>NutSession</name>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="424" />
+        <location filename="../core/nut/NutSession.cpp" line="426" />
         <source>Network UPS Tools: forced shutdown of %1 set by %2 from %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="456" />
+        <location filename="../core/nut/NutSession.cpp" line="458" />
         <source>%1 on %2 by %3 from %4</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="457" />
+        <location filename="../core/nut/NutSession.cpp" line="459" />
         <source>%1 %2 on %3 by %4 from %5</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="466" />
+        <location filename="../core/nut/NutSession.cpp" line="468" />
         <source>Network UPS Tools: %1 done</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/nut/NutSession.cpp" line="468" />
+        <location filename="../core/nut/NutSession.cpp" line="470" />
         <source>Network UPS Tools: %1 failed: %2</source>
         <translation type="unfinished" />
     </message>

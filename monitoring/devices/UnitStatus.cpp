@@ -118,6 +118,17 @@ QStringList UnitStatus::AllNutFlags()
             QStringLiteral("OVER"), QStringLiteral("RB"), QStringLiteral("ALARM")};
 }
 
+std::optional<double> UnitStatus::inputHertz() const
+{
+    if (!controllerState || !outputOn || !outputHertz || onBattery || !alarmsKnown)
+        return std::nullopt;
+    for (const char *outOfStep : {"MainsFreqAbnormal", "SystemNotSync", "LoadBusNotSync"}) {
+        if (hasAlarm(UnitAlarm::Source::Ups, QLatin1String(outOfStep)))
+            return std::nullopt;
+    }
+    return outputHertz;
+}
+
 bool UnitStatus::isOverloaded() const
 {
     return hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("Overload"))

@@ -111,6 +111,10 @@ public:
     // The alarms' qualified identifiers, UPS alarms first, lowest bit first.
     QStringList alarmIdentifiers() const;
     // The status as Network UPS Tools flags ("OL CHRG"); empty without a fresh state.
+    // The mains frequency. The units do not measure it apart: while on mains with the inverter in step (no
+    // mains-frequency or synchronisation alarm), or on the bypass, the output frequency is the mains'; unknown
+    // otherwise.
+    std::optional<double> inputHertz() const;
     // An overload alarm of the unit or of its parallel system.
     bool isOverloaded() const;
     // The last test of this run ended with an alarm, or the battery monitor reports the battery faulty.

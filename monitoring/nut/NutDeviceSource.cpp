@@ -161,6 +161,8 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
     }
     if (status.outputHertz)
         add("output.frequency", tenths(*status.outputHertz));
+    if (const auto input = status.inputHertz())
+        add("input.frequency", tenths(*input));
     for (int phase = 0; phase < 3; ++phase) {
         if (loads[phase])
             add(powers[phase], QString::number(*loads[phase]));
@@ -197,6 +199,8 @@ QString NutDeviceSource::variableDescription(const QString &variable) const
         {QStringLiteral("output.voltage"),
          QStringLiteral("Output voltage, mean of the phases (%1)").arg(KeyUtils::unitOf(Keys::OutVoltageA))},
         {QStringLiteral("input.phases"), QStringLiteral("Input phases")},
+        {QStringLiteral("input.frequency"),
+         QStringLiteral("Input line frequency, while the output follows it (%1)").arg(KeyUtils::unitOf(Keys::OutFrequency))},
         {QStringLiteral("output.phases"), QStringLiteral("Output phases")},
         {QStringLiteral("output.frequency"),
          QStringLiteral("Output frequency (%1)").arg(KeyUtils::unitOf(Keys::OutFrequency))},

@@ -203,19 +203,14 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
     }
     unit.outputHertz = status.outputHertz;
     if (status.controllerState && status.outputOn && status.outputHertz) {
-        // On the bypass the output is the bypass line. On mains and in step with it the inverter follows the mains
-        // frequency, which the units do not measure apart: served only then.
+        // On the bypass the output is the bypass line.
         if (status.onBypass) {
             unit.bypassHertz = status.outputHertz;
             for (int line = 0; line < 3; ++line)
                 unit.bypassVolts[line] = status.outputVolts[line];
         }
-        const bool inStep = !status.hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("MainsFreqAbnormal"))
-                            && !status.hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("SystemNotSync"))
-                            && !status.hasAlarm(UnitAlarm::Source::Ups, QStringLiteral("LoadBusNotSync"));
-        if (!status.onBattery && status.alarmsKnown && inStep)
-            unit.inputHertz = status.outputHertz;
     }
+    unit.inputHertz = status.inputHertz();
 
     if (unit.communicationsLost) {
         // What else is wrong with it is not known now: those rows go, untold, and come back as new when it answers.

@@ -52,6 +52,8 @@ class TstUnitStatus : public QObject
 private slots:
     void init();
     void cleanup();
+    void inputFrequencyOnlyWhileTheOutputFollowsIt_data();
+    void inputFrequencyOnlyWhileTheOutputFollowsIt();
     void everyConsumerTellsTheSame_data();
     void everyConsumerTellsTheSame();
     void metricsNeverRepeatASeries();
@@ -155,6 +157,40 @@ Told TstUnitStatus::tell()
         std::sort(told.snmpAlarms.begin(), told.snmpAlarms.end());
     }
     return told;
+}
+
+void TstUnitStatus::inputFrequencyOnlyWhileTheOutputFollowsIt_data()
+{
+    QTest::addColumn<bool>("fresh");
+    QTest::addColumn<bool>("onBattery");
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("on mains, in step") << true << false << QString() << true;
+    QTest::newRow("on battery") << true << true << QString() << false;
+    QTest::newRow("mains frequency abnormal") << true << false << QStringLiteral("MainsFreqAbnormal") << false;
+    QTest::newRow("not in step") << true << false << QStringLiteral("SystemNotSync") << false;
+    QTest::newRow("another alarm") << true << false << QStringLiteral("FanFault") << true;
+    QTest::newRow("not fresh") << false << false << QString() << false;
+}
+
+void TstUnitStatus::inputFrequencyOnlyWhileTheOutputFollowsIt()
+{
+    QFETCH(bool, fresh);
+    QFETCH(bool, onBattery);
+    QFETCH(QString, alarm);
+    QFETCH(bool, known);
+    UnitStatus status;
+    if (fresh)
+        status.controllerState = onBattery ? 5u : 4u;
+    status.outputOn = true;
+    status.onBattery = onBattery;
+    status.outputHertz = 49.9;
+    status.alarmsKnown = true;
+    if (!alarm.isEmpty())
+        status.alarms.append({UnitAlarm::Source::Ups, alarm, 1, QDateTime()});
+    QCOMPARE(status.inputHertz().has_value(), known);
+    if (known)
+        QCOMPARE(*status.inputHertz(), 49.9);
 }
 
 void TstUnitStatus::everyConsumerTellsTheSame_data()

@@ -75,7 +75,7 @@ void TstNutClients::upscReadsEveryVariableAndFollowsTheMains()
                                   "input.voltage", "output.voltage", "input.phases", "input.L1-N.voltage",
                                   "input.L2-N.voltage", "input.L3-N.voltage", "output.phases",
                                   "output.L1-N.voltage", "output.L2-N.voltage", "output.L3-N.voltage",
-                                  "output.frequency", "output.L1.power.percent", "output.L2.power.percent",
+                                  "output.frequency", "input.frequency", "output.L1.power.percent", "output.L2.power.percent",
                                   "output.L3.power.percent"};
     QCOMPARE(values.keys().size(), expected.size());
     for (const QString &name : expected)
@@ -100,6 +100,7 @@ void TstNutClients::upscReadsEveryVariableAndFollowsTheMains()
     QCOMPARE(values.value("battery.charge.low"), QStringLiteral("20"));
     QCOMPARE(values.value("battery.runtime.low"), QStringLiteral("300"));
     QVERIFY(within("output.frequency", 49.9, 50.1));
+    QVERIFY(within("input.frequency", 49.9, 50.1));
     for (const char *name : {"ups.load", "output.L1.power.percent", "output.L2.power.percent",
                              "output.L3.power.percent"})
         QVERIFY2(within(name, 32, 44), name);

@@ -177,7 +177,7 @@ void TstNutDeviceSource::variablesFromReadings()
                                  "battery.runtime.low", "input.voltage", "output.voltage", "input.phases",
                                  "input.L1-N.voltage", "input.L2-N.voltage", "input.L3-N.voltage",
                                  "output.phases", "output.L1-N.voltage", "output.L2-N.voltage",
-                                 "output.L3-N.voltage", "output.frequency", "output.L1.power.percent",
+                                 "output.L3-N.voltage", "output.frequency", "input.frequency", "output.L1.power.percent",
                                  "output.L2.power.percent", "output.L3.power.percent"}));
     const QMap<QString, QString> values = variables(QStringLiteral("ups1"));
     QCOMPARE(values.value("device.type"), QStringLiteral("ups"));
@@ -202,6 +202,8 @@ void TstNutDeviceSource::variablesFromReadings()
     // No test has run: no result is made up.
     QVERIFY(!values.contains(QStringLiteral("ups.test.result")));
     QCOMPARE(values.value("output.frequency"), QStringLiteral("50.0"));
+    // On mains and in step: the output follows the mains frequency.
+    QCOMPARE(values.value("input.frequency"), QStringLiteral("50.0"));
     QCOMPARE(values.value("output.L2.power.percent"), QStringLiteral("51"));
     // Another unit's readings are its own: device 4 has none yet.
     QCOMPARE(m_source->availability(QStringLiteral("ups4")), Availability::Stale);
