@@ -1,6 +1,6 @@
 #include "modbus/ModbusTcpServer.h"
 
-#include "util/ListeningSocket.h"
+#include "util/PollListeners.h"
 
 #include <modbus/modbus.h>
 
@@ -89,27 +89,15 @@ bool ModbusTcpServer::listen(const QList<NetEndpoint> &endpoints, QStringList *e
 {
     if (isListening())
         return true;
-    for (const NetEndpoint &endpoint : endpoints) {
-        int fd = -1;
-        quint16 port = 0;
-        QString error;
-        if (!ListeningSocket::Open(endpoint, 16, &fd, &port, &error)) {
-            errors->append(tr("Modbus TCP server: cannot listen on %1: %2").arg(endpoint.toString(), error));
-            continue;
-        }
-        m_listeners.push_back(fd);
-        m_addresses << NetEndpoint::Text(endpoint.address, port);
+    QVector<QPair<QString, QString>> failures;
+    const bool listening = m_listeners.open(endpoints, 16, &failures);
+    for (const auto &failure : qAsConst(failures)) {
+        errors->append(failure.first.isEmpty() ? tr("Modbus TCP server: %1").arg(failure.second)
+                                               : tr("Modbus TCP server: cannot listen on %1: %2")
+                                                     .arg(failure.first, failure.second));
     }
-    if (m_listeners.empty())
+    if (!listening)
         return false;
-    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        errors->append(tr("Modbus TCP server: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        for (int fd : m_listeners)
-            ::close(fd);
-        m_listeners.clear();
-        m_addresses.clear();
-        return false;
-    }
     m_stopping = false;
     m_thread = std::thread([this] { run(); });
     return true;
@@ -121,41 +109,37 @@ void ModbusTcpServer::adopt(int fd, const QString &peer, const QString &role, co
         ::close(fd);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_adoptedMutex);
-        m_adopted.push_back({fd, peer, role, subject});
+    std::lock_guard<std::mutex> lock(m_adoptedMutex);
+    if (m_stopping || !m_listeners.isOpen()) {
+        ::close(fd);
+        return;
     }
-    const char byte = 0;
-    (void)!::write(m_wake[1], &byte, 1);
+    m_adopted.push_back({fd, peer, role, subject});
+    m_listeners.wake();
 }
 
 void ModbusTcpServer::complete(quint64 id, const Answer &answer)
 {
     // Under the lock: close() may be closing the pipe.
     std::lock_guard<std::mutex> lock(m_adoptedMutex);
-    if (m_stopping || m_wake[1] < 0)
+    if (m_stopping || !m_listeners.isOpen())
         return;
     m_completed.emplace_back(id, answer);
-    const char byte = 0;
-    (void)!::write(m_wake[1], &byte, 1);
+    m_listeners.wake();
 }
 
 void ModbusTcpServer::close()
 {
     if (!m_thread.joinable())
         return;
-    m_stopping = true;
-    const char byte = 0;
-    (void)!::write(m_wake[1], &byte, 1);
+    {
+        std::lock_guard<std::mutex> lock(m_adoptedMutex);
+        m_stopping = true;
+        m_listeners.wake();
+    }
     m_thread.join();
-    for (int fd : m_listeners)
-        ::close(fd);
-    m_listeners.clear();
-    m_addresses.clear();
     std::lock_guard<std::mutex> lock(m_adoptedMutex);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    m_wake[0] = m_wake[1] = -1;
+    m_listeners.close();
     m_completed.clear();
 }
 
@@ -188,9 +172,7 @@ void ModbusTcpServer::run()
     };
     while (!m_stopping) {
         std::vector<pollfd> watched;
-        watched.push_back({m_wake[0], POLLIN, 0});
-        for (int fd : m_listeners)
-            watched.push_back({fd, POLLIN, 0});
+        m_listeners.watch(&watched);
         // A client waiting for a deferred answer is not read: one request at a time each.
         for (const Client &client : clients)
             watched.push_back({client.fd, short(client.deferred.id != 0 ? 0 : POLLIN), 0});
@@ -198,11 +180,12 @@ void ModbusTcpServer::run()
             break;
         if (m_stopping)
             break;
-        const std::size_t listeners = m_listeners.size();
+        const std::vector<int> &sockets = m_listeners.sockets();
+        const std::size_t listeners = sockets.size();
         for (std::size_t i = 0; i < listeners; ++i) {
             if (!(watched[1 + i].revents & POLLIN))
                 continue;
-            const int fd = ::accept4(m_listeners[i], nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = ::accept4(sockets[i], nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
             Client client;
@@ -213,9 +196,7 @@ void ModbusTcpServer::run()
             admit(client);
         }
         if (watched[0].revents & POLLIN) {
-            char drained[64];
-            while (::read(m_wake[0], drained, sizeof drained) > 0) {
-            }
+            m_listeners.drain();
             std::vector<Adopted> adopted;
             std::vector<std::pair<quint64, Answer>> completed;
             {

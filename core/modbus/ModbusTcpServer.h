@@ -2,6 +2,7 @@
 
 #include "MirroxCoreGlobal.h"
 #include "util/NetEndpoint.h"
+#include "util/PollListeners.h"
 
 #include <QObject>
 #include <QString>
@@ -90,7 +91,7 @@ public:
     bool listen(const QList<NetEndpoint> &endpoints, QStringList *errors);
     bool isListening() const { return m_thread.joinable(); }
     // "address:port" of each endpoint listened on, a port given as 0 shown as chosen.
-    QStringList listenAddresses() const { return m_addresses; }
+    QStringList listenAddresses() const { return m_listeners.addresses(); }
     // Closes every connection and stops listening; within FrameTimeout and the request being answered.
     void close();
 
@@ -116,7 +117,7 @@ private:
     int m_maxClients = DefaultMaxClients;
     int m_maxPerAddress = DefaultMaxClientsPerAddress;
     int m_idleTimeout = DefaultIdleTimeout;
-    std::vector<int> m_listeners;
+    PollListeners m_listeners;
     struct Adopted
     {
         int fd;
@@ -128,8 +129,6 @@ private:
     std::vector<Adopted> m_adopted;
     std::vector<std::pair<quint64, Answer>> m_completed;
     quint64 m_lastId = 0;
-    QStringList m_addresses;
-    int m_wake[2] = {-1, -1};
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_clients{0};

@@ -1,6 +1,6 @@
 #include "util/TcpRelay.h"
 
-#include "util/ListeningSocket.h"
+#include "util/PollListeners.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -70,24 +70,12 @@ bool TcpRelay::listen(const QList<NetEndpoint> &endpoints, const NetEndpoint &ta
     if (m_thread.joinable())
         return true;
     m_target = target;
-    for (const NetEndpoint &endpoint : endpoints) {
-        int fd = -1;
-        quint16 port = 0;
-        QString error;
-        if (!ListeningSocket::Open(endpoint, 64, &fd, &port, &error)) {
-            errors->append(QStringLiteral("%1: %2").arg(endpoint.toString(), error));
-            continue;
-        }
-        m_listeners.push_back(fd);
-        m_addresses << NetEndpoint::Text(endpoint.address, port);
-    }
-    if (m_listeners.empty() || ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        for (int fd : m_listeners)
-            ::close(fd);
-        m_listeners.clear();
-        m_addresses.clear();
+    QVector<QPair<QString, QString>> failures;
+    const bool listening = m_listeners.open(endpoints, 64, &failures);
+    for (const auto &failure : qAsConst(failures))
+        errors->append(failure.first.isEmpty() ? failure.second : QStringLiteral("%1: %2").arg(failure.first, failure.second));
+    if (!listening)
         return false;
-    }
     m_stopping = false;
     m_thread = std::thread([this] { run(); });
     return true;
@@ -98,16 +86,9 @@ void TcpRelay::close()
     if (!m_thread.joinable())
         return;
     m_stopping = true;
-    const char byte = 0;
-    (void)!::write(m_wake[1], &byte, 1);
+    m_listeners.wake();
     m_thread.join();
-    for (int fd : m_listeners)
-        ::close(fd);
-    m_listeners.clear();
-    m_addresses.clear();
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    m_wake[0] = m_wake[1] = -1;
+    m_listeners.close();
 }
 
 void TcpRelay::run()
@@ -121,9 +102,7 @@ void TcpRelay::run()
     };
     while (!m_stopping) {
         std::vector<pollfd> watched;
-        watched.push_back({m_wake[0], POLLIN, 0});
-        for (int fd : m_listeners)
-            watched.push_back({fd, POLLIN, 0});
+        m_listeners.watch(&watched);
         for (const Pair &pair : pairs) {
             for (int i = 0; i < 2; ++i) {
                 const Side &side = pair.sides[i];
@@ -142,11 +121,12 @@ void TcpRelay::run()
             break;
         if (m_stopping)
             break;
-        const std::size_t listeners = m_listeners.size();
+        const std::vector<int> &sockets = m_listeners.sockets();
+        const std::size_t listeners = sockets.size();
         for (std::size_t i = 0; i < listeners; ++i) {
             if (!(watched[1 + i].revents & POLLIN))
                 continue;
-            const int fd = ::accept4(m_listeners[i], nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int fd = ::accept4(sockets[i], nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0)
                 continue;
             const int upstream = int(pairs.size()) < m_maxConnections ? connectTo(m_target) : -1;

@@ -2,6 +2,7 @@
 
 #include "MirroxCoreGlobal.h"
 #include "util/NetEndpoint.h"
+#include "util/PollListeners.h"
 
 #include <QList>
 #include <QString>
@@ -31,7 +32,7 @@ public:
     // at least one listens.
     bool listen(const QList<NetEndpoint> &endpoints, const NetEndpoint &target, QStringList *errors);
     // "address:port" of each endpoint listened on, a port given as 0 shown as chosen.
-    QStringList listenAddresses() const { return m_addresses; }
+    QStringList listenAddresses() const { return m_listeners.addresses(); }
     int connectionCount() const { return m_connections.load(); }
     void close();
 
@@ -41,9 +42,7 @@ private:
     int m_maxConnections;
     int m_idleTimeout;
     NetEndpoint m_target;
-    std::vector<int> m_listeners;
-    QStringList m_addresses;
-    int m_wake[2] = {-1, -1};
+    PollListeners m_listeners;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_connections{0};
