@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,4 +71,17 @@ void PollListeners::drain() const
     char drained[64];
     while (::read(m_wake[0], drained, sizeof drained) > 0) {
     }
+}
+
+std::vector<int> PollListeners::accept(const std::vector<pollfd> &watched, int flags) const
+{
+    std::vector<int> accepted;
+    for (std::size_t i = 0; i < m_sockets.size() && 1 + i < watched.size(); ++i) {
+        if (!(watched[1 + i].revents & POLLIN))
+            continue;
+        const int fd = ::accept4(m_sockets[i], nullptr, nullptr, flags);
+        if (fd >= 0)
+            accepted.push_back(fd);
+    }
+    return accepted;
 }

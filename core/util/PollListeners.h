@@ -38,6 +38,9 @@ public:
     void wake() const;
     // Empties the pipe once the loop has woken.
     void drain() const;
+    // The connections waiting on the sockets poll() found ready in watched (filled by watch() first); flags as
+    // accept4() takes them.
+    std::vector<int> accept(const std::vector<pollfd> &watched, int flags) const;
 
 private:
     std::vector<int> m_sockets;

@@ -121,14 +121,8 @@ void TcpRelay::run()
             break;
         if (m_stopping)
             break;
-        const std::vector<int> &sockets = m_listeners.sockets();
-        const std::size_t listeners = sockets.size();
-        for (std::size_t i = 0; i < listeners; ++i) {
-            if (!(watched[1 + i].revents & POLLIN))
-                continue;
-            const int fd = ::accept4(sockets[i], nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0)
-                continue;
+        const std::size_t listeners = m_listeners.sockets().size();
+        for (const int fd : m_listeners.accept(watched, SOCK_CLOEXEC | SOCK_NONBLOCK)) {
             const int upstream = int(pairs.size()) < m_maxConnections ? connectTo(m_target) : -1;
             if (upstream < 0) {
                 ::close(fd);
