@@ -87,8 +87,10 @@ void setValue(netsnmp_variable_list *variable, const SnmpObjects::Value &value)
 class SnmpSubagent::Worker
 {
 public:
-    explicit Worker(const Oid &root)
+    Worker(const Oid &root, const std::vector<Oid> &moreRoots, const std::function<long long()> &uptime)
         : m_root(root)
+        , m_moreRoots(moreRoots)
+        , m_uptime(uptime)
     {
         // Around net-snmp's own AgentX callback, whatever order it was registered in: the first learns which
         // registration is under way, the last what the master answered.
@@ -119,6 +121,9 @@ public:
                                               r->range_ubound, r->timeout, 0, r->contextName);
             registering = false;
             if (taken == 1) {
+                for (netsnmp_handler_registration *more : m_moreRegistrations[*refused])
+                    agentx_register(main_session, more->rootoid, more->rootoid_len, more->priority, more->range_subid,
+                                    more->range_ubound, more->timeout, 0, more->contextName);
                 m_newlyTaken.push_back(*refused);
                 refused = m_refused.erase(refused);
             } else {
@@ -136,6 +141,9 @@ public:
                 ++registered;
                 continue;
             }
+            for (netsnmp_handler_registration *more : m_moreRegistrations[registered->first])
+                unregister(more);
+            m_moreRegistrations.erase(registered->first);
             unregister(registered->second);
             registered = m_registrations.erase(registered);
         }
@@ -143,15 +151,16 @@ public:
         for (const auto &context : m_contexts) {
             if (m_registrations.count(context.first))
                 continue;
-            netsnmp_handler_registration *registration = netsnmp_create_handler_registration(
-                "vantrel", &Worker::handle, m_root.data(), m_root.size(), HANDLER_CAN_RONLY);
-            if (!registration)
-                continue;
-            registration->handler->myvoid = this;
-            registration->contextName = strdup(context.first.constData());
+            netsnmp_handler_registration *registration = makeRegistration(m_root, context.first);
             // net-snmp frees the registration when it refuses it.
-            if (netsnmp_register_handler(registration) == MIB_REGISTERED_OK)
-                m_registrations.emplace(context.first, registration);
+            if (!registration || netsnmp_register_handler(registration) != MIB_REGISTERED_OK)
+                continue;
+            m_registrations.emplace(context.first, registration);
+            for (const Oid &root : m_moreRoots) {
+                netsnmp_handler_registration *more = makeRegistration(root, context.first);
+                if (more && netsnmp_register_handler(more) == MIB_REGISTERED_OK)
+                    m_moreRegistrations[context.first].push_back(more);
+            }
         }
     }
 
@@ -159,10 +168,14 @@ public:
     void unregisterAll()
     {
         for (auto &registered : m_registrations) {
-            if (!m_refused.count(registered.first))
-                unregister(registered.second);
+            if (m_refused.count(registered.first))
+                continue;
+            for (netsnmp_handler_registration *more : m_moreRegistrations[registered.first])
+                unregister(more);
+            unregister(registered.second);
         }
         m_registrations.clear();
+        m_moreRegistrations.clear();
         snmp_unregister_callback(SNMP_CALLBACK_APPLICATION, SNMPD_CALLBACK_REGISTER_OID, &Worker::beforeRegistration,
                                  this, 1);
         snmp_unregister_callback(SNMP_CALLBACK_APPLICATION, SNMPD_CALLBACK_REGISTER_OID, &Worker::afterRegistration,
@@ -186,6 +199,17 @@ public:
     }
 
 private:
+    netsnmp_handler_registration *makeRegistration(const Oid &root, const QByteArray &context)
+    {
+        netsnmp_handler_registration *registration = netsnmp_create_handler_registration(
+            "vantrel", &Worker::handle, const_cast<oid *>(root.data()), root.size(), HANDLER_CAN_RONLY);
+        if (!registration)
+            return nullptr;
+        registration->handler->myvoid = this;
+        registration->contextName = strdup(context.constData());
+        return registration;
+    }
+
     bool isOurs(const register_parameters *parameters) const
     {
         return parameters && parameters->contextName && parameters->namelen == m_root.size()
@@ -246,7 +270,7 @@ private:
             case MODE_GET: {
                 const SnmpObjects::Value *value = objects ? objects->get(asked) : nullptr;
                 if (value)
-                    setValue(variable, *value);
+                    worker->answer(variable, asked, *value);
                 else
                     netsnmp_set_request_error(info, request, SNMP_NOSUCHINSTANCE);
                 break;
@@ -260,10 +284,13 @@ private:
                     found = asked;
                 else
                     value = objects->next(asked, &found);
-                // Nothing after it here: the master goes on to the next subtree.
-                if (value) {
+                // Nothing after it in this registration's subtree: the master goes on to the next one.
+                const bool inside = value && found.size() >= registration->rootoid_len
+                                    && std::equal(registration->rootoid, registration->rootoid + registration->rootoid_len,
+                                                  found.begin());
+                if (inside) {
                     snmp_set_var_objid(variable, found.data(), found.size());
-                    setValue(variable, *value);
+                    worker->answer(variable, found, *value);
                 }
                 break;
             }
@@ -275,9 +302,21 @@ private:
         return SNMP_ERR_NOERROR;
     }
 
+    // sysUpTime from the owner's clock, every other object as it is held.
+    void answer(netsnmp_variable_list *variable, const Oid &oid, const SnmpObjects::Value &value) const
+    {
+        if (m_uptime && oid == SysUpTime())
+            setValue(variable, SnmpObjects::Value::Number(m_uptime(), SnmpObjects::Value::Type::TimeTicks));
+        else
+            setValue(variable, value);
+    }
+
     const Oid m_root;
+    const std::vector<Oid> m_moreRoots;
+    const std::function<long long()> m_uptime;
     Contexts m_contexts;
     std::map<QByteArray, netsnmp_handler_registration *> m_registrations;
+    std::map<QByteArray, std::vector<netsnmp_handler_registration *>> m_moreRegistrations;
     // Registered here, refused by the master: another subagent serves them there.
     std::set<QByteArray> m_refused;
     std::vector<QByteArray> m_newlyRefused;
@@ -285,10 +324,22 @@ private:
 };
 
 SnmpSubagent::SnmpSubagent(const QByteArray &name, const Oid &root, QObject *parent)
+    : SnmpSubagent(name, root, {}, parent)
+{
+}
+
+SnmpSubagent::SnmpSubagent(const QByteArray &name, const Oid &root, const std::vector<Oid> &moreRoots, QObject *parent)
     : QObject(parent)
     , m_name(name)
     , m_root(root)
+    , m_moreRoots(moreRoots)
 {
+}
+
+const SnmpSubagent::Oid &SnmpSubagent::SysUpTime()
+{
+    static const Oid oid = {1, 3, 6, 1, 2, 1, 1, 3, 0};
+    return oid;
 }
 
 SnmpSubagent::~SnmpSubagent()
@@ -375,7 +426,7 @@ void SnmpSubagent::run()
     netsnmp_ds_set_int(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_AGENTX_PING_INTERVAL, m_pingInterval);
     init_snmp(m_name.constData());
 
-    Worker worker(m_root);
+    Worker worker(m_root, m_moreRoots, m_uptime);
     bool told = false;
     auto nextRetry = std::chrono::steady_clock::now() + std::chrono::seconds(m_pingInterval);
     while (!m_stopping) {

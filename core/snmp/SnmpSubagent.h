@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,14 @@ public:
 
     // name: what the subagent calls itself to net-snmp (its configuration files are "<name>.conf").
     SnmpSubagent(const QByteArray &name, const Oid &root, QObject *parent = nullptr);
+    // With more subtrees served in every context beside root (the system group, for managers that read it first
+    // to add a device); the contexts' objects hold theirs too.
+    SnmpSubagent(const QByteArray &name, const Oid &root, const std::vector<Oid> &moreRoots, QObject *parent = nullptr);
+
+    // sysUpTime.0, whose value is answered from uptime (hundredths of a second, called on the subagent's thread)
+    // when the objects hold it: the time base of the objects' time stamps. Before start().
+    static const Oid &SysUpTime();
+    void setUptime(const std::function<long long()> &uptime) { m_uptime = uptime; }
     ~SnmpSubagent() override;
 
     // Starts the thread and connects to the master agent's AgentX socket (net-snmp's default when empty). False
@@ -87,6 +96,8 @@ private:
 
     const QByteArray m_name;
     const Oid m_root;
+    const std::vector<Oid> m_moreRoots;
+    std::function<long long()> m_uptime;
     QString m_socket;
     int m_pingInterval = PingInterval;
     std::thread m_thread;

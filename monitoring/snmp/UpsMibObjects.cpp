@@ -35,6 +35,12 @@ const UpsMibObjects::Oid &UpsMibObjects::Root()
     return root;
 }
 
+const UpsMibObjects::Oid &UpsMibObjects::SystemRoot()
+{
+    static const Oid root = {1, 3, 6, 1, 2, 1, 1};
+    return root;
+}
+
 UpsMibObjects::Oid UpsMibObjects::WellKnownAlarm(unsigned long number)
 {
     Oid oid = Root();
@@ -81,6 +87,22 @@ int UpsMibObjects::BatteryStatus(const Unit &unit)
 
 UpsMibObjects::UpsMibObjects(const Unit &unit)
 {
+    // The system group, which managers read first to add a device: the agent and the unit it stands for.
+    // sysUpTime is answered from the clock of the time stamps below (SnmpSubagent::setUptime).
+    const auto system = [this](unsigned long object, const Value &value) {
+        Oid oid = SystemRoot();
+        oid.insert(oid.end(), {object, 0});
+        m_objects.insert(oid, value);
+    };
+    system(1, text(QStringLiteral("%1, UPS-MIB agent of the unit %2").arg(unit.agentVersion, unit.name)));
+    system(2, Value::ObjectId(Root()));
+    system(3, integer(0, Type::TimeTicks));
+    system(4, text(QString()));
+    system(5, text(unit.name));
+    system(6, text(unit.location));
+    // Applications and end-to-end, as for a host.
+    system(7, integer(72));
+
     // upsIdent (1.1): what the operator entered, and this program. A part nobody entered is the empty string, as
     // the units tell neither their maker nor their firmware.
     add({1, 1, 1, 0}, text(unit.manufacturer));
@@ -252,7 +274,7 @@ void UpsMibObjects::add(const Oid &suffix, const Value &value)
 bool UpsMibObjects::Unit::operator==(const Unit &other) const
 {
     const auto fields = [](const Unit &u) {
-        return std::tie(u.manufacturer, u.model, u.name, u.attachedDevices, u.agentVersion, u.controllerState,
+        return std::tie(u.manufacturer, u.model, u.name, u.attachedDevices, u.location, u.agentVersion, u.controllerState,
                         u.communicationsLost, u.outputSource, u.inputHertz, u.bypassHertz, u.secondsOnBattery, u.minutesRemaining, u.chargePercent,
                         u.batteryVolts, u.inputLineBads, u.outputHertz, u.lowBatteryMinutes, u.nominalVolts,
                         u.nominalHertz, u.audibleAlarmBlocked, u.test.result,

@@ -50,6 +50,8 @@ public:
         QString model;
         QString name;
         QString attachedDevices;
+        // Where the unit stands, as entered (sysLocation).
+        QString location;
         QString agentVersion;
         std::optional<unsigned> controllerState;
         // The unit does not answer, or its bus is lost: only its alarm table (CommunicationsLost) says so.
@@ -87,6 +89,8 @@ public:
 
     // The root of UPS-MIB and of its well-known alarms.
     static const Oid &Root();
+    // The system group (RFC 3418), served in each unit's context too.
+    static const Oid &SystemRoot();
     static Oid WellKnownAlarm(unsigned long number);
 
     // The OID of upsTestId's value for a test: noTestsInitiated(1), quickBatteryTest(4).

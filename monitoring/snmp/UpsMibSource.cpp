@@ -179,6 +179,7 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
     unit.model = identity.value(DeviceIdentity::Field::Model);
     unit.name = device.name();
     unit.attachedDevices = identity.value(DeviceIdentity::Field::AttachedDevices);
+    unit.location = identity.value(DeviceIdentity::Field::Location);
     unit.agentVersion = QStringLiteral("Vantrel %1").arg(AppInfo::Version());
     unit.lowBatteryMinutes = m_statuses->lowBackupTime();
 

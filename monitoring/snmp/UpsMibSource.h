@@ -47,6 +47,8 @@ public:
     void publishTo(SnmpSubagent *subagent, const QVector<UpsMibSource *> &alongside = {});
 
     static QByteArray ContextName(int address);
+    // The clock of the objects' time stamps (their sysUpTime), from when the source was made.
+    QElapsedTimer clock() const { return m_clock; }
     // Put before every context's name, so that two services under one master agent do not collide ("siteA-"
     // serves "siteA-ups3").
     void setContextPrefix(const QByteArray &prefix) { m_contextPrefix = prefix; }

@@ -187,7 +187,9 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
                                                  .arg(peer, reason),
                                              true);
                      });
-    snmpSubagent = new SnmpSubagent("vantrel", UpsMibObjects::Root(), nullptr);
+    snmpSubagent = new SnmpSubagent("vantrel", UpsMibObjects::Root(), {UpsMibObjects::SystemRoot()}, nullptr);
+    // A unit's sysUpTime and its time stamps on one clock.
+    snmpSubagent->setUptime([clock = upsMibSource->clock()] { return clock.elapsed() / 10; });
     QObject::connect(nutServer, &NutServer::loginRefused, messageHandler,
                      [handler = messageHandler](const QString &report) { handler->addMessage(report, true); });
     QObject::connect(nutServer, &NutServer::commandReported, messageHandler,

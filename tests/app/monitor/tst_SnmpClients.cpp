@@ -179,6 +179,20 @@ void TstSnmpClients::basicComplianceInEveryContext()
     const QString told = master.notifications().filter(mib(QStringLiteral("1.6.3.20"))).constFirst();
     QVERIFY2(told.contains(QLatin1String("Store")), qPrintable(told));
 
+    // The system group in each unit's context, which managers read first to add a device; its sysUpTime is the
+    // clock of the unit's time stamps.
+    QCOMPARE(master.get(QStringLiteral("ups1"), QStringLiteral(".1.3.6.1.2.1.1.5.0")),
+             QStringLiteral(".1.3.6.1.2.1.1.5.0 = \"Hall\""));
+    QCOMPARE(master.get(QStringLiteral("ups1"), QStringLiteral(".1.3.6.1.2.1.1.2.0")),
+             QStringLiteral(".1.3.6.1.2.1.1.2.0 = ") + Mib);
+    QVERIFY(master.get(QStringLiteral("ups3"), QStringLiteral(".1.3.6.1.2.1.1.1.0")).contains(QLatin1String("Lab")));
+    const QMap<QString, QString> times = master.walk(QStringLiteral("ups5"), mib(QStringLiteral("1.6.2.1.3")));
+    QVERIFY(!times.isEmpty());
+    const long long alarmTime = times.first().toLongLong();
+    const long long upTime = master.get(QStringLiteral("ups5"), QStringLiteral(".1.3.6.1.2.1.1.3.0"))
+                                 .section(QStringLiteral(" = "), 1)
+                                 .toLongLong();
+    QVERIFY2(upTime >= alarmTime && alarmTime > 0, qPrintable(QStringLiteral("%1 %2").arg(upTime).arg(alarmTime)));
     for (const QString &context : {QStringLiteral("ups1"), QStringLiteral("ups3"), QStringLiteral("ups5")}) {
         const QMap<QString, QString> walked = master.walkWithTypes(context, Mib);
         QStringList missing;

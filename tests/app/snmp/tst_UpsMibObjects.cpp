@@ -136,7 +136,8 @@ void TstUpsMibObjects::staleReadingsAreNotServed()
 void TstUpsMibObjects::walkOrder()
 {
     const UpsMibObjects objects(fullUnit());
-    Oid at = UpsMibObjects::Root();
+    // The system group first, then UPS-MIB.
+    Oid at = {1, 3, 6, 1, 2, 1};
     Oid found;
     std::vector<Oid> walked;
     while (const UpsMibObjects::Value *value = objects.next(at, &found)) {
@@ -149,9 +150,12 @@ void TstUpsMibObjects::walkOrder()
     // Column by column in a table: every line's index before any line's voltage.
     const auto position = [&walked](const Oid &oid) { return std::find(walked.begin(), walked.end(), oid) - walked.begin(); };
     QVERIFY(position(mib({1, 3, 3, 1, 1, 3})) < position(mib({1, 3, 3, 1, 3, 1})));
+    QVERIFY(walked.front() == Oid({1, 3, 6, 1, 2, 1, 1, 1, 0}));
     // From before the MIB, the first object is the manufacturer.
-    QVERIFY(objects.next({1, 3, 6, 1, 2, 1, 1}, &found));
+    QVERIFY(objects.next({1, 3, 6, 1, 2, 1, 2}, &found));
     QVERIFY(found == mib({1, 1, 1, 0}));
+    QCOMPARE(objects.get({1, 3, 6, 1, 2, 1, 1, 5, 0})->text, QByteArray("Hall"));
+    QVERIFY(objects.get({1, 3, 6, 1, 2, 1, 1, 2, 0})->oid == UpsMibObjects::Root());
 }
 
 void TstUpsMibObjects::alarmTable()
