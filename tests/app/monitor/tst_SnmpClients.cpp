@@ -269,6 +269,16 @@ void TstSnmpClients::trapTable()
     QVERIFY2(test.exitCode == 0, qPrintable(test.err));
     // donePass(1), and never a row added for the test in progress, nor for a unit's battery mode.
     QTRY_VERIFY_WITH_TIMEOUT(told("2.2", "Store", {mib(QStringLiteral("1.7.3.0 = INTEGER: 1"))}), 30000);
+    // Its inverter turned off: upsAlarmUpsOutputOff, and none(2) as the output source.
+    const auto loadOff = [&site] {
+        return RunProgram(QStringLiteral("upscmd"), {QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-p"),
+                                                     QStringLiteral("adminpw"), site.unit(4), QStringLiteral("load.off")})
+            .exitCode;
+    };
+    // Once the test's command is over: one command at a time.
+    QTRY_COMPARE_WITH_TIMEOUT(loadOff(), 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(told("2.3", "Store", {QStringLiteral("OID: ") + mib(QStringLiteral("1.6.3.14"))}), 30000);
+    QCOMPARE(master.get(QStringLiteral("ups4"), mib(QStringLiteral("1.4.1.0"))), mib(QStringLiteral("1.4.1.0 = 2")));
     const QString testRow = QStringLiteral("OID: ") + mib(QStringLiteral("1.6.3.24"));
     const QString batteryRow = QStringLiteral("OID: ") + mib(QStringLiteral("1.6.3.2"));
     for (const QString &line : master.notifications())

@@ -64,6 +64,7 @@ private slots:
     void batteryTest();
     void staleAndRemovedUnits();
     void silentUnitShowsCommunicationsLost();
+    void outputOffIsAnAlarm();
     void wellKnownAlarms_data();
     void wellKnownAlarms();
 
@@ -286,6 +287,19 @@ void TstUpsMibSource::silentUnitShowsCommunicationsLost()
     QCOMPARE(ofTrap(update.notifications, 4).size(), std::size_t(1));
     QCOMPARE(ofTrap(update.notifications, 3).size(), std::size_t(1));
     QCOMPARE(objects(update).get(mib({1, 6, 1, 0}))->number, 1LL);
+}
+
+void TstUpsMibSource::outputOffIsAnAlarm()
+{
+    answerAll(4);
+    m_source->update(0);
+    // The inverter turned off (load.off): no output source, the well-known alarm, and its trap.
+    answerAll(2);
+    const UpsMibSource::Update update = m_source->update(1000);
+    QCOMPARE(objects(update).get(mib({1, 4, 1, 0}))->number, 2LL);
+    const std::vector<Notification> added = ofTrap(update.notifications, 3);
+    QCOMPARE(added.size(), std::size_t(1));
+    QVERIFY(binding(added[0], mib({1, 6, 2, 1, 2, 1}))->oid == UpsMibObjects::WellKnownAlarm(UpsMibObjects::OutputOff));
 }
 
 void TstUpsMibSource::wellKnownAlarms_data()
