@@ -50,8 +50,7 @@ UnitStatusBoard::UnitStatusBoard(ConnectionHub *hub, SlotManager *slotManager, T
     // Settings are configuration, not readings: kept from whoever read them last, whatever the freshness.
     for (unsigned long key : {Keys::SystemVoltage, Keys::ExpectedOutputFrequency, Keys::UserSettings}) {
         slotManager->registerSetterSlot(
-            key, RegisterType::AnyDevice,
-            [this, key](int address, const QVariant &value) { m_settings[address].insert(key, value); },
+            key, RegisterType::AnyDevice, [this, key](int address, const QVariant &value) { storeSetting(address, key, value); },
             [](int) {});
     }
     connect(hub, &ConnectionHub::connectionOpened, this, [this] { setBus(Bus::Open); });
@@ -125,18 +124,32 @@ UnitStatus UnitStatusBoard::status(int address) const
     made.forcedShutdown = m_forcedShutdown.contains(address);
     const auto settings = m_settings.constFind(address);
     if (settings != m_settings.constEnd()) {
-        bool number = false;
-        const int volts = settings->value(Keys::SystemVoltage).toInt(&number);
-        if (number && volts > 0)
-            made.nominalVolts = volts;
-        const int hertz = settings->value(Keys::ExpectedOutputFrequency).toInt(&number);
-        if (number && hertz > 0)
-            made.nominalHertz = hertz;
-        const QVariant user = settings->value(Keys::UserSettings);
-        if (user.isValid())
-            made.audibleAlarmBlocked = (user.toUInt() & UnitStatus::AudibleAlarmBlockedBit) != 0;
+        made.nominalVolts = settings->volts;
+        made.nominalHertz = settings->hertz;
+        made.audibleAlarmBlocked = settings->audibleAlarmBlocked;
     }
     return made;
+}
+
+void UnitStatusBoard::storeSetting(int address, unsigned long key, const QVariant &value)
+{
+    // Taken apart once here: every consumer asks for the status many times a second.
+    Settings &settings = m_settings[address];
+    bool number = false;
+    const int integer = value.toInt(&number);
+    switch (key) {
+    case Keys::SystemVoltage:
+        settings.volts = number && integer > 0 ? std::optional<int>(integer) : std::nullopt;
+        break;
+    case Keys::ExpectedOutputFrequency:
+        settings.hertz = number && integer > 0 ? std::optional<int>(integer) : std::nullopt;
+        break;
+    case Keys::UserSettings:
+        settings.audibleAlarmBlocked = (value.toUInt() & UnitStatus::AudibleAlarmBlockedBit) != 0;
+        break;
+    default:
+        break;
+    }
 }
 
 void UnitStatusBoard::setForcedShutdown(int address)

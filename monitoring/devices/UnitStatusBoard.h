@@ -92,6 +92,7 @@ private:
 
     // The unit's status without what others set on it.
     UnitStatus reading(int address) const;
+    void storeSetting(int address, unsigned long key, const QVariant &value);
     void store(int address, unsigned long key, const QVariant &value);
     void drop(int address, unsigned long key);
     QVariant fresh(const Unit &unit, unsigned long key) const;
@@ -109,8 +110,14 @@ private:
     QHash<int, Unit> m_units;
     Bus m_bus = Bus::Closed;
     QSet<int> m_forcedShutdown;
-    // The units' settings as last read, by address and key.
-    QHash<int, QHash<unsigned long, QVariant>> m_settings;
+    // The units' settings as last read.
+    struct Settings
+    {
+        std::optional<int> volts;
+        std::optional<int> hertz;
+        std::optional<bool> audibleAlarmBlocked;
+    };
+    QHash<int, Settings> m_settings;
     int m_lowCharge = DefaultLowCharge;
     int m_lowBackupTime = DefaultLowBackupTime;
 };
