@@ -38,6 +38,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSslCertificate>
@@ -167,8 +168,11 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     unitRegisters = new UnitRegisterSource(hub, modbusModule, deviceModel, timeManager, nullptr);
     modbusServer = new ModbusTcpServer(
         [source = unitRegisters](const ModbusTcpServer::Request &request) { return source->answer(request); }, nullptr);
-    unitRegisters->setCommands(commandRunner, [server = modbusServer](quint64 id, const ModbusTcpServer::Answer &answer) {
-        server->complete(id, answer);
+    // A write's answer may come as the objects go: the server may be gone by then.
+    unitRegisters->setCommands(commandRunner, [server = QPointer<ModbusTcpServer>(modbusServer)](
+                                                  quint64 id, const ModbusTcpServer::Answer &answer) {
+        if (server)
+            server->complete(id, answer);
     });
     modbusTls = new ModbusTlsFront(modbusServer, nullptr);
     // A refused client is told once a minute per address at most: a scanner must not flood the log.
