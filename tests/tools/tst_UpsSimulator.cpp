@@ -24,6 +24,7 @@ private slots:
     void mainsFailureScenario();
     void alarmsComeAndGo();
     void drainScenarioRunsTheBatteryDown();
+    void agingBatteryThroughATest();
     void scenarioForOneUnit();
     void linkLivesAsLongAsTheBus();
     void helpNamesEveryFault();
@@ -227,6 +228,42 @@ void TstUpsSimulator::drainScenarioRunsTheBatteryDown()
     QVERIFY2(early > 80, qPrintable(QString::number(early)));
     QTRY_VERIFY_WITH_TIMEOUT(poll(simulator.port(), 1, 4, 30036, 1).value(30036) < 15, 30000);
     QCOMPARE(poll(simulator.port(), 1, 4, 30080, 1).value(30080), 5);
+}
+
+void TstUpsSimulator::agingBatteryThroughATest()
+{
+    // A real second a simulated minute: a new string at about 40 % load lasts some 30 s, a worn one (60 % of
+    // its capacity gone at once) far less, while each unit predicts the same from its rated capacity.
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1,2"), QStringLiteral("--scenario"),
+                            QStringLiteral("healthy"), QStringLiteral("--scenario"), QStringLiteral("cell-failure=1@2"),
+                            QStringLiteral("--month-seconds"), QStringLiteral("0.5"), QStringLiteral("--battery-speed"),
+                            QStringLiteral("60")});
+    QVERIFY(simulator.start());
+    QTRY_VERIFY_WITH_TIMEOUT(poll(simulator.port(), 2, 4, 30080, 1).value(30080) == 4, 5000);
+    const QMap<int, int> before = poll(simulator.port(), 1, 4, 30030, 8);
+    QCOMPARE(before.value(30036), 100);
+    // At rest, on float: 13.6 V a block, in two halves of tenths.
+    QCOMPARE(before.value(30030) + before.value(30031), 136);
+    const int predicted = before.value(30037);
+    QVERIFY2(predicted >= 20 && predicted <= 40, qPrintable(QString::number(predicted)));
+    // Loads differ a little between units.
+    QVERIFY(qAbs(poll(simulator.port(), 2, 4, 30037, 1).value(30037) - predicted) <= 3);
+    for (int unit : {1, 2})
+        QVERIFY(write(simulator.port(), unit, 20002, 8));
+    QTRY_VERIFY_WITH_TIMEOUT(poll(simulator.port(), 1, 4, 30080, 1).value(30080) == 6, 3000);
+    // Under load the blocks sag; the worn string more.
+    QTRY_VERIFY_WITH_TIMEOUT(poll(simulator.port(), 1, 4, 30036, 1).value(30036) < 95, 5000);
+    const QMap<int, int> fresh = poll(simulator.port(), 1, 4, 30030, 8);
+    const QMap<int, int> worn = poll(simulator.port(), 2, 4, 30030, 8);
+    QVERIFY(fresh.value(30030) + fresh.value(30031) < 130);
+    QVERIFY2(worn.value(30030) + worn.value(30031) < fresh.value(30030) + fresh.value(30031),
+             qPrintable(QStringLiteral("%1 %2").arg(worn.value(30030)).arg(fresh.value(30030))));
+    QVERIFY(worn.value(30036) < fresh.value(30036));
+    // The test ends after its 8 s; the healthy string kept most of its charge, the unit predicts less now.
+    QTRY_VERIFY_WITH_TIMEOUT(poll(simulator.port(), 1, 4, 30080, 1).value(30080) == 4, 10000);
+    const QMap<int, int> after = poll(simulator.port(), 1, 4, 30036, 2);
+    QVERIFY2(after.value(30036) >= 60 && after.value(30036) <= 85, qPrintable(QString::number(after.value(30036))));
+    QVERIFY(after.value(30037) < predicted);
 }
 
 void TstUpsSimulator::alarmsComeAndGo()

@@ -31,6 +31,17 @@ const char *SimOptions::usage()
            "  --scenario drain[=SECONDS[/PERCENT]]\n"
            "                            mains present for SECONDS (default 10), then failed for good, the charge\n"
            "                            falling PERCENT a second (default 4, at most 100)\n"
+           "  --scenario healthy        a battery that ages: run-time by load (Peukert, exponent 1.2, 10 min at full\n"
+           "                            load when new), charge falling through a discharge (an outage or a test)\n"
+           "                            and back on mains in 8 h, block voltage sagging under load; the unit's\n"
+           "                            back-up time is its own estimate from the rated capacity; an empty string\n"
+           "                            ends a test, or drops the load until the mains return\n"
+           "  --scenario fading[=PERCENT]\n"
+           "                            such a battery losing PERCENT of its capacity a month (default 2)\n"
+           "  --scenario cell-failure[=MONTHS]\n"
+           "                            such a battery losing 30 % of its capacity at once after MONTHS (default 6)\n"
+           "  --month-seconds N         real seconds a simulated month of battery ageing lasts (default 2592000)\n"
+           "  --battery-speed N         simulated seconds of discharge and recharge a real second holds (default 1)\n"
            "  --fault KIND[,unit=N][,register=R][,count=N|,rate=P][,skip=N][,ms=N][,bytes=N][,code=N]\n"
            "                            KIND: silent, noise, bad-crc, exception, wrong-address, short (a read\n"
            "                            answered one register short), delay (the reply sent ms=N late,\n"
@@ -103,6 +114,20 @@ bool parseScenario(std::string text, SimOptions *options, std::string *message)
         scenario->drainRate = rate ? rate : 4;
     } else if (name == "fan-fault") {
         scenario->fanFault = true;
+    } else if (name == "healthy") {
+        scenario->agingBattery = true;
+        scenario->fadePercentPerMonth = 0;
+        scenario->cellFailureMonth = 0;
+    } else if (name == "fading") {
+        // The number is percent of capacity a month here.
+        scenario->agingBattery = true;
+        scenario->fadePercentPerMonth = seconds ? seconds : 2;
+        scenario->cellFailureMonth = 0;
+    } else if (name == "cell-failure") {
+        // And months before the cell fails here.
+        scenario->agingBattery = true;
+        scenario->fadePercentPerMonth = 0;
+        scenario->cellFailureMonth = seconds ? seconds : 6;
     } else {
         *message = "unknown scenario: " + name;
         return false;
@@ -199,6 +224,16 @@ bool SimOptions::parse(int argc, char **argv, std::string *message)
         } else if (option == "--scenario") {
             if (!needValue(&value) || !parseScenario(value, this, message))
                 return false;
+        } else if (option == "--month-seconds" || option == "--battery-speed") {
+            if (!needValue(&value))
+                return false;
+            char *end = nullptr;
+            const double number = std::strtod(value.c_str(), &end);
+            if (!end || *end || !(number > 0)) {
+                *message = option + " takes a positive number";
+                return false;
+            }
+            (option == "--month-seconds" ? scenario.monthSeconds : scenario.batterySpeed) = number;
         } else if (option == "--fault") {
             if (!needValue(&value) || !faults.add(value, message))
                 return false;

@@ -28,6 +28,8 @@ UpsUnit::UpsUnit(int address, const Scenario &scenario, Clock::time_point start)
     , m_scenario(scenario)
     , m_start(start)
     , m_mapping(modbus_mapping_new_start_address(0, 0, 0, 0, HoldingStart, HoldingCount, InputStart, InputCount))
+    , m_battery(SimBattery::Ageing{scenario.fadePercentPerMonth / 100.0, scenario.cellFailureMonth,
+                                   scenario.monthSeconds, scenario.batterySpeed})
 {
     if (!m_mapping)
         throw std::runtime_error("cannot allocate the register map");
@@ -108,7 +110,7 @@ void UpsUnit::update(Clock::time_point now)
                         static_cast<long long>(std::time(nullptr)));
         m_mainsShown = int(failed);
     }
-    const bool testing = now < m_testUntil;
+    bool testing = now < m_testUntil;
 
     // Slow drifts around nominal values, each unit a little different.
     for (int i = 0; i < 3; ++i) {
@@ -120,17 +122,39 @@ void UpsUnit::update(Clock::time_point now)
     }
     input(Reg(Keys::OutFrequency)) = m_inverterOn ? tenths(50.0 + 0.05 * std::sin(seconds / 30.0)) : 0;
 
-    const bool discharging = failed || testing;
-    // A draining unit runs down fast enough for a test to see its battery go low.
-    const double dischargeRate = m_scenario.drainAfter > 0 ? double(m_scenario.drainRate) : 1.5;
-    m_charge += discharging ? -dischargeRate * elapsed : 0.5 * elapsed;
-    m_charge = std::clamp(m_charge, 5.0, 100.0);
+    bool discharging = failed || testing;
+    double block = 0;
+    if (m_scenario.agingBattery) {
+        // The load the string carries: the mean of the phases' shares of full load.
+        const double load = (input(Reg(Keys::OutLoadA)) + input(Reg(Keys::OutLoadB)) + input(Reg(Keys::OutLoadC)))
+                            / 300.0;
+        m_battery.advance(elapsed, seconds, discharging && m_inverterOn, load);
+        // An empty string ends a test, and drops the load in an outage until the mains come back.
+        if (m_battery.charge() <= 0 && discharging) {
+            if (testing)
+                m_testUntil = Clock::time_point{};
+            else
+                m_inverterOn = false;
+            testing = false;
+            discharging = failed;
+        }
+        if (!failed && !m_inverterOn && m_battery.charge() <= 0)
+            m_inverterOn = true;
+        m_charge = 100.0 * m_battery.charge();
+        block = m_battery.blockVolts(seconds, discharging && m_inverterOn, load);
+        input(Reg(Keys::BackupTime)) = uint16_t(std::lround(m_battery.predictedMinutes(std::max(load, 0.05))));
+    } else {
+        // A draining unit runs down fast enough for a test to see its battery go low.
+        const double dischargeRate = m_scenario.drainAfter > 0 ? double(m_scenario.drainRate) : 1.5;
+        m_charge += discharging ? -dischargeRate * elapsed : 0.5 * elapsed;
+        m_charge = std::clamp(m_charge, 5.0, 100.0);
+        block = holding(Reg(Keys::OneBatteryVoltage)) * (discharging ? 0.95 + 0.05 * m_charge / 100 : 1.13);
+        input(Reg(Keys::BackupTime)) = uint16_t(std::lround(m_charge * 0.6));
+    }
     // The battery voltage as of one block, in two halves: the program multiplies by the block count.
-    const double block = holding(Reg(Keys::OneBatteryVoltage)) * (discharging ? 0.95 + 0.05 * m_charge / 100 : 1.13);
     input(Reg(Keys::NegativeVoltage)) = tenths(block / 2);
     input(Reg(Keys::PositiveVoltage)) = tenths(block / 2 + 0.05 * std::sin(seconds / 15.0));
     input(Reg(Keys::ChargeLevel)) = uint16_t(std::lround(m_charge));
-    input(Reg(Keys::BackupTime)) = uint16_t(std::lround(m_charge * 0.6));
 
     using namespace ControllerStates;
     using namespace UpsStatusBits;

@@ -2,6 +2,8 @@
 
 #include "modbus/RegisterMap.h"
 
+#include "SimBattery.h"
+
 #include <modbus.h>
 
 #include <chrono>
@@ -21,6 +23,13 @@ public:
         bool fanFault = false;      // a fan fault that stays
         int drainAfter = 0;         // seconds of mains present, then failed for good with a fast discharge; 0: never
         int drainRate = 4;          // percent of charge a second that a drain takes
+        // A battery that ages (healthy, fading, cell-failure): run-time by load and capacity, voltage sag.
+        bool agingBattery = false;
+        double fadePercentPerMonth = 0;
+        double cellFailureMonth = 0;
+        // Of every unit: real seconds of a simulated month, simulated battery seconds a real second holds.
+        double monthSeconds = 30 * 24 * 3600.0;
+        double batterySpeed = 1;
 
         // This scenario with the settings of another one added.
         Scenario merged(const Scenario &other) const
@@ -31,6 +40,9 @@ public:
             result.fanFault = fanFault || other.fanFault;
             result.drainAfter = other.drainAfter ? other.drainAfter : drainAfter;
             result.drainRate = other.drainAfter ? other.drainRate : drainRate;
+            result.agingBattery = agingBattery || other.agingBattery;
+            result.fadePercentPerMonth = other.agingBattery ? other.fadePercentPerMonth : fadePercentPerMonth;
+            result.cellFailureMonth = other.agingBattery ? other.cellFailureMonth : cellFailureMonth;
             return result;
         }
     };
@@ -71,6 +83,7 @@ private:
     bool m_inverterOn = true;
     Clock::time_point m_testUntil{};
     double m_charge = 100.0;
+    SimBattery m_battery;
     double m_lastSeconds = 0;
     double m_failureStarted = -1;
     int m_mainsShown = -1; // last mains state reported on the output: -1 none yet, 0 present, 1 failed
