@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <cmath>
@@ -133,7 +134,8 @@ void ModbusWorker::work()
     m_serial->setStopBits(QSerialPort::OneStop);
     m_serial->setFlowControl(QSerialPort::NoFlowControl);
     m_serial->setParity(QSerialPort::NoParity);
-    m_socket = new QSslSocket(this);
+    // A plain socket unless a port asks for TLS: the TLS library is not started for nothing.
+    m_socket = new QTcpSocket(this);
 
     for (bool running = true; running;) {
         Token *token = nullptr;
@@ -268,16 +270,21 @@ bool ModbusWorker::openDevice(const BusAddress &address, int baudRate, QString *
                                                       : problem);
                 return false;
             }
-            m_socket->setSslConfiguration(configuration);
-            m_socket->setPeerVerifyName(address.host());
+            replaceSocket(true);
+            auto *secure = static_cast<QSslSocket *>(m_socket);
+            secure->setSslConfiguration(configuration);
+            secure->setPeerVerifyName(address.host());
+        } else {
+            replaceSocket(false);
         }
+        auto *secure = tls ? static_cast<QSslSocket *>(m_socket) : nullptr;
         // The host name is looked up here, in the worker's thread, never in the one of the window.
-        if (tls)
-            m_socket->connectToHostEncrypted(address.host(), address.port());
+        if (secure)
+            secure->connectToHostEncrypted(address.host(), address.port());
         else
             m_socket->connectToHost(address.host(), address.port());
-        if (!m_socket->waitForConnected(ConnectTimeout) || (tls && !m_socket->waitForEncrypted(ConnectTimeout))) {
-            const QList<QSslError> refused = m_socket->sslHandshakeErrors();
+        if (!m_socket->waitForConnected(ConnectTimeout) || (secure && !secure->waitForEncrypted(ConnectTimeout))) {
+            const QList<QSslError> refused = secure ? secure->sslHandshakeErrors() : QList<QSslError>();
             *error = failure(int(m_socket->error()),
                              refused.isEmpty() ? m_socket->errorString() : refused.first().errorString());
             m_socket->abort();
@@ -295,6 +302,14 @@ bool ModbusWorker::openDevice(const BusAddress &address, int baudRate, QString *
     m_lineDirty = false;
     m_silentSince.invalidate();
     return true;
+}
+
+void ModbusWorker::replaceSocket(bool tls)
+{
+    if (bool(qobject_cast<QSslSocket *>(m_socket)) == tls)
+        return;
+    delete m_socket;
+    m_socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
 }
 
 void ModbusWorker::closeDevice()

@@ -17,7 +17,7 @@ class ExchangeTimes;
 class ModbusReplyCollector;
 class QIODevice;
 class QSerialPort;
-class QSslSocket;
+class QTcpSocket;
 class Token;
 
 // Owns the bus's port (a serial port, or a TCP connection to a gateway) and does all blocking I/O, one exchange
@@ -89,6 +89,8 @@ private:
     void openPort(Token *token);
     void closePort(Token *token);
     bool openDevice(const BusAddress &address, int baudRate, QString *error);
+    // The socket for the next connection: TLS or not; the one there is kept when it is of that kind.
+    void replaceSocket(bool tls);
     void closeDevice();
     void reopenLostPort();
     bool checkPort();
@@ -118,7 +120,8 @@ private:
     ExchangeTimes *m_times;
     const std::atomic<int> *m_reopenInterval;
     QSerialPort *m_serial = nullptr;
-    QSslSocket *m_socket = nullptr;
+    // A QSslSocket while a modbus-tls:// port is open.
+    QTcpSocket *m_socket = nullptr;
     // Under m_mutex.
     QSslConfiguration m_tlsClient;
     QString m_tlsProblem;
