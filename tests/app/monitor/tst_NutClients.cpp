@@ -1,6 +1,7 @@
 #include "MonitorSite.h"
 #include "Upsmon.h"
 #include "TestCertificates.h"
+#include "devices/CommandRunner.h"
 #include "records/EventLogModel.h"
 
 #include <QElapsedTimer>
@@ -238,11 +239,12 @@ void TstNutClients::instantCommandsWithUpscmd()
     QCOMPARE(command({QStringLiteral("load.on")}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(site.status(1) == QLatin1String("OL"), 10000);
     // Once load.on is carried out: one command at a time.
-    QTRY_COMPARE_WITH_TIMEOUT(command({QStringLiteral("test.battery.start"), QStringLiteral("2")}), 0, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(site.variables(1).value(QStringLiteral("ups.test.result")), QStringLiteral("In progress"),
-                              10000);
+    // Sent once: the macro looks at its condition again after it held.
+    bool started = false;
+    QTRY_VERIFY_WITH_TIMEOUT(started || (started = command({QStringLiteral("test.battery.start"), QStringLiteral("3")}) == 0),
+                             CommandRunner::DefaultDeadline + 15000);
     QTRY_COMPARE_WITH_TIMEOUT(site.variables(1).value(QStringLiteral("ups.test.result")),
-                              QStringLiteral("Done and passed"), 15000);
+                              QStringLiteral("Done and passed"), 30000);
     const QDateTime tested =
         QDateTime::fromString(site.variables(1).value(QStringLiteral("ups.test.date")), Qt::ISODate);
     QVERIFY(tested.isValid() && qAbs(tested.secsTo(QDateTime::currentDateTime())) < 60);

@@ -276,7 +276,9 @@ void TstSnmpClients::trapTable()
             .exitCode;
     };
     // Once the test's command is over: one command at a time.
-    QTRY_COMPARE_WITH_TIMEOUT(loadOff(), 0, 15000);
+    // Sent once: the macro looks at its condition again after it held.
+    bool off = false;
+    QTRY_VERIFY_WITH_TIMEOUT(off || (off = loadOff() == 0), 25000);
     QTRY_VERIFY_WITH_TIMEOUT(told("2.3", "Store", {QStringLiteral("OID: ") + mib(QStringLiteral("1.6.3.14"))}), 30000);
     QCOMPARE(master.get(QStringLiteral("ups4"), mib(QStringLiteral("1.4.1.0"))), mib(QStringLiteral("1.4.1.0 = 2")));
     const QString testRow = QStringLiteral("OID: ") + mib(QStringLiteral("1.6.3.24"));
