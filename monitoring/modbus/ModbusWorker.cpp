@@ -114,7 +114,7 @@ void ModbusWorker::enqueueRequest(Token *token)
 void ModbusWorker::setTlsClient(const QSslConfiguration &configuration, const QString &problem)
 {
     const std::lock_guard<std::mutex> locker(m_mutex);
-    m_tlsClient = configuration;
+    m_tlsClient = std::make_unique<QSslConfiguration>(configuration);
     m_tlsProblem = problem;
 }
 
@@ -260,7 +260,8 @@ bool ModbusWorker::openDevice(const BusAddress &address, int baudRate, QString *
             QString problem;
             {
                 const std::lock_guard<std::mutex> locker(m_mutex);
-                configuration = m_tlsClient;
+                if (m_tlsClient)
+                    configuration = *m_tlsClient;
                 problem = m_tlsProblem;
             }
             // Never in the clear in TLS's place.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 class ExchangeTimes;
@@ -122,8 +123,9 @@ private:
     QSerialPort *m_serial = nullptr;
     // A QSslSocket while a modbus-tls:// port is open.
     QTcpSocket *m_socket = nullptr;
-    // Under m_mutex.
-    QSslConfiguration m_tlsClient;
+    // Under m_mutex. Made only when given: an empty QSslConfiguration already starts the TLS library, whose
+    // state for this thread would outlive it.
+    std::unique_ptr<QSslConfiguration> m_tlsClient;
     QString m_tlsProblem;
     // The open one of the two; null while the port is closed.
     QIODevice *m_device = nullptr;

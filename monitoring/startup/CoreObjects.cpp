@@ -388,6 +388,8 @@ bool CoreObjects::loadTls(const QString &group, QSslConfiguration *tls, QString 
 QStringList CoreObjects::startModbusTls()
 {
     const QString group = QStringLiteral("ModbusServer");
+    if (!hasTlsSettings(group))
+        return {};
     QSslConfiguration tls;
     QString problem;
     if (!loadTls(group, &tls, &problem)) {
@@ -413,8 +415,20 @@ QStringList CoreObjects::startModbusTls()
     return problems;
 }
 
+bool CoreObjects::hasTlsSettings(const QString &group) const
+{
+    for (const char *key : {"Certificate", "Key", "CaCertificates"}) {
+        if (!settings->getValue(group, QLatin1String(key)).toString().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 void CoreObjects::loadTlsClient()
 {
+    // Nothing of TLS is made without its settings: even an empty configuration starts the TLS library.
+    if (!hasTlsSettings(QStringLiteral("ModbusTls")))
+        return;
     // Read now, told when a modbus-tls:// port is opened: only then is it needed.
     QSslConfiguration tls;
     QString problem;

@@ -120,6 +120,7 @@ private:
     void followForcedShutdowns(CoreObjects *bus);
     // The client certificate for modbus-tls:// ports, from the "ModbusTls" group.
     void loadTlsClient();
+    bool hasTlsSettings(const QString &group) const;
     // The group's Certificate, Key and CaCertificates; false with an empty problem when none of them is set.
     bool loadTls(const QString &group, QSslConfiguration *tls, QString *problem) const;
     // Certificate role to access level, from the group's "Roles" (ROLE=LEVEL, ...).
