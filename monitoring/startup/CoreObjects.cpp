@@ -4,6 +4,8 @@
 #include "bus/BusSession.h"
 #include "modbus/BusTiming.h"
 #include "devices/AlertPolicy.h"
+#include "battery/DischargeLog.h"
+#include "battery/DischargeRecorder.h"
 #include "devices/CommandRunner.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
@@ -142,6 +144,10 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
                           known.upsAlarm, known.monitorAlarm);
     }
     unitStatuses = new UnitStatusBoard(hub, slotManager, timeManager, nullptr);
+    dischargeLog = new DischargeLog(QDir(dataLocation).filePath(DischargeLog::FileName), nullptr);
+    dischargeRecorder = new DischargeRecorder(unitStatuses, dischargeLog, nullptr);
+    QObject::connect(dischargeRecorder, &DischargeRecorder::writeFailed, messageHandler,
+                     [handler = messageHandler](const QString &error) { handler->handleError(-1, error); });
     unitStatuses->loadThresholds(*settings, &m_startProblems);
     deviceModel->followStatuses(unitStatuses);
     coreManager->followTestOutcomes(unitStatuses);
@@ -624,6 +630,8 @@ CoreObjects::~CoreObjects()
     delete nutSource;
     delete notifyCommand;
     delete alertPolicy;
+    delete dischargeRecorder;
+    delete dischargeLog;
     delete unitStatuses;
     delete commandRunner;
     delete busCapacity;

@@ -11,6 +11,8 @@ class AlertPolicy;
 class BusCapacity;
 class BusSession;
 class CommandRunner;
+class DischargeLog;
+class DischargeRecorder;
 class QSslConfiguration;
 class ConnectionHub;
 class CoreManager;
@@ -96,6 +98,9 @@ public:
     BusCapacity *busCapacity;
     CommandRunner *commandRunner;
     UnitStatusBoard *unitStatuses;
+    // Every discharge of every unit's battery, for its health.
+    DischargeLog *dischargeLog;
+    DischargeRecorder *dischargeRecorder;
     AlertPolicy *alertPolicy;
     NotifyCommand *notifyCommand;
     NutDeviceSource *nutSource;

@@ -1,0 +1,85 @@
+#include "battery/DischargeRecorder.h"
+
+#include "devices/UnitStatusBoard.h"
+
+DischargeRecorder::DischargeRecorder(const UnitStatusBoard *statuses, DischargeLog *log, QObject *parent)
+    : QObject(parent)
+    , m_log(log)
+{
+    connect(statuses, &UnitStatusBoard::statusUpdated, this, &DischargeRecorder::onStatus);
+}
+
+void DischargeRecorder::onStatus(int address, const UnitStatus &status)
+{
+    const bool recording = m_episodes.contains(address);
+    if (status.link != UnitStatus::Link::Answering) {
+        // Whatever came after is not known: the record keeps what was seen, marked so.
+        if (recording)
+            finish(address, false);
+        return;
+    }
+    // A reading without its state says nothing of a discharge either way.
+    if (!status.controllerState)
+        return;
+    const bool discharging = status.onBattery || status.testing;
+    if (!discharging) {
+        if (recording)
+            finish(address, true);
+        return;
+    }
+    if (!recording) {
+        Episode episode;
+        episode.record.unit = address;
+        episode.record.start = QDateTime::currentDateTimeUtc();
+        using Cause = DischargeLog::Cause;
+        episode.record.cause = !status.testing       ? Cause::Outage
+                               : m_scheduled.remove(address) ? Cause::ScheduledTest
+                                                             : Cause::Test;
+        if (status.runtimeSeconds)
+            episode.record.predicted = *status.runtimeSeconds / 60;
+        episode.clock.start();
+        m_episodes.insert(address, episode);
+    }
+    Episode &episode = m_episodes[address];
+    // The mains failing during a test makes it an outage.
+    if (!status.testing)
+        episode.record.cause = DischargeLog::Cause::Outage;
+    for (int phase = 0; phase < 3; ++phase) {
+        if (status.loadPercent[phase]) {
+            episode.loadSum[phase] += *status.loadPercent[phase];
+            ++episode.loadCount[phase];
+        }
+    }
+    DischargeLog::Sample sample;
+    sample.seconds = episode.clock.elapsed() / 1000.0;
+    sample.charge = status.chargePercent;
+    sample.volts = status.batteryVolts;
+    if (status.runtimeSeconds)
+        sample.minutesLeft = *status.runtimeSeconds / 60;
+    QVector<DischargeLog::Sample> &samples = episode.record.samples;
+    samples.append(sample);
+    // A long outage is thinned evenly, the first and the newest kept.
+    if (samples.size() > DischargeLog::MaxSamples) {
+        QVector<DischargeLog::Sample> thinned;
+        for (int i = 0; i < samples.size(); i += 2)
+            thinned.append(samples.at(i));
+        if (thinned.last().seconds != sample.seconds)
+            thinned.append(sample);
+        samples = thinned;
+    }
+}
+
+void DischargeRecorder::finish(int address, bool complete)
+{
+    Episode episode = m_episodes.take(address);
+    episode.record.end = QDateTime::currentDateTimeUtc();
+    episode.record.complete = complete;
+    for (int phase = 0; phase < 3; ++phase) {
+        if (episode.loadCount[phase] > 0)
+            episode.record.load[phase] = episode.loadSum[phase] / episode.loadCount[phase];
+    }
+    QString error;
+    if (!m_log->append(episode.record, &error))
+        emit writeFailed(tr("Discharge of unit %1 not recorded in %2: %3").arg(address).arg(m_log->path(), error));
+    emit recorded(episode.record);
+}
