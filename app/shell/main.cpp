@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
     // What clients made the units do is also told where a service's output goes.
     QObject::connect(objects.nutServer, &NutServer::commandReported, &app,
                      [](const QString &report, bool) { QTextStream(stderr) << report << Qt::endl; });
+    objects.startBatteryTests();
     if (commandLine.connectAtStart())
         QTimer::singleShot(0, objects.wdgConnection, &WdgConnection::btConnectClicked);
     const int exitCode = app.exec();

@@ -51,8 +51,21 @@ QString DischargeLog::CauseName(Cause cause)
         return QStringLiteral("test");
     case Cause::ScheduledTest:
         return QStringLiteral("scheduled-test");
+    case Cause::DeepTest:
+        return QStringLiteral("deep-test");
     }
     return QString();
+}
+
+bool DischargeLog::CauseOf(const QString &name, Cause *cause)
+{
+    for (Cause each : {Cause::Outage, Cause::Test, Cause::ScheduledTest, Cause::DeepTest}) {
+        if (CauseName(each) == name) {
+            *cause = each;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<int> DischargeLog::Record::depth() const
@@ -80,6 +93,10 @@ QByteArray DischargeLog::Record::toJson() const
         points.append(QJsonArray{optional(sample.seconds, 1), optional(sample.charge), optional(sample.volts, 2),
                                  optional(sample.minutesLeft)});
     object.insert(QStringLiteral("samples"), points);
+    if (!outcome.isEmpty())
+        object.insert(QStringLiteral("outcome"), outcome);
+    if (voltageDrop)
+        object.insert(QStringLiteral("drop"), optional(voltageDrop, 2));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -94,13 +111,10 @@ std::optional<DischargeLog::Record> DischargeLog::Record::FromJson(const QByteAr
     record.unit = object.value(QStringLiteral("unit")).toInt();
     record.start = QDateTime::fromString(object.value(QStringLiteral("start")).toString(), Qt::ISODate);
     record.end = QDateTime::fromString(object.value(QStringLiteral("end")).toString(), Qt::ISODate);
-    const QString cause = object.value(QStringLiteral("cause")).toString();
-    if (cause == QLatin1String("test"))
-        record.cause = Cause::Test;
-    else if (cause == QLatin1String("scheduled-test"))
-        record.cause = Cause::ScheduledTest;
-    else if (cause != QLatin1String("outage"))
+    if (!CauseOf(object.value(QStringLiteral("cause")).toString(), &record.cause))
         return std::nullopt;
+    record.outcome = object.value(QStringLiteral("outcome")).toString().left(16);
+    record.voltageDrop = number(object.value(QStringLiteral("drop")));
     if (record.unit < 1 || record.unit > 247 || !record.start.isValid() || !record.end.isValid())
         return std::nullopt;
     const QJsonArray loads = object.value(QStringLiteral("load")).toArray();

@@ -16,7 +16,9 @@
 //    "load":[38,41,36],"predicted":31,"complete":true,
 //    "samples":[[0,100,13.1,31],[5,99,12.9,30],...]}
 //
-// cause: "outage", "test" (the operator's) or "scheduled-test"; load: the mean percent of each phase over the
+// cause: "outage", "test" (the operator's), "scheduled-test" or "deep-test" (a calibration discharge the operator
+// asked for, of tests back to back); a test's record also has "outcome" ("passed", "failed", "stopped") and
+// "drop", the volts the battery fell from the first reading of the test to its lowest; load: the mean percent of each phase over the
 // discharge; predicted: the back-up minutes the unit told at its start; complete: false when the unit stopped
 // answering before the discharge ended. samples: [seconds from the start, charge %, battery volts (one block),
 // back-up minutes the unit tells], at most MaxSamples (thinned evenly when longer).
@@ -30,7 +32,7 @@ public:
     // Only the file's tail is read: records of years are not all needed to judge a battery.
     static constexpr qint64 TailBytes = 8 * 1024 * 1024;
 
-    enum class Cause { Outage, Test, ScheduledTest };
+    enum class Cause { Outage, Test, ScheduledTest, DeepTest };
     struct Sample
     {
         double seconds = 0;
@@ -48,6 +50,9 @@ public:
         std::optional<int> predicted;
         bool complete = true;
         QVector<Sample> samples;
+        // Tests only: "passed", "failed", "stopped"; empty when not known.
+        QString outcome;
+        std::optional<double> voltageDrop;
 
         // Charge at the start less at the end, in percent points; unknown without both.
         std::optional<int> depth() const;
@@ -66,6 +71,8 @@ public:
     static QVector<Record> Read(const QString &path);
 
     static QString CauseName(Cause cause);
+    // The cause named so; false for none.
+    static bool CauseOf(const QString &name, Cause *cause);
 
 signals:
     void loaded(const QVector<DischargeLog::Record> &records);

@@ -15,7 +15,7 @@ void DischargeRecorder::onStatus(int address, const UnitStatus &status)
     if (status.link != UnitStatus::Link::Answering) {
         // Whatever came after is not known: the record keeps what was seen, marked so.
         if (recording)
-            finish(address, false);
+            finish(address, nullptr);
         return;
     }
     // A reading without its state says nothing of a discharge either way.
@@ -23,8 +23,8 @@ void DischargeRecorder::onStatus(int address, const UnitStatus &status)
         return;
     const bool discharging = status.onBattery || status.testing;
     if (!discharging) {
-        if (recording)
-            finish(address, true);
+        if (recording && !m_held.contains(address))
+            finish(address, &status);
         return;
     }
     if (!recording) {
@@ -32,9 +32,8 @@ void DischargeRecorder::onStatus(int address, const UnitStatus &status)
         episode.record.unit = address;
         episode.record.start = QDateTime::currentDateTimeUtc();
         using Cause = DischargeLog::Cause;
-        episode.record.cause = !status.testing       ? Cause::Outage
-                               : m_scheduled.remove(address) ? Cause::ScheduledTest
-                                                             : Cause::Test;
+        episode.record.cause = !status.testing ? Cause::Outage : m_marked.value(address, Cause::Test);
+        m_marked.remove(address);
         if (status.runtimeSeconds)
             episode.record.predicted = *status.runtimeSeconds / 60;
         episode.clock.start();
@@ -69,11 +68,40 @@ void DischargeRecorder::onStatus(int address, const UnitStatus &status)
     }
 }
 
-void DischargeRecorder::finish(int address, bool complete)
+void DischargeRecorder::hold(int address, bool held)
+{
+    if (held)
+        m_held.insert(address);
+    else
+        m_held.remove(address);
+}
+
+void DischargeRecorder::finish(int address, const UnitStatus *status)
 {
     Episode episode = m_episodes.take(address);
+    m_held.remove(address);
     episode.record.end = QDateTime::currentDateTimeUtc();
-    episode.record.complete = complete;
+    episode.record.complete = status != nullptr;
+    if (episode.record.cause != DischargeLog::Cause::Outage) {
+        using Test = UnitStatus::Test;
+        if (status && status->test == Test::Passed)
+            episode.record.outcome = QStringLiteral("passed");
+        else if (status && status->test == Test::EndedWithAlarm)
+            episode.record.outcome = QStringLiteral("failed");
+        else if (status && status->test == Test::Stopped)
+            episode.record.outcome = QStringLiteral("stopped");
+        std::optional<double> first;
+        std::optional<double> lowest;
+        for (const DischargeLog::Sample &sample : episode.record.samples) {
+            if (!sample.volts)
+                continue;
+            if (!first)
+                first = sample.volts;
+            lowest = lowest ? qMin(*lowest, *sample.volts) : *sample.volts;
+        }
+        if (first)
+            episode.record.voltageDrop = *first - *lowest;
+    }
     for (int phase = 0; phase < 3; ++phase) {
         if (episode.loadCount[phase] > 0)
             episode.record.load[phase] = episode.loadSum[phase] / episode.loadCount[phase];

@@ -20,8 +20,12 @@ class DischargeRecorder : public QObject
 public:
     DischargeRecorder(const UnitStatusBoard *statuses, DischargeLog *log, QObject *parent = nullptr);
 
-    // The unit's next test is the schedule's, not the operator's.
-    void markScheduledTest(int address) { m_scheduled.insert(address); }
+    // The unit's next test is the schedule's (ScheduledTest) or a deep discharge's (DeepTest), not the operator's.
+    void markTest(int address, DischargeLog::Cause cause) { m_marked.insert(address, cause); }
+    // The marked test did not begin.
+    void clearMark(int address) { m_marked.remove(address); }
+    // While held, the unit's discharge goes on through the pauses between the tests of a deep discharge.
+    void hold(int address, bool held);
     bool isRecording(int address) const { return m_episodes.contains(address); }
 
 signals:
@@ -38,9 +42,10 @@ private:
     };
 
     void onStatus(int address, const UnitStatus &status);
-    void finish(int address, bool complete);
+    void finish(int address, const UnitStatus *status);
 
     DischargeLog *m_log;
     QHash<int, Episode> m_episodes;
-    QSet<int> m_scheduled;
+    QHash<int, DischargeLog::Cause> m_marked;
+    QSet<int> m_held;
 };

@@ -52,8 +52,25 @@ QDateTime TestSchedule::NextDue(const Recurrence &recurrence, const QDateTime &f
     return {};
 }
 
+std::optional<EventStatus::SkipReason> TestSchedule::SkipOf(const UnitState &unit, const QDateTime &now)
+{
+    using Reason = EventStatus::SkipReason;
+    if (!unit.answering)
+        return Reason::NotAnswering;
+    if (unit.groupTesting)
+        return Reason::GroupTesting;
+    if (!unit.charge)
+        return Reason::ChargeUnknown;
+    if (*unit.charge < MinCharge)
+        return Reason::ChargeLow;
+    if (unit.mainsLostAt.isValid() && unit.mainsLostAt.secsTo(now) < QuietMainsSeconds)
+        return Reason::MainsLostRecently;
+    return std::nullopt;
+}
+
 QString TestSchedule::SkipReason(const UnitState &unit, const QDateTime &now)
 {
+    // The same order as SkipOf's.
     if (!unit.answering)
         return tr("the unit does not answer");
     if (unit.groupTesting)

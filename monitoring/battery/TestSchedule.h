@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/LogTypes.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
@@ -43,7 +45,9 @@ public:
 
     // The first time the recurrence is due after from (local time).
     static QDateTime NextDue(const Recurrence &recurrence, const QDateTime &from);
-    // Why the unit's test may not run now; empty when it may.
+    // Why the unit's test may not run now; none when it may.
+    static std::optional<EventStatus::SkipReason> SkipOf(const UnitState &unit, const QDateTime &now);
+    // The same in words, with the unit's figures; empty when it may.
     static QString SkipReason(const UnitState &unit, const QDateTime &now);
     // "monthly on Tuesday at 10:00" and so on, parsed from and written to the settings; false when not understood.
     static bool Parse(const QString &text, Recurrence *recurrence);

@@ -21,6 +21,8 @@ struct Alert
     // What happened, naming the device: "Server room (address 3): mains lost".
     QString message;
     QDateTime time;
+    // Raised while a planned battery test (the schedule's, or a deep discharge) ran on the unit.
+    bool plannedTest = false;
 
     static QString severityName(Severity severity);
 };

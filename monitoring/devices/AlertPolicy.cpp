@@ -4,6 +4,7 @@
 #include "records/MirroxEnums.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -92,6 +93,31 @@ void AlertPolicy::onStatus(int address, const UnitStatus &status)
     }
 }
 
+void AlertPolicy::onBatteryHealth(int address, const UnitStatus::Battery &battery, const QDate &today)
+{
+    DeviceState &device = m_devices[address];
+    if (!battery.health) {
+        // A new battery starts unknown: what was said of the old one is over.
+        device.batteryWorn = device.batteryWearing = false;
+        return;
+    }
+    const int percent = int(std::lround(*battery.health * 100));
+    const int error = int(std::lround(battery.healthError * 100));
+    const bool worn = *battery.health < 0.8;
+    const bool wearing = !worn && battery.replaceBy.isValid() && today.daysTo(battery.replaceBy) <= ReplaceWarningDays;
+    if (worn && !device.batteryWorn)
+        raise(address, QStringLiteral("battery-worn"), Alert::Severity::Warning,
+              tr("battery health %1 % (± %2), under 80 %: replace the battery").arg(percent).arg(error));
+    else if (wearing && !device.batteryWearing && !device.batteryWorn)
+        raise(address, QStringLiteral("battery-wearing"), Alert::Severity::Warning,
+              tr("battery health %1 % (± %2), predicted under 80 % by %3")
+                  .arg(percent)
+                  .arg(error)
+                  .arg(battery.replaceBy.toString(Qt::ISODate)));
+    device.batteryWorn = worn;
+    device.batteryWearing = wearing;
+}
+
 void AlertPolicy::onBusChanged(UnitStatusBoard::Bus bus)
 {
     using Bus = UnitStatusBoard::Bus;
@@ -111,14 +137,24 @@ void AlertPolicy::seed(int address, std::optional<uint> controllerState, quint64
     device.alarms = UnitStatus::Alarms(upsAlarms, monitorAlarms);
 }
 
+void AlertPolicy::setPlannedTest(int address, bool planned)
+{
+    if (planned)
+        m_plannedTests.insert(address);
+    else
+        m_plannedTests.remove(address);
+}
+
 void AlertPolicy::forget(int address)
 {
     m_devices.remove(address);
 }
 
-void AlertPolicy::raise(int address, const QString &event, Alert::Severity severity, const QString &what)
+void AlertPolicy::raise(int address, const QString &event, Alert::Severity severity, const QString &text)
 {
     Alert alert;
+    alert.plannedTest = m_plannedTests.contains(address);
+    const QString what = alert.plannedTest ? tr("%1 (during a planned battery test)").arg(text) : text;
     alert.event = event;
     alert.severity = severity;
     alert.address = address;

@@ -4,6 +4,7 @@
 #include "devices/UnitStatusBoard.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QVariant>
 
@@ -24,6 +25,10 @@ public:
 
     // A unit's new status; what it does not hold (a stale reading, alarms not read) changes nothing.
     void onStatus(int address, const UnitStatus &status);
+    // What the discharge records say of the unit's battery: its health under 80 %, or predicted to fall under it
+    // within ReplaceWarningDays of today.
+    void onBatteryHealth(int address, const UnitStatus::Battery &battery, const QDate &today);
+    static constexpr int ReplaceWarningDays = 90;
     // The bus's port was lost, closed or opened.
     void onBusChanged(UnitStatusBoard::Bus bus);
     // What the event log last said of a unit before this run: what it still shows at start is not told
@@ -33,6 +38,8 @@ public:
     void forget(int address);
     // In a service of several buses: the bus's alerts name it, and its units by their name ("b1-ups3").
     void setBusName(const QString &name) { m_busName = name; }
+    // A planned battery test runs on the unit: what is raised meanwhile says so.
+    void setPlannedTest(int address, bool planned);
 
 signals:
     void alertRaised(const Alert &alert);
@@ -46,6 +53,8 @@ private:
         QVector<UnitAlarm> alarms;
         bool lowBattery = false;
         bool silent = false;
+        bool batteryWorn = false;
+        bool batteryWearing = false;
     };
 
     void raise(int address, const QString &event, Alert::Severity severity, const QString &what);
@@ -53,5 +62,6 @@ private:
     NameOf m_nameOf;
     QString m_busName;
     QHash<int, DeviceState> m_devices;
+    QSet<int> m_plannedTests;
     UnitStatusBoard::Bus m_bus = UnitStatusBoard::Bus::Closed;
 };

@@ -121,6 +121,8 @@ QString CommandRunner::subject(int address, const Pending &pending) const
         return tr("%1 (Network UPS Tools user %2 at %3)").arg(device, pending.requester.user, pending.requester.peer);
     case Requester::Via::ModbusTls:
         return tr("%1 (Modbus TLS certificate %2 at %3)").arg(device, pending.requester.user, pending.requester.peer);
+    case Requester::Via::Schedule:
+        return tr("%1 (battery test schedule)").arg(device);
     }
     return device;
 }
@@ -139,6 +141,9 @@ void CommandRunner::log(int address, const Pending &pending, quint8 outcome)
     case Requester::Via::ModbusTls:
         m_coreManager->logClientCommand(address, event, outcome, pending.requester.user, pending.requester.peer,
                                         EventStatus::ModbusClient);
+        break;
+    case Requester::Via::Schedule:
+        m_coreManager->logCommand(address, event, outcome, EventStatus::Schedule);
         break;
     }
 }

@@ -45,7 +45,7 @@ public:
     // Who asked for a command: the operator at the program's access level, or a network client, named.
     struct Requester
     {
-        enum class Via { Program, Nut, ModbusTls };
+        enum class Via { Program, Nut, ModbusTls, Schedule };
         Via via = Via::Program;
         // The client's user name (a Modbus client's certificate subject) and address, "mon", "127.0.0.1".
         QString user;

@@ -132,6 +132,8 @@ void NotifyCommand::start(const Alert &alert)
     environment.insert(QStringLiteral("VANTREL_MESSAGE"), alert.message);
     environment.insert(QStringLiteral("VANTREL_TIME"),
                        alert.time.toOffsetFromUtc(alert.time.offsetFromUtc()).toString(Qt::ISODate));
+    // "1" while a planned battery test runs on the unit: a script need not page anyone for it.
+    environment.insert(QStringLiteral("VANTREL_PLANNED_TEST"), alert.plannedTest ? QStringLiteral("1") : QStringLiteral("0"));
     process->setProcessEnvironment(environment);
     process->setProgram(m_command.first());
     process->setArguments(m_command.mid(1));

@@ -147,7 +147,7 @@ QString UnitStatus::testResult() const
     // In the words of Network UPS Tools' drivers.
     switch (test) {
     case Test::None:
-        return {};
+        return battery.lastTestResult;
     case Test::InProgress:
         return QStringLiteral("In progress");
     case Test::Passed:
@@ -158,6 +158,13 @@ QString UnitStatus::testResult() const
         return QStringLiteral("Aborted");
     }
     return {};
+}
+
+QDateTime UnitStatus::testDate() const
+{
+    if (test == Test::None)
+        return battery.lastTestEnded;
+    return testEnded.isValid() ? testEnded : testStarted;
 }
 
 QStringList UnitStatus::nutFlags() const

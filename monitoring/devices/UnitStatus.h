@@ -100,6 +100,23 @@ public:
     // The alarms seen while the last test ran, qualified: the readings' reason for one that did not pass.
     QStringList testAlarms;
 
+    // The battery as its discharge records and the test schedule tell it: not of a reading, so kept while stale.
+    struct Battery
+    {
+        // State of health, a share of the rated capacity, and its standard error; absent while not known.
+        std::optional<double> health;
+        double healthError = 0;
+        // When health is predicted to fall under 80 %; invalid while it does not fall.
+        QDate replaceBy;
+        // The next scheduled test; invalid when none is scheduled.
+        QDateTime nextTest;
+        // The last test the records hold, of any run: its outcome in testResult()'s words, its end, its volt drop.
+        QString lastTestResult;
+        QDateTime lastTestEnded;
+        std::optional<double> lastTestDrop;
+    };
+    Battery battery;
+
     bool hasAlarm() const { return !alarms.isEmpty(); }
     // The reading holds what low battery is judged on: the charge or the back-up time.
     bool batteryKnown() const { return chargePercent || runtimeSeconds; }
@@ -119,8 +136,11 @@ public:
     bool isOverloaded() const;
     // The last test of this run ended with an alarm, or the battery monitor reports the battery faulty.
     bool needsBatteryReplaced() const;
-    // The last test of this run as Network UPS Tools words it ("Done and passed"); empty when none ran.
+    // The last test as Network UPS Tools words it ("Done and passed"): of this run, else the records' last;
+    // empty when none is known.
     QString testResult() const;
+    // When that test ended (or began, while it runs); invalid when none is known.
+    QDateTime testDate() const;
     QStringList nutFlags() const;
     // Every flag nutFlags() may give.
     static QStringList AllNutFlags();

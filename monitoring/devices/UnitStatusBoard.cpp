@@ -122,6 +122,7 @@ UnitStatus UnitStatusBoard::status(int address) const
 {
     UnitStatus made = reading(address);
     made.forcedShutdown = m_forcedShutdown.contains(address);
+    made.battery = m_battery.value(address);
     const auto settings = m_settings.constFind(address);
     if (settings != m_settings.constEnd()) {
         made.nominalVolts = settings->volts;
@@ -158,6 +159,35 @@ void UnitStatusBoard::setForcedShutdown(int address)
         return;
     m_forcedShutdown.insert(address);
     emit statusUpdated(address, status(address));
+}
+
+void UnitStatusBoard::setBatteryHealth(int address, const std::optional<double> &health, double error,
+                                       const QDate &replaceBy)
+{
+    UnitStatus::Battery &battery = m_battery[address];
+    battery.health = health;
+    battery.healthError = health ? error : 0;
+    battery.replaceBy = health ? replaceBy : QDate();
+    emit batteryChanged(address);
+}
+
+void UnitStatusBoard::setLastTest(int address, const QString &result, const QDateTime &ended,
+                                  const std::optional<double> &drop)
+{
+    UnitStatus::Battery &battery = m_battery[address];
+    battery.lastTestResult = result;
+    battery.lastTestEnded = ended;
+    battery.lastTestDrop = drop;
+    emit batteryChanged(address);
+}
+
+void UnitStatusBoard::setNextTest(int address, const QDateTime &at)
+{
+    UnitStatus::Battery &battery = m_battery[address];
+    if (battery.nextTest == at)
+        return;
+    battery.nextTest = at;
+    emit batteryChanged(address);
 }
 
 UnitStatus UnitStatusBoard::reading(int address) const

@@ -54,6 +54,10 @@ public:
     // A primary of Network UPS Tools told the systems the unit powers to shut down: so every consumer says it, for
     // the rest of the run (as upsd keeps FSD until the driver is restarted).
     void setForcedShutdown(int address);
+    // What the discharge records and the schedule say of the unit's battery; batteryChanged tells it.
+    void setBatteryHealth(int address, const std::optional<double> &health, double error, const QDate &replaceBy);
+    void setLastTest(int address, const QString &result, const QDateTime &ended, const std::optional<double> &drop);
+    void setNextTest(int address, const QDateTime &at);
     qint64 freshnessWindow() const;
 
 public slots:
@@ -68,6 +72,8 @@ signals:
     // The unit has a new status: a reading ended or its link changed.
     void statusUpdated(int address, const UnitStatus &status);
     void busChanged(UnitStatusBoard::Bus bus);
+    // The unit's UnitStatus::battery changed (not a reading: statusUpdated is not sent for it).
+    void batteryChanged(int address);
 
 private:
     struct Reading
@@ -110,6 +116,7 @@ private:
     QHash<int, Unit> m_units;
     Bus m_bus = Bus::Closed;
     QSet<int> m_forcedShutdown;
+    QHash<int, UnitStatus::Battery> m_battery;
     // The units' settings as last read.
     struct Settings
     {

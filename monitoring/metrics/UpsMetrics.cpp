@@ -167,6 +167,27 @@ void UpsMetrics::renderUnits(MetricsText &page) const
            });
     single("vantrel_ups_battery_voltage_volts", "Battery voltage, positive and negative string together.",
            [](const UnitStatus &status) { return status.batteryVolts; });
+    // From the discharge records, not from a reading: served while the unit is stale too.
+    single("vantrel_battery_health_ratio",
+           "Battery state of health from its discharges, as a fraction of the rated capacity; absent while unknown.",
+           [](const UnitStatus &status) { return status.battery.health; });
+    single("vantrel_battery_health_uncertainty_ratio", "Standard error of the battery health estimate.",
+           [](const UnitStatus &status) {
+               return status.battery.health ? std::optional<double>(status.battery.healthError) : std::nullopt;
+           });
+    single("vantrel_battery_replace_by_timestamp_seconds",
+           "When the battery health is predicted to fall under 80 % (Unix time); absent while it does not fall.",
+           [](const UnitStatus &status) {
+               return status.battery.replaceBy.isValid()
+                          ? std::optional<double>(status.battery.replaceBy.startOfDay(Qt::UTC).toSecsSinceEpoch())
+                          : std::nullopt;
+           });
+    single("vantrel_battery_next_test_timestamp_seconds", "When the unit's next scheduled battery test is due (Unix time).",
+           [](const UnitStatus &status) {
+               return status.battery.nextTest.isValid()
+                          ? std::optional<double>(status.battery.nextTest.toSecsSinceEpoch())
+                          : std::nullopt;
+           });
 
     page.family("vantrel_ups_status", "gauge",
                 "The unit's Network UPS Tools status flags, each 1 when set; left out while the state is not fresh.");

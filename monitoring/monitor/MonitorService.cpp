@@ -204,6 +204,7 @@ void MonitorService::start()
         BusTiming timing = bus->timing();
         m_options.applyTiming(&timing);
         bus->setTiming(timing);
+        m_buses[i].objects->startBatteryTests();
         // The buses of a site open spread over one interval, so that their ticks keep apart: the answers of a
         // whole site at once would hold the thread that also makes the metrics page.
         const int delay = int(qint64(i) * m_options.intervalSeconds() * 1000 / m_buses.size());

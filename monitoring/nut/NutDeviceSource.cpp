@@ -7,6 +7,7 @@
 #include "modbus/KeyUtils.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -127,10 +128,21 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
     // The thresholds the LB flag follows.
     add("battery.charge.low", QString::number(m_statuses->lowCharge()));
     add("battery.runtime.low", QString::number(m_statuses->lowBackupTime() * 60));
+    // Vendor variables: what the discharge records tell of the battery.
+    if (status.battery.health) {
+        add("vantrel.battery.health", QString::number(std::lround(*status.battery.health * 100)));
+        add("vantrel.battery.health.error", QString::number(std::lround(status.battery.healthError * 100)));
+        if (status.battery.replaceBy.isValid())
+            add("vantrel.battery.replace.date", status.battery.replaceBy.toString(Qt::ISODate), false);
+    }
+    if (status.battery.nextTest.isValid())
+        add("vantrel.battery.test.next", status.battery.nextTest.toString(Qt::ISODate), false);
+    if (status.battery.lastTestDrop && status.test == UnitStatus::Test::None)
+        add("vantrel.battery.test.drop", tenths(*status.battery.lastTestDrop));
     const QString testResult = status.testResult();
     if (!testResult.isEmpty()) {
         add("ups.test.result", testResult, false);
-        const QDateTime at = status.testEnded.isValid() ? status.testEnded : status.testStarted;
+        const QDateTime at = status.testDate();
         if (at.isValid())
             add("ups.test.date", at.toString(Qt::ISODate), false);
     }
@@ -194,6 +206,12 @@ QString NutDeviceSource::variableDescription(const QString &variable) const
         {QStringLiteral("battery.runtime.low"), QStringLiteral("Remaining battery runtime when UPS switches to LB (seconds)")},
         {QStringLiteral("ups.test.result"), QStringLiteral("Results of last self test")},
         {QStringLiteral("ups.test.date"), QStringLiteral("Date of last self test")},
+        {QStringLiteral("vantrel.battery.health"),
+         QStringLiteral("Battery state of health from its discharges (percent of rated capacity)")},
+        {QStringLiteral("vantrel.battery.health.error"), QStringLiteral("Standard error of the battery health (percent)")},
+        {QStringLiteral("vantrel.battery.replace.date"), QStringLiteral("Date the battery health is predicted under 80 percent")},
+        {QStringLiteral("vantrel.battery.test.next"), QStringLiteral("Date and time of the next scheduled battery test")},
+        {QStringLiteral("vantrel.battery.test.drop"), QStringLiteral("Battery voltage drop in the last test (V)")},
         {QStringLiteral("input.voltage"),
          QStringLiteral("Input voltage, mean of the phases (%1)").arg(KeyUtils::unitOf(Keys::InVoltageA))},
         {QStringLiteral("output.voltage"),

@@ -129,6 +129,8 @@ const char *const Identifiers[Count] = {
     QT_TRANSLATE_NOOP("LogUtils", "CMD_SettingsUpload"),
     QT_TRANSLATE_NOOP("LogUtils", "BT_BatteryTestPassed"),
     QT_TRANSLATE_NOOP("LogUtils", "BT_BatteryTestFailed"),
+    QT_TRANSLATE_NOOP("LogUtils", "BT_ScheduledTestSkipped"),
+    QT_TRANSLATE_NOOP("LogUtils", "BT_BatteryVoltageDrop"),
 };
 
 } // namespace EventVocabulary

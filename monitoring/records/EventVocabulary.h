@@ -5,7 +5,7 @@
 // The identifiers of every event, indexed by event code; they are the translation sources of the names.
 namespace EventVocabulary {
 
-constexpr int Count = 124;
+constexpr int Count = 126;
 constexpr int ProgramFirst = 112;
 constexpr int CommandFirst = 116;
 constexpr int CommandEnd = 122;

@@ -151,6 +151,8 @@ QString LogUtils::statusName(LogEvent event, quint8 status, const QString &clien
             return tr("%1 (Modbus TLS certificate %2)").arg(outcome, client);
         if (level == ModbusClient)
             return tr("%1 (Modbus TLS client)").arg(outcome);
+        if (level == Schedule)
+            return tr("%1 (battery test schedule)").arg(outcome);
         if (level < 0 || level > int(AccessLevel::Servicer))
             return outcome;
         return tr("%1 (%2)").arg(outcome, AccessUtils::ToString(AccessLevel(level)));
@@ -161,6 +163,27 @@ QString LogUtils::statusName(LogEvent event, quint8 status, const QString &clien
     const bool controllerState = event <= 11;
     if (!known)
         return statusName(status);
+    if (event == LogEvents::ScheduledTestSkipped) {
+        switch (EventStatus::SkipReason(status)) {
+        case EventStatus::SkipReason::NotAnswering:
+            return tr("Skipped: the unit did not answer");
+        case EventStatus::SkipReason::GroupTesting:
+            return tr("Skipped: another unit of its group was testing");
+        case EventStatus::SkipReason::ChargeUnknown:
+            return tr("Skipped: its charge was not known");
+        case EventStatus::SkipReason::ChargeLow:
+            return tr("Skipped: its charge was under 90 %");
+        case EventStatus::SkipReason::MainsLostRecently:
+            return tr("Skipped: its mains were lost in the last 24 hours");
+        case EventStatus::SkipReason::Missed:
+            return tr("Skipped: the program was not running at its time");
+        case EventStatus::SkipReason::CommandBusy:
+            return tr("Skipped: another command to the unit was under way");
+        }
+        return tr("Skipped");
+    }
+    if (event == LogEvents::BatteryVoltageDrop)
+        return status == 255 ? tr("255 V or more") : tr("%1 V").arg(status);
     if (event >= EventVocabulary::ProgramFirst)
         return status == Occur ? tr("Occurred") : tr("Unknown");
     switch (status) {

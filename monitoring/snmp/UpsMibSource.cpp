@@ -258,6 +258,20 @@ UpsMibObjects::Unit UpsMibSource::unit(const Device &device, qint64 now, Track *
     }
     unit.inputLineBads = track->inputLineBads;
     unit.test = track->test;
+    // None this run: the last one the discharge records hold, before the agent's time (no start time).
+    if (unit.test.result == UpsMibObjects::TestResult::NoTests && !status.battery.lastTestResult.isEmpty()) {
+        using Result = UpsMibObjects::TestResult;
+        const QString &said = status.battery.lastTestResult;
+        unit.test.result = said == QLatin1String("Done and passed") ? Result::DonePass
+                           : said == QLatin1String("Aborted")       ? Result::Aborted
+                                                                    : Result::DoneWarning;
+        unit.test.detail = QCoreApplication::translate("UpsMibSource", "Battery test of %1: %2")
+                               .arg(status.battery.lastTestEnded.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                    said);
+        if (status.battery.lastTestDrop)
+            unit.test.detail += QCoreApplication::translate("UpsMibSource", ", battery fell %1 V")
+                                    .arg(*status.battery.lastTestDrop, 0, 'f', 1);
+    }
     if (unit.test.result == UpsMibObjects::TestResult::InProgress)
         unit.test.elapsed = now / 10 - unit.test.started;
     return unit;

@@ -6,6 +6,8 @@
 #include "devices/AlertPolicy.h"
 #include "battery/DischargeLog.h"
 #include "battery/DischargeRecorder.h"
+#include "battery/BatteryHealthBoard.h"
+#include "battery/BatteryTestScheduler.h"
 #include "devices/CommandRunner.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
@@ -148,6 +150,12 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
     dischargeRecorder = new DischargeRecorder(unitStatuses, dischargeLog, nullptr);
     QObject::connect(dischargeRecorder, &DischargeRecorder::writeFailed, messageHandler,
                      [handler = messageHandler](const QString &error) { handler->handleError(-1, error); });
+    batteryHealth = new BatteryHealthBoard(dischargeLog, dischargeRecorder, unitStatuses, [devices](int address) {
+        const Device *device = devices->deviceByAddress(address);
+        return device ? QDate::fromString(device->identity().value(DeviceIdentity::Field::BatteryDate), Qt::ISODate)
+                      : QDate();
+    });
+    QObject::connect(deviceModel, &DeviceModel::identityChanged, batteryHealth, &BatteryHealthBoard::refreshAll);
     unitStatuses->loadThresholds(*settings, &m_startProblems);
     deviceModel->followStatuses(unitStatuses);
     coreManager->followTestOutcomes(unitStatuses);
@@ -160,6 +168,10 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
         m_startProblems << refusal;
     }
     connectAlerts();
+    batteryTests = new BatteryTestScheduler(unitStatuses, commandRunner, coreManager, dischargeRecorder, batteryHealth,
+                                            alertPolicy, messageHandler,
+                                            QDir(dataLocation).filePath(BatteryTestScheduler::StateFileName), nullptr);
+    batteryTests->load(*settings, listedUnits(), &m_startProblems);
     nutSource = new NutDeviceSource(commandRunner, unitStatuses, deviceModel, nullptr);
     nutServer = new NutServer(nutSource, nullptr);
     nutServer->setVersionText(QStringLiteral("Vantrel %1 - Network UPS Tools compatible data server")
@@ -628,8 +640,10 @@ CoreObjects::~CoreObjects()
     delete nutServer;
     delete m_servedNut;
     delete nutSource;
+    delete batteryTests;
     delete notifyCommand;
     delete alertPolicy;
+    delete batteryHealth;
     delete dischargeRecorder;
     delete dischargeLog;
     delete unitStatuses;
@@ -672,6 +686,20 @@ QString CoreObjects::finish()
         .arg(left.events - left.keptEvents + left.rows - left.keptRows);
 }
 
+QVector<int> CoreObjects::listedUnits() const
+{
+    QVector<int> units;
+    for (int column = 0; const Device *device = deviceModel->device(column); ++column)
+        units.append(device->address());
+    return units;
+}
+
+void CoreObjects::startBatteryTests()
+{
+    batteryHealth->start();
+    batteryTests->start();
+}
+
 void CoreObjects::connectAlerts()
 {
     QObject::connect(devicePoller, &DevicePoller::pingEnded, unitStatuses, &UnitStatusBoard::onPingEnded);
@@ -680,6 +708,10 @@ void CoreObjects::connectAlerts()
     QObject::connect(unitStatuses, &UnitStatusBoard::statusUpdated, alertPolicy, &AlertPolicy::onStatus);
     unitStatuses->followCommands(commandRunner);
     QObject::connect(unitStatuses, &UnitStatusBoard::busChanged, alertPolicy, &AlertPolicy::onBusChanged);
+    QObject::connect(unitStatuses, &UnitStatusBoard::batteryChanged, alertPolicy,
+                     [policy = alertPolicy, statuses = unitStatuses](int address) {
+                         policy->onBatteryHealth(address, statuses->status(address).battery, QDate::currentDate());
+                     });
     QObject::connect(alertPolicy, &AlertPolicy::alertRaised, notifyCommand, &NotifyCommand::run);
     QObject::connect(notifyCommand, &NotifyCommand::failed, messageHandler,
                      [handler = messageHandler](const QString &message) { handler->handleError(-1, message); });

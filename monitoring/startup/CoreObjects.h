@@ -13,6 +13,8 @@ class BusSession;
 class CommandRunner;
 class DischargeLog;
 class DischargeRecorder;
+class BatteryHealthBoard;
+class BatteryTestScheduler;
 class QSslConfiguration;
 class ConnectionHub;
 class CoreManager;
@@ -76,6 +78,10 @@ public:
     // names the master agent's socket (overriding the file's "AgentXSocket"). The master agent's coming and
     // going is told through the message handler. Returns what could not be started.
     QStringList startSnmpSubagent(const QString &socket);
+    // Reads the discharge records and begins the battery test schedule (when the settings enable it).
+    void startBatteryTests();
+    // The addresses listed, in the list's order.
+    QVector<int> listedUnits() const;
 
     // In a service of several buses, this bus's name ("b1"): its units are named "b1-ups3" from now on in Network
     // UPS Tools, SNMP contexts and alerts. Empty (the default) for a service of one bus.
@@ -101,6 +107,9 @@ public:
     // Every discharge of every unit's battery, for its health.
     DischargeLog *dischargeLog;
     DischargeRecorder *dischargeRecorder;
+    // Each unit's battery health from its discharges, and the battery tests the settings plan.
+    BatteryHealthBoard *batteryHealth;
+    BatteryTestScheduler *batteryTests;
     AlertPolicy *alertPolicy;
     NotifyCommand *notifyCommand;
     NutDeviceSource *nutSource;

@@ -21,9 +21,11 @@ private slots:
     void outageFromBatteryToMains();
     void testsAndTheirCause();
     void silenceEndsItIncomplete();
+    void heldAcrossTestsWithOutcomeAndDrop();
 
 private:
     void reading(uint state, int charge, int minutes);
+    void volts(double positive);
 
     std::unique_ptr<ReadingsFixture> m_site;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -56,6 +58,12 @@ void TstDischargeRecorder::reading(uint state, int charge, int minutes)
     m_site->page->devices->deviceParameters(1, {Keys::BackupTime}).first()->setValue(minutes);
     // One reading of them all.
     m_site->answer(1, Keys::ControllerState, state);
+}
+
+void TstDischargeRecorder::volts(double positive)
+{
+    m_site->page->devices->deviceParameters(1, {Keys::PositiveVoltage}).first()->setValue(positive);
+    m_site->page->devices->deviceParameters(1, {Keys::NegativeVoltage}).first()->setValue(positive);
 }
 
 void TstDischargeRecorder::outageFromBatteryToMains()
@@ -92,7 +100,7 @@ void TstDischargeRecorder::testsAndTheirCause()
     reading(6, 100, 30);
     reading(6, 95, 28);
     reading(4, 95, 28);
-    m_recorder->markScheduledTest(1);
+    m_recorder->markTest(1, DischargeLog::Cause::ScheduledTest);
     reading(6, 100, 30);
     // The mains fail during the test: an outage after all.
     reading(4, 99, 30);
@@ -117,6 +125,41 @@ void TstDischargeRecorder::silenceEndsItIncomplete()
     QCOMPARE(records.size(), 1);
     QVERIFY(!records.first().complete);
     QCOMPARE(*records.first().samples.last().charge, 96);
+}
+
+void TstDischargeRecorder::heldAcrossTestsWithOutcomeAndDrop()
+{
+    reading(4, 100, 30);
+    m_recorder->markTest(1, DischargeLog::Cause::DeepTest);
+    m_recorder->hold(1, true);
+    volts(270);
+    reading(6, 100, 30);
+    volts(262);
+    reading(6, 80, 24);
+    // Between two tests of the deep discharge: still the one discharge.
+    volts(268);
+    reading(4, 80, 24);
+    QVERIFY(m_recorder->isRecording(1));
+    volts(258.5);
+    reading(6, 60, 18);
+    m_recorder->hold(1, false);
+    volts(266);
+    reading(4, 61, 18);
+    const QVector<DischargeLog::Record> records = DischargeLog::Read(m_log->path());
+    QCOMPARE(records.size(), 1);
+    const DischargeLog::Record &record = records.first();
+    QCOMPARE(record.cause, DischargeLog::Cause::DeepTest);
+    QCOMPARE(*record.depth(), 40);
+    QCOMPARE(record.outcome, QStringLiteral("passed"));
+    // Both strings: 540 V at the test's first reading, 517 V at its lowest.
+    QCOMPARE(*record.voltageDrop, 23.0);
+
+    // An outage has no outcome.
+    reading(5, 60, 18);
+    reading(4, 60, 18);
+    const DischargeLog::Record outage = DischargeLog::Read(m_log->path()).last();
+    QVERIFY(outage.outcome.isEmpty());
+    QVERIFY(!outage.voltageDrop);
 }
 
 QTEST_MAIN(TstDischargeRecorder)

@@ -50,6 +50,7 @@ void TstTestSchedule::skipReasons_data()
     QTest::addColumn<bool>("groupTesting");
     QTest::addColumn<QString>("reason");
     QTest::newRow("may run") << true << 100 << -1 << false << "";
+    QTest::newRow("charge unknown") << true << -1 << -1 << false << "its charge is not known";
     QTest::newRow("silent") << false << 100 << -1 << false << "the unit does not answer";
     QTest::newRow("charge low") << true << 85 << -1 << false << "its charge is 85 %, under 90 %";
     QTest::newRow("mains lost yesterday") << true << 100 << 20 << false << "its mains were lost in the last 24 hours";
@@ -67,11 +68,14 @@ void TstTestSchedule::skipReasons()
     const QDateTime now(QDate(2026, 12, 1), QTime(10, 0));
     TestSchedule::UnitState unit;
     unit.answering = answering;
-    unit.charge = charge;
+    if (charge >= 0)
+        unit.charge = charge;
     if (mainsLostHoursAgo >= 0)
         unit.mainsLostAt = now.addSecs(-3600 * mainsLostHoursAgo);
     unit.groupTesting = groupTesting;
     QCOMPARE(TestSchedule::SkipReason(unit, now), reason);
+    // The code logged agrees with the words.
+    QCOMPARE(!TestSchedule::SkipOf(unit, now), reason.isEmpty());
 }
 
 void TstTestSchedule::textsBothWays_data()
