@@ -11,12 +11,12 @@
 <context>
     <name>AlertPolicy</name>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="35" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="36" />
         <source>not answering</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="37" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="38" />
         <source>no answer since %1 (%n s)</source>
         <translation>
             <numerusform>no answer since %1 (%n s)</numerusform>
@@ -24,83 +24,205 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="53" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="54" />
         <source>running on battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="55" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="56" />
         <source>no longer on battery</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="62" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="63" />
         <source>mains lost</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="64" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="65" />
         <source>mains back</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="70" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="71" />
         <source>alarm %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="73" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="74" />
         <source>monitor alarm %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="83" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="84" />
         <source>charge %1 %</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="85" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="86" />
         <source>back-up time %1 min</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="87" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="88" />
         <source>battery low (%1)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="89" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="90" />
         <source>battery no longer low</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="137" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="110" />
+        <source>battery health %1 % (± %2), under 80 %: replace the battery</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="113" />
+        <source>battery health %1 % (± %2), predicted under 80 % by %3</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="157" />
+        <source>%1 (during a planned battery test)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="173" />
         <source>%1 (%2): %3</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="47" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="48" />
         <source>answering again</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="99" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="125" />
         <source>the bus's port is lost</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="101" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="127" />
         <source>the bus's port is back</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="130" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="166" />
         <source>Bus %1: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/AlertPolicy.cpp" line="135" />
+        <location filename="../monitoring/devices/AlertPolicy.cpp" line="171" />
         <source>%1 (address %2): %3</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>BatteryTestScheduler</name>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="38" />
+        <source>Battery tests: %1=%2 is not a number from %3 to %4; %5 is used.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="142" />
+        <source>Battery tests: the group name "%1" is not one (letters, digits, - and _); the group is left out.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="152" />
+        <source>Battery tests: %1 in group %2 is not a listed unit; it is left out.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="160" />
+        <source>Battery tests: unit %1 is in more than one group; only its first is kept.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="175" />
+        <source>Battery tests: the schedule "%1" of group %2 is not understood (say, "monthly on tuesday at 10" or "every 2 weeks on sunday at 3"); the group is not tested.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="223" />
+        <source>the unit did not end its test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="235" />
+        <source>the program was not running at its time (%1)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="259" />
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="288" />
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="414" />
+        <source>another command to the unit is under way</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="275" />
+        <source>Scheduled battery tests of group %1 done; the next on %2.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="306" />
+        <source>Scheduled battery test of unit %1: %2.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="333" />
+        <source>Scheduled battery test of unit %1 skipped: %2.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="362" />
+        <source>its test %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="371" />
+        <source>the unit did not take the next test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="385" />
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="422" />
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="423" />
+        <source>the unit did not take the test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="392" />
+        <source>a deep discharge of it is under way</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="397" />
+        <source>its last deep discharge was on %1; the next may be made from %2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="426" />
+        <source>Deep discharge of unit %1 begun: tests back to back down to %2 % charge.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="449" />
+        <source>Deep discharge of unit %1 done.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="451" />
+        <source>Deep discharge of unit %1 ended early: %2.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/BatteryTestScheduler.cpp" line="517" />
+        <source>The battery test schedule's state was not written to %1: %2</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -347,32 +469,37 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="175" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="125" />
+        <source>%1 (battery test schedule)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="180" />
         <source>%1: %2 sent</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="206" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="211" />
         <source>%1 not written (those before it were): %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="298" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="303" />
         <source>%1: %2 written</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="300" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="305" />
         <source>%1: %2 carried out</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="303" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="308" />
         <source>%1: %2 not carried out: the unit did not change within %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/CommandRunner.cpp" line="308" />
+        <location filename="../monitoring/devices/CommandRunner.cpp" line="313" />
         <source>%1: %2 refused: %3</source>
         <translation type="unfinished" />
     </message>
@@ -538,156 +665,156 @@
 <context>
     <name>CoreObjects</name>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="61" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="66" />
         <source>The settings file %1 cannot be read (%2) nor put aside; the program starts with default settings and may write over it.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="65" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="70" />
         <source>The settings file %1 cannot be read (%2); it is kept as %3 and the program starts with default settings.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="108" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="113" />
         <source>Back-off ceiling "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="185" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="207" />
         <source>Modbus TCP server: a TLS client from %1 was refused: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="219" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="247" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="243" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="271" />
         <source>Network UPS Tools server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="220" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="250" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="244" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="274" />
         <source>The Network UPS Tools server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="230" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="254" />
         <source>NutServer/IdleTimeout = "%1" in the settings file is not %2–%3 seconds; %4 is used</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="264" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="288" />
         <source>RequireTls is set, but no Certificate and Key are.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="270" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="294" />
         <source>TLS needs both Certificate and Key to be set.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="307" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="331" />
         <source>Metrics server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="310" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="334" />
         <source>The metrics server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="332" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="356" />
         <source>ModbusServer/%1 = "%2" in the settings file is not %3 to %4; %5 is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="346" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="401" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="370" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="427" />
         <source>Modbus TCP server: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="349" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="373" />
         <source>The Modbus TCP server is not running.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="391" />
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="404" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="417" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="430" />
         <source>Modbus TCP server: %1; no TLS is served.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="364" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="388" />
         <source>TLS needs Certificate, Key and CaCertificates set</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="373" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="397" />
         <source>no certificate in %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="405" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="431" />
         <source>TLS listens nowhere</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="440" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="478" />
         <source>%1/Roles: "%2" is not ROLE=User, Master or Servicer; ignored.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="467" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="505" />
         <source>SNMP: ping interval "%1" in the settings file is not %2 to %3 s; %4 s is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="484" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="522" />
         <source>SNMP: context prefix "%1" in the settings file is not up to %2 letters, digits, "-", "_" and "."; none is used.</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="491" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="529" />
         <source>SNMP: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="498" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="536" />
         <source>SNMP: serving UPS-MIB through the master agent at %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="504" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="542" />
         <source>SNMP: lost the master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="506" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="544" />
         <source>SNMP: no master agent at %1; trying again every %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="521" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="559" />
         <source>context %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="522" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="560" />
         <source>contexts %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="527" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="565" />
         <source>SNMP: the master agent at %1 refused %2: another subagent serves them (give each service its own Snmp/ContextPrefix); asked again every %3 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="538" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="576" />
         <source>SNMP: serving %1 now that the other subagent left</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="634" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="676" />
         <source>%n event record(s)</source>
         <translation>
             <numerusform>%n event record</numerusform>
@@ -695,12 +822,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="635" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="677" />
         <source> and </source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="636" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="678" />
         <source>%n parameter row(s)</source>
         <translation>
             <numerusform>%n parameter row</numerusform>
@@ -708,12 +835,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="638" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="680" />
         <source>%1 could not be written at the stop (%2); kept in %3, they are written at the next start</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/startup/CoreObjects.cpp" line="642" />
+        <location filename="../monitoring/startup/CoreObjects.cpp" line="684" />
         <source>%1 could not be written at the stop (%2); %3 of them are lost</source>
         <translation type="unfinished" />
     </message>
@@ -864,6 +991,14 @@
     <message>
         <location filename="../monitoring/devices/DeviceModel.cpp" line="348" />
         <source>Devices left out of the settings file's list: %1</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>DischargeRecorder</name>
+    <message>
+        <location filename="../monitoring/battery/DischargeRecorder.cpp" line="115" />
+        <source>Discharge of unit %1 not recorded in %2: %3</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -1693,6 +1828,16 @@
         <translation>Battery test failed</translation>
     </message>
     <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="132" />
+        <source>BT_ScheduledTestSkipped</source>
+        <translation>Scheduled test skipped</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/EventVocabulary.cpp" line="133" />
+        <source>BT_BatteryVoltageDrop</source>
+        <translation>Battery voltage drop</translation>
+    </message>
+    <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="30" />
         <source>DateTime</source>
         <translation>Date and time</translation>
@@ -1897,10 +2042,10 @@
         <location filename="../monitoring/records/LogUtils.cpp" line="103" />
         <location filename="../monitoring/records/LogUtils.cpp" line="115" />
         <location filename="../monitoring/records/LogUtils.cpp" line="143" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="165" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="174" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="188" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="197" />
         <source>Unknown</source>
-        <translation type="unfinished" />
+        <translation>Unknown</translation>
     </message>
     <message>
         <location filename="../monitoring/records/LogUtils.cpp" line="111" />
@@ -1958,53 +2103,108 @@
         <translation>%1 (Modbus TLS client)</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="156" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="155" />
+        <source>%1 (battery test schedule)</source>
+        <translation>%1 (battery test schedule)</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="158" />
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="165" />
-        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="169" />
+        <source>Skipped: the unit did not answer</source>
+        <translation>Skipped: the unit did not answer</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="171" />
+        <source>Skipped: another unit of its group was testing</source>
+        <translation>Skipped: another unit of its group was testing</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="173" />
+        <source>Skipped: its charge was not known</source>
+        <translation>Skipped: its charge was not known</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="175" />
+        <source>Skipped: its charge was under 90 %</source>
+        <translation>Skipped: its charge was under 90 %</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="177" />
+        <source>Skipped: its mains were lost in the last 24 hours</source>
+        <translation>Skipped: its mains were lost in the last 24 hours</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="179" />
+        <source>Skipped: the program was not running at its time</source>
+        <translation>Skipped: the program was not running at its time</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="181" />
+        <source>Skipped: another command to the unit was under way</source>
+        <translation>Skipped: another command to the unit was under way</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="183" />
+        <source>Skipped</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="186" />
+        <source>255 V or more</source>
+        <translation>255 V or more</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="186" />
+        <source>%1 V</source>
+        <translation>%1 V</translation>
+    </message>
+    <message>
+        <location filename="../monitoring/records/LogUtils.cpp" line="188" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="191" />
         <source>Occurred</source>
         <translation>Occurred</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="191" />
         <source>Entered</source>
         <translation>Entered</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="168" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="191" />
         <source>On</source>
         <translation>On</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="170" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="193" />
         <source>Left</source>
         <translation>Left</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="170" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="193" />
         <source>Cleared</source>
         <translation>Cleared</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="170" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="193" />
         <source>Off</source>
         <translation>Off</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="172" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="195" />
         <source>Found at start</source>
         <translation>Found at start</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="172" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="195" />
         <source>Active at start</source>
         <translation>Active at start</translation>
     </message>
     <message>
-        <location filename="../monitoring/records/LogUtils.cpp" line="172" />
+        <location filename="../monitoring/records/LogUtils.cpp" line="195" />
         <source>On at start</source>
         <translation>On at start</translation>
     </message>
@@ -2463,63 +2663,63 @@
         <translation>Reply of the wrong length: %1 bytes asked, %2 received</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="191" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="193" />
         <source>verify connect content</source>
         <translation>check the connection settings</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="207" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="209" />
         <source>Wrong connectionType %1</source>
         <translation>Unknown connection type %1</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="240" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="242" />
         <source>Can't open %1 (%2), error %3 : %4</source>
         <translation>Can't open %1 (%2), error %3: %4</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="266" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="269" />
         <source>a client certificate is needed: set Certificate, Key and CaCertificates in the settings' ModbusTls group</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="394" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="410" />
         <source>nothing heard from %1 for %2 s</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="432" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="448" />
         <source>Wrong connection type</source>
         <translation>Unknown connection type</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="478" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="494" />
         <source>Expired on write into device</source>
         <translation>Timed out while writing to the device</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="441" />
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="547" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="457" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="563" />
         <source>Expired on waiting answer from device</source>
         <translation>No answer from the device in time</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="533" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="549" />
         <source>the service does not let this program's certificate write it (its role allows fewer settings; exception 1)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="651" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="667" />
         <source>Modbus TCP header error: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="661" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="677" />
         <source>Transaction id mismatch error: request id %1, reply id %2</source>
         <translation>Reply to another transaction: transaction %1 was sent, %2 answered</translation>
     </message>
     <message>
-        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="668" />
+        <location filename="../monitoring/modbus/ModbusWorker.cpp" line="684" />
         <source>Length field mismatch error: length %1, the reply calls for %2</source>
         <translation>Length field %1 does not match the reply, which holds %2</translation>
     </message>
@@ -2746,7 +2946,7 @@
     </message>
     <message>
         <location filename="../monitoring/monitor/MonitorService.cpp" line="113" />
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="243" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="244" />
         <source>Device %1</source>
         <translation type="unfinished" />
     </message>
@@ -2791,7 +2991,7 @@
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="227" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="228" />
         <source>Connected to %1 at %2 Bd; %n device(s) listed</source>
         <translation>
             <numerusform>Connected to %1 at %2 Bd; %n device listed</numerusform>
@@ -2799,12 +2999,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="245" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="246" />
         <source>Device %1 found and listed as "%2"</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="249" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="250" />
         <source>Search of addresses %1-%2 ended: %n device(s) found</source>
         <translation>
             <numerusform>Search of addresses %1-%2 ended: %n device found</numerusform>
@@ -2812,17 +3012,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="253" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="254" />
         <source>Searching addresses %1-%2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="263" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="264" />
         <source>Stopped polling %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/monitor/MonitorService.cpp" line="282" />
+        <location filename="../monitoring/monitor/MonitorService.cpp" line="283" />
         <source>Bus %1: %2</source>
         <translation type="unfinished" />
     </message>
@@ -2979,12 +3179,12 @@
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="151" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="153" />
         <source>it could not be started: %1</source>
         <translation type="unfinished" />
     </message>
     <message numerus="yes">
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="156" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="158" />
         <source>it did not end in %n second(s) and was stopped</source>
         <translation>
             <numerusform>it did not end in %n second and was stopped</numerusform>
@@ -2992,17 +3192,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="158" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="160" />
         <source>it crashed</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="160" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="162" />
         <source>it exited with status %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/NotifyCommand.cpp" line="192" />
+        <location filename="../monitoring/devices/NotifyCommand.cpp" line="194" />
         <source>Notify command %1 failed: %2</source>
         <translation type="unfinished" />
     </message>
@@ -3010,27 +3210,27 @@
 <context>
     <name>NutDeviceSource</name>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="246" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="264" />
         <source>the test length is 1 to 100 seconds</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="251" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="269" />
         <source>%1 takes no parameter</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="260" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="278" />
         <source>unknown command %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="264" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="282" />
         <source>no unit %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="275" />
+        <location filename="../monitoring/nut/NutDeviceSource.cpp" line="293" />
         <source>another command to the unit is under way</source>
         <translation type="unfinished" />
     </message>
@@ -3163,6 +3363,34 @@
     </message>
 </context>
 <context>
+    <name>TestSchedule</name>
+    <message>
+        <location filename="../monitoring/battery/TestSchedule.cpp" line="75" />
+        <source>the unit does not answer</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/TestSchedule.cpp" line="77" />
+        <source>another unit of its group is testing</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/TestSchedule.cpp" line="79" />
+        <source>its charge is not known</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/TestSchedule.cpp" line="81" />
+        <source>its charge is %1 %, under %2 %</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/battery/TestSchedule.cpp" line="83" />
+        <source>its mains were lost in the last 24 hours</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>TrayNotifier</name>
     <message>
         <location filename="../app/shell/TrayNotifier.cpp" line="35" />
@@ -3218,22 +3446,32 @@
 <context>
     <name>UpsMibSource</name>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="293" />
-        <source>Battery test in progress</source>
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="268" />
+        <source>Battery test of %1: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="302" />
-        <source>Battery test stopped by a command</source>
-        <translation type="unfinished" />
-    </message>
-    <message>
-        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="305" />
-        <source>Battery test ended with an alarm</source>
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="272" />
+        <source>, battery fell %1 V</source>
         <translation type="unfinished" />
     </message>
     <message>
         <location filename="../monitoring/snmp/UpsMibSource.cpp" line="308" />
+        <source>Battery test in progress</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="317" />
+        <source>Battery test stopped by a command</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="320" />
+        <source>Battery test ended with an alarm</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/snmp/UpsMibSource.cpp" line="323" />
         <source>Battery test ended without an alarm</source>
         <translation type="unfinished" />
     </message>

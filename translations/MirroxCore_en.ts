@@ -117,12 +117,12 @@
 <context>
     <name>ModbusTcpServer</name>
     <message>
-        <location filename="../core/modbus/ModbusTcpServer.cpp" line="97" />
+        <location filename="../core/modbus/ModbusTcpServer.cpp" line="96" />
         <source>Modbus TCP server: cannot listen on %1: %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../core/modbus/ModbusTcpServer.cpp" line="106" />
+        <location filename="../core/modbus/ModbusTcpServer.cpp" line="95" />
         <source>Modbus TCP server: %1</source>
         <translation type="unfinished" />
     </message>
@@ -317,7 +317,7 @@
 <context>
     <name>SnmpSubagent</name>
     <message>
-        <location filename="../core/snmp/SnmpSubagent.cpp" line="304" />
+        <location filename="../core/snmp/SnmpSubagent.cpp" line="355" />
         <source>An SNMP subagent already ran in this program.</source>
         <translation type="unfinished" />
     </message>

@@ -331,7 +331,7 @@ void BatteryTestScheduler::skip(int address, EventStatus::SkipReason reason, con
 {
     m_coreManager->logEvent(address, LogEvents::ScheduledTestSkipped, quint8(reason));
     m_messages->addMessage(tr("Scheduled battery test of unit %1 skipped: %2.").arg(address).arg(words), true);
-    emit testSkipped(address, reason);
+    emit testSkipped(address, int(reason));
 }
 
 void BatteryTestScheduler::onStatus(int address, const UnitStatus &status)

@@ -94,7 +94,8 @@ signals:
     void testStarted(int address);
     // outcome: "passed", "failed", "stopped", or "not started" when the unit did not take it.
     void testEnded(int address, const QString &outcome);
-    void testSkipped(int address, EventStatus::SkipReason reason);
+    // reason: an EventStatus::SkipReason.
+    void testSkipped(int address, int reason);
     void deepTestEnded(int address);
 
 private:

@@ -18,7 +18,7 @@
 //
 // cause: "outage", "test" (the operator's), "scheduled-test" or "deep-test" (a calibration discharge the operator
 // asked for, of tests back to back); a test's record also has "outcome" ("passed", "failed", "stopped") and
-// "drop", the volts the battery fell from the first reading of the test to its lowest; load: the mean percent of each phase over the
+// "drop", the volts the battery fell from its last reading before the test to the lowest of the test; load: the mean percent of each phase over the
 // discharge; predicted: the back-up minutes the unit told at its start; complete: false when the unit stopped
 // answering before the discharge ended. samples: [seconds from the start, charge %, battery volts (one block),
 // back-up minutes the unit tells], at most MaxSamples (thinned evenly when longer).

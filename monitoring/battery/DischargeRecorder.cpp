@@ -25,6 +25,8 @@ void DischargeRecorder::onStatus(int address, const UnitStatus &status)
     if (!discharging) {
         if (recording && !m_held.contains(address))
             finish(address, &status);
+        if (!m_episodes.contains(address) && status.batteryVolts)
+            m_restVolts.insert(address, *status.batteryVolts);
         return;
     }
     if (!recording) {
@@ -36,6 +38,8 @@ void DischargeRecorder::onStatus(int address, const UnitStatus &status)
         m_marked.remove(address);
         if (status.runtimeSeconds)
             episode.record.predicted = *status.runtimeSeconds / 60;
+        if (m_restVolts.contains(address))
+            episode.restVolts = m_restVolts.take(address);
         episode.clock.start();
         m_episodes.insert(address, episode);
     }
@@ -90,7 +94,7 @@ void DischargeRecorder::finish(int address, const UnitStatus *status)
             episode.record.outcome = QStringLiteral("failed");
         else if (status && status->test == Test::Stopped)
             episode.record.outcome = QStringLiteral("stopped");
-        std::optional<double> first;
+        std::optional<double> first = episode.restVolts;
         std::optional<double> lowest;
         for (const DischargeLog::Sample &sample : episode.record.samples) {
             if (!sample.volts)

@@ -39,6 +39,8 @@ private:
         QElapsedTimer clock;
         std::array<double, 3> loadSum{};
         std::array<int, 3> loadCount{};
+        // The battery's volts at the last reading before the discharge: a test's drop is from there.
+        std::optional<double> restVolts;
     };
 
     void onStatus(int address, const UnitStatus &status);
@@ -48,4 +50,5 @@ private:
     QHash<int, Episode> m_episodes;
     QHash<int, DischargeLog::Cause> m_marked;
     QSet<int> m_held;
+    QHash<int, double> m_restVolts;
 };

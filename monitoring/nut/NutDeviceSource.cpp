@@ -137,7 +137,7 @@ QVector<NutDataSource::Variable> NutDeviceSource::variables(const QString &ups) 
     }
     if (status.battery.nextTest.isValid())
         add("vantrel.battery.test.next", status.battery.nextTest.toString(Qt::ISODate), false);
-    if (status.battery.lastTestDrop && status.test == UnitStatus::Test::None)
+    if (status.battery.lastTestDrop)
         add("vantrel.battery.test.drop", tenths(*status.battery.lastTestDrop));
     const QString testResult = status.testResult();
     if (!testResult.isEmpty()) {

@@ -129,6 +129,7 @@ void TstDischargeRecorder::silenceEndsItIncomplete()
 
 void TstDischargeRecorder::heldAcrossTestsWithOutcomeAndDrop()
 {
+    volts(272);
     reading(4, 100, 30);
     m_recorder->markTest(1, DischargeLog::Cause::DeepTest);
     m_recorder->hold(1, true);
@@ -151,8 +152,8 @@ void TstDischargeRecorder::heldAcrossTestsWithOutcomeAndDrop()
     QCOMPARE(record.cause, DischargeLog::Cause::DeepTest);
     QCOMPARE(*record.depth(), 40);
     QCOMPARE(record.outcome, QStringLiteral("passed"));
-    // Both strings: 540 V at the test's first reading, 517 V at its lowest.
-    QCOMPARE(*record.voltageDrop, 23.0);
+    // Both strings: 544 V on float before the test, 517 V at its lowest.
+    QCOMPARE(*record.voltageDrop, 27.0);
 
     // An outage has no outcome.
     reading(5, 60, 18);

@@ -150,6 +150,7 @@ void TstNotifyCommand::alertReachesTheEnvironment()
                         QStringLiteral("VANTREL_DEVICE_NAME=Room \"B\"; $(touch pwned)"),
                         QStringLiteral("VANTREL_EVENT=mains-lost"),
                         QStringLiteral("VANTREL_MESSAGE=Room \"B\"; $(touch pwned) (address 3): mains lost"),
+                        QStringLiteral("VANTREL_PLANNED_TEST=0"),
                         QStringLiteral("VANTREL_SEVERITY=warning"),
                         QStringLiteral("VANTREL_TIME=2026-12-14T05:30:00+01:00"),
                         QStringLiteral("VANTREL_UPS=b1-ups3"),

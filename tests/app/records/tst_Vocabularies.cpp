@@ -104,9 +104,9 @@ void TstVocabularies::everyCodeHasItsName()
         check(code, "PG_");
     for (int code = 116; code <= 121; ++code)
         check(code, "CMD_");
-    for (int code = 122; code <= 123; ++code)
+    for (int code = 122; code <= 125; ++code)
         check(code, "BT_");
-    for (int code : {124, 200, 254, 255})
+    for (int code : {126, 200, 254, 255})
         QCOMPARE(LogUtils::eventName(LogEvent(code)), QStringLiteral("Unknown"));
     QCOMPARE(LogUtils::eventName(LogUtils::upsAlarmEvent(quint64(1) << 40)), QStringLiteral("UA_BatteryLowPrewarning"));
     QCOMPARE(LogUtils::eventName(LogUtils::upsStateEvent(quint64(1) << 58)), QStringLiteral("US_InputSupplyPowerMode"));
