@@ -471,7 +471,7 @@
     <message>
         <location filename="../monitoring/devices/CommandRunner.cpp" line="125" />
         <source>%1 (battery test schedule)</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">%1 (battery test schedule)</translation>
     </message>
     <message>
         <location filename="../monitoring/devices/CommandRunner.cpp" line="180" />
@@ -855,7 +855,7 @@
     <message>
         <location filename="../monitoring/devices/Device.cpp" line="40" />
         <source>Unknown</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">Unknown</translation>
     </message>
     <message>
         <location filename="../monitoring/devices/Device.cpp" line="49" />
@@ -929,67 +929,87 @@
 <context>
     <name>DeviceModel</name>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="66" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="69" />
         <source>Grey lamp: not answering</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="68" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="71" />
         <source>Red lamp: alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="69" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="72" />
         <source>Green lamp: no alarm</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="69" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="72" />
         <source>Red lamp: output off</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="209" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="127" />
+        <source>Battery health %1 % (± %2)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="131" />
+        <source>Predicted under 80 % by %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="133" />
+        <source>Battery health not known yet</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="136" />
+        <source>Next battery test %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="235" />
         <source>%1 (address %2)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="216" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="242" />
         <source>No device selected</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="219" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="245" />
         <source>Device: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="220" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="246" />
         <source>%1 — %2</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="309" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="335" />
         <source>"%1" (not an address from %2 to %3)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="313" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="339" />
         <source>%1 (listed before)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="320" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="346" />
         <source>"%1" (no name follows it)</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="345" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="371" />
         <source>Left out of the settings file's device identities: %1</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../monitoring/devices/DeviceModel.cpp" line="348" />
+        <location filename="../monitoring/devices/DeviceModel.cpp" line="374" />
         <source>Devices left out of the settings file's list: %1</source>
         <translation type="unfinished" />
     </message>
@@ -1089,7 +1109,7 @@
     <message>
         <location filename="../monitoring/records/EventLogRecord.cpp" line="46" />
         <source>Unknown</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">Unknown</translation>
     </message>
     <message>
         <location filename="../monitoring/records/EventLogClients.cpp" line="25" />
@@ -2599,7 +2619,7 @@
         <location filename="../monitoring/records/MirroxEnums.cpp" line="135" />
         <location filename="../monitoring/records/MirroxEnums.cpp" line="168" />
         <source>Unknown</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">Unknown</translation>
     </message>
     <message>
         <location filename="../monitoring/records/MirroxEnums.cpp" line="134" />
@@ -3280,7 +3300,7 @@
         <location filename="../monitoring/records/ParameterLogRecord.cpp" line="183" />
         <location filename="../monitoring/records/ParameterLogRecord.cpp" line="223" />
         <source>Unknown</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">Unknown</translation>
     </message>
 </context>
 <context>
@@ -3477,6 +3497,191 @@
     </message>
 </context>
 <context>
+    <name>WdgBattery</name>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="29" />
+        <source>Outage</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="31" />
+        <source>Operator's test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="33" />
+        <source>Scheduled test</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="35" />
+        <location filename="../app/pages/WdgBattery.cpp" line="267" />
+        <source>Deep discharge</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="62" />
+        <source>Deep discharge...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="80" />
+        <source>Battery health over time</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="84" />
+        <source>Health (%)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="98" />
+        <source>Start</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="98" />
+        <source>Cause</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="98" />
+        <source>Depth</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="98" />
+        <source>Minutes</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="98" />
+        <source>Capacity shown</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="98" />
+        <source>Outcome</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="103" />
+        <source>Discharges of the battery</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="149" />
+        <source>A deep discharge needs the master's or servicer's access level</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="150" />
+        <source>Tests back to back until the charge is low, to measure the battery's capacity</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="155" />
+        <source>No unit chosen.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="164" />
+        <source>Reading the discharge records...</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="166" />
+        <source>Health not known yet: %1 of the %2 discharges deeper than %3 % of charge it needs.</source>
+        <translation type="unfinished" />
+    </message>
+    <message numerus="yes">
+        <location filename="../app/pages/WdgBattery.cpp" line="171" />
+        <source>Health %1 % (± %2) from %n discharge(s).</source>
+        <translation>
+            <numerusform>Health %1 % (± %2) from %n discharge.</numerusform>
+            <numerusform>Health %1 % (± %2) from %n discharges.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="175" />
+        <source>Under 80 %: the battery should be replaced.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="177" />
+        <source>Predicted under 80 % by %1.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="179" />
+        <source>Not falling.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="222" />
+        <source>Battery tests %1 (group %2, %3 s each, one unit after another); the next on %4.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="228" />
+        <source>No scheduled battery tests: they are off in the settings (group BatteryTests).</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="230" />
+        <source>This unit is in no group of the battery test schedule.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="234" />
+        <source>No battery test recorded.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="236" />
+        <source>Last test: %1, %2.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="238" />
+        <source>The battery fell %1 V.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="251" />
+        <source> (cut short)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="252" />
+        <location filename="../app/pages/WdgBattery.cpp" line="254" />
+        <source>%1 %</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="254" />
+        <source>too shallow</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="268" />
+        <source>Discharge the battery of %1 with tests back to back until its charge is low?
+
+The unit keeps its load on the battery meanwhile, and has less reserve for an outage until it has recharged.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="275" />
+        <source>Deep discharge of %1 begun.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/pages/WdgBattery.cpp" line="277" />
+        <source>Deep discharge of %1 not begun: %2.</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>WdgBusTiming</name>
     <message>
         <location filename="../app/pages/WdgBusTiming.ui" line="7" />
@@ -3602,7 +3807,7 @@
     <message>
         <location filename="../app/pages/WdgCharts.cpp" line="246" />
         <source>%1 %2 V</source>
-        <translation type="unfinished" />
+        <translation type="unfinished">%1 V {1 %2 ?}</translation>
     </message>
     <message>
         <location filename="../app/pages/WdgCharts.cpp" line="250" />
@@ -5556,37 +5761,42 @@
 <context>
     <name>WidgetManager</name>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="56" />
+        <location filename="../app/shell/WidgetManager.cpp" line="62" />
         <source>Scheme</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="57" />
+        <location filename="../app/shell/WidgetManager.cpp" line="63" />
         <source>Charts</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="58" />
+        <location filename="../app/shell/WidgetManager.cpp" line="64" />
         <source>Control</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="59" />
+        <location filename="../app/shell/WidgetManager.cpp" line="65" />
         <source>Event Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="60" />
+        <location filename="../app/shell/WidgetManager.cpp" line="66" />
         <source>Parameter Log</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="61" />
+        <location filename="../app/shell/WidgetManager.cpp" line="67" />
         <source>History</source>
         <translation type="unfinished" />
     </message>
     <message>
-        <location filename="../app/shell/WidgetManager.cpp" line="62" />
+        <location filename="../app/shell/WidgetManager.cpp" line="68" />
+        <source>Battery</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location filename="../app/shell/WidgetManager.cpp" line="69" />
         <source>Settings</source>
         <translation type="unfinished" />
     </message>

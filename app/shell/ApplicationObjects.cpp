@@ -31,7 +31,8 @@ ApplicationObjects::ApplicationObjects(const QString &dataLocation)
     activityWatcher = new ActivityWatcher(coreManager, nullptr);
     QCoreApplication::instance()->installEventFilter(activityWatcher);
     widgetManager = new WidgetManager(hub, busSession, commandRunner, slotManager, deviceModel, timeManager,
-                                      coreManager, settings, nutServer, nullptr);
+                                      coreManager, settings, nutServer, batteryHealth, batteryTests, unitStatuses,
+                                      nullptr);
     QObject::connect(widgetManager, &WidgetManager::failureReported, messageHandler, &MessageHandler::handleError);
     QObject::connect(widgetManager, &WidgetManager::noticeReported, messageHandler,
                      [handler = messageHandler](const QString &message) { handler->addLastingMessage(message); });

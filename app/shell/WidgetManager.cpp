@@ -1,5 +1,6 @@
 #include "shell/WidgetManager.h"
 
+#include "pages/WdgBattery.h"
 #include "pages/WdgCharts.h"
 #include "pages/WdgBusTiming.h"
 #include "pages/WdgControl.h"
@@ -17,7 +18,9 @@
 
 WidgetManager::WidgetManager(ConnectionHub *hub, BusSession *busSession, CommandRunner *commands, SlotManager *slotManager,
                              DeviceModel *deviceModel, TimeManager *timeManager, CoreManager *coreManager,
-                             IniSettings *settings, const NutServer *nutServer, QObject *parent)
+                             IniSettings *settings, const NutServer *nutServer,
+                             const BatteryHealthBoard *batteryHealth, BatteryTestScheduler *batteryTests,
+                             const UnitStatusBoard *statuses, QObject *parent)
     : WidgetManagerBase(timeManager, parent)
 {
     auto *root = new WidgetList(QString(), 1, this);
@@ -52,6 +55,9 @@ WidgetManager::WidgetManager(ConnectionHub *hub, BusSession *busSession, Command
             }
         }
     });
+    auto *battery = new WdgBattery(batteryHealth, batteryTests, statuses, deviceModel, coreManager, slotManager, timeManager);
+    connect(battery, &WdgBattery::failureReported, this, &WidgetManager::failureReported);
+    connect(battery, &WdgBattery::noticeReported, this, &WidgetManager::noticeReported);
     const QVector<QPair<QString, WidgetBase *>> pages = {
         {tr("Scheme"), new WdgScheme(slotManager, deviceModel, timeManager)},
         {tr("Charts"), new WdgCharts(slotManager, deviceModel, timeManager)},
@@ -59,6 +65,7 @@ WidgetManager::WidgetManager(ConnectionHub *hub, BusSession *busSession, Command
         {tr("Event Log"), eventLog},
         {tr("Parameter Log"), parameterLog},
         {tr("History"), history},
+        {tr("Battery"), battery},
         {tr("Settings"), deviceSettings},
     };
     for (const auto &page : pages)

@@ -2,6 +2,8 @@
 
 #include "widgets/WidgetManagerBase.h"
 
+class BatteryHealthBoard;
+class BatteryTestScheduler;
 class CommandRunner;
 class BusSession;
 class ConnectionHub;
@@ -11,8 +13,9 @@ class IniSettings;
 class NutServer;
 class SlotManager;
 class TimeManager;
+class UnitStatusBoard;
 
-// The program's tab tree: the six pages, in order, as tabs of one tab widget.
+// The program's tab tree: the pages, in order, as tabs of one tab widget.
 class WidgetManager : public WidgetManagerBase
 {
     Q_OBJECT
@@ -20,7 +23,8 @@ class WidgetManager : public WidgetManagerBase
 public:
     WidgetManager(ConnectionHub *hub, BusSession *busSession, CommandRunner *commands, SlotManager *slotManager,
                   DeviceModel *deviceModel, TimeManager *timeManager, CoreManager *coreManager, IniSettings *settings,
-                  const NutServer *nutServer, QObject *parent = nullptr);
+                  const NutServer *nutServer, const BatteryHealthBoard *batteryHealth, BatteryTestScheduler *batteryTests,
+                  const UnitStatusBoard *statuses, QObject *parent = nullptr);
     ~WidgetManager() override;
 
 signals:

@@ -9,13 +9,55 @@ std::optional<BatteryHealth::Point> BatteryHealth::PointOf(const DischargeLog::R
     if (!record.complete || !depth || *depth < MinDepth || !record.predicted || *record.predicted <= 0)
         return std::nullopt;
     const DischargeLog::Sample &first = record.samples.first();
-    const DischargeLog::Sample &last = record.samples.last();
-    if (!first.charge || *first.charge <= 0 || last.seconds <= first.seconds)
+    if (!first.charge || *first.charge <= 0)
         return std::nullopt;
+    // The charge is read less often than the state, and in whole percent: a reading repeats the last value. Each
+    // value is taken at the time it first appeared, and the rate of discharge is the slope of a line through
+    // those, which neither the repeats nor the reading's edges bend.
+    QVector<QPair<double, double>> changes;
+    for (const DischargeLog::Sample &sample : record.samples) {
+        if (sample.charge && (changes.isEmpty() || *sample.charge != changes.last().second))
+            changes.append({sample.seconds, double(*sample.charge)});
+    }
+    if (changes.size() < 3)
+        return std::nullopt;
+    double mt = 0, mc = 0;
+    for (const auto &change : changes) {
+        mt += change.first;
+        mc += change.second;
+    }
+    mt /= changes.size();
+    mc /= changes.size();
+    double stt = 0, stc = 0;
+    for (const auto &change : changes) {
+        stt += (change.first - mt) * (change.first - mt);
+        stc += (change.first - mt) * (change.second - mc);
+    }
+    if (stt <= 0 || stc >= 0)
+        return std::nullopt;
+    const double percentPerMinute = -stc / stt * 60.0;
     // The minutes a full string would have lasted at this rate, against those the unit promised for one.
-    const double minutes = (last.seconds - first.seconds) / 60.0;
-    const double fullLasts = minutes * 100.0 / *depth;
-    const double fullPromised = *record.predicted * 100.0 / *first.charge;
+    const double fullLasts = 100.0 / percentPerMinute;
+    // What the unit promised for a full string, from each distinct pair of charge and back-up time it told: both are
+    // whole numbers, and their mean rounds less than the first pair alone. The prediction at the start stands in
+    // when the samples hold none.
+    double promisedSum = 0;
+    int promisedCount = 0;
+    std::optional<QPair<int, int>> lastPair;
+    for (const DischargeLog::Sample &sample : record.samples) {
+        if (!sample.charge || !sample.minutesLeft || *sample.charge < 5)
+            continue;
+        const QPair<int, int> pair(*sample.charge, *sample.minutesLeft);
+        if (lastPair && *lastPair == pair)
+            continue;
+        lastPair = pair;
+        promisedSum += *sample.minutesLeft * 100.0 / *sample.charge;
+        ++promisedCount;
+    }
+    const double fullPromised =
+        promisedCount > 0 ? promisedSum / promisedCount : *record.predicted * 100.0 / *first.charge;
+    if (fullPromised <= 0)
+        return std::nullopt;
     return Point{record.start, fullLasts / fullPromised};
 }
 

@@ -10,6 +10,7 @@
 #include "messages/MessageHandler.h"
 
 #include <QSet>
+#include <cmath>
 
 
 namespace {
@@ -57,6 +58,8 @@ QVariant DeviceModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole) {
         QStringList lines{deviceText(device->address())};
         lines << device->identity().details();
+        if (m_statuses)
+            lines << BatteryLines(m_statuses->status(device->address()).battery);
         return lines.join(QLatin1Char('\n'));
     }
     if (role == Qt::AccessibleTextRole && field != DeviceField::Name)
@@ -107,8 +110,31 @@ void DeviceModel::followStatuses(const UnitStatusBoard *statuses)
         if (Device *device = deviceByAddress(address))
             device->applyStatus(status);
     });
+    connect(statuses, &UnitStatusBoard::batteryChanged, this, [this](int address) {
+        for (int column = 0; column < m_devices.size(); ++column) {
+            if (m_devices.at(column)->address() == address)
+                emit dataChanged(index(0, column), index(FieldCount - 1, column), {Qt::ToolTipRole});
+        }
+    });
     for (Device *device : qAsConst(m_devices))
         device->applyStatus(statuses->status(device->address()));
+}
+
+QStringList DeviceModel::BatteryLines(const UnitStatus::Battery &battery)
+{
+    QStringList lines;
+    if (battery.health) {
+        lines << tr("Battery health %1 % (± %2)")
+                     .arg(std::lround(*battery.health * 100))
+                     .arg(std::lround(battery.healthError * 100));
+        if (battery.replaceBy.isValid())
+            lines << tr("Predicted under 80 % by %1").arg(battery.replaceBy.toString(Qt::ISODate));
+    } else {
+        lines << tr("Battery health not known yet");
+    }
+    if (battery.nextTest.isValid())
+        lines << tr("Next battery test %1").arg(battery.nextTest.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    return lines;
 }
 
 void DeviceModel::addDevice(int address, const QString &name)

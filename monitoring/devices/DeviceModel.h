@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/UnitStatus.h"
 #include "params/DeviceModelBase.h"
 
 #include <QPair>
@@ -47,6 +48,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    // The battery's health and next test as the device's tool tip tells them.
+    static QStringList BatteryLines(const UnitStatus::Battery &battery);
     // The lamps and states follow the units' statuses on this board from now on.
     void followStatuses(const UnitStatusBoard *statuses);
     const UnitStatusBoard *statuses() const { return m_statuses; }

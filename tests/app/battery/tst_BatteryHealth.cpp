@@ -17,7 +17,7 @@ private slots:
 
 private:
     // A discharge of unit 1 on day, of depth points at a rate that shows health, the unit promising 30 minutes
-    // for a full string.
+    // for a full string; read as a unit tells it, every 5 s in whole percent, a value repeated until it changes.
     static DischargeLog::Record discharge(int day, int depth, double health, bool complete = true);
 };
 
@@ -30,13 +30,19 @@ DischargeLog::Record TstBatteryHealth::discharge(int day, int depth, double heal
     record.complete = complete;
     const double seconds = 30 * 60.0 * health * depth / 100.0;
     record.end = record.start.addSecs(qint64(seconds));
-    record.samples = {{0, 100, 12.8, 30}, {seconds, 100 - depth, 12.0, 30 - 30 * depth / 100}};
+    for (double at = 0; at < seconds + 5; at += 5) {
+        const double t = std::min(at, seconds);
+        const int charge = int(std::ceil(100 - depth * t / seconds - 1e-9));
+        record.samples.append({t, charge, 12.8 - 0.8 * t / seconds, int(std::lround(30 * charge / 100.0))});
+    }
     return record;
 }
 
 void TstBatteryHealth::oneDischargeShowsItsCapacity()
 {
-    QCOMPARE(BatteryHealth::PointOf(discharge(0, 40, 0.9))->health, 0.9);
+    // Within what whole percents allow.
+    QVERIFY(std::abs(BatteryHealth::PointOf(discharge(0, 40, 0.9))->health - 0.9) < 0.01);
+    QVERIFY(std::abs(BatteryHealth::PointOf(discharge(0, 25, 0.6))->health - 0.6) < 0.01);
     QVERIFY(!BatteryHealth::PointOf(discharge(0, 10, 0.9)));
     QVERIFY(!BatteryHealth::PointOf(discharge(0, 40, 0.9, false)));
 }
@@ -50,12 +56,12 @@ void TstBatteryHealth::fits_data()
     QTest::addColumn<QDate>("replaceBy");
     QTest::newRow("healthy") << QVector<DischargeLog::Record>{discharge(0, 40, 1.0), discharge(30, 40, 1.0),
                                                               discharge(60, 40, 1.0)}
-                             << true << 1.0 << 0.001 << QDate();
+                             << true << 1.0 << 0.01 << QDate();
     // 2 points a month from 100 %: 80 % after ten months.
     QVector<DischargeLog::Record> fading;
     for (int month = 0; month < 4; ++month)
         fading << discharge(month * 30, 50, 1.0 - 0.02 * month);
-    QTest::newRow("fading") << fading << true << 0.94 << 0.001 << QDate(2026, 1, 1).addDays(300);
+    QTest::newRow("fading") << fading << true << 0.94 << 0.01 << QDate(2026, 1, 1).addDays(300);
     QVector<DischargeLog::Record> noisy;
     const double noise[] = {0.03, -0.02, 0.01, -0.03, 0.02, 0.0};
     for (int month = 0; month < 6; ++month)

@@ -157,7 +157,7 @@ void TstShell::startsDisconnected()
     QCOMPARE(window->windowTitle(), QStringLiteral("Vantrel " VANTREL_VERSION " - Quorvel"));
     auto *tabs = window->findChild<QTabWidget *>();
     QVERIFY(tabs);
-    QCOMPARE(captions(tabs), QStringList({"Scheme", "Charts", "Control", "Event Log", "Parameter Log", "History", "Settings"}));
+    QCOMPARE(captions(tabs), QStringList({"Scheme", "Charts", "Control", "Event Log", "Parameter Log", "History", "Battery", "Settings"}));
     QCOMPARE(picture(), QStringLiteral(":/res/bigGray.png"));
     QCOMPARE(status(), QStringLiteral("Disconnected"));
     QCOMPARE(button("btConnect")->text(), QStringLiteral("C&onnect"));
@@ -199,11 +199,11 @@ void TstShell::accessLevelMasks()
     AccessUtils::MasterPassword = QStringLiteral("master123456");
     m_objects->coreManager->changeAccessLevel(AccessLevel::Master, QStringLiteral("master123456"));
     QTest::qWait(20);
-    QCOMPARE(tabs->count(), 7);
+    QCOMPARE(tabs->count(), 8);
     emit m_objects->hub->connectionOpened(&attributes);
     QTRY_COMPARE(picture(), QStringLiteral(":/res/bigGreen.png"));
-    QCOMPARE(tabs->count(), 7); // every page carries flag 1: shown under masks 1, 3 and 7
-    QCOMPARE(tabs->tabText(6), QStringLiteral("Settings"));
+    QCOMPARE(tabs->count(), 8); // every page carries flag 1: shown under masks 1, 3 and 7
+    QCOMPARE(tabs->tabText(7), QStringLiteral("Settings"));
     AccessUtils::MasterPassword.clear();
 }
 
