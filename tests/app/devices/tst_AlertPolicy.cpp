@@ -83,6 +83,9 @@ private slots:
     void lowBatteryTellsOneReading();
     void portLostAndBack();
     void seededFromTheLogIsNotToldAgain();
+    void batteryHealthTold_data();
+    void batteryHealthTold();
+    void plannedTestMarksWhatItRaises();
     void thresholdsFromSettings_data();
     void thresholdsFromSettings();
 };
@@ -239,6 +242,66 @@ void TstAlertPolicy::portLostAndBack()
     // Closed by the operator is not lost.
     site.apply(QStringLiteral("interrupt"));
     QCOMPARE(raised.count(), 2);
+}
+
+using HealthSteps = QVector<QPair<int, int>>;
+
+void TstAlertPolicy::batteryHealthTold_data()
+{
+    // Each step: health percent (-1: not known) and the days to the predicted 80 % day (-1: not falling).
+    QTest::addColumn<HealthSteps>("steps");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("healthy") << HealthSteps{{98, -1}, {97, 400}} << QStringList{};
+    QTest::newRow("prediction comes near, told once") << HealthSteps{{90, 200}, {88, 80}, {86, 60}}
+                                                      << QStringList{"battery-wearing"};
+    QTest::newRow("under 80 %, told once") << HealthSteps{{86, 60}, {79, 0}, {78, 0}}
+                                           << QStringList{"battery-wearing", "battery-worn"};
+    QTest::newRow("replaced battery starts again") << HealthSteps{{78, 0}, {-1, -1}, {76, 0}}
+                                                   << QStringList{"battery-worn", "battery-worn"};
+}
+
+void TstAlertPolicy::batteryHealthTold()
+{
+    QFETCH(HealthSteps, steps);
+    QFETCH(QStringList, events);
+    AlertPolicy policy([](int) { return QStringLiteral("Reserve"); });
+    QSignalSpy raised(&policy, &AlertPolicy::alertRaised);
+    const QDate today(2026, 12, 20);
+    for (const auto &step : steps) {
+        UnitStatus::Battery battery;
+        if (step.first >= 0)
+            battery.health = step.first / 100.0;
+        battery.healthError = 0.02;
+        if (step.second >= 0)
+            battery.replaceBy = today.addDays(step.second);
+        policy.onBatteryHealth(4, battery, today);
+    }
+    QStringList told;
+    for (const QList<QVariant> &alert : raised)
+        told << alert.at(0).value<Alert>().event;
+    QCOMPARE(told, events);
+    if (!raised.isEmpty()) {
+        const Alert last = raised.last().at(0).value<Alert>();
+        QCOMPARE(last.severity, Alert::Severity::Warning);
+        QVERIFY2(last.message.startsWith(QLatin1String("Reserve (address 4): battery health ")), qPrintable(last.message));
+    }
+}
+
+void TstAlertPolicy::plannedTestMarksWhatItRaises()
+{
+    PolicySite site([](int) { return QStringLiteral("Reserve"); });
+    QSignalSpy raised(&site.policy, &AlertPolicy::alertRaised);
+    site.policy.setPlannedTest(1, true);
+    site.apply(QStringLiteral("ups ") + hex(FanFaultBit));
+    site.policy.setPlannedTest(1, false);
+    site.apply(QStringLiteral("ups ") + hex(FanFaultBit | MainsBit));
+    QCOMPARE(raised.count(), 2);
+    const Alert during = raised.at(0).at(0).value<Alert>();
+    QVERIFY(during.plannedTest);
+    QVERIFY2(during.message.endsWith(QLatin1String("(during a planned battery test)")), qPrintable(during.message));
+    const Alert after = raised.at(1).at(0).value<Alert>();
+    QCOMPARE(after.event, QStringLiteral("mains-lost"));
+    QVERIFY(!after.plannedTest);
 }
 
 void TstAlertPolicy::seededFromTheLogIsNotToldAgain()

@@ -62,6 +62,7 @@ private slots:
     void onBatteryToldEachMinute();
     void alarmRowsComeAndGo();
     void batteryTest();
+    void testFromTheRecordsBeforeThisRun();
     void staleAndRemovedUnits();
     void silentUnitShowsCommunicationsLost();
     void outputOffIsAnAlarm();
@@ -178,6 +179,24 @@ void TstUpsMibSource::alarmRowsComeAndGo()
     const std::vector<Notification> again = ofTrap(update.notifications, 3);
     QCOMPARE(again.size(), std::size_t(1));
     QVERIFY(binding(again[0], mib({1, 6, 2, 1, 1, inputId})) == nullptr);
+}
+
+void TstUpsMibSource::testFromTheRecordsBeforeThisRun()
+{
+    using Result = UpsMibObjects::TestResult;
+    answerAll(4);
+    const QDateTime ended(QDate(2026, 12, 1), QTime(10, 0, 20));
+    m_site->statuses->setLastTest(1, QStringLiteral("Done and error"), ended, 23.4);
+    UpsMibSource::Update update = m_source->update(0);
+    QCOMPARE(objects(update).get(mib({1, 7, 3, 0}))->number, qlonglong(Result::DoneWarning));
+    const QString detail = QString::fromUtf8(objects(update).get(mib({1, 7, 4, 0}))->text);
+    QVERIFY2(detail.contains(ended.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+                 && detail.contains(QLatin1String("Done and error")) && detail.contains(QLatin1String("23.4 V")),
+             qPrintable(detail));
+    // A test of this run is told over it.
+    answerAll(6);
+    update = m_source->update(1000);
+    QCOMPARE(objects(update).get(mib({1, 7, 3, 0}))->number, qlonglong(Result::InProgress));
 }
 
 void TstUpsMibSource::batteryTest()
