@@ -271,7 +271,7 @@ void WdgBattery::askDeepTest()
     if (answer != QMessageBox::Yes)
         return;
     QString refusal;
-    if (m_tests->requestDeepTest(address, &refusal))
+    if (m_tests->requestDeepTest(address, CommandRunner::Requester(), &refusal))
         emit noticeReported(tr("Deep discharge of %1 begun.").arg(device));
     else
         emit failureReported(-1, tr("Deep discharge of %1 not begun: %2.").arg(device, refusal));

@@ -385,7 +385,7 @@ void BatteryTestScheduler::onCommandFinished(int address, int command, quint8 ou
         endDeep(address, tr("the unit did not take the test"));
 }
 
-bool BatteryTestScheduler::requestDeepTest(int address, QString *refusal)
+bool BatteryTestScheduler::requestDeepTest(int address, const CommandRunner::Requester &requester, QString *refusal)
 {
     const QDateTime now = m_now();
     if (m_deep.contains(address)) {
@@ -414,7 +414,7 @@ bool BatteryTestScheduler::requestDeepTest(int address, QString *refusal)
         *refusal = tr("another command to the unit is under way");
         return false;
     }
-    m_deep.insert(address, Deep{now, false});
+    m_deep.insert(address, Deep{now, false, requester});
     m_recorder->markTest(address, DischargeLog::Cause::DeepTest);
     m_recorder->hold(address, true);
     m_alerts->setPlannedTest(address, true);
@@ -432,9 +432,8 @@ bool BatteryTestScheduler::requestDeepTest(int address, QString *refusal)
 
 bool BatteryTestScheduler::sendDeep(int address)
 {
-    CommandRunner::Requester schedule;
-    schedule.via = CommandRunner::Requester::Via::Schedule;
-    return m_commands->run(address, CommandRunner::Command::StartBatteryTest, MaxDuration, schedule);
+    return m_commands->run(address, CommandRunner::Command::StartBatteryTest, MaxDuration,
+                           m_deep.value(address).requester);
 }
 
 void BatteryTestScheduler::endDeep(int address, const QString &why)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "battery/TestSchedule.h"
+#include "devices/CommandRunner.h"
 #include "records/LogTypes.h"
 
 #include <QDateTime>
@@ -13,7 +14,6 @@
 
 class AlertPolicy;
 class BatteryHealthBoard;
-class CommandRunner;
 class CoreManager;
 class DischargeRecorder;
 class IniSettings;
@@ -80,8 +80,9 @@ public:
     // Begins following the plan; nothing happens while it is not enabled.
     void start();
 
-    // The operator's deep discharge of the unit; false with the reason when it may not be made now.
-    bool requestDeepTest(int address, QString *refusal);
+    // The operator's deep discharge of the unit, its tests sent as the requester's; false with the reason when it
+    // may not be made now.
+    bool requestDeepTest(int address, const CommandRunner::Requester &requester, QString *refusal);
     bool isDeepTesting(int address) const { return m_deep.contains(address); }
     // A test of the schedule or a deep discharge runs on the unit now.
     bool isPlannedTest(int address) const;
@@ -115,6 +116,7 @@ private:
     {
         QDateTime sentAt;
         bool sawTesting = false;
+        CommandRunner::Requester requester;
     };
 
     void onStatus(int address, const UnitStatus &status);

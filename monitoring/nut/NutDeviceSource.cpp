@@ -1,5 +1,6 @@
 #include "nut/NutDeviceSource.h"
 
+#include "battery/BatteryTestScheduler.h"
 #include "devices/CommandRunner.h"
 #include "devices/Device.h"
 #include "devices/DeviceModel.h"
@@ -13,6 +14,7 @@ namespace {
 
 const QString TestStart = QStringLiteral("test.battery.start");
 const QString TestStop = QStringLiteral("test.battery.stop");
+const QString DeepTestStart = QStringLiteral("test.battery.start.deep");
 const QString LoadOff = QStringLiteral("load.off");
 const QString LoadOn = QStringLiteral("load.on");
 
@@ -233,7 +235,10 @@ QString NutDeviceSource::variableDescription(const QString &variable) const
 QStringList NutDeviceSource::instantCommands(const QString &ups) const
 {
     Q_UNUSED(ups)
-    return {LoadOff, LoadOn, TestStart, TestStop};
+    QStringList commands{LoadOff, LoadOn, TestStart, TestStop};
+    if (m_deepTests)
+        commands << DeepTestStart;
+    return commands;
 }
 
 QString NutDeviceSource::commandDescription(const QString &command) const
@@ -241,6 +246,7 @@ QString NutDeviceSource::commandDescription(const QString &command) const
     static const QHash<QString, QString> descriptions = {
         {TestStart, QStringLiteral("Start a battery test (optional length in seconds, 1 to 100)")},
         {TestStop, QStringLiteral("Stop a battery test")},
+        {DeepTestStart, QStringLiteral("Start a deep battery test (tests back to back until the charge is low)")},
         {LoadOff, QStringLiteral("Turn off the inverter")},
         {LoadOn, QStringLiteral("Turn on the inverter")},
     };
@@ -267,6 +273,21 @@ void NutDeviceSource::runInstantCommand(const QString &ups, const QString &comma
         }
     } else if (!parameter.isEmpty()) {
         done(CommandResult::InvalidArgument, tr("%1 takes no parameter").arg(command));
+        return;
+    } else if (command == DeepTestStart && m_deepTests) {
+        if (!m_deviceModel->deviceByAddress(address)) {
+            done(CommandResult::Failed, tr("no unit %1").arg(ups));
+            return;
+        }
+        CommandRunner::Requester requester;
+        requester.via = CommandRunner::Requester::Via::Nut;
+        requester.user = client.user;
+        requester.peer = client.peer;
+        QString refusal;
+        if (m_deepTests->requestDeepTest(address, requester, &refusal))
+            done(CommandResult::Done, QString());
+        else
+            done(CommandResult::Failed, refusal);
         return;
     } else if (command == TestStop) {
         given = Command::StopBatteryTest;

@@ -11,6 +11,8 @@ class UnitStatusBoard;
 // The listed devices as Network UPS Tools units "ups<address>", with the standard variables made from each
 // unit's status (only a fresh one: the unit is stale until it answers again). Instant commands take the
 // Control page's road: one at a time per unit, followed to their outcome, logged naming the client.
+class BatteryTestScheduler;
+
 class NutDeviceSource : public QObject, public NutDataSource
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     static int AddressOf(const QString &ups);
     // Put before every unit's name when one service serves several buses ("b1-" serves "b1-ups3").
     void setNamePrefix(const QString &prefix) { m_namePrefix = prefix; }
+    // test.battery.start.deep asks these for a deep discharge; without them the command is not offered.
+    void setDeepTests(BatteryTestScheduler *tests) { m_deepTests = tests; }
     QString namePrefix() const { return m_namePrefix; }
     QString upsName(int address) const { return m_namePrefix + UpsName(address); }
     // The address of one of this source's names, or 0.
@@ -43,6 +47,7 @@ public:
                            const Client &client, const CommandDone &done) override;
 
 private:
+    BatteryTestScheduler *m_deepTests = nullptr;
     CommandRunner *m_commands;
     const UnitStatusBoard *m_statuses;
     DeviceModel *m_deviceModel;

@@ -173,6 +173,7 @@ CoreObjects::CoreObjects(const QString &dataLocation, const QString &configFile)
                                             QDir(dataLocation).filePath(BatteryTestScheduler::StateFileName), nullptr);
     batteryTests->load(*settings, listedUnits(), &m_startProblems);
     nutSource = new NutDeviceSource(commandRunner, unitStatuses, deviceModel, nullptr);
+    nutSource->setDeepTests(batteryTests);
     nutServer = new NutServer(nutSource, nullptr);
     nutServer->setVersionText(QStringLiteral("Vantrel %1 - Network UPS Tools compatible data server")
                                   .arg(AppInfo::Version()));

@@ -265,12 +265,22 @@ void TstBatteryTests::deepDischargeNotTooOften()
     objects.startBatteryTests();
     QVERIFY(loaded.wait(5000));
     QString refusal;
-    QVERIFY(!objects.batteryTests->requestDeepTest(1, &refusal));
+    QVERIFY(!objects.batteryTests->requestDeepTest(1, CommandRunner::Requester(), &refusal));
     QVERIFY2(refusal.contains(QLatin1String("the next may be made from "))
                  && refusal.contains(deep.start.toLocalTime().date().addDays(30).toString(Qt::ISODate)),
              qPrintable(refusal));
+    // A NUT client's test.battery.start.deep takes the same road and the same refusal.
+    QVERIFY(objects.nutSource->instantCommands(QStringLiteral("ups1")).contains(QStringLiteral("test.battery.start.deep")));
+    QString told;
+    objects.nutSource->runInstantCommand(QStringLiteral("ups1"), QStringLiteral("test.battery.start.deep"), QString(),
+                                         {QStringLiteral("admin"), QStringLiteral("127.0.0.1")},
+                                         [&told](NutDataSource::CommandResult result, const QString &reason) {
+                                             QCOMPARE(result, NutDataSource::CommandResult::Failed);
+                                             told = reason;
+                                         });
+    QCOMPARE(told, refusal);
     // Forty days on, the interval is no bar: this unit is refused only for not answering.
-    QVERIFY(!objects.batteryTests->requestDeepTest(3, &refusal));
+    QVERIFY(!objects.batteryTests->requestDeepTest(3, CommandRunner::Requester(), &refusal));
     QCOMPARE(refusal, QStringLiteral("the unit does not answer"));
     QVERIFY(!objects.batteryTests->isDeepTesting(3));
 }
