@@ -15,6 +15,8 @@
 #include "devices/UnitStatusBoard.h"
 #include "startup/CoreObjects.h"
 
+#include "EventWait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -35,17 +37,6 @@ constexpr double HealthTarget = 10;
 constexpr double DateTarget = 45;
 const QDate SimulatedEpoch(2026, 1, 1);
 
-bool spin(const std::function<bool()> &done, int timeout)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.hasExpired(timeout))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // The record in the simulated calendar: its start the day the simulated months put it on, its seconds of
 // discharge the simulated ones.
@@ -78,14 +69,14 @@ int main(int argc, char *argv[])
                     {QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--scenario"),
                      QStringLiteral("fading=%1").arg(FadePerMonth * 100), QStringLiteral("--month-seconds"),
                      QString::number(MonthSeconds), QStringLiteral("--battery-speed"), QString::number(Speed)});
-    if (!spin([&] { return simulator.canReadLine() || simulator.waitForReadyRead(100); }, 5000)) {
+    if (!EventWait::Until([&] { return simulator.canReadLine() || simulator.waitForReadyRead(100); }, 5000)) {
         out << "the simulator did not start\n";
         return 1;
     }
     const QString port = QString::fromLocal8Bit(simulator.readLine().trimmed());
     objects.busSession->setPollingInterval(250);
     objects.busSession->open(port, 9600);
-    if (!spin([&] { return objects.unitStatuses->status(1).chargePercent.has_value(); }, 10000)) {
+    if (!EventWait::Until([&] { return objects.unitStatuses->status(1).chargePercent.has_value(); }, 10000)) {
         out << "the simulated unit was not read\n";
         return 1;
     }
@@ -100,11 +91,11 @@ int main(int argc, char *argv[])
     };
     const auto discharge = [&](int seconds) {
         const int before = records.size();
-        if (!spin([&] { return objects.commandRunner->run(1, CommandRunner::Command::StartBatteryTest, seconds); }, 10000))
+        if (!EventWait::Until([&] { return objects.commandRunner->run(1, CommandRunner::Command::StartBatteryTest, seconds); }, 10000))
             return false;
-        return spin([&] { return records.size() > before; }, (seconds + 20) * 1000);
+        return EventWait::Until([&] { return records.size() > before; }, (seconds + 20) * 1000);
     };
-    const auto waitUntilMonth = [&](double month) { return spin([&] { return monthsNow() >= month; }, 600000); };
+    const auto waitUntilMonth = [&](double month) { return EventWait::Until([&] { return monthsNow() >= month; }, 600000); };
 
     bool met = true;
     const auto unknownCheck = [&](const char *what) {

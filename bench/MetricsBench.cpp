@@ -10,6 +10,8 @@
 #include "metrics/UpsMetrics.h"
 #include "startup/CoreObjects.h"
 
+#include "EventWait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -25,17 +27,6 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int timeout)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.hasExpired(timeout))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct Scrape
 {
@@ -116,7 +107,7 @@ int main(int argc, char *argv[])
                      QStringLiteral("127.0.0.1:0")});
     QString port;
     for (int line = 0; line < 2; ++line) {
-        if (!spin([&] { return simulator.canReadLine() || simulator.waitForReadyRead(100); }, 5000)) {
+        if (!EventWait::Until([&] { return simulator.canReadLine() || simulator.waitForReadyRead(100); }, 5000)) {
             out << "the simulator did not start\n";
             return 1;
         }
@@ -137,7 +128,7 @@ int main(int argc, char *argv[])
         }
         return true;
     };
-    if (!spin(allRead, 120000)) {
+    if (!EventWait::Until(allRead, 120000)) {
         out << "not every unit was read within two minutes\n";
         return 1;
     }

@@ -17,6 +17,8 @@
 #include "modbus/ModbusModule.h"
 #include "startup/CoreObjects.h"
 
+#include "EventWait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -32,17 +34,6 @@ namespace {
 // Request and reply sizes on the wire, check bytes included: ping, information block, core-values block.
 constexpr int BytesPerUnit = (8 + 7) + (8 + 27) + (8 + 81);
 
-bool spin(const std::function<bool()> &done, int timeout)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.hasExpired(timeout))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // The round's time over its wire time: the program's own share shows as the excess over 1.
 double target(int baud)
@@ -66,7 +57,7 @@ QString startSimulator(QProcess &simulator, const QStringList &addresses, int ba
     const int lines = transport == Transport::Serial ? 1 : 2;
     QString port;
     for (int line = 0; line < lines; ++line) {
-        if (!spin([&] { return simulator.canReadLine() || simulator.waitForReadyRead(100); }, 5000))
+        if (!EventWait::Until([&] { return simulator.canReadLine() || simulator.waitForReadyRead(100); }, 5000))
             return {};
         port = QString::fromLocal8Bit(simulator.readLine().trimmed());
     }
@@ -91,7 +82,7 @@ bool bench(QTextStream &out, int units, int rounds, int baud, Transport transpor
     bool opened = false;
     hub.openConnection(0, ModbusConnectContent::SetupOpenToken(Token::Trier([&](Token *) { opened = true; }), 0,
                                                                port, baud > 0 ? baud : 9600));
-    if (!spin([&] { return opened; }, 5000)) {
+    if (!EventWait::Until([&] { return opened; }, 5000)) {
         out << "cannot open " << port << '\n';
         return false;
     }
@@ -123,7 +114,7 @@ bool bench(QTextStream &out, int units, int rounds, int baud, Transport transpor
                 hub.executeToken(CoreContent::SetupToken(token, unit, key, Receive, 0));
             }
         }
-        if (!spin([&] { return pending == 0; }, 30000)) {
+        if (!EventWait::Until([&] { return pending == 0; }, 30000)) {
             out << "round " << round << " did not finish\n";
             return false;
         }
@@ -167,7 +158,7 @@ bool firstPoll(QTextStream &out, Transport transport)
         QElapsedTimer clock;
         clock.start();
         objects.busSession->open(port, 9600);
-        const bool done = spin([&] { return answered; }, 10000);
+        const bool done = EventWait::Until([&] { return answered; }, 10000);
         slowest = std::max(slowest, clock.nsecsElapsed() / 1e6);
         QObject::disconnect(connection);
         if (!done) {
@@ -175,7 +166,7 @@ bool firstPoll(QTextStream &out, Transport transport)
             return false;
         }
         objects.busSession->close();
-        if (!spin([&] { return objects.busSession->state() == BusSession::State::Closed; }, 10000)) {
+        if (!EventWait::Until([&] { return objects.busSession->state() == BusSession::State::Closed; }, 10000)) {
             out << "the bus did not close\n";
             return false;
         }

@@ -260,6 +260,7 @@ void NutDeviceSource::runInstantCommand(const QString &ups, const QString &comma
     using Command = CommandRunner::Command;
     Command given = Command::InvertorOn;
     int value = 0;
+    bool deep = false;
     if (command == TestStart) {
         given = Command::StartBatteryTest;
         value = DefaultTestSeconds;
@@ -275,20 +276,7 @@ void NutDeviceSource::runInstantCommand(const QString &ups, const QString &comma
         done(CommandResult::InvalidArgument, tr("%1 takes no parameter").arg(command));
         return;
     } else if (command == DeepTestStart && m_deepTests) {
-        if (!m_deviceModel->deviceByAddress(address)) {
-            done(CommandResult::Failed, tr("no unit %1").arg(ups));
-            return;
-        }
-        CommandRunner::Requester requester;
-        requester.via = CommandRunner::Requester::Via::Nut;
-        requester.user = client.user;
-        requester.peer = client.peer;
-        QString refusal;
-        if (m_deepTests->requestDeepTest(address, requester, &refusal))
-            done(CommandResult::Done, QString());
-        else
-            done(CommandResult::Failed, refusal);
-        return;
+        deep = true;
     } else if (command == TestStop) {
         given = Command::StopBatteryTest;
     } else if (command == LoadOff) {
@@ -307,6 +295,12 @@ void NutDeviceSource::runInstantCommand(const QString &ups, const QString &comma
     requester.via = CommandRunner::Requester::Via::Nut;
     requester.user = client.user;
     requester.peer = client.peer;
+    if (deep) {
+        QString refusal;
+        const bool begun = m_deepTests->requestDeepTest(address, requester, &refusal);
+        done(begun ? CommandResult::Done : CommandResult::Failed, refusal);
+        return;
+    }
     const bool sent = m_commands->run(address, given, value, requester, [done](bool taken, const QString &error) {
         done(taken ? CommandResult::Done : CommandResult::Failed, error);
     });
