@@ -219,7 +219,7 @@ void BatteryTestScheduler::check()
     }
     const QList<int> deep = m_deep.keys();
     for (int address : deep) {
-        if (m_deep.value(address).sentAt.secsTo(now) > MaxDuration + EndMarginSeconds)
+        if (m_deep.value(address).sentAt.secsTo(now) > m_deepStepSeconds + EndMarginSeconds)
             endDeep(address, tr("the unit did not end its test"));
     }
 }
@@ -432,7 +432,7 @@ bool BatteryTestScheduler::requestDeepTest(int address, const CommandRunner::Req
 
 bool BatteryTestScheduler::sendDeep(int address)
 {
-    return m_commands->run(address, CommandRunner::Command::StartBatteryTest, MaxDuration,
+    return m_commands->run(address, CommandRunner::Command::StartBatteryTest, m_deepStepSeconds,
                            m_deep.value(address).requester);
 }
 

@@ -76,6 +76,8 @@ public:
     void setClock(const std::function<QDateTime()> &now) { m_now = now; }
     void setCheckInterval(int milliseconds) { m_timer.setInterval(milliseconds); }
     void setGapSeconds(int seconds) { m_gapSeconds = seconds; }
+    // The length of each test of a deep discharge (MaxDuration unless a test shortens it).
+    void setDeepStepSeconds(int seconds) { m_deepStepSeconds = seconds; }
 
     // Begins following the plan; nothing happens while it is not enabled.
     void start();
@@ -150,5 +152,6 @@ private:
     int m_gapSeconds = DefaultGapSeconds;
     int m_deepIntervalDays = DefaultDeepIntervalDays;
     int m_deepToCharge = DefaultDeepToCharge;
+    int m_deepStepSeconds = MaxDuration;
     QString m_stateError;
 };

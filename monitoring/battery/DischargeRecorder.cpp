@@ -23,8 +23,13 @@ void DischargeRecorder::onStatus(int address, const UnitStatus &status)
         return;
     const bool discharging = status.onBattery || status.testing;
     if (!discharging) {
-        if (recording && !m_held.contains(address))
+        if (recording && !m_held.contains(address)) {
             finish(address, &status);
+        } else if (recording) {
+            Episode &paused = m_episodes[address];
+            if (paused.pauseStartedMs < 0)
+                paused.pauseStartedMs = paused.clock.elapsed();
+        }
         if (!m_episodes.contains(address) && status.batteryVolts)
             m_restVolts.insert(address, *status.batteryVolts);
         return;
@@ -47,6 +52,19 @@ void DischargeRecorder::onStatus(int address, const UnitStatus &status)
     // The mains failing during a test makes it an outage.
     if (!status.testing)
         episode.record.cause = DischargeLog::Cause::Outage;
+    // The state is read more often than the measurements: a reading still at the float voltage is of a battery not
+    // yet, or no longer, under load, and its time is not the discharge's.
+    const bool resting = episode.restVolts && *episode.restVolts > 0 && status.batteryVolts
+                         && *status.batteryVolts >= *episode.restVolts * 0.99;
+    if (resting) {
+        if (episode.pauseStartedMs < 0)
+            episode.pauseStartedMs = episode.clock.elapsed();
+        return;
+    }
+    if (episode.pauseStartedMs >= 0) {
+        episode.pausedMs += episode.clock.elapsed() - episode.pauseStartedMs;
+        episode.pauseStartedMs = -1;
+    }
     for (int phase = 0; phase < 3; ++phase) {
         if (status.loadPercent[phase]) {
             episode.loadSum[phase] += *status.loadPercent[phase];
@@ -54,7 +72,7 @@ void DischargeRecorder::onStatus(int address, const UnitStatus &status)
         }
     }
     DischargeLog::Sample sample;
-    sample.seconds = episode.clock.elapsed() / 1000.0;
+    sample.seconds = (episode.clock.elapsed() - episode.pausedMs) / 1000.0;
     sample.charge = status.chargePercent;
     sample.volts = status.batteryVolts;
     if (status.runtimeSeconds)

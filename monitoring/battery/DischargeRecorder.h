@@ -41,6 +41,9 @@ private:
         std::array<int, 3> loadCount{};
         // The battery's volts at the last reading before the discharge: a test's drop is from there.
         std::optional<double> restVolts;
+        // Held between two tests: the pauses do not count in the samples' seconds.
+        qint64 pausedMs = 0;
+        qint64 pauseStartedMs = -1;
     };
 
     void onStatus(int address, const UnitStatus &status);

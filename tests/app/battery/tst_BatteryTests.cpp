@@ -82,6 +82,7 @@ private slots:
     void restartInTheMiddleOfATurn();
     void missedTurnIsSkipped();
     void deepDischargeNotTooOften();
+    void deepDischargeAgainstTheSimulator();
     void settingsNotUnderstood();
 };
 
@@ -283,6 +284,55 @@ void TstBatteryTests::deepDischargeNotTooOften()
     QVERIFY(!objects.batteryTests->requestDeepTest(3, CommandRunner::Requester(), &refusal));
     QCOMPARE(refusal, QStringLiteral("the unit does not answer"));
     QVERIFY(!objects.batteryTests->isDeepTesting(3));
+}
+
+void TstBatteryTests::deepDischargeAgainstTheSimulator()
+{
+    // Each 3 s test of the deep discharge is six simulated minutes at 120 times real speed.
+    UpsSimulator simulator({QStringLiteral("--units"), QStringLiteral("1"), QStringLiteral("--scenario"),
+                            QStringLiteral("healthy"), QStringLiteral("--battery-speed"), QStringLiteral("120")});
+    QVERIFY(simulator.start());
+    QTemporaryDir dir;
+    writeText(dir.filePath(QStringLiteral("config.ini")),
+              "[Devices]\nDeviceVector=1, UPS one\n[BatteryTests]\nDeepTestTo=50\n");
+    CoreObjects objects(dir.path());
+    objects.batteryTests->setDeepStepSeconds(3);
+    objects.batteryTests->setCheckInterval(100);
+    QSignalSpy loaded(objects.batteryHealth, &BatteryHealthBoard::loaded);
+    objects.startBatteryTests();
+    QVERIFY(loaded.wait(5000));
+    QVector<Alert> alerts;
+    QObject::connect(objects.alertPolicy, &AlertPolicy::alertRaised, [&alerts](const Alert &alert) { alerts << alert; });
+    QSignalSpy ended(objects.batteryTests, &BatteryTestScheduler::deepTestEnded);
+    objects.busSession->setPollingInterval(250);
+    objects.busSession->open(simulator.port(), 9600);
+    QTRY_VERIFY_WITH_TIMEOUT(objects.unitStatuses->status(1).chargePercent, 10000);
+    QString refusal;
+    QVERIFY2(objects.batteryTests->requestDeepTest(1, CommandRunner::Requester(), &refusal), qPrintable(refusal));
+    QVERIFY(objects.batteryTests->isPlannedTest(1));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(DischargeLog::Read(objects.dischargeLog->path()).size(), 1, 5000);
+    // One discharge through all its tests, down to the charge asked for, deep enough to show the capacity.
+    const DischargeLog::Record record = DischargeLog::Read(objects.dischargeLog->path()).first();
+    QCOMPARE(record.cause, DischargeLog::Cause::DeepTest);
+    QVERIFY(record.complete);
+    QVERIFY2(*record.samples.last().charge <= 50 && *record.depth() >= 40, qPrintable(QString::number(*record.depth())));
+    QVERIFY(record.start.secsTo(record.end) >= 6);
+    // The discharge's own seconds, without the pauses between its tests: in simulated time, a new string.
+    QVERIFY2(record.samples.last().seconds <= record.start.secsTo(record.end) - 0.5,
+             qPrintable(QString::number(record.samples.last().seconds)));
+    DischargeLog::Record simulated = record;
+    for (DischargeLog::Sample &sample : simulated.samples)
+        sample.seconds *= 120;
+    const std::optional<BatteryHealth::Point> point = BatteryHealth::PointOf(simulated);
+    QVERIFY(point);
+    QVERIFY2(point->health > 0.9 && point->health < 1.1, qPrintable(QString::number(point->health) + record.toJson()));
+    QVERIFY(!objects.batteryTests->isPlannedTest(1));
+    for (const Alert &alert : qAsConst(alerts))
+        QVERIFY2(alert.event != QLatin1String("on-battery") && alert.plannedTest, qPrintable(alert.message));
+    // Not again so soon.
+    QVERIFY(!objects.batteryTests->requestDeepTest(1, CommandRunner::Requester(), &refusal));
+    QVERIFY2(refusal.contains(QLatin1String("the next may be made from")), qPrintable(refusal));
 }
 
 void TstBatteryTests::settingsNotUnderstood()

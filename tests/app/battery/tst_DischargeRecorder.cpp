@@ -24,8 +24,9 @@ private slots:
     void heldAcrossTestsWithOutcomeAndDrop();
 
 private:
-    void reading(uint state, int charge, int minutes);
-    void volts(double positive);
+    // A reading of the state, charge and back-up time; each string at 272 V on mains (floating), at volts (262 V
+    // unless given) on battery or testing.
+    void reading(uint state, int charge, int minutes, double volts = 262);
 
     std::unique_ptr<ReadingsFixture> m_site;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -52,18 +53,15 @@ void TstDischargeRecorder::cleanup()
     m_site.reset();
 }
 
-void TstDischargeRecorder::reading(uint state, int charge, int minutes)
+void TstDischargeRecorder::reading(uint state, int charge, int minutes, double volts)
 {
+    const double each = state == 4 ? 272 : volts;
+    m_site->page->devices->deviceParameters(1, {Keys::PositiveVoltage}).first()->setValue(each);
+    m_site->page->devices->deviceParameters(1, {Keys::NegativeVoltage}).first()->setValue(each);
     m_site->page->devices->deviceParameters(1, {Keys::ChargeLevel}).first()->setValue(charge);
     m_site->page->devices->deviceParameters(1, {Keys::BackupTime}).first()->setValue(minutes);
     // One reading of them all.
     m_site->answer(1, Keys::ControllerState, state);
-}
-
-void TstDischargeRecorder::volts(double positive)
-{
-    m_site->page->devices->deviceParameters(1, {Keys::PositiveVoltage}).first()->setValue(positive);
-    m_site->page->devices->deviceParameters(1, {Keys::NegativeVoltage}).first()->setValue(positive);
 }
 
 void TstDischargeRecorder::outageFromBatteryToMains()
@@ -116,6 +114,7 @@ void TstDischargeRecorder::testsAndTheirCause()
 
 void TstDischargeRecorder::silenceEndsItIncomplete()
 {
+    reading(4, 100, 30);
     reading(5, 100, 30);
     reading(5, 96, 29);
     for (int tick = 0; tick < UnitStatusBoard::SilentTicks; ++tick)
@@ -129,28 +128,25 @@ void TstDischargeRecorder::silenceEndsItIncomplete()
 
 void TstDischargeRecorder::heldAcrossTestsWithOutcomeAndDrop()
 {
-    volts(272);
     reading(4, 100, 30);
     m_recorder->markTest(1, DischargeLog::Cause::DeepTest);
     m_recorder->hold(1, true);
-    volts(270);
+    // The test's first reading still has the measurements of before it, at the float voltage: not a sample.
+    reading(6, 100, 30, 272);
     reading(6, 100, 30);
-    volts(262);
     reading(6, 80, 24);
     // Between two tests of the deep discharge: still the one discharge.
-    volts(268);
     reading(4, 80, 24);
     QVERIFY(m_recorder->isRecording(1));
-    volts(258.5);
-    reading(6, 60, 18);
+    reading(6, 60, 18, 258.5);
     m_recorder->hold(1, false);
-    volts(266);
     reading(4, 61, 18);
     const QVector<DischargeLog::Record> records = DischargeLog::Read(m_log->path());
     QCOMPARE(records.size(), 1);
     const DischargeLog::Record &record = records.first();
     QCOMPARE(record.cause, DischargeLog::Cause::DeepTest);
     QCOMPARE(*record.depth(), 40);
+    QCOMPARE(record.samples.size(), 3);
     QCOMPARE(record.outcome, QStringLiteral("passed"));
     // Both strings: 544 V on float before the test, 517 V at its lowest.
     QCOMPARE(*record.voltageDrop, 27.0);
