@@ -415,6 +415,9 @@ bool BatteryTestScheduler::requestDeepTest(int address, const CommandRunner::Req
         return false;
     }
     m_deep.insert(address, Deep{now, false, requester});
+    // Its guard against a unit that never ends a test needs the checks, schedule or not.
+    if (!m_timer.isActive())
+        m_timer.start();
     m_recorder->markTest(address, DischargeLog::Cause::DeepTest);
     m_recorder->hold(address, true);
     m_alerts->setPlannedTest(address, true);
