@@ -38,11 +38,11 @@ std::optional<BatteryHealth::Point> BatteryHealth::PointOf(const DischargeLog::R
     const double percentPerMinute = -stc / stt * 60.0;
     // The minutes a full string would have lasted at this rate, against those the unit promised for one.
     const double fullLasts = 100.0 / percentPerMinute;
-    // What the unit promised for a full string, from each distinct pair of charge and back-up time it told: both are
-    // whole numbers, and their mean rounds less than the first pair alone. The prediction at the start stands in
-    // when the samples hold none.
-    double promisedSum = 0;
-    int promisedCount = 0;
+    // What the unit promised for a full string: its back-up time is proportional to the charge at a load, and both
+    // are whole numbers, so the factor is fitted through the origin over each distinct pair it told (the fuller
+    // ones, rounded least, weigh most). The prediction at the start stands in when the samples hold none.
+    double sumMc = 0;
+    double sumCc = 0;
     std::optional<QPair<int, int>> lastPair;
     for (const DischargeLog::Sample &sample : record.samples) {
         if (!sample.charge || !sample.minutesLeft || *sample.charge < 5)
@@ -51,11 +51,10 @@ std::optional<BatteryHealth::Point> BatteryHealth::PointOf(const DischargeLog::R
         if (lastPair && *lastPair == pair)
             continue;
         lastPair = pair;
-        promisedSum += *sample.minutesLeft * 100.0 / *sample.charge;
-        ++promisedCount;
+        sumMc += double(*sample.minutesLeft) * *sample.charge;
+        sumCc += double(*sample.charge) * *sample.charge;
     }
-    const double fullPromised =
-        promisedCount > 0 ? promisedSum / promisedCount : *record.predicted * 100.0 / *first.charge;
+    const double fullPromised = sumCc > 0 ? sumMc / sumCc * 100.0 : *record.predicted * 100.0 / *first.charge;
     if (fullPromised <= 0)
         return std::nullopt;
     return Point{record.start, fullLasts / fullPromised};
