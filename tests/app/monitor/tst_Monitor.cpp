@@ -468,8 +468,12 @@ void TstMonitor::fullDiskAtTheStopIsTold()
     qint64 full = 0;
     {
         Monitor monitor({"--port", link, "--data-dir", disk.path, "--interval", "1"});
-        // Its state at start logged, the unit stays quiet: nothing more is written until the stop.
-        QTRY_VERIFY_WITH_TIMEOUT(unitLogged(), 15000);
+        // Its state at start logged and its first complete reading's row written, the unit stays quiet: nothing
+        // more is written until the stop. (Before that row, a slow machine's first reading may have missed a word,
+        // whose records would come after the page below was filled.)
+        const QString parameterLog = disk.path + QStringLiteral("/ParameterLog.bin");
+        QTRY_VERIFY_WITH_TIMEOUT(unitLogged() && fileBytes(parameterLog).size() >= ParameterLogRecord::RecordSize,
+                                 15000);
         // The log's last page filled with records of another unit, then the rest of the disk taken: the stop's
         // record finds no room.
         {
