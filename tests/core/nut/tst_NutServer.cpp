@@ -613,6 +613,11 @@ void TstNutServer::authenticationIsRateLimitedPerAddress()
 // Attempts made at once are counted while their digests are made: no more than the limit are checked.
 void TstNutServer::parallelLoginsStayWithinTheLimit()
 {
+    // A digest slow enough that every login is read while the first checks still run: the digest is the crypto
+    // library's speed under a sanitizer too, while the server's reading of sixteen clients is not.
+    NutUserList users = m_users;
+    users.insert(QStringLiteral("mon"), user(QStringLiteral("monpw"), NutUserList::Role::Secondary, {}, 500000));
+    m_server->setUsers(users);
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < 16; ++i) {
         clients.push_back(connectClient());
