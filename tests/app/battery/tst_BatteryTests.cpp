@@ -138,9 +138,9 @@ void TstBatteryTests::groupOfThreeAgainstTheSimulator()
                                   QStringLiteral("skip 2 %1").arg(int(EventStatus::SkipReason::MainsLostRecently)),
                                   QStringLiteral("start 3"), QStringLiteral("end 3 passed")};
     QCOMPARE(order, expected);
-    // The next turn is next month's.
+    // The next turn is next month's, once the schedule has looked again after the last test.
     const QDateTime next = TestSchedule::NextDue(Monthly, due.addSecs(60));
-    QCOMPARE(objects.batteryTests->nextDue(QStringLiteral("room")), next);
+    QTRY_COMPARE_WITH_TIMEOUT(objects.batteryTests->nextDue(QStringLiteral("room")), next, 5000);
     QCOMPARE(objects.unitStatuses->status(3).battery.nextTest, next);
 
     // No outage told; whatever was raised meanwhile says it came of a planned test.
