@@ -62,18 +62,11 @@ QVector<int> toUnits(const QJsonArray &array)
     return units;
 }
 
+// The records' word, or "not ended" for a test the unit gave up on.
 QString outcomeOf(UnitStatus::Test test)
 {
-    switch (test) {
-    case UnitStatus::Test::Passed:
-        return QStringLiteral("passed");
-    case UnitStatus::Test::EndedWithAlarm:
-        return QStringLiteral("failed");
-    case UnitStatus::Test::Stopped:
-        return QStringLiteral("stopped");
-    default:
-        return QStringLiteral("not ended");
-    }
+    const QString name = DischargeRecorder::OutcomeName(test);
+    return name.isEmpty() ? QStringLiteral("not ended") : name;
 }
 
 } // namespace
@@ -252,8 +245,9 @@ void BatteryTestScheduler::advance(Group &group, Turn &turn, const QDateTime &no
         return;
     while (!turn.queue.isEmpty()) {
         const int address = turn.queue.takeFirst();
-        std::optional<EventStatus::SkipReason> reason = TestSchedule::SkipOf(stateOf(address, group), now);
-        QString words = TestSchedule::SkipReason(stateOf(address, group), now);
+        const TestSchedule::UnitState state = stateOf(address, group);
+        std::optional<EventStatus::SkipReason> reason = TestSchedule::SkipOf(state, now);
+        QString words = TestSchedule::SkipReason(state, now);
         if (!reason && (m_commands->isPending(address) || m_deep.contains(address))) {
             reason = EventStatus::SkipReason::CommandBusy;
             words = tr("another command to the unit is under way");

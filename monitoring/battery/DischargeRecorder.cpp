@@ -90,6 +90,20 @@ void DischargeRecorder::onStatus(int address, const UnitStatus &status)
     }
 }
 
+QString DischargeRecorder::OutcomeName(UnitStatus::Test test)
+{
+    switch (test) {
+    case UnitStatus::Test::Passed:
+        return QStringLiteral("passed");
+    case UnitStatus::Test::EndedWithAlarm:
+        return QStringLiteral("failed");
+    case UnitStatus::Test::Stopped:
+        return QStringLiteral("stopped");
+    default:
+        return QString();
+    }
+}
+
 void DischargeRecorder::hold(int address, bool held)
 {
     if (held)
@@ -105,13 +119,8 @@ void DischargeRecorder::finish(int address, const UnitStatus *status)
     episode.record.end = QDateTime::currentDateTimeUtc();
     episode.record.complete = status != nullptr;
     if (episode.record.cause != DischargeLog::Cause::Outage) {
-        using Test = UnitStatus::Test;
-        if (status && status->test == Test::Passed)
-            episode.record.outcome = QStringLiteral("passed");
-        else if (status && status->test == Test::EndedWithAlarm)
-            episode.record.outcome = QStringLiteral("failed");
-        else if (status && status->test == Test::Stopped)
-            episode.record.outcome = QStringLiteral("stopped");
+        if (status)
+            episode.record.outcome = OutcomeName(status->test);
         std::optional<double> first = episode.restVolts;
         std::optional<double> lowest;
         for (const DischargeLog::Sample &sample : episode.record.samples) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "battery/DischargeLog.h"
+#include "devices/UnitStatus.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 
-class UnitStatus;
 class UnitStatusBoard;
 
 // Follows every unit's status and keeps each discharge of its battery (on battery, or testing) as a record of the
@@ -27,6 +27,8 @@ public:
     // While held, the unit's discharge goes on through the pauses between the tests of a deep discharge.
     void hold(int address, bool held);
     bool isRecording(int address) const { return m_episodes.contains(address); }
+    // A test's outcome as the records name it: "passed", "failed", "stopped"; empty for one not ended.
+    static QString OutcomeName(UnitStatus::Test test);
 
 signals:
     void recorded(const DischargeLog::Record &record);
